@@ -1,0 +1,29 @@
+// The numbers and link names of the host's run-time routines.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace korvel {
+
+enum class Intrinsic : int32_t {
+  None = 0,
+#define INTRINSIC(name, number, ...) name = number,
+#include "abi/Intrinsics.def"
+};
+
+inline constexpr int32_t kQtyIntrinsics = 166;
+
+// By number; slot 0 is empty.
+inline constexpr auto kIntrinsicLinkNames = [] {
+  std::array<const char*, kQtyIntrinsics> names{""};
+#define INTRINSIC(name, number, ...) names[number] = #name;
+#include "abi/Intrinsics.def"
+  return names;
+}();
+
+constexpr const char* IntrinsicLinkName(Intrinsic routine) {
+  return kIntrinsicLinkNames[static_cast<size_t>(routine)];
+}
+
+}  // namespace korvel

@@ -1,0 +1,191 @@
+// The records that generated code and the host both read and write. Generated code takes their
+// offsets from RuntimeLayout.def; the host uses the fields' names. Fields marked "host" are never
+// touched by generated code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "text/StringRecord.h"
+
+namespace korvel {
+
+// The address of a function, whatever its prototype.
+using CodeAddress = void*;
+
+// A vtable is an array of these.
+struct VtableSlot {
+  CodeAddress mFunction;
+};
+
+struct AttributeEntry {
+  StringRecord* mName;
+  StringRecord* mValue;
+  bool mHasValue;
+};
+
+// How method, event and property entries begin, so that one routine can give any its attributes.
+struct MemberEntry {
+  StringRecord* mName;
+  int32_t mFlags;
+  int32_t mAttributeCount;      // host
+  AttributeEntry* mAttributes;  // host
+};
+
+enum MemberFlags : int32_t {
+  kMemberPublic = 1,
+  kMemberShared = 2,
+  kMethodIsSetter = 4,
+  kMethodTakesParamArray = 8,
+  kPropertyIsWritable = 4,
+};
+
+struct MethodEntry {
+  MemberEntry mMember;
+  StringRecord* mSignature;
+  CodeAddress mFunction;
+  CodeAddress mInvoker;  // Takes its arguments from an array of Variants.
+};
+
+struct DelegateObject;
+
+struct EventEntry {
+  MemberEntry mMember;
+  CodeAddress mHandler;           // The method of a subclass that handles the event.
+  DelegateObject* mAddedHandler;  // Set by AddHandler, in an object's own copy of the table.
+};
+
+struct PropertyEntry {
+  MemberEntry mMember;
+  StringRecord* mTypeCode;
+  int32_t mDataOffset;  // From the start of the object.
+  CodeAddress mGetter;
+  CodeAddress mSetter;
+  CodeAddress mIntrospectionGetter;
+  CodeAddress mIntrospectionSetter;
+};
+
+struct ClassInfo;
+
+struct InterfaceEntry {
+  ClassInfo* mInterface;
+  int32_t mSlotCount;
+  VtableSlot* mVtable;
+};
+
+// Describes a class or an interface. RuntimeNewClass makes it with its tables, and generated code
+// fills it in.
+struct ClassInfo {
+  void* mHostData;         // host
+  ClassInfo* mSuperclass;  // host
+  StringRecord* mName;
+  int32_t mInstanceSize;  // The object header included.
+  bool mIsInterface;
+  int32_t mReserved;
+  CodeAddress mInitializer;
+  CodeAddress mDestructor;
+  CodeAddress mFinalizer;
+  int32_t mSlotCount;
+  VtableSlot* mVtable;
+  int32_t mMethodCount;  // host, as are the other counts
+  MethodEntry* mMethods;
+  int32_t mEventCount;
+  EventEntry* mEvents;
+  int32_t mPropertyCount;
+  PropertyEntry* mProperties;
+  int32_t mAttributeCount;
+  AttributeEntry* mAttributes;
+  int32_t mInterfaceCount;
+  InterfaceEntry mInterfaces[1];  // mInterfaceCount of them, in the record's own block.
+};
+
+// The first 24 bytes of every object, whatever the width of a pointer.
+struct ObjectHeader {
+  VtableSlot* mVtable;
+#if UINTPTR_MAX == UINT32_MAX
+  uint32_t mUnused;
+#endif
+  EventEntry* mEvents;
+  uint32_t mReferenceCount;  // host
+  uint32_t mHostFlags;       // host
+#if UINTPTR_MAX == UINT32_MAX
+  uint32_t mPadding;
+#endif
+};
+
+struct WeakReferenceObject {
+  ObjectHeader mHeader;
+  void* mHostData;
+  ObjectHeader* mTarget;  // Null once the object is gone.
+};
+
+struct DelegateObject {
+  ObjectHeader mHeader;
+  CodeAddress mInvoker;  // The stub that passes a call on to mFunction.
+  CodeAddress mFunction;
+  ObjectHeader* mTarget;     // Null, the bound object, or a WeakReferenceObject for it.
+  StringRecord* mSignature;  // host
+  int32_t mIsWeak;
+};
+
+// The operations of one kind of array. Each takes the array first; a structure travels by address.
+struct ArrayImplementationTable {
+  CodeAddress mGetChecked;  // (subscripts...) -> element
+  CodeAddress mSetChecked;  // (value, subscripts...)
+  CodeAddress mGetUnchecked;
+  CodeAddress mSetUnchecked;
+  CodeAddress mRedim;     // (upper bounds...)
+  CodeAddress mInsert;    // (index, value)
+  CodeAddress mRemove;    // (index)
+  CodeAddress mSort;      // ()
+  CodeAddress mSortWith;  // (companion arrays..., nil)
+  CodeAddress mIndexOf;   // (value, start) -> index
+  CodeAddress mShuffle;   // ()
+  CodeAddress mUBound;    // (dimension, from 1) -> upper bound
+};
+
+// How every array begins; the rest is the host's.
+struct ArrayObject {
+  ObjectHeader mHeader;
+  const ArrayImplementationTable* mTable;
+};
+
+// Tells CreateArray what the elements are.
+enum class ArrayElementCode : int32_t {
+  kInt32 = 0,
+  kSingle = 1,
+  kDouble = 2,
+  kString = 3,
+  kObject = 4,  // Variants too.
+  kUInt8 = 5,
+  kInt8 = 6,
+  kUInt16 = 7,
+  kInt16 = 8,
+  kUInt32 = 9,
+  kUInt64 = 10,
+  kInt64 = 11,
+  kStructure = 12,
+  kPtr = 13,
+  kColor = 14,
+  kCurrency = 15,
+  kBoolean = 16,
+};
+
+// A Currency is an Int64 that counts ten-thousandths.
+inline constexpr int64_t kCurrencyScale = 10000;
+
+// How an instance of the host's RuntimeException, or of any subclass, begins. Scripts reach the two
+// fields as the stored properties Message and ErrorNumber.
+struct ExceptionObject {
+  ObjectHeader mHeader;
+  StringRecord* mMessage;
+  int32_t mErrorNumber;
+};
+
+// The subclasses of RuntimeException that the host defines and every script may name.
+inline constexpr const char* kScriptExceptionClasses[] = {
+    "NilObjectException",    "OutOfBoundsException",   "IllegalCastException",
+    "TypeMismatchException", "StackOverflowException",
+};
+
+}  // namespace korvel

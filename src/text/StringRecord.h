@@ -1,0 +1,42 @@
+// The shared buffer behind every string. The host and generated code read it too, so its layout is
+// a fixed format.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace korvel {
+
+using TextEncoding = uint32_t;
+
+inline constexpr TextEncoding kEncodingASCII = 0x0600;
+inline constexpr TextEncoding kEncodingUTF8 = 0x08000100;
+inline constexpr TextEncoding kEncodingUTF16 = 0x0100;
+inline constexpr TextEncoding kEncodingNone = 0xFFFF;
+
+// The head of one block from malloc. After it come a length byte (capped at 255), the text at an
+// even address, and four zero bytes. No record is empty: the empty string is the null pointer.
+struct StringRecord {
+  uint32_t mUsageCount;
+  unsigned char* mText;  // The length byte; the text follows it.
+  uint32_t mReserved;
+  uint32_t mLength;  // In bytes.
+  TextEncoding mEncoding;
+  void* mCFString;  // Released with the record.
+
+  char* Bytes() const { return reinterpret_cast<char*>(mText + 1); }
+};
+
+static_assert(sizeof(StringRecord) == (sizeof(void*) == 4 ? 24 : 40));
+
+// A record with one usage count, no encoding and its text unset; null for length 0. Throws
+// std::bad_alloc when the memory cannot be had or the length does not fit an Int32.
+StringRecord* CreateStringRecord(uint64_t length);
+
+// Both accept null.
+inline void AddReference(StringRecord* record) {
+  if (record) ++record->mUsageCount;
+}
+void RemoveReference(StringRecord* record);
+
+}  // namespace korvel
