@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 
 namespace korvel {
 
@@ -30,6 +31,11 @@ FailureHandler* SetFailureHandler(FailureHandler* handler);
 // Writes the failure to the system log, then answers as the handler does.
 [[gnu::cold]] int32_t ReportFailure(const char* file, int32_t line, const char* condition,
                                     const char* message, const char* function);
+
+// Reports that something is not built yet, at the caller's place. Code that waits for later work
+// calls this and goes on with a neutral result.
+[[gnu::cold]] void NotBuiltYet(const char* what,
+                               std::source_location where = std::source_location::current());
 
 // Stops the process through the C library's assertion report.
 [[noreturn, gnu::cold]] void AssertionFailed(const char* file, int32_t line, const char* condition,
