@@ -25,10 +25,12 @@ class AbortFailureHandler final : public FailureHandler {
                  const char* message) override;
 };
 
-// Replaces the alert, and answers the handler replaced. Handlers are borrowed, never destroyed.
+// Replaces the alert, and answers the handler replaced; null brings the alert back. Handlers are
+// borrowed, never destroyed.
 FailureHandler* SetFailureHandler(FailureHandler* handler);
 
-// Writes the failure to the system log, then answers as the handler does.
+// Writes the failure to the system log, then answers as the handler does. Callable from any
+// thread.
 [[gnu::cold]] int32_t ReportFailure(const char* file, int32_t line, const char* condition,
                                     const char* message, const char* function);
 
