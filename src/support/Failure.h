@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 
 namespace korvel {
 
@@ -24,12 +25,19 @@ class AbortFailureHandler final : public FailureHandler {
                  const char* message) override;
 };
 
-// Replaces the alert, and answers the handler replaced. Handlers are borrowed, never destroyed.
+// Replaces the alert, and answers the handler replaced; null brings the alert back. Handlers are
+// borrowed, never destroyed.
 FailureHandler* SetFailureHandler(FailureHandler* handler);
 
-// Writes the failure to the system log, then answers as the handler does.
+// Writes the failure to the system log, then answers as the handler does. Callable from any
+// thread.
 [[gnu::cold]] int32_t ReportFailure(const char* file, int32_t line, const char* condition,
                                     const char* message, const char* function);
+
+// Reports that something is not built yet, at the caller's place. Code that waits for later work
+// calls this and goes on with a neutral result.
+[[gnu::cold]] void NotBuiltYet(const char* what,
+                               std::source_location where = std::source_location::current());
 
 // Stops the process through the C library's assertion report.
 [[noreturn, gnu::cold]] void AssertionFailed(const char* file, int32_t line, const char* condition,

@@ -1,0 +1,84 @@
+#include "support/WorkerThread.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <thread>
+
+namespace korvel {
+namespace {
+
+// Waits for the test's word before its work, so that the test can watch it running.
+class GatedWorker : public WorkerThread {
+ public:
+  std::promise<void> go;
+  std::atomic<bool> worked = false;
+
+ protected:
+  void Run() override {
+    go.get_future().wait();
+    worked = true;
+  }
+};
+
+void AwaitFinish(const WorkerThread& worker) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (worker.IsRunning() and std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+TEST(WorkerThreadTest, RunsUntilItsWorkIsDone) {
+  auto worker = std::make_unique<GatedWorker>();
+  EXPECT_FALSE(worker->IsRunning());
+  worker->Start();
+  EXPECT_TRUE(worker->IsRunning());
+  EXPECT_FALSE(worker->worked);
+  worker->go.set_value();
+  AwaitFinish(*worker);
+  EXPECT_FALSE(worker->IsRunning());
+  EXPECT_TRUE(worker->worked);
+  // The worker has let go of the object once its flag is clear.
+  worker.reset();
+}
+
+// Exits with 0 when Start, in an address space with room for small allocations but not for a
+// thread's stack, comes back with the worker not running and its work not done.
+[[noreturn]] void StartWithoutRoom() {
+  GatedWorker worker;
+  pthread_attr_t defaults;
+  size_t stackSize = 0;
+  pthread_getattr_default_np(&defaults);
+  pthread_attr_getstacksize(&defaults, &stackSize);
+  size_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  rlimit room{};
+  room.rlim_cur = pages * static_cast<size_t>(sysconf(_SC_PAGESIZE)) + stackSize / 2;
+  room.rlim_max = RLIM_INFINITY;
+  setrlimit(RLIMIT_AS, &room);
+  worker.Start();
+  std::_Exit(!worker.IsRunning() and !worker.worked ? 0 : 1);
+}
+
+TEST(WorkerThreadTest, IsNotRunningWhenNoThreadCanBeMade) {
+  EXPECT_EXIT(StartWithoutRoom(), testing::ExitedWithCode(0), "");
+}
+
+TEST(WorkerThreadTest, MustNotBeDestroyedWhileRunning) {
+  EXPECT_DEATH(
+      {
+        GatedWorker worker;
+        worker.Start();
+      },
+      "Assertion `!IsRunning\\(\\)' failed");
+}
+
+}  // namespace
+}  // namespace korvel
