@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "support/Failure.h"
@@ -63,7 +64,11 @@ class SimpleVector {
 
   void push_back(T item) {
     if (mQtyItems == mBufItems) {
-      SetCapacity(mBufItems + std::max(mIncrement ? mIncrement : mBufItems, kLeastGrowth));
+      const uint64_t grown =
+          uint64_t{mBufItems} + std::max(mIncrement ? mIncrement : mBufItems, kLeastGrowth);
+      // A count must stay countable: past that there is no more memory to be had.
+      if (grown > UINT32_MAX) throw std::bad_alloc();
+      SetCapacity(static_cast<uint32_t>(grown));
     }
     mBuf[mQtyItems++] = std::move(item);
   }
@@ -73,15 +78,17 @@ class SimpleVector {
     for (uint32_t index = 0, count = other.size(); index < count; ++index) push_back(other[index]);
   }
 
-  // The index must not exceed the size.
+  // The index must not exceed the size; a bad one inserts nothing.
   void insert(T item, uint32_t index) {
+    if (!KV_CHECK(index <= mQtyItems)) return;
     push_back(std::move(item));
     std::rotate(begin() + index, end() - 1, end());
   }
 
-  // The index must be below the size. Memory goes back only once much of it is spare, so that
-  // appending and erasing by turns does not reallocate each time.
+  // The index must be below the size; a bad one erases nothing. Memory goes back only once much of
+  // it is spare, so that appending and erasing by turns does not reallocate each time.
   void erase(uint32_t index) {
+    if (!KV_CHECK(index < mQtyItems)) return;
     std::move(begin() + index + 1, end(), begin() + index);
     mBuf[--mQtyItems] = T();
     if (mBufItems - mQtyItems > 2 * (mIncrement ? mIncrement : mQtyItems)) {

@@ -12,37 +12,14 @@
 #include <string>
 #include <utility>
 
+#include "tests/support/RecordingHandler.h"
+
 namespace korvel {
 namespace {
 
-// Records each failure and answers as told, in place of the alert, for the life of the fixture.
-class RecordingHandler : public FailureHandler {
- public:
-  struct Call {
-    std::string function, file, condition, message;
-    int32_t line;
-  };
-
-  int32_t Handle(const char* function, const char* file, int32_t line, const char* condition,
-                 const char* message) override {
-    const auto text = [](const char* given) { return given ? given : "(null)"; };
-    calls.push_back({text(function), text(file), text(condition), text(message), line});
-    return answer;
-  }
-
-  std::vector<Call> calls;
-  int32_t answer = 1;
-};
-
 class FailureTest : public testing::Test {
  protected:
-  FailureTest() : mReplaced(SetFailureHandler(&handler)) {}
-  ~FailureTest() override { SetFailureHandler(mReplaced); }
-
   RecordingHandler handler;
-
- private:
-  FailureHandler* mReplaced;
 };
 
 TEST_F(FailureTest, CheckAsksTheHandlerOnlyWhenItsConditionFails) {
