@@ -14,8 +14,10 @@ inline constexpr TextEncoding kEncodingUTF8 = 0x08000100;
 inline constexpr TextEncoding kEncodingUTF16 = 0x0100;
 inline constexpr TextEncoding kEncodingNone = 0xFFFF;
 
-// The head of one block from malloc. After it come a length byte (capped at 255), the text at an
-// even address, and four zero bytes. No record is empty: the empty string is the null pointer.
+// The head of one block from malloc. After it come an alignment byte when needed, a length byte
+// (capped at 255), the text at an even address, and four zero bytes, so that the text also reads
+// as a NUL-terminated 8-bit or 16-bit text. No record is empty: the empty string is the null
+// pointer. Usage counts are plain counters: a record is used by one thread at a time.
 struct StringRecord {
   uint32_t mUsageCount;
   unsigned char* mText;  // The length byte; the text follows it.
@@ -29,11 +31,14 @@ struct StringRecord {
 
 static_assert(sizeof(StringRecord) == (sizeof(void*) == 4 ? 24 : 40));
 
+// The longest text a record holds: its length must fit an Int32.
+inline constexpr uint64_t kMaxStringLength = 0x7FFFFFFF;
+
 // A record with one usage count, no encoding and its text unset; null for length 0. Throws
-// std::bad_alloc when the memory cannot be had or the length does not fit an Int32.
+// std::bad_alloc when the memory cannot be had or the length exceeds kMaxStringLength.
 StringRecord* CreateStringRecord(uint64_t length);
 
-// Both accept null.
+// Both accept null. Releasing a record whose count is already 0 is a failure, and leaves it.
 inline void AddReference(StringRecord* record) {
   if (record) ++record->mUsageCount;
 }

@@ -1,0 +1,64 @@
+#include "platform/UnicodeCase.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace korvel {
+namespace {
+
+struct Folding {
+  uint16_t mCharacter;
+  uint16_t mFolded;
+  bool mIsCapital;
+};
+
+constexpr Folding kFoldings[] = {
+#define CASE_FOLDING(character, folded, capital) {character, folded, capital},
+#include "platform/CaseFolding.def"
+#undef CASE_FOLDING
+};
+
+constexpr uint16_t kNoRow = 0xFFFF;
+
+// Two direct tables over the plane: the fold of each character, and the upper case of each folded
+// value. The upper case is the first capital that folds to the value, else the first character.
+struct CaseTables {
+  std::vector<uint16_t> mLower = std::vector<uint16_t>(0x10000);
+  std::vector<uint16_t> mUpper = std::vector<uint16_t>(0x10000);
+  std::vector<bool> mCased = std::vector<bool>(0x10000);
+
+  CaseTables() {
+    std::vector<uint16_t> upperRow(0x10000, kNoRow);
+    for (uint32_t c = 0; c < 0x10000; ++c) mLower[c] = mUpper[c] = static_cast<uint16_t>(c);
+    for (uint16_t row = 0; row < std::size(kFoldings); ++row) {
+      const Folding& folding = kFoldings[row];
+      mLower[folding.mCharacter] = folding.mFolded;
+      mCased[folding.mCharacter] = mCased[folding.mFolded] = true;
+      uint16_t& chosen = upperRow[folding.mFolded];
+      if (chosen == kNoRow || (folding.mIsCapital && !kFoldings[chosen].mIsCapital)) chosen = row;
+    }
+    for (uint32_t c = 0; c < 0x10000; ++c) {
+      if (upperRow[c] != kNoRow) mUpper[c] = kFoldings[upperRow[c]].mCharacter;
+    }
+  }
+};
+
+const CaseTables& Tables() {
+  static const CaseTables tables;
+  return tables;
+}
+
+}  // namespace
+
+uint32_t UpperCaseOf(uint32_t character) {
+  return character < 0x10000 ? Tables().mUpper[character] : character;
+}
+
+uint32_t LowerCaseOf(uint32_t character) {
+  return character < 0x10000 ? Tables().mLower[character] : character;
+}
+
+bool HasCase(uint32_t character) { return character < 0x10000 && Tables().mCased[character]; }
+
+}  // namespace korvel
