@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "compiler/core/symbols/Symbol.h"
 #include "support/SimpleVector.h"
 #include "text/KORVstring.h"
 
@@ -78,7 +79,8 @@ class BlockStack {
   const BlockContext& Innermost() const { return mBlocks.peek_back(); }
   bool IsOwnerOnStack(const DeclarationSymbol* symbol) const;
 
-  // The innermost owners of a kind, or null.
+  // The owner of the innermost block whose owner is of the kind, or null.
+  DeclarationSymbol* FindBlockOwner(Symbol::KindId kind) const;
   MethodSymbol* CurrentMethod() const;
   ClassSymbol* CurrentClass() const;
   // A module, or at the outermost level the global table.
@@ -102,8 +104,6 @@ class BlockStack {
   void AddContinueLabel(SemBase* code) const;
 
  private:
-  DeclarationSymbol* FindOwner(bool (*fits)(const DeclarationSymbol&)) const;
-
   SimpleVector<BlockContext> mBlocks;
 };
 

@@ -11,6 +11,7 @@
 #include "compiler/core/context/BlockStack.h"
 #include "compiler/core/context/NameTable.h"
 #include "compiler/core/context/PragmaState.h"
+#include "compiler/core/symbols/SymbolTable.h"
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/core/types/BuildTarget.h"
 #include "support/SimpleVector.h"
@@ -103,6 +104,8 @@ class SrcContext final : public LiteralTable {
   NameTable<KORVstring> mInitializerNames;
   NameTable<KORVstring> mFinalizerNames;
   BlockStack blocks;
+  // Delegate types made for method signatures that name none.
+  SymbolTable mImplicitDelegateTypes;
   uint32_t mIfDepth = 0;
   SimpleVector<bool> mIfStack;
   PragmaState mPragmas;

@@ -123,6 +123,9 @@ class TacStorageAddr final : public TacAddr {
   StorageClass GetStorageClass() const override { return mStorageClass; }
   KORVstring LinkID() const override { return mLinkID; }
   void SetStorageOffset(int32_t offset) { mStorageOffset = offset; }
+  // A variable's storage is settled when its scope prepares it.
+  void SetStorageClass(StorageClass storageClass) { mStorageClass = storageClass; }
+  void SetLinkID(const KORVstring& linkID) { mLinkID = linkID; }
 
  private:
   StorageClass mStorageClass;
