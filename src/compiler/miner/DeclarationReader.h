@@ -15,6 +15,8 @@
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/ConstantSymbol.h"
+#include "compiler/core/symbols/KnownNames.h"
+#include "compiler/core/symbols/LinkNames.h"
 #include "compiler/core/symbols/MethodSymbol.h"
 #include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/symbols/PropertySymbol.h"

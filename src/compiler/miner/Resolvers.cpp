@@ -120,9 +120,19 @@ std::unique_ptr<ConstantTerm> ConstantResolverVisitor::ResolveName(const KORVstr
     container = WalkQualifiers(Outermost(scope), last, IsTypeDeclaration);
     if (container) constant = container->LookupConstant(last);
   }
-  if (!constant || !constant->GetValueTerm()) return nullptr;
-
+  if (!constant) return nullptr;
   ConstantTerm* value = constant->GetValueTerm();
+  if (!value) {
+    // Only the member of an enumeration of no integer type has no value of its own. Any other
+    // constant lends its term to the resolution running for it, so it is met here again through
+    // itself.
+    MemberSymbol* parent = constant->GetParent();
+    if (parent && parent->IsA(Symbol::kEnum) &&
+        !static_cast<EnumSymbol*>(parent)->InstanceType().IsInteger()) {
+      return nullptr;
+    }
+    return MakeConstantReference(name, true);
+  }
   if (value->IsLiteral()) return value->Clone();
   if (mResolving.contains(constant)) return MakeConstantReference(name, true);
 
