@@ -1,11 +1,10 @@
-// The blocks of the declaration pass: the top level, and the bodies of classes,
-// interfaces, modules, structures and enumerations, with the scope words,
-// Shared, Soft and pending attributes that stand before their members.
+// The blocks of the declaration pass: the top level, and the bodies of classes, interfaces,
+// modules, structures and enumerations, with the scope words, Shared, Soft and pending attributes
+// that stand before their members.
 //
-// Two ways of passing over a line stay distinct. The top level reads the tokens
-// of a line it has no use for, so that a string literal or a line continuation
-// there is read as such; inside a block the rest of such a line is passed over
-// without forming tokens.
+// Two ways of passing over a line stay distinct. The top level reads the tokens of a line it has no
+// use for, so that a string literal or a line continuation there is read as such; inside a block
+// the rest of such a line is passed over without forming tokens.
 #include "compiler/lexer/Lexer.h"
 #include "compiler/miner/DeclarationParser.h"
 #include "compiler/miner/DeclarationReader.h"
@@ -23,8 +22,7 @@ bool ClosesAnotherBlock(int32_t token, int32_t own) {
           token == token::Interface || token == token::Module);
 }
 
-// The scope of a member, and what else stands before its declaration on its
-// line.
+// The scope of a member, and what else stands before its declaration on its line.
 struct StatementState {
   int32_t scope = MemberSymbol::kPublic;
   bool shared = false;
@@ -195,8 +193,7 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
         break;
       }
       case token::Inherits:
-        // A second Inherits line leaves the first superclass; the grammar reports
-        // it.
+        // A second Inherits line leaves the first superclass; the grammar reports it.
         if (type->GetSuperclass().IsNoType()) {
           type->SetSuperclass(ParseTypeSpecification());
         }
@@ -444,8 +441,8 @@ std::unique_ptr<EnumSymbol> DeclarationReader::ParseEnumDeclaration() {
 
 namespace {
 
-// The values that the lexer makes outside a compilation are copied into the
-// symbols as they are read, so they are let go as soon as the text is read.
+// The values that the lexer makes outside a compilation are copied into the symbols as they are
+// read, so they are let go as soon as the text is read.
 struct StandaloneScan {
   explicit StandaloneScan(const char* text) { LexerSetSource(text); }
   ~StandaloneScan() { ReleaseStandaloneLiterals(); }

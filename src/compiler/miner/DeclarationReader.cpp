@@ -1,5 +1,5 @@
-// The pieces that every declaration form shares: the error report, names,
-// types, constant values, attributes and parameter lists.
+// The pieces that every declaration form shares: the error report, names, types, constant values,
+// attributes and parameter lists.
 #include "compiler/miner/DeclarationReader.h"
 
 #include "compiler/lexer/Lexer.h"
@@ -32,8 +32,7 @@ void DeclarationReader::Report(ErrorCode code) {
 }
 
 void DeclarationReader::SkipRestOfLine() {
-  // A line end already read belongs to the statement before; skipping now would
-  // lose a line.
+  // A line end already read belongs to the statement before; skipping now would lose a line.
   if (mToken == token::EOL || mToken == token::EndOfInput) return;
   SkipToLineEnd();
 }
@@ -113,8 +112,7 @@ IRDataType DeclarationReader::ArrayOf(const IRDataType& element, int32_t dimensi
 }
 
 void DeclarationReader::SkipBalanced() {
-  // The current token is "("; stops on the ")" that closes it, or at the end of
-  // the line.
+  // The current token is "("; stops on the ")" that closes it, or at the end of the line.
   for (int32_t depth = 1; depth > 0;) {
     NextToken();
     if (mToken == token::EOL || mToken == token::EndOfInput) return;
@@ -136,8 +134,7 @@ int32_t DeclarationReader::CountBoundsDimensions() {
 }
 
 void DeclarationReader::SkipInitialValue() {
-  // The current token is the "="; stops on the "," that ends the value, or at
-  // the end of the line.
+  // The current token is the "="; stops on the "," that ends the value, or at the end of the line.
   int32_t depth = 0;
   for (;;) {
     NextToken();

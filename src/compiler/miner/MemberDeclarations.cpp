@@ -1,7 +1,6 @@
-// One member declaration at a time: methods with their Handles and Implements
-// clauses, Declares, properties with their accessors, events, delegates,
-// constants, enumeration members, structure fields, generic parameters,
-// aggregation, and the variables of the top level.
+// One member declaration at a time: methods with their Handles and Implements clauses, Declares,
+// properties with their accessors, events, delegates, constants, enumeration members, structure
+// fields, generic parameters, aggregation, and the variables of the top level.
 #include "compiler/lexer/Lexer.h"
 #include "compiler/miner/DeclarationReader.h"
 

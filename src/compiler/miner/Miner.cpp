@@ -22,8 +22,6 @@ void SetContainers(MemberSymbol& container) {
 
 Miner::Miner() : mTable(std::make_unique<GlobalSymbolTable>()) {}
 
-Miner::Miner(std::unique_ptr<GlobalSymbolTable> table) : mTable(std::move(table)) {}
-
 Miner::~Miner() = default;
 
 void Miner::Add(const UnitSymbol& unit, const KORVstring& dependencyName) {

@@ -99,6 +99,20 @@ End Class
   EXPECT_EQ(note->GetValue().SInt32(), 3);
 }
 
+TEST(DeclarationParser, KeepsEveryAttributeOfALongList) {
+  std::string list;
+  for (int32_t i = 0; i < 70; ++i) list += (i ? ", A" : "A") + std::to_string(i);
+  std::string text =
+      "Class C\n  Attributes(" + list + ")\n  Shared Sub M()\n  End Sub\nEnd Class\n";
+  std::unique_ptr<UnitSymbol> unit = ParseUnit(text.c_str());
+  ASSERT_TRUE(unit);
+  AttributeList* attributes = FindMethod(*FindClass(*unit, "C"), "M")->GetAttributes();
+  ASSERT_TRUE(attributes);
+  // Seventy, the scope and Shared.
+  EXPECT_EQ(attributes->GetCount(), 72u);
+  EXPECT_TRUE(attributes->Lookup(KORVstring("A69")));
+}
+
 TEST(DeclarationParser, ClassMembersTakeScopeDispatchAndSelf) {
   std::unique_ptr<UnitSymbol> unit = ParseUnit(R"(
 Class Shape

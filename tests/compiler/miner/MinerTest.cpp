@@ -364,5 +364,25 @@ End Module
   EXPECT_EQ(holder->mInstanceSize, 12u);
 }
 
+TEST(Miner, StopsAnInstanceSizeThatCannotBeCounted) {
+  // Each structure takes 1.6 GB; two of them are more than an Int32 counts.
+  std::unique_ptr<GlobalSymbolTable> table = Resolve(R"(
+Module Big
+  Structure Huge
+    values(199999999) As Double
+  End Structure
+  Class Holder
+    Dim first As Huge
+    Dim second As Huge
+    Dim third As Integer
+  End Class
+End Module
+)");
+  ASSERT_TRUE(table);
+  ClassSymbol* holder = FindClass(*Find<ModuleSymbol>(*table, "Big", Symbol::kModule), "Holder");
+  EXPECT_EQ(FindProperty(*holder, "second")->mStorageOffset, 1600000000u);
+  EXPECT_EQ(holder->mInstanceSize, uint32_t{INT32_MAX});
+}
+
 }  // namespace
 }  // namespace korvel
