@@ -81,15 +81,10 @@ void DeclarationReader::ParseTopLevelDeclarations(UnitSymbol& unit) {
         break;
       }
       case token::Attributes: attributes = ParseAttributeList(); break;
-      case token::EOL:
-        // An attribute list belongs to a declaration on its own line.
-        attributes.Drop();
-        break;
-      default:
-        SkipToEndOfLine();
-        if (mToken == token::EOL) attributes.Drop();
-        break;
+      default: SkipToEndOfLine(); break;
     }
+    // An attribute list belongs to a declaration on its own line; a variable takes none.
+    if (mToken == token::EOL) attributes.Drop();
   }
 }
 
@@ -166,7 +161,7 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
         break;
       }
       case token::Event: {
-        std::unique_ptr<MethodSymbol> event = ParseEventDeclaration(*type);
+        std::unique_ptr<MethodSymbol> event = ParseEventDeclaration();
         // Events are raised by their own class only, whatever scope is written.
         Declare(*event, MemberSymbol::kPrivate, attributes);
         type->AddEvent(std::move(event));

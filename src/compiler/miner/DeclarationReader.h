@@ -67,7 +67,8 @@ class DeclarationReader {
   std::unique_ptr<PropertySymbol> ParsePropertyBlockDeclaration(ClassSymbol* ownerClass,
                                                                 ModuleSymbol* ownerModule,
                                                                 bool shared);
-  std::unique_ptr<MethodSymbol> ParseEventDeclaration(ClassSymbol& owner);
+  // Events belong to classes alone.
+  std::unique_ptr<MethodSymbol> ParseEventDeclaration();
   std::unique_ptr<DelegateSymbol> ParseDelegateDeclaration();
   std::unique_ptr<ConstantSymbol> ParseConstantDeclaration();
   // The current token is the member's name.

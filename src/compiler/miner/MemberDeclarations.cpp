@@ -220,8 +220,7 @@ MethodSymbol* DeclarationReader::ParseAccessorDeclaration(PropertySymbol& proper
   return added;
 }
 
-std::unique_ptr<MethodSymbol> DeclarationReader::ParseEventDeclaration(ClassSymbol& owner) {
-  (void)owner;
+std::unique_ptr<MethodSymbol> DeclarationReader::ParseEventDeclaration() {
   auto event = std::make_unique<MethodSymbol>(ParseDeclarationName());
   event->AddParameter(MakeImplicitSelfParameter());
   event->SetDispatchMethod(MethodSymbol::Event);
@@ -299,9 +298,10 @@ DeclarationReader::StructureField DeclarationReader::ParseStructureField() {
   // A count or size that does not fit 32 bits is refused, not cut.
   auto literalValue = [&] {
     IRDataType type = TokenType();
-    int32_t value = TokenValue().SInt32();
+    int32_t value = type.StorageSize() == 4 ? TokenValue().SInt32() : 0;
     if (type.StorageSize() != 4 || (type.GetMainType() == kUInt32Type && value < 0)) {
       ReportDeclarationError();
+      value = 0;
     }
     NextToken();
     return value;

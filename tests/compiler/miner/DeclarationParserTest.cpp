@@ -5,6 +5,7 @@
 #include "compiler/core/symbols/KnownNames.h"
 #include "compiler/core/symbols/StructureSymbol.h"
 #include "tests/compiler/miner/MinerTestSupport.h"
+#include "tests/support/RecordingHandler.h"
 
 namespace korvel {
 namespace {
@@ -28,11 +29,13 @@ std::string Nested(int32_t depth) {
 class DeclarationErrors : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(DeclarationErrors, AreReportedAtTheirLinesAndDiscardTheUnit) {
+  RecordingHandler failures;
   const ErrorCase& test = GetParam();
   ErrorLog log;
   std::unique_ptr<UnitSymbol> unit = ParseUnit(test.text.c_str(), &log);
   EXPECT_EQ(log.errors, test.errors);
   EXPECT_EQ(unit == nullptr, !test.errors.empty());
+  EXPECT_TRUE(failures.TakeConditions().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,6 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "Sub F(x As Integer(" +
                       std::string(255, ',') + "))\nEnd Sub\n",
                   {{18, 0}, {18, 1}}},
+        ErrorCase{"FieldCountTooLarge",
+                  "Module M\n  Structure S\n    x(5000000000) As Integer\n    y As String * "
+                  "&hFFFFFFFF\n  End Structure\nEnd Module\n",
+                  {{kSyntax, 2}, {kSyntax, 3}}},
+        // Typed constants are refused when they are compiled, not here.
+        ErrorCase{"TypedConstants", "Const A As Integer = K\nConst B As Double = -2\n", {}},
         ErrorCase{"ModulesNestedTooDeep", Nested(101), {{5, 100}}},
         ErrorCase{"ModulesNestedDeep", Nested(100), {}},
         ErrorCase{"AllFine",
@@ -81,6 +90,9 @@ Sub Dropped()
 End Sub
 Attributes(Hidden) Sub Kept()
 End Sub
+Attributes(Hidden) Dim x As Integer
+Sub AfterVariable()
+End Sub
 Class A
   Attributes(Hidden, "Note" = 3)
 
@@ -91,6 +103,7 @@ End Class
   ASSERT_TRUE(unit);
   EXPECT_FALSE(FindMethod(*unit, "Dropped")->IsHidden());
   EXPECT_TRUE(FindMethod(*unit, "Kept")->IsHidden());
+  EXPECT_FALSE(FindMethod(*unit, "AfterVariable")->IsHidden());
   MethodSymbol* method = FindMethod(*FindClass(*unit, "A"), "M");
   EXPECT_TRUE(method->IsHidden());
   Attribute* note = method->LookupAttribute(KORVstring("note"));
