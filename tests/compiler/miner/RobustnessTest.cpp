@@ -90,8 +90,15 @@ TEST(DeclarationPass, AnswersRandomTextWithDiagnosticsOnly) {
       "1",           "&hFFFFFFFFF", "2.5",       "\"text\"",   "\n",        " _\n",
       "\\\"",        "#if ",        "'",         "*"};
   std::mt19937 random(20261229);
-  for (int32_t round = 0; round < 3000; ++round) {
-    std::string text;
+  const char* openings[] = {"",
+                            "Class C\n",
+                            "Module M\n",
+                            "Module M\n Structure S\n",
+                            "Module M\n Enum E\n",
+                            "Interface I\n",
+                            "Class C\n Property P\n"};
+  for (int32_t round = 0; round < 4000; ++round) {
+    std::string text = openings[random() % std::size(openings)];
     int32_t count = static_cast<int32_t>(random() % 120);
     for (int32_t i = 0; i < count; ++i) {
       if (random() % 4 == 0) {
