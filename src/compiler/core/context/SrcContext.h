@@ -7,15 +7,16 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "compiler/core/context/BlockStack.h"
-#include "compiler/core/context/NameTable.h"
 #include "compiler/core/context/PragmaState.h"
 #include "compiler/core/symbols/SymbolTable.h"
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/core/types/BuildTarget.h"
 #include "support/SimpleVector.h"
 #include "text/KORVstring.h"
+#include "text/StringMap.h"
 
 namespace korvel {
 
@@ -101,8 +102,8 @@ class SrcContext final : public LiteralTable {
   LocalSymbolTable* mSymbols = nullptr;     // The current scope; a table of the registry.
   SemCode* mCode = nullptr;                 // The global code; a value of the compilation.
   // Link names of the generated class initializers and finalizers, by declaration link name.
-  NameTable<KORVstring> mInitializerNames;
-  NameTable<KORVstring> mFinalizerNames;
+  StringMap<KORVstring> mInitializerNames;
+  StringMap<KORVstring> mFinalizerNames;
   BlockStack blocks;
   // Delegate types made for method signatures that name none.
   SymbolTable mImplicitDelegateTypes;
@@ -121,21 +122,23 @@ class SrcContext final : public LiteralTable {
   LocalTableRegistry& ScopeRegistry() { return *mScopeRegistry; }
 
  private:
+  // The GoTo labels of the main program or of one method, by name.
   struct Labels {
-    NameTable<TacAddr*> referenced;
-    NameTable<TacAddr*> defined;
+    StringMap<TacAddr*> referenced;
+    StringMap<TacAddr*> defined;
   };
 
   std::unique_ptr<LocalTableRegistry> mScopeRegistry;
   PragmaState mInitialPragmas;
   SimpleVector<PragmaState> mPragmaStack;
   int32_t mLabelCounter = 1;
-  Labels mLabels;
-  SimpleVector<Labels> mOuterLabels;
-  std::unordered_map<std::string, TacAddr*> mInstanceRefOperands;
-  std::unordered_map<std::string, TacAddr*> mStaticRefOperands;
+  std::unique_ptr<Labels> mLabels = std::make_unique<Labels>();
+  // Those of the main program while a method body is compiled.
+  std::vector<std::unique_ptr<Labels>> mOuterLabels;
+  StringMap<TacAddr*> mInstanceRefOperands;
+  StringMap<TacAddr*> mStaticRefOperands;
   SemCode* mPendingStubs = nullptr;
-  NameTable<bool> mInvokerStubs;
+  StringMap<bool> mInvokerStubs;
 };
 
 // The compile context of the running compilation, or null.
