@@ -87,7 +87,9 @@ SrcContext::SrcContext(const BuildTarget& target)
 }
 
 SrcContext::~SrcContext() {
-  if (gContext == this) gContext = nullptr;
+  // The values belong to the running compilation: a context that never became it frees none.
+  if (gContext != this) return;
+  gContext = nullptr;
   DeleteAllSemValues();
 }
 

@@ -90,9 +90,9 @@ class SrcContext final : public LiteralTable {
   void AddInvokerStub(SemCode* code, const KORVstring& linkID);
   void CommitStubs();
 
-  // Pragmas saved when a method body begins and restored at its end. Reset goes back to the
-  // state at the method's start, or to the compilation's first state outside methods.
-  // The state that the compilation starts from, and that Reset restores outside methods.
+  // Pragmas are saved when a method body begins and restored at its end. Reset goes back to the
+  // state at the method's start, or outside methods to the state the compilation started from,
+  // which the driver sets here.
   void SetInitialPragmas(const PragmaState& pragmas);
   void PushPragmas();
   void PopPragmas();

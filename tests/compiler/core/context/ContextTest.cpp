@@ -18,10 +18,15 @@ TEST(SrcContext, IsTheCurrentContextForItsLifetime) {
     EXPECT_NE(context.mSymbols, nullptr);
     EXPECT_NE(context.mCode, nullptr);
     EXPECT_EQ(context.blocks.Count(), 0u);
-    RecordingHandler failures;
-    SrcContext second(HostBuildTarget());
+    {
+      RecordingHandler failures;
+      SrcContext second(HostBuildTarget());
+      EXPECT_EQ(gContext, &context);
+      EXPECT_EQ(failures.calls.size(), 1u);
+    }
     EXPECT_EQ(gContext, &context);
-    EXPECT_EQ(failures.calls.size(), 1u);
+    context.mCode->AddLine(TacOpcode::Nop);
+    EXPECT_FALSE(context.mCode->Code()->IsEmpty());
   }
   EXPECT_EQ(gContext, nullptr);
   SrcContext again(HostBuildTarget());
