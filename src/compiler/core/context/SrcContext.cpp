@@ -3,6 +3,7 @@
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/symbols/LocalSymbolTable.h"
+#include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/symbols/Symbol.h"
 #include "compiler/core/types/IRDataType.h"
 #include "support/Failure.h"
@@ -194,6 +195,10 @@ void SrcContext::PopPragmas() {
 
 void SrcContext::ResetPragmas() {
   mPragmas = mPragmaStack.empty() ? mInitialPragmas : mPragmaStack.peek_back();
+}
+
+void SrcContext::CopyRootDependencyList(StringMap<KORVstring>* result) {
+  if (GlobalSymbolTable* global = blocks.CurrentGlobalTable()) global->CopyDependencyList(result);
 }
 
 TacAddr* NewLabel() { return KV_CHECK(gContext) ? gContext->NewLabel() : nilTacAddr; }

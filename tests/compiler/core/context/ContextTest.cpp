@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "compiler/core/context/SemBase.h"
+#include "compiler/core/symbols/ConstantSymbol.h"
+#include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/types/IRDataType.h"
 #include "tests/compiler/core/context/CompileFixture.h"
 #include "tests/support/RecordingHandler.h"
@@ -102,6 +104,27 @@ TEST_F(SrcContextTest, PragmasLastUntilTheEndOfTheirMethod) {
 
   context.ResetPragmas();
   EXPECT_EQ(context.mPragmas, start);
+}
+
+TEST_F(SrcContextTest, ReportsTheSourceUnitsThatTheCompilationUsed) {
+  GlobalSymbolTable global;
+  UnitSymbol used{KORVstring("Used")};
+  used.AddConstant(std::make_unique<ConstantSymbol>(KORVstring("kLimit")));
+  UnitSymbol unused{KORVstring("Unused")};
+  unused.AddConstant(std::make_unique<ConstantSymbol>(KORVstring("kOther")));
+  global.MergeUnitSymbols(&used, KORVstring("used unit"));
+  global.MergeUnitSymbols(&unused, KORVstring("unused unit"));
+
+  StringMap<KORVstring> dependencies;
+  context.CopyRootDependencyList(&dependencies);
+  EXPECT_EQ(dependencies.Count(), 0u);
+  context.blocks.Enter(&global);
+  ASSERT_NE(global.LookupConstant(KORVstring("KLIMIT")), nullptr);
+  context.CopyRootDependencyList(&dependencies);
+  KORVstring report;
+  EXPECT_EQ(dependencies.Count(), 1u);
+  EXPECT_TRUE(dependencies.GetEntry(KORVstring("Used"), report));
+  EXPECT_EQ(report.View(), "used unit");
 }
 
 TEST(PragmaState, StartsWithTheChecksOn) {
