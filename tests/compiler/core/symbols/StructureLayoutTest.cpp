@@ -101,11 +101,11 @@ TEST(StructureLayout, RefusesAlignmentsThatAreNoPowerOfTwoUpTo128) {
     EXPECT_EQ(GetFieldAlignment(structure.get(), &invalid), 1u) << alignment;
     EXPECT_TRUE(invalid) << alignment;
   }
-  for (auto& value : {MakeConstantValue(ConstantValue(KORVstring("4")), kString),
-                      std::unique_ptr<ConstantTerm>()}) {
+  for (const bool text : {true, false}) {
     auto structure = Structure({{kInt8}});
     structure->AddAttribute(std::make_unique<Attribute>(
-        WellKnownName(KnownName::StructureAlignment), value ? value->Clone() : nullptr));
+        WellKnownName(KnownName::StructureAlignment),
+        text ? MakeConstantValue(ConstantValue(KORVstring("4")), kString) : nullptr));
     bool invalid = false;
     EXPECT_EQ(GetFieldAlignment(structure.get(), &invalid), 1u);
     EXPECT_TRUE(invalid);
