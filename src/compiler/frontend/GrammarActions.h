@@ -6,7 +6,6 @@
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/diagnostics/SourceRange.h"
 #include "compiler/frontend/Parser.h"
-#include "compiler/lexer/Lexer.h"
 #include "compiler/frontend/declarations/Attributes.h"
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/Enumerations.h"
@@ -29,3 +28,4 @@
 #include "compiler/frontend/statements/Exceptions.h"
 #include "compiler/frontend/statements/Jumps.h"
 #include "compiler/frontend/statements/Loops.h"
+#include "compiler/lexer/Lexer.h"

@@ -45,6 +45,8 @@ SemBase* NilValue() {
                      nullptr);
 }
 
+void CopyType(SemBase* value, SemBase* typed) { value->SetType(typed->GetType()); }
+
 SemBase* ReportUnterminatedString(SemBase* literal) {
   Error(ErrorCode::MissingEndQuote, literal->GetSourceRange());
   return literal;

@@ -33,6 +33,9 @@ SemBase* Int32Value(int32_t value);
 SemBase* BooleanValue(bool value);
 SemBase* NilValue();
 
+// Gives the value the type of the other.
+void CopyType(SemBase* value, SemBase* typed);
+
 // Error 68 at the literal, which then stands for the text read.
 SemBase* ReportUnterminatedString(SemBase* literal);
 

@@ -39,6 +39,16 @@ void kvgrammarerror(const char* message) { korvel::yyerror(message); }
 
 using namespace korvel;
 
+// The lexer and the grammar number the tokens alike.
+constexpr bool Same(int grammar, int lexer) { return grammar == lexer; }
+#define KEYWORD(name, text) static_assert(Same(TOK_##name, token::name));
+#include "compiler/lexer/Keywords.def"
+#define TOKEN(name) static_assert(Same(TOK_##name, token::name));
+TOKEN(IDENTIFIER) TOKEN(INTEGER_LITERAL) TOKEN(STRING_LITERAL) TOKEN(ASSIGN) TOKEN(GE) TOKEN(LE)
+TOKEN(NE) TOKEN(FLOAT_LITERAL) TOKEN(EOL) TOKEN(UNTERMINATED_STRING) TOKEN(COLOR_LITERAL)
+TOKEN(LINE_CONTINUATION)
+#undef TOKEN
+
 // Ends the parse when the host asks for it; the rule has its value by then.
 #define CHECK() \
   if (CheckDelegate()) YYABORT

@@ -455,8 +455,10 @@ int32_t ScanTokenWithContinuation() {
 void LexerSetSource(const char* text) {
   gState = LexerState();
   const size_t length = text ? std::strlen(text) : 0;
-  if (KV_CHECK(length < INT32_MAX, "texts are shorter than 2 GB") && text) gState.mText = text;
-  gState.mLineCount = static_cast<int32_t>(std::count(gState.mText, gState.mText + length, '\n'));
+  if (text && KV_CHECK(length < INT32_MAX, "texts are shorter than 2 GB")) {
+    gState.mText = text;
+    gState.mLineCount = static_cast<int32_t>(std::count(text, text + length, '\n'));
+  }
   gRange = SourceRange::Line(0);
   gPlaceholder = MakePlaceholder();
   yylval = gPlaceholder;

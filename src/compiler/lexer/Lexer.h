@@ -65,7 +65,8 @@ int32_t SkipToEndOfStatement();
 // closes the method around the block.
 void SkipConditionalBlock(bool skipAll);
 
-// Moves to the next line end (or the end of the text) without reading it.
+// Moves to the next line end (or the end of the text) without reading it, so that the line end
+// is the next token: for comments, and for the declaration pass, which skips the rest of a line.
 void SkipToLineEnd();
 
 // The number of line feeds in the text.

@@ -295,6 +295,13 @@ TEST_F(LexerTest, LookingAheadLeavesTheNextTokenInPlace) {
   EXPECT_EQ(yylex(), token::IDENTIFIER);
   EXPECT_EQ(yylval->toString().View(), "c");
   EXPECT_EQ(SkipToEndOfStatement(), token::EndOfInput);
+
+  LexerSetSource("#If c Then\nb");
+  EXPECT_EQ(yylex(), token::HashIf);
+  EXPECT_EQ(yylex(), token::IDENTIFIER);
+  EXPECT_EQ(yylex(), token::Then);
+  EXPECT_TRUE(PeekEndOfLine());
+  EXPECT_EQ(yylex(), token::EOL);
 }
 
 TEST_F(LexerTest, ASkippedBranchEndsWhereTheParserGoesOn) {

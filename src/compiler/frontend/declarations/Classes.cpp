@@ -1,5 +1,11 @@
 #include "compiler/frontend/declarations/Classes.h"
 
+#include <memory>
+
+#include "compiler/core/context/SemBase.h"
+#include "compiler/core/symbols/LocalSymbolTable.h"
+#include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/Parser.h"
 #include "support/Failure.h"
 
 namespace korvel {
@@ -29,9 +35,9 @@ SemBase* CompileScope(token::Code) {
   return nullptr;
 }
 
-SemBase* OpenInterfaceScope(SemBase*) {
-  NotBuiltYet("OpenInterfaceScope");
-  return nullptr;
+SemBase* OpenInterfaceScope(SemBase* name) {
+  const uint32_t scope = PushSymTable(std::make_unique<ObjectSymbolTable>(name->toString()));
+  return Int32Value(static_cast<int32_t>(scope));
 }
 
 SemBase* CompileInterface(SemBase*, SemBase*) {

@@ -11,6 +11,9 @@ class SemBase;
 // Opens the method's scope before its parameters are read and binds Self for the current class;
 // answers the scope's index, which the header and the end of the method take back.
 SemBase* OpenMethodScope(SemBase* name, SemBase* shared);
+// Declares "self" in the method scope, of the current class's type, unless the method is shared
+// or no class is open.
+void BindSelfToCurrentClass(SemBase* shared);
 SemBase* CompileFunction(SemBase* name, SemBase* declareAttribute, SemBase* parameters,
                          SemBase* returnType, SemBase* handles, SemBase* implements);
 // The fourth value is not used.

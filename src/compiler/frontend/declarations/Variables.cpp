@@ -1,5 +1,7 @@
 #include "compiler/frontend/declarations/Variables.h"
 
+#include "compiler/core/context/SrcContext.h"
+#include "compiler/core/symbols/LocalSymbolTable.h"
 #include "support/Failure.h"
 
 namespace korvel {
@@ -19,7 +21,7 @@ SemBase* CompileNewObjectDeclaration(SemBase*, SemBase*) {
   return nullptr;
 }
 
-void BeginStaticDeclaration() { NotBuiltYet("BeginStaticDeclaration"); }
+void BeginStaticDeclaration() { gContext->mSymbols->StaticStorageMode(); }
 
 SemBase* CompileStaticDeclaration(SemBase*) {
   NotBuiltYet("CompileStaticDeclaration");

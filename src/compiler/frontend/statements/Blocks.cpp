@@ -1,12 +1,16 @@
 #include "compiler/frontend/statements/Blocks.h"
 
+#include <memory>
+
+#include "compiler/core/symbols/LocalSymbolTable.h"
+#include "compiler/core/symbols/Scopes.h"
 #include "support/Failure.h"
 
 namespace korvel {
 
-void OpenBlockScope() { NotBuiltYet("OpenBlockScope"); }
+void OpenBlockScope() { PushSymTable(std::make_unique<BlockSymbolTable>()); }
 
-void CloseScope() { NotBuiltYet("CloseScope"); }
+void CloseScope() { PopSymTable(); }
 
 SemBase* CompileStatementBlock(SemBase*) {
   NotBuiltYet("CompileStatementBlock");

@@ -1,5 +1,7 @@
 #include "compiler/frontend/statements/Conditionals.h"
 
+#include "compiler/core/context/SemBase.h"
+#include "compiler/frontend/statements/Blocks.h"
 #include "support/Failure.h"
 
 namespace korvel {
@@ -34,10 +36,7 @@ SemBase* PeekSelectExpr() {
   return nullptr;
 }
 
-SemBase* OpenCaseBlock() {
-  NotBuiltYet("OpenCaseBlock");
-  return nullptr;
-}
+SemBase* OpenCaseBlock() { return CompileDebugEntry(NewSemCode(IRDataType(), nullptr)); }
 
 SemBase* CompileCase(SemBase*, SemBase*, SemBase*) {
   NotBuiltYet("CompileCase");

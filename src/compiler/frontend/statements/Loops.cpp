@@ -1,12 +1,17 @@
 #include "compiler/frontend/statements/Loops.h"
 
+#include "compiler/core/context/SrcContext.h"
+#include "compiler/frontend/statements/Blocks.h"
 #include "support/Failure.h"
 
 namespace korvel {
 
-void OpenForScope() { NotBuiltYet("OpenForScope"); }
+void OpenForScope() {
+  OpenBlockScope();
+  gContext->blocks.Enter(kForScopeBlock, nullptr);
+}
 
-void CloseForScope() { NotBuiltYet("CloseForScope"); }
+void CloseForScope() { gContext->blocks.Leave(kForScopeBlock); }
 
 SemBase* CompileForLoop(SemBase*, SemBase*) {
   NotBuiltYet("CompileForLoop");
