@@ -19,9 +19,10 @@ class ErrorLog final : public ErrorListener {
  public:
   bool CompilerError(const DiagnosticRecord& record) override {
     errors.emplace_back(record.GetCode(), record.GetSourceRange().line);
-    return false;
+    return stop;
   }
 
+  bool stop = false;
   // Each error as (code, line from 0).
   std::vector<std::pair<int32_t, int32_t>> errors;
 };
