@@ -22,6 +22,7 @@ class ErrorLog final : public ErrorListener {
     return stop;
   }
 
+  // The answer to every error: true asks to hear no more.
   bool stop = false;
   // Each error as (code, line from 0).
   std::vector<std::pair<int32_t, int32_t>> errors;
