@@ -248,5 +248,19 @@ TEST(ConstantSymbol, PrintsItsDeclaration) {
   EXPECT_EQ(Text(constant->MakePrototype(&enumeration)), "Answer = 42\n");
 }
 
+TEST(MakeNextEnumValue, DoesNotWalkTheEnumerationForEachMember) {
+  // Walking all members for each would take some 5e9 steps here.
+  EnumSymbol enumeration(KORVstring("E"));
+  enumeration.SetLinkName(KORVstring("E"));
+  enumeration.SetUnderlyingType(IRDataType(kSInt32Type));
+  constexpr int32_t kMembers = 100'000;
+  for (int32_t index = 0; index < kMembers; ++index) {
+    auto member = std::make_unique<ConstantSymbol>(KORVstring("M" + std::to_string(index)));
+    member->SetValue(MakeNextEnumValue(&enumeration));
+    enumeration.AddConstant(std::move(member));
+  }
+  EXPECT_EQ(enumeration.LookupConstant(KORVstring("M99999"))->GetValue().SInt32(), kMembers - 1);
+}
+
 }  // namespace
 }  // namespace korvel
