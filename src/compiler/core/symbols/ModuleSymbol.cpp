@@ -7,7 +7,14 @@
 namespace korvel {
 
 EnumSymbol::EnumSymbol(const EnumSymbol& original, SourceUnitDependencyLink* sourceUnit)
-    : TypeSymbol(original, sourceUnit), mUnderlyingType(original.mUnderlyingType) {}
+    : TypeSymbol(original, sourceUnit), mUnderlyingType(original.mUnderlyingType) {
+  // Values counted on while the original was declared name it as their type; the original goes
+  // away with its unit.
+  for (ConstantIterator it(mMembers); it.Next();) {
+    ConstantTerm* term = it.Value()->GetValueTerm();
+    if (term and term->GetType().Declaration() == &original) term->SetType(InstanceType());
+  }
+}
 
 std::unique_ptr<DeclarationSymbol> EnumSymbol::Clone(SourceUnitDependencyLink* sourceUnit) const {
   return std::make_unique<EnumSymbol>(*this, sourceUnit);

@@ -177,6 +177,18 @@ TEST(EnumSymbol, ResolvesMembersToItsTypeAndWidth) {
   EXPECT_EQ(values, (std::vector<int64_t>{5, 40}));
 }
 
+TEST(EnumSymbol, CopiesItsCountedValuesAsItsOwn) {
+  auto original = std::make_unique<EnumSymbol>(KORVstring("E"));
+  Enumeration(*original, kSInt32Type);
+  AddMembers(*original, Members(Next(), Next()));
+  SourceUnitDependencyLink unit(KORVstring("U"), KORVstring(), nullptr);
+  auto copy = CloneSymbol(*original, &unit);
+  original.reset();
+  for (ConstantIterator it(copy->GetMemberTable()); it.Next();) {
+    EXPECT_EQ(it.Value()->GetType().Declaration(), copy.get());
+  }
+}
+
 TEST(EnumSymbol, LetsMembersOfANonIntegerTypePass) {
   RecordingHandler failures;
   EnumSymbol enumeration(KORVstring("E"));
