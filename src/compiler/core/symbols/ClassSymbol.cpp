@@ -88,8 +88,9 @@ ClassSymbol::ClassSymbol(const ClassSymbol& original, SourceUnitDependencyLink* 
   }
   for (const std::unique_ptr<HandledEvent>& record : original.mHandledEvents) {
     const auto found = copies.find(record->GetMethod());
-    MethodSymbol* handler = found == copies.end() ? nullptr : found->second;
-    AddHandledEvent(std::make_unique<HandledEvent>(record->GetEventName(), handler));
+    // A record without its handler would be followed to nothing later.
+    if (!KV_CHECK(found != copies.end(), "handler")) continue;
+    AddHandledEvent(std::make_unique<HandledEvent>(record->GetEventName(), found->second));
   }
   for (const std::shared_ptr<ImplementedMethod>& record : original.mImplementedMethods) {
     const MethodList candidates =

@@ -197,6 +197,16 @@ TEST(ClassSymbol, CopiesHandlersAndImplementedMethodsToTheCopysMethods) {
   EXPECT_NE(copy->LookupHandledEvent(KORVstring("CHANGED")), nullptr);
 }
 
+TEST(ClassSymbol, CopiesNoHandledEventWhoseHandlerIsNotAmongItsMethods) {
+  RecordingHandler failures;
+  auto original = Named<ClassSymbol>("C");
+  MethodSymbol stranger(KORVstring("Elsewhere"));
+  original->AddHandledEvent(std::make_unique<HandledEvent>(KORVstring("Changed"), &stranger));
+  SourceUnitDependencyLink unit(KORVstring("U"), KORVstring(), nullptr);
+  EXPECT_EQ(CloneSymbol(*original, &unit)->GetHandledEventCount(), 0u);
+  EXPECT_EQ(failures.TakeConditions(), (std::vector<std::string>{"found != copies.end()"}));
+}
+
 TEST(GenericParameterSymbol, CopiesItself) {
   GenericParameterSymbol parameter(KORVstring("T"));
   SourceUnitDependencyLink unit(KORVstring("U"), KORVstring(), nullptr);
