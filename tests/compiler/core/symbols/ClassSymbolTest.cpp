@@ -159,6 +159,8 @@ TEST(InterfaceSymbol, WalksADiamondOncePerInterface) {
     levels[level]->AddAggregate(levels[level + 1]->InstanceType());
   }
   MethodSymbol* deepest = AddMethod(*levels.back(), "Deep");
+  EXPECT_EQ(Names(levels.front()->LookupMethods(KORVstring("Deep"), kAnyCall)),
+            (std::vector<std::string>{"Deep"}));
   auto stranger = Named<InterfaceSymbol>("Stranger");
   EXPECT_FALSE(levels.front()->HasCircularAggregation());
   EXPECT_FALSE(levels.front()->AggregatesInterface(stranger.get()));
