@@ -29,6 +29,8 @@ struct LocationData {
   int32_t mEndColumn;
   int32_t mCharacter;
   int32_t mEndCharacter;
+
+  bool operator==(const LocationData&) const = default;
 };
 
 enum class ScriptEvent { kInput, kPrint, kCompilerError, kCompilerWarning, kRuntimeError };
