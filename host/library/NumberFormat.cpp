@@ -32,7 +32,15 @@ struct Section {
   bool mGrouped = false;
   bool mPercent = false;
   bool mExponent = false;
-  bool mSign = false;  // + or - stands in it.
+  bool mSign = false;  // + or - stands in it as a sign.
+  // Of the first and the last digit placeholder before any exponent. A + or - between them is
+  // itself, as in (###) ###-####.
+  size_t mFirstDigit = std::string_view::npos;
+  size_t mLastDigit = 0;
+
+  bool IsSignAt(size_t index) const {
+    return mFirstDigit == std::string_view::npos || index < mFirstDigit || index > mLastDigit;
+  }
 };
 
 Section Analyse(std::string_view text) {
@@ -48,6 +56,8 @@ Section Analyse(std::string_view text) {
                (text[index + 1] == '0' || text[index + 1] == '+' || text[index + 1] == '-')) {
       section.mExponent = true;
     } else if (c == '0' || c == '#') {
+      section.mFirstDigit = std::min(section.mFirstDigit, index);
+      section.mLastDigit = index;
       if (afterPoint) {
         ++section.mDecimals;
         if (c == '0') section.mMandatoryDecimals = section.mDecimals;
@@ -60,8 +70,14 @@ Section Analyse(std::string_view text) {
       section.mGrouped |= !afterPoint;
     } else if (c == '%') {
       section.mPercent = true;
-    } else if (c == '+' || c == '-') {
-      section.mSign = true;
+    }
+  }
+  for (size_t index = 0; index < text.size(); ++index) {
+    if (text[index] == '\\') {
+      ++index;
+    } else if ((text[index] == '+' || text[index] == '-') && section.IsSignAt(index)) {
+      // An exponent's sign follows its e and is no sign of the number.
+      section.mSign |= index == 0 || (text[index - 1] != 'e' && text[index - 1] != 'E');
     }
   }
   return section;
@@ -183,9 +199,9 @@ std::string Fill(const Section& section, double magnitude, bool negative, bool n
       result += '.';
     } else if (c == ',' && index < pointAt) {
       // Marks grouping; the separators are in the digits.
-    } else if (c == '+') {
+    } else if (c == '+' && section.IsSignAt(index)) {
       result += negative ? '-' : '+';
-    } else if (c == '-') {
+    } else if (c == '-' && section.IsSignAt(index)) {
       if (negative) result += '-';
     } else {
       result += c;
