@@ -94,6 +94,28 @@ TEST_F(PluginLoadTest, AScriptObjectShowsItsStateSourceAndContext) {
   }
 }
 
+TEST_F(PluginLoadTest, LoadingAgainRegistersNothingTwice) {
+  const HostClass* before = FindClass("KvScript");
+  std::string error;
+  EXPECT_TRUE(PluginLibrary::Load(KORVEL_PLUGIN_PATH, &error)) << error;
+  EXPECT_EQ(FindClass("KvScript"), before);
+  EXPECT_FALSE(PluginLibrary::Load("/nonexistent/libkorvel.so", &error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(PluginLoadTest, AScriptObjectThatOutlivesItsWrapperRaisesNoEvents) {
+  ObjectRef object;
+  std::vector<std::string> printed;
+  {
+    Script script("ZumiScript");
+    script.OnPrint([&](std::string_view text) { printed.emplace_back(text); });
+    object = ObjectRef::Retain(script.Object());
+  }
+  const HostEvent* print = FindEvent(ClassOf(object.get()), "Print");
+  ASSERT_NE(print, nullptr);
+  EXPECT_EQ(EventHandlerOf(object.get(), *print), nullptr);
+}
+
 TEST_F(PluginLoadTest, ALocationStartsAtZero) {
   const ObjectRef location = NewInstance("ZumiScriptLocation");
   for (const char* name : {"Line", "EndLine", "Column", "EndColumn", "Character", "EndCharacter"}) {
