@@ -83,6 +83,17 @@ Section Analyse(std::string_view text) {
   return section;
 }
 
+// The digits of the magnitude with that many decimals; a half goes away from zero, as BASIC
+// rounds, where printf would round it to even.
+std::string Fixed(double magnitude, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  const double scaled = magnitude * scale;
+  if (std::isfinite(scaled) && scaled < 0x1p52) magnitude = std::round(scaled) / scale;
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, magnitude);
+  return buffer;
+}
+
 std::string Grouped(const std::string& digits) {
   std::string result;
   for (size_t index = 0; index < digits.size(); ++index) {
@@ -100,14 +111,11 @@ std::string Fill(const Section& section, double magnitude, bool negative, bool n
     exponent = static_cast<int>(std::floor(std::log10(magnitude)));
     magnitude /= std::pow(10.0, exponent);
   }
-  char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.*f", section.mDecimals, magnitude);
-  std::string fixed = buffer;
+  std::string fixed = Fixed(magnitude, section.mDecimals);
   // Rounding can carry the mantissa to 10.
   if (section.mExponent && fixed.starts_with("10")) {
     ++exponent;
-    std::snprintf(buffer, sizeof buffer, "%.*f", section.mDecimals, magnitude / 10);
-    fixed = buffer;
+    fixed = Fixed(magnitude / 10, section.mDecimals);
   }
   const size_t point = fixed.find('.');
   std::string integer = fixed.substr(0, point);
@@ -286,12 +294,10 @@ std::string FormatNumber(double value, std::string_view pattern) {
   double magnitude = std::fabs(value);
   if (section.mPercent) magnitude *= 100;
   // What is zero once rounded to the places shown counts as zero.
-  const bool isZero = [&] {
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.*f", section.mDecimals, magnitude);
-    return std::string_view(buffer).find_first_of("123456789") == std::string_view::npos &&
-           !section.mExponent;
-  }() || value == 0;
+  const bool isZero =
+      value == 0 ||
+      (!section.mExponent &&
+       Fixed(magnitude, section.mDecimals).find_first_of("123456789") == std::string::npos);
   const bool negative = value < 0 && !isZero;
   bool negativeSection = false;
   if (isZero && sections.size() >= 3) {
