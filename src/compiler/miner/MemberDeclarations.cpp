@@ -18,7 +18,16 @@ bool ClosesAnotherBlock(int32_t token) {
 
 std::unique_ptr<MethodSymbol> DeclarationReader::ParseMethodDeclaration(MemberSymbol* owner,
                                                                         bool shared) {
-  auto method = std::make_unique<MethodSymbol>(ParseDeclarationName());
+  KORVstring name;
+  // A method may be named Property.
+  if (NextToken() == token::Property) {
+    name = KORVstring("Property");
+  } else if (mToken == token::IDENTIFIER) {
+    name = TokenText();
+  } else {
+    ReportDeclarationError();
+  }
+  auto method = std::make_unique<MethodSymbol>(name);
   NextToken();
   if (AtWord("Alias")) {
     if (NextToken() == token::STRING_LITERAL) method->SetAlias(TokenValue().String());
@@ -144,7 +153,7 @@ std::unique_ptr<MethodSymbol> DeclarationReader::ParseExternalDeclaration(bool s
 }
 
 std::unique_ptr<PropertySymbol> DeclarationReader::ParsePropertyDeclaration() {
-  auto property = std::make_unique<PropertySymbol>(TokenText());
+  auto property = std::make_unique<PropertySymbol>(DeclaredNameText());
   int32_t dimensions = 0;
   if (NextToken() == '(') {
     dimensions = CountBoundsDimensions();
@@ -395,7 +404,11 @@ void DeclarationReader::ParseTopLevelVariableDeclarations(UnitSymbol& unit) {
         if (mToken == token::EOL) return;
         continue;
       }
-      default: return;
+      default:
+        if (!AtDeclaredName()) return;
+        names.push_back({DeclaredNameText(), CurrentTokenLine(), 0});
+        NextToken();
+        continue;
     }
   }
 }

@@ -447,6 +447,32 @@ End Class
   EXPECT_EQ(a->GetImplementedMethod(1)->GetInterface().Name().View(), "J");
 }
 
+TEST(DeclarationParser, ReservedWordsNameWhatTheGrammarRefusesItself) {
+  RecordingHandler failures;
+  ErrorLog log;
+  std::unique_ptr<UnitSymbol> unit = ParseUnit(R"(
+Sub Property(In As Integer, Optional Try As String)
+End Sub
+Dim Each As Integer
+Class A
+  Dim Lib As String
+  Catch As Integer
+End Class
+)",
+                                               &log);
+  ASSERT_TRUE(unit) << log.errors.front().second;
+  MethodSymbol* method = FindMethod(*unit, "Property");
+  ASSERT_TRUE(method);
+  ASSERT_EQ(method->CountParameters(), 2u);
+  EXPECT_EQ(method->GetParameter(0)->Name().View(), "In");
+  EXPECT_EQ(method->GetParameter(1)->GetParameterKind(), ParameterSymbol::kOptional);
+  EXPECT_TRUE(FindProperty(*unit, "Each"));
+  ClassSymbol* a = FindClass(*unit, "A");
+  EXPECT_EQ(FindProperty(*a, "Lib")->GetType().GetMainType(), kStringType);
+  EXPECT_TRUE(FindProperty(*a, "Catch"));
+  EXPECT_TRUE(failures.TakeConditions().empty());
+}
+
 TEST(DeclarationParser, HostDeclarationsReadOneMember) {
   std::unique_ptr<MethodSymbol> method = ExtractMethodDeclaration(
       "Attributes(Hidden) Protected Shared Function Now() As Double", nullptr);
