@@ -93,6 +93,8 @@ class DeclarationReader {
   void ReportDeclarationError() { Report(ErrorCode::Syntax); }
   void Report(ErrorCode code);
   KORVstring ParseDeclarationName();
+  // A declared name, or the word Property, which may name a method.
+  KORVstring ParseMethodName();
   KORVstring ParseTypeName();
   KORVstring ParseQualifiedName(KORVstring firstPart);
   IRDataType ParseTypeSpecification();

@@ -16,18 +16,17 @@ bool ClosesAnotherBlock(int32_t token) {
 
 }  // namespace
 
+KORVstring DeclarationReader::ParseMethodName() {
+  // A method may be named Property.
+  if (NextToken() == token::Property) return KORVstring("Property");
+  if (mToken == token::IDENTIFIER) return TokenText();
+  ReportDeclarationError();
+  return {};
+}
+
 std::unique_ptr<MethodSymbol> DeclarationReader::ParseMethodDeclaration(MemberSymbol* owner,
                                                                         bool shared) {
-  KORVstring name;
-  // A method may be named Property.
-  if (NextToken() == token::Property) {
-    name = KORVstring("Property");
-  } else if (mToken == token::IDENTIFIER) {
-    name = TokenText();
-  } else {
-    ReportDeclarationError();
-  }
-  auto method = std::make_unique<MethodSymbol>(name);
+  auto method = std::make_unique<MethodSymbol>(ParseMethodName());
   NextToken();
   if (AtWord("Alias")) {
     if (NextToken() == token::STRING_LITERAL) method->SetAlias(TokenValue().String());
@@ -243,7 +242,7 @@ std::unique_ptr<MethodSymbol> DeclarationReader::ParseEventDeclaration() {
 
 std::unique_ptr<DelegateSymbol> DeclarationReader::ParseDelegateDeclaration() {
   NextToken();
-  KORVstring name = ParseDeclarationName();
+  KORVstring name = ParseMethodName();
   int32_t line = CurrentTokenLine();
   MethodSymbol signature{KORVstring()};
   if (NextToken() == '(') {
