@@ -1,5 +1,7 @@
 #include "support/Failure.h"
 
+// The assertion report stops the process in every build, whatever NDEBUG says.
+#undef NDEBUG
 #include <assert.h>
 
 #include <atomic>

@@ -7,6 +7,8 @@ namespace korvel {
 WorkerThread::~WorkerThread() { KV_ASSERT(!IsRunning()); }
 
 void WorkerThread::Start() {
+  // A second thread would run the same work on the same objects.
+  if (!KV_CHECK(!IsRunning())) return;
   mRunning.store(true, std::memory_order_release);
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) {

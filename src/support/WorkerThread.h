@@ -19,7 +19,7 @@ class WorkerThread {
 
   // Runs the work on a new thread. The flag is set before the thread exists, so a poll right after
   // Start sees it running; when no thread can be made, the flag is clear again on return and the
-  // work is not done.
+  // work is not done. Starting a worker that is still running is a failure, and starts nothing.
   void Start();
 
   // The one state that the two threads share.

@@ -100,6 +100,7 @@ TerminalRun RunOnTerminal(const std::function<int()>& body, std::vector<std::str
   const std::string slavePath = ptsname(master);
   const pid_t child = fork();
   if (child == 0) {
+    alarm(30);  // an alert that never gets its answer must not hold up the tests
     setsid();
     const int slave = open(slavePath.c_str(), O_RDWR);
     dup2(slave, STDERR_FILENO);

@@ -12,6 +12,8 @@
 #include <future>
 #include <thread>
 
+#include "tests/support/RecordingHandler.h"
+
 namespace korvel {
 namespace {
 
@@ -19,12 +21,12 @@ namespace {
 class GatedWorker : public WorkerThread {
  public:
   std::promise<void> go;
-  std::atomic<bool> worked = false;
+  std::atomic<int> runs = 0;
 
  protected:
   void Run() override {
     go.get_future().wait();
-    worked = true;
+    ++runs;
   }
 };
 
@@ -40,11 +42,16 @@ TEST(WorkerThreadTest, RunsUntilItsWorkIsDone) {
   EXPECT_FALSE(worker->IsRunning());
   worker->Start();
   EXPECT_TRUE(worker->IsRunning());
-  EXPECT_FALSE(worker->worked);
+  EXPECT_EQ(worker->runs, 0);
+  {
+    RecordingHandler failures;
+    worker->Start();
+    EXPECT_EQ(failures.TakeConditions(), std::vector<std::string>{"!IsRunning()"});
+  }
   worker->go.set_value();
   AwaitFinish(*worker);
   EXPECT_FALSE(worker->IsRunning());
-  EXPECT_TRUE(worker->worked);
+  EXPECT_EQ(worker->runs, 1);
   // The worker has let go of the object once its flag is clear.
   worker.reset();
 }
@@ -64,7 +71,7 @@ TEST(WorkerThreadTest, RunsUntilItsWorkIsDone) {
   room.rlim_max = RLIM_INFINITY;
   setrlimit(RLIMIT_AS, &room);
   worker.Start();
-  std::_Exit(!worker.IsRunning() and !worker.worked ? 0 : 1);
+  std::_Exit(!worker.IsRunning() and worker.runs == 0 ? 0 : 1);
 }
 
 TEST(WorkerThreadTest, IsNotRunningWhenNoThreadCanBeMade) {

@@ -66,7 +66,8 @@ TEST(StringRecordTest, ReleasingARecordTwiceIsAFailureThatLeavesItAlone) {
 }
 
 TEST(KORVstringTest, TheEmptyTextIsTheNilString) {
-  for (const KORVstring& nil : {KORVstring(), KORVstring(""), KORVstring(static_cast<const char*>(nullptr))}) {
+  for (const KORVstring& nil :
+       {KORVstring(), KORVstring(""), KORVstring(static_cast<const char*>(nullptr))}) {
     EXPECT_EQ(nil.Record(), nullptr);
     EXPECT_EQ(nil.Length(), 0);
     EXPECT_EQ(nil.Encoding(), kEncodingASCII);
