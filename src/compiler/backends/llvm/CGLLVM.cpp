@@ -426,8 +426,10 @@ llvm::Value* CGLLVM::GetStorage(const TacAddr* operand) {
     case kStaticDataStorage: {
       const std::string name = LLVMSymbolName(operand->LinkID());
       if (llvm::GlobalVariable* global = mModule->getGlobalVariable(name, true)) return global;
-      return new llvm::GlobalVariable(*mModule, type, false, llvm::GlobalValue::InternalLinkage,
-                                      llvm::Constant::getNullValue(type), name);
+      llvm::GlobalVariable* global = NewGlobal(name, type);
+      global->setLinkage(llvm::GlobalValue::InternalLinkage);
+      global->setInitializer(llvm::Constant::getNullValue(type));
+      return global;
     }
     default:
       KV_CHECK(
@@ -539,8 +541,8 @@ llvm::Value* CGLLVM::StringConstant(const KORVstring& text) {
   if (!global) {
     char name[32];
     std::snprintf(name, sizeof name, ".str%zx", mStringConstants.size() - 1);
-    global = new llvm::GlobalVariable(*mModule, mStringType, true,
-                                      llvm::GlobalValue::ExternalLinkage, nullptr, name);
+    global = NewGlobal(name, mStringType);
+    global->setConstant(true);
   }
   return global;
 }
@@ -592,6 +594,11 @@ void CGLLVM::InvalidateCachedLoads(bool all) {
   for (auto& [key, record] : mVariables) {
     if (all or !record.mStack or record.mAddressTaken) record.mCached = nullptr;
   }
+}
+
+llvm::GlobalVariable* CGLLVM::NewGlobal(const std::string& name, llvm::Type* type) {
+  KV_CHECK(!mModule->getNamedValue(name), AtLine("A global of that name exists"));
+  return llvm::cast<llvm::GlobalVariable>(mModule->getOrInsertGlobal(name, type));
 }
 
 llvm::BasicBlock* CGLLVM::NewBlock(const char* name) {

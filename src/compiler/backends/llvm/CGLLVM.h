@@ -79,6 +79,8 @@ class CGLLVM final : public CodeGenerator {
   void InvalidateCachedLoads(bool all);
   llvm::BasicBlock* LabelBlock(const TacAddr* label);
   llvm::BasicBlock* NewBlock(const char* name = "");
+  // An external declaration, not yet constant, of a name the module does not have.
+  llvm::GlobalVariable* NewGlobal(const std::string& name, llvm::Type* type);
 
   // Values.
   llvm::Value* ConvertValue(llvm::Value* value, const IRDataType& from, const IRDataType& to);

@@ -213,8 +213,7 @@ void CGLLVM::tac_FuncPtr(const TacLine& line) {
   if (!address) address = mModule->getGlobalVariable(name, true);
   if (!address) {
     // Stands for the function until it is made, which takes its place.
-    address = new llvm::GlobalVariable(*mModule, PointerType(), false,
-                                       llvm::GlobalValue::ExternalLinkage, nullptr, name);
+    address = NewGlobal(name, PointerType());
   }
   StoreValue(address, line.result);
 }
