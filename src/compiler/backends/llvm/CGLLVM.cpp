@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include <llvm/IR/Verifier.h>
 #include <llvm/TargetParser/Triple.h>
 
 #include "compiler/backends/llvm/LLVMBackend.h"
@@ -67,8 +66,6 @@ std::string TripleFor(const BuildTarget& target) {
   }
   return triple.str();
 }
-
-bool IsStructure(const IRDataType& type) { return type.GetMainType() == kStructureType; }
 
 }  // namespace
 

@@ -52,6 +52,7 @@ class CGLLVM final : public CodeGenerator {
   };
 
   // Types and prototypes.
+  static bool IsStructure(const IRDataType& type) { return type.GetMainType() == kStructureType; }
   llvm::Type* TypeFor(const IRDataType& type);
   llvm::StructType* StructureTypeFor(const IRDataType& type);
   llvm::Type* PointerType() { return mBuilder.getPtrTy(); }

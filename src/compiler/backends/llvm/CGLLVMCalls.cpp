@@ -10,12 +10,6 @@
 
 namespace korvel {
 
-namespace {
-
-bool IsStructure(const IRDataType& type) { return type.GetMainType() == kStructureType; }
-
-}  // namespace
-
 llvm::CallBase* CGLLVM::Emit(const Prototype& prototype, llvm::Value* callee,
                              llvm::ArrayRef<llvm::Value*> arguments, bool mayInvoke) {
   llvm::CallBase* call = nullptr;

@@ -3,12 +3,6 @@
 
 namespace korvel {
 
-namespace {
-
-bool IsStructure(const IRDataType& type) { return type.GetMainType() == kStructureType; }
-
-}  // namespace
-
 void CGLLVM::tac_Nop(const TacLine&) {}
 
 void CGLLVM::tac_Debugout(const TacLine&) { KV_CHECK(false, AtLine("kOpDebugout not supported.")); }
