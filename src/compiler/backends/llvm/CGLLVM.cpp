@@ -438,17 +438,17 @@ llvm::Value* CGLLVM::GetStorage(const TacAddr* operand) {
   return llvm::PoisonValue::get(PointerType());
 }
 
-CGLLVM::VariableKey CGLLVM::KeyFor(const TacAddr* operand, llvm::Value* storage) const {
+CGLLVM::VariableKey CGLLVM::KeyFor(const TacAddr* operand) {
+  // A member's address is an instruction of its own each time; its offset names it.
   if (operand->GetStorageClass() == kInstanceDataStorage) {
     return {kInstanceDataStorage,
             reinterpret_cast<const void*>(static_cast<intptr_t>(operand->StorageOffset()))};
   }
-  return {operand->GetStorageClass(), storage};
+  return {operand->GetStorageClass(), GetStorage(operand)};
 }
 
 CGLLVM::VariableRecord* CGLLVM::RecordFor(const TacAddr* operand) {
-  llvm::Value* storage = GetStorage(operand);
-  auto [record, made] = mVariables.try_emplace(KeyFor(operand, storage));
+  auto [record, made] = mVariables.try_emplace(KeyFor(operand));
   if (made) {
     record->second.mStack = IsStackVariable(operand);
     record->second.mAddressTaken =

@@ -75,7 +75,7 @@ class CGLLVM final : public CodeGenerator {
   llvm::Value* StringConstant(const KORVstring& text);
   void StoreValue(llvm::Value* value, const TacAddr* destination);
   void StoreNull(const TacAddr* destination);
-  VariableKey KeyFor(const TacAddr* operand, llvm::Value* storage) const;
+  VariableKey KeyFor(const TacAddr* operand);
   VariableRecord* RecordFor(const TacAddr* operand);
   void InvalidateCachedLoads(bool all);
   llvm::BasicBlock* LabelBlock(const TacAddr* label);
