@@ -96,7 +96,7 @@ class CGLLVM final : public CodeGenerator {
     llvm::Value* a = nullptr;
     llvm::Value* b = nullptr;  // Null for a line without operand B.
   };
-  Operands IntegerOperands(const TacLine& line);
+  Operands ResultOperands(const TacLine& line);
   void Shift(const TacLine& line, bool left);
   void Branch(const TacLine& line);
   llvm::Value* CompareLine(const TacLine& line);

@@ -81,15 +81,22 @@ std::vector<std::string> Callees(const llvm::Function& function) {
   return names;
 }
 
+std::vector<int32_t> gRecorded;
+void Record(int32_t number) { gRecorded.push_back(number); }
+
 TEST(ModuleTest, TheInitializerRegistersBuiltInClassesAndCallsTheRecordedInitializers) {
   TacProgram program;
   program.Enter("% main");
   program.Call("% initialize", {});
   program.Call("% finalize", {});
   program.Emit(Op::Leave);
+  // Each tells the host its number when it runs.
+  int32_t number = 0;
   for (const char* name : {"WeakRef.__Lookup%p%", "_VariantDouble.__Lookup%p%", "Second.Init",
                            "First.Init", "First.Exit"}) {
     program.Enter(name);
+    program.Emit(Op::PushParam, program.Int(++number));
+    program.Emit(Op::Intrinsic, program.Int(static_cast<int32_t>(Intrinsic::RuntimeInit)));
     program.Emit(Op::Leave);
   }
 
@@ -109,6 +116,13 @@ TEST(ModuleTest, TheInitializerRegistersBuiltInClassesAndCallsTheRecordedInitial
   }
   const std::string report = VerifierReport(*code->Module());
   EXPECT_TRUE(report.empty()) << report;
+
+  std::map<std::string, void*> routines = StubRoutines();
+  routines["RuntimeInit"] = reinterpret_cast<void*>(&Record);
+  TestJit jit(*code, routines);
+  gRecorded.clear();
+  jit.Function<void()>("% main")();
+  EXPECT_EQ(gRecorded, (std::vector<int32_t>{2, 1, 4, 3, 5}));
 }
 
 TEST(ModuleTest, InternalFailuresAreReportedWithTheSourceLineAndGenerationGoesOn) {
