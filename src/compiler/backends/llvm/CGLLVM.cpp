@@ -84,10 +84,17 @@ SmartRef<CodeStorage> CGLLVM::Generate(const KORVstring& unitName, const TacBloc
                                 mBuilder.getInt32Ty(), mBuilder.getInt32Ty()},
                                "stringStorage");
 
+  // The program's own functions, and those of them that return a structure.
   if (source) {
+    std::string function;
     for (const TacLine& line : *source) {
       if (line.opcode == TacOpcode::Enter and line.opA->IsConstant()) {
-        mDefinedNames.insert(std::string(line.opA->GetValue().String().View()));
+        function = line.opA->GetValue().String().View();
+        mDefinedNames.insert(function);
+      } else if (line.opcode == TacOpcode::GetParam and line.opA != nilTacAddr) {
+        mStructureResults.insert_or_assign(function, line.result->GetType().AsElement());
+      } else if (line.opcode == TacOpcode::Leave and IsStructure(line.opA->GetType())) {
+        mStructureResults.insert_or_assign(function, line.opA->GetType());
       }
     }
   }

@@ -106,8 +106,14 @@ class CGLLVM final : public CodeGenerator {
   // Calls and exceptions.
   // Calls with the pushed arguments, storing the result unless it is nilTacAddr. Inside a try
   // region a call that may throw is an invoke.
-  llvm::CallBase* EmitCall(llvm::Value* callee, bool mayInvoke, const TacAddr* result);
+  // A call that ignores a structure result passes the address of a scratch structure of the
+  // given type.
+  llvm::CallBase* EmitCall(llvm::Value* callee, bool mayInvoke, const TacAddr* result,
+                           const IRDataType* ignoredStructure = nullptr);
   llvm::CallBase* CallNamed(const std::string& name, const TacAddr* result);
+  // By link name; a function of the program whose structure result the call ignores still gets
+  // an address to write it to.
+  llvm::CallBase* CallScriptFunction(const KORVstring& linkName, const TacAddr* result);
   void CallIntrinsic(llvm::Intrinsic::ID intrinsic, const TacAddr* result);
   llvm::CallBase* Emit(const Prototype& prototype, llvm::Value* callee,
                        llvm::ArrayRef<llvm::Value*> arguments, bool mayInvoke);
@@ -129,6 +135,7 @@ class CGLLVM final : public CodeGenerator {
   std::map<std::pair<std::string, TextEncoding>, llvm::GlobalVariable*> mStringConstants;
   // Link names of the functions that the program defines.
   std::set<std::string> mDefinedNames;
+  std::map<std::string, IRDataType> mStructureResults;
 
   // The function being generated, and what belongs to it.
   llvm::Function* mFunction = nullptr;
