@@ -259,16 +259,19 @@ void CGLLVM::BeginFunction(const KORVstring& linkName) {
   std::vector<const TacAddr*> parameters;
   const TacAddr* hiddenResult = nullptr;
   const TacAddr* returned = nullptr;
-  std::map<int32_t, const TacAddr*> stackVariables;
+  // Variables of other types at one offset get slots of their own.
+  std::map<int32_t, std::vector<const TacAddr*>> stackVariables;
   for (const TacLine* line = CurrentLine()->next; line; line = line->next) {
     for (const TacAddr* operand : {line->opA, line->opB, line->result}) {
-      if (IsStackVariable(operand)) stackVariables[operand->StorageOffset()] = operand;
+      if (IsStackVariable(operand)) stackVariables[operand->StorageOffset()].push_back(operand);
     }
     if (line->opcode == TacOpcode::Varptr and IsStackVariable(line->opA)) {
       mAddressTakenOffsets.insert(line->opA->StorageOffset());
     }
     if (line->opcode == TacOpcode::GetParam) {
-      if (line->opA != nilTacAddr) {
+      if (line->opA != nilTacAddr and
+          KV_CHECK(line->result->GetType().GetMainType() == kReferenceType,
+                   AtLine("A structure result's address"))) {
         hiddenResult = line->result;
       } else {
         parameters.insert(parameters.begin(), line->result);
@@ -305,10 +308,12 @@ void CGLLVM::BeginFunction(const KORVstring& linkName) {
   mStructResult = mPrototype.mStructResult ? mFunction->getArg(0) : nullptr;
 
   mBuilder.SetInsertPoint(llvm::BasicBlock::Create(*mContext, "entry", mFunction));
-  for (const auto& [offset, operand] : stackVariables) {
-    llvm::Type* type = TypeFor(operand->GetType());
-    llvm::AllocaInst*& slot = mStackSlots[{offset, type}];
-    if (!slot) slot = mBuilder.CreateAlloca(type);
+  for (const auto& [offset, operands] : stackVariables) {
+    for (const TacAddr* operand : operands) {
+      llvm::Type* type = TypeFor(operand->GetType());
+      llvm::AllocaInst*& slot = mStackSlots[{offset, type}];
+      if (!slot) slot = mBuilder.CreateAlloca(type);
+    }
   }
   ComputeUnwindBlock();
 }
