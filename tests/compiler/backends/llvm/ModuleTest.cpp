@@ -121,10 +121,10 @@ TEST(ModuleTest, TheInitializerRegistersBuiltInClassesAndCallsTheRecordedInitial
 
   SmartRef<LLVMCodeStorage> code = GenerateModule(program);
   ASSERT_TRUE(code.IsValid());
-  code->mInitializerNames = {{KORVstring("First"), KORVstring("First.Init")},
-                             {KORVstring("Missing"), KORVstring("Missing.Init")},
-                             {KORVstring("Second"), KORVstring("Second.Init")}};
-  code->mFinalizerNames = {{KORVstring("First"), KORVstring("First.Exit")}};
+  code->mInitializerNames.SetEntry(KORVstring("First"), KORVstring("First.Init"));
+  code->mInitializerNames.SetEntry(KORVstring("Missing"), KORVstring("Missing.Init"));
+  code->mInitializerNames.SetEntry(KORVstring("Second"), KORVstring("Second.Init"));
+  code->mFinalizerNames.SetEntry(KORVstring("First"), KORVstring("First.Exit"));
   for (int round = 0; round < 2; ++round) {
     CreateInitializersAndFinalizers(code);
     const llvm::Module& module = *code->Module();
