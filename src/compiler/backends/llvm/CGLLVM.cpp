@@ -332,6 +332,7 @@ void CGLLVM::EndFunction() {
     }
   }
   mVariables.clear();
+  mVolatileVariables.clear();
   mStackSlots.clear();
   mAddressTakenOffsets.clear();
   mLabelBlocks.clear();
@@ -465,6 +466,9 @@ CGLLVM::VariableRecord* CGLLVM::RecordFor(const TacAddr* operand) {
     record->second.mStack = IsStackVariable(operand);
     record->second.mAddressTaken =
         record->second.mStack and mAddressTakenOffsets.contains(operand->StorageOffset());
+    if (!record->second.mStack or record->second.mAddressTaken) {
+      mVolatileVariables.push_back(&record->second);
+    }
   }
   return &record->second;
 }
@@ -479,10 +483,12 @@ llvm::Value* CGLLVM::GetValue(const TacAddr* operand) {
   VariableRecord* record = RecordFor(operand);
   llvm::Type* type = TypeFor(operand->GetType());
   // Operands of other types can share a member's offset.
-  if (!record->mCached or record->mCached->getType() != type) {
-    record->mCached = mBuilder.CreateLoad(type, GetStorage(operand), operand->LinkID().CString());
+  llvm::Value* cached = Cached(*record);
+  if (!cached or cached->getType() != type) {
+    cached = mBuilder.CreateLoad(type, GetStorage(operand), operand->LinkID().CString());
+    Cache(*record, cached);
   }
-  return record->mCached;
+  return cached;
 }
 
 llvm::Value* CGLLVM::ConstantFor(const TacAddr* operand) {
@@ -586,7 +592,7 @@ void CGLLVM::StoreValue(llvm::Value* value, const TacAddr* destination) {
     value = ConvertValue(value, from, type);
   }
   mBuilder.CreateStore(value, GetStorage(destination));
-  RecordFor(destination)->mCached = value;
+  Cache(*RecordFor(destination), value);
 }
 
 void CGLLVM::StoreNull(const TacAddr* destination) {
@@ -600,9 +606,11 @@ void CGLLVM::StoreNull(const TacAddr* destination) {
 }
 
 void CGLLVM::InvalidateCachedLoads(bool all) {
-  for (auto& [key, record] : mVariables) {
-    if (all or !record.mStack or record.mAddressTaken) record.mCached = nullptr;
+  if (all) {
+    ++mCacheEpoch;
+    return;
   }
+  for (VariableRecord* record : mVolatileVariables) record->mCached = nullptr;
 }
 
 llvm::GlobalVariable* CGLLVM::NewGlobal(const std::string& name, llvm::Type* type) {

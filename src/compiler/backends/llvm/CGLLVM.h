@@ -49,6 +49,7 @@ class CGLLVM final : public CodeGenerator {
     bool mAddressTaken = false;
     bool mStack = false;
     llvm::Value* mCached = nullptr;
+    uint32_t mEpoch = 0;  // The cached value holds while this is the generator's.
   };
 
   // Types and prototypes.
@@ -78,6 +79,13 @@ class CGLLVM final : public CodeGenerator {
   VariableKey KeyFor(const TacAddr* operand);
   VariableRecord* RecordFor(const TacAddr* operand);
   void InvalidateCachedLoads(bool all);
+  llvm::Value* Cached(const VariableRecord& record) const {
+    return record.mEpoch == mCacheEpoch ? record.mCached : nullptr;
+  }
+  void Cache(VariableRecord& record, llvm::Value* value) {
+    record.mCached = value;
+    record.mEpoch = mCacheEpoch;
+  }
   llvm::BasicBlock* LabelBlock(const TacAddr* label);
   llvm::BasicBlock* NewBlock(const char* name = "");
   // An external declaration, not yet constant, of a name the module does not have.
@@ -145,6 +153,9 @@ class CGLLVM final : public CodeGenerator {
   llvm::Value* mStructResult = nullptr;
   std::map<std::pair<int32_t, llvm::Type*>, llvm::AllocaInst*> mStackSlots;
   std::map<VariableKey, VariableRecord> mVariables;
+  // Globals, members and variables whose address is taken, which a call may change.
+  std::vector<VariableRecord*> mVolatileVariables;
+  uint32_t mCacheEpoch = 0;
   std::set<int32_t> mAddressTakenOffsets;
   std::map<int32_t, llvm::BasicBlock*> mLabelBlocks;
   std::map<const TacLine*, llvm::BasicBlock*> mLandingBlocks;
