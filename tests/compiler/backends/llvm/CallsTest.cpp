@@ -119,10 +119,9 @@ TEST(CallsTest, StructuresTravelInMemoryAtEverySize) {
   program.Emit(Op::Add, total, byteWide, total);
   program.Emit(Op::Leave, total);
 
-  SmartRef<LLVMCodeStorage> code = GenerateModule(program);
-  ASSERT_TRUE(code.IsValid());
-  TestJit jit(*code, StubRoutines());
-  EXPECT_EQ(jit.Function<int32_t(int32_t)>("Use%i4%i4")(7), 775);
+  AtEachLevel(program, StubRoutines(), [&](TestJit& jit) {
+    EXPECT_EQ(jit.Function<int32_t(int32_t)>("Use%i4%i4")(7), 775);
+  });
 }
 
 int32_t VirtualTwice(void*, int32_t x) { return 2 * x; }

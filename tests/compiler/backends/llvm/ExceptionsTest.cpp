@@ -76,14 +76,13 @@ TEST(ExceptionsTest, AHandlerCatchesWhatACalleeRaisesAndOrdinaryFlowPassesIt) {
   program.Emit(Op::EndTry);
   program.Emit(Op::Leave, caught);
 
-  SmartRef<LLVMCodeStorage> code = GenerateModule(program);
-  ASSERT_TRUE(code.IsValid());
-  TestJit jit(*code, ExceptionRoutines());
-  auto* guarded = jit.Function<void*(bool, void*)>("Guarded%o%bo");
-  ASSERT_TRUE(guarded);
-  int object = 0;
-  EXPECT_EQ(guarded(true, &object), &object);
-  EXPECT_EQ(guarded(false, &object), nullptr);
+  AtEachLevel(program, ExceptionRoutines(), [&](TestJit& jit) {
+    auto* guarded = jit.Function<void*(bool, void*)>("Guarded%o%bo");
+    ASSERT_TRUE(guarded);
+    int object = 0;
+    EXPECT_EQ(guarded(true, &object), &object);
+    EXPECT_EQ(guarded(false, &object), nullptr);
+  });
 }
 
 TEST(ExceptionsTest, ARaiseInTheLastHandlerReachesTheEnclosingTry) {
@@ -118,15 +117,14 @@ TEST(ExceptionsTest, ARaiseInTheLastHandlerReachesTheEnclosingTry) {
   program.Emit(Op::EndTry);
   program.Emit(Op::Leave);
 
-  SmartRef<LLVMCodeStorage> code = GenerateModule(program);
-  ASSERT_TRUE(code.IsValid());
-  TestJit jit(*code, ExceptionRoutines());
-  int object = 0;
-  gReleased.clear();
-  EXPECT_EQ(jit.Function<void*(void*)>("Nested%o%o")(&object), &object);
-  EXPECT_TRUE(gReleased.empty());
-  jit.Function<void(void*)>("Dropped%%o")(&object);
-  EXPECT_EQ(gReleased, std::vector<void*>{&object});
+  AtEachLevel(program, ExceptionRoutines(), [&](TestJit& jit) {
+    int object = 0;
+    gReleased.clear();
+    EXPECT_EQ(jit.Function<void*(void*)>("Nested%o%o")(&object), &object);
+    EXPECT_TRUE(gReleased.empty());
+    jit.Function<void(void*)>("Dropped%%o")(&object);
+    EXPECT_EQ(gReleased, std::vector<void*>{&object});
+  });
 }
 
 // The names of the functions called, with "invoke " before those called by an invoke.
