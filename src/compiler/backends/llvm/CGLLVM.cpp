@@ -665,6 +665,13 @@ NumberKind KindOf(const IRDataType& type) {
   }
 }
 
+// The type in which a routine takes or answers a value of the kind.
+MainType RoutineType(NumberKind kind) {
+  constexpr MainType kTypes[] = {kSInt32Type, kUInt32Type, kSInt64Type,  kUInt64Type,
+                                 kReal32Type, kReal64Type, kCurrencyType};
+  return kTypes[kind];
+}
+
 // By the source's kind and the target's, in NumberKind's order: the routine that converts, or
 // None where an instruction converts exactly.
 constexpr std::array<std::array<Intrinsic, 7>, 7> kConversionRoutines = [] {
@@ -729,35 +736,12 @@ llvm::Value* CGLLVM::ConvertValue(llvm::Value* value, const IRDataType& from,
     // lose Currency's scale of 10,000; then to the exact width wanted.
     const Intrinsic routine = kConversionRoutines[fromKind][toKind];
     if (routine != Intrinsic::None) {
-      llvm::Type* routineResult = [&]() -> llvm::Type* {
-        switch (toKind) {
-          case kSigned32:
-          case kUnsigned32: return mBuilder.getInt32Ty();
-          case kReal32:
-          case kReal64: return mBuilder.getDoubleTy();
-          default: return mBuilder.getInt64Ty();
-        }
-      }();
-      llvm::Value* argument = value;
-      if (fromKind == kSigned32 or fromKind == kUnsigned32) {
-        argument =
-            value->getType()->isIntegerTy(32)
-                ? value
-                : (from.IsSigned() ? mBuilder.CreateSExt(value, mBuilder.getInt32Ty())
-                                   : mBuilder.CreateZExtOrTrunc(value, mBuilder.getInt32Ty()));
-      }
-      llvm::Value* converted = CallRuntime(routine, routineResult, {argument});
-      const IRDataType via([&] {
-        switch (toKind) {
-          case kSigned32: return kSInt32Type;
-          case kUnsigned32: return kUInt32Type;
-          case kSigned64: return kSInt64Type;
-          case kUnsigned64: return kUInt64Type;
-          case kCurrency: return kCurrencyType;
-          default: return kReal64Type;
-        }
-      }());
-      return ConvertValue(converted, via, to);
+      // Single results come back as Doubles.
+      const IRDataType argument(RoutineType(fromKind));
+      const IRDataType result(toKind == kReal32 ? kReal64Type : RoutineType(toKind));
+      llvm::Value* converted =
+          CallRuntime(routine, TypeFor(result), {ConvertValue(value, from, argument)});
+      return ConvertValue(converted, result, to);
     }
     if (from.IsFloat() and to.IsFloat()) {
       return from.StorageSize() <= to.StorageSize() ? mBuilder.CreateFPExt(value, target)
