@@ -1,0 +1,183 @@
+#include "compiler/core/context/SrcContext.h"
+
+#include "compiler/core/context/SemBase.h"
+#include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/core/symbols/LocalSymbolTable.h"
+#include "compiler/core/symbols/Symbol.h"
+#include "compiler/core/types/IRDataType.h"
+#include "support/Failure.h"
+
+namespace korvel {
+
+SrcContext* gContext = nullptr;
+
+namespace {
+
+// The exact bytes and the encoding, so that neither letter case nor encoding is blurred.
+std::string LiteralKey(const KORVstring& text) {
+  const TextEncoding encoding = text.Encoding();
+  std::string key(reinterpret_cast<const char*>(&encoding), sizeof encoding);
+  key += text.View();
+  return key;
+}
+
+}  // namespace
+
+LiteralTable::~LiteralTable() = default;
+
+TacAddr* LiteralTable::Own(std::unique_ptr<TacAddr> operand) {
+  TacAddr* owned = operand.get();
+  mOperands.push_back(std::move(operand));
+  return owned;
+}
+
+TacAddr* LiteralTable::GetLiteral(int64_t value, MainType type) {
+  const auto low = static_cast<uint32_t>(value);
+  auto interned = [&](std::unordered_map<uint32_t, TacAddr*>& literals) {
+    TacAddr*& operand = literals[low];
+    if (!operand) {
+      operand = Own(std::make_unique<TacConstantAddr>(ConstantValue(static_cast<int32_t>(low)),
+                                                      IRDataType(type)));
+    }
+    return operand;
+  };
+  switch (type) {
+    case kBooleanType: return value ? gTrueOperand : gFalseOperand;
+    case kSInt32Type: return interned(mInt32Literals);
+    case kUInt32Type: return interned(mUInt32Literals);
+    case kSInt8Type:
+    case kUInt8Type:
+    case kSInt16Type:
+    case kUInt16Type:
+      return Own(std::make_unique<TacConstantAddr>(ConstantValue(static_cast<int32_t>(low)),
+                                                   IRDataType(type)));
+    case kSInt64Type:
+    case kUInt64Type:
+      return Own(std::make_unique<TacConstantAddr>(ConstantValue(value), IRDataType(type)));
+    default: KV_CHECK(false, "unknown integer type"); return nullptr;
+  }
+}
+
+TacAddr* LiteralTable::GetStringLiteral(const KORVstring& text) {
+  TacAddr*& operand = mStringLiterals[LiteralKey(text)];
+  if (!operand) operand = Own(std::make_unique<TacConstantAddr>(text));
+  return operand;
+}
+
+TacAddr* LiteralTable::GetTypedLiteral(const ConstantValue& value, const IRDataType& type) {
+  if (!type.Declaration()) {
+    switch (type.GetMainType()) {
+      case kSInt32Type: return GetLiteral(value.SInt32(), kSInt32Type);
+      case kStringType: return GetStringLiteral(value.String());
+      case kBooleanType: return value.SInt32() ? gTrueOperand : gFalseOperand;
+      default: break;
+    }
+  }
+  return Own(std::make_unique<TacConstantAddr>(value, type));
+}
+
+SrcContext::SrcContext(const BuildTarget& target)
+    : mTarget(target), mScopeRegistry(std::make_unique<LocalTableRegistry>()) {
+  SetTargetPointerSize(target);
+  auto root = std::make_unique<ModuleSymbolTable>(KORVstring());
+  mSymbols = root.get();
+  mScopeRegistry->Add(std::move(root));
+  mCode = NewSemCode(IRDataType(), nullptr);
+  if (KV_CHECK(nullptr == gContext, "NULL == gContext")) gContext = this;
+}
+
+SrcContext::~SrcContext() {
+  if (gContext == this) gContext = nullptr;
+  DeleteAllSemValues();
+}
+
+TacAddr* SrcContext::NewLabel() { return GetLiteral(NextLabelNumber(), kSInt32Type); }
+
+TacAddr* SrcContext::NamedLabel(const KORVstring& name) {
+  if (TacAddr* const* defined = mLabels.defined.Find(name)) return *defined;
+  if (TacAddr* const* referenced = mLabels.referenced.Find(name)) return *referenced;
+  // Not interned: the number is the label's own.
+  TacAddr* label = Own(std::make_unique<TacConstantAddr>(NextLabelNumber()));
+  mLabels.referenced.Set(name, label);
+  return label;
+}
+
+void SrcContext::MarkLabelDefined(const KORVstring& name) {
+  if (mLabels.defined.Contains(name)) return;
+  TacAddr* const* referenced = mLabels.referenced.Find(name);
+  if (!KV_CHECK(referenced,
+                "Trying to claim a label is defined with never actually creating it.")) {
+    return;
+  }
+  mLabels.defined.Set(name, *referenced);
+  mLabels.referenced.Remove(name);
+}
+
+void SrcContext::ReportUndefinedLabels(const SourceRange& range) {
+  mLabels.referenced.ForEach([&](const KORVstring& name, TacAddr*) {
+    Error(ErrorCode::JumpToMissingLabel, range, {{KORVstring("Label"), name}});
+  });
+}
+
+void SrcContext::BeginMethodLabels() { mOuterLabels.push_back(std::exchange(mLabels, {})); }
+
+void SrcContext::EndMethodLabels(const SourceRange& range) {
+  ReportUndefinedLabels(range);
+  mLabels = mOuterLabels.empty() ? Labels() : mOuterLabels.pop_back();
+}
+
+TacAddr* SrcContext::GetSymbolRefOperand(const IRDataType& type, const KORVstring& linkName,
+                                         int32_t storageOffset) {
+  TacAddr*& operand = mInstanceRefOperands[FoldedName(linkName)];
+  if (!operand) {
+    operand =
+        Own(std::make_unique<TacStorageAddr>(kInstanceDataStorage, type, linkName, storageOffset));
+  }
+  return operand;
+}
+
+TacAddr* SrcContext::GetSymbolRefOperand(const IRDataType& type, const KORVstring& linkName) {
+  TacAddr*& operand = mStaticRefOperands[FoldedName(linkName)];
+  if (!operand) {
+    operand = Own(std::make_unique<TacStorageAddr>(kStaticDataStorage, type, linkName, 0));
+  }
+  return operand;
+}
+
+bool SrcContext::HasInvokerStub(const KORVstring& linkID) const {
+  return mInvokerStubs.Contains(linkID);
+}
+
+void SrcContext::AddInvokerStub(SemCode* code, const KORVstring& linkID) {
+  if (!KV_CHECK(!mInvokerStubs.Contains(linkID), "not invokerStubList.Contains( linkID )")) {
+    return;
+  }
+  mInvokerStubs.Set(linkID, true);
+  if (!mPendingStubs) mPendingStubs = NewSemCode(IRDataType(), nullptr);
+  mPendingStubs->Append(code);
+}
+
+void SrcContext::CommitStubs() {
+  if (!mPendingStubs) return;
+  if (KV_CHECK(mCode)) mCode->Append(mPendingStubs);
+  mPendingStubs = nullptr;
+}
+
+void SrcContext::SetInitialPragmas(const PragmaState& pragmas) {
+  mPragmas = pragmas;
+  mInitialPragmas = pragmas;
+}
+
+void SrcContext::PushPragmas() { mPragmaStack.push_back(mPragmas); }
+
+void SrcContext::PopPragmas() {
+  if (KV_CHECK(!mPragmaStack.empty())) mPragmas = mPragmaStack.pop_back();
+}
+
+void SrcContext::ResetPragmas() {
+  mPragmas = mPragmaStack.empty() ? mInitialPragmas : mPragmaStack.peek_back();
+}
+
+TacAddr* NewLabel() { return KV_CHECK(gContext) ? gContext->NewLabel() : nilTacAddr; }
+
+}  // namespace korvel

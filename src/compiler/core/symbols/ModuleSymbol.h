@@ -1,0 +1,127 @@
+// The containers at the top of the declaration graph: enumerations, modules, the units of source
+// that the declaration pass reads, and the global table of a compilation, into which every unit is
+// copied and which remembers the units it depends on.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "compiler/core/symbols/ConstantSymbol.h"
+#include "compiler/core/symbols/TypeSymbol.h"
+
+namespace korvel {
+
+class StringMap;
+
+// An integer type whose members are constants.
+class EnumSymbol final : public TypeSymbol {
+ public:
+  explicit EnumSymbol(const KORVstring& name) : TypeSymbol(name) {}
+  EnumSymbol(const EnumSymbol& original, SourceUnitDependencyLink* sourceUnit);
+
+  bool IsA(KindId kind) const override { return kind == kEnum or TypeSymbol::IsA(kind); }
+  int32_t Kind() const override { return kEnum; }
+  std::unique_ptr<DeclarationSymbol> Clone(SourceUnitDependencyLink* sourceUnit) const override;
+  KORVstring MakePrototype(const MemberSymbol* container) const override;
+  // Each member takes the enumeration's type.
+  void ResolveTypes(TypeVisitor& visitor) override;
+  // Each member's value becomes an integer of the enumeration's type and width.
+  void ResolveConstants(ConstantVisitor& visitor) override;
+  ConstantSymbol* AddConstant(std::unique_ptr<ConstantSymbol> constant) override;
+  // The integer type that knows its enumeration; an underlying type that is no integer gives that
+  // type without the enumeration, so that the script can be told.
+  IRDataType InstanceType() const override;
+
+  void SetUnderlyingType(const IRDataType& type) { mUnderlyingType = type.GetMainType(); }
+  MainType GetUnderlyingType() const { return mUnderlyingType; }
+  // Values are Int64 rather than Int32.
+  bool IsWide() const;
+
+ private:
+  friend std::unique_ptr<ConstantTerm> MakeNextEnumValue(const EnumSymbol* enumeration);
+
+  MainType mUnderlyingType = kNoType;
+  // The last member with a term of its own and how many members followed it, kept as members are
+  // added so that the next value is found without a walk.
+  ConstantTerm* mAnchor = nullptr;
+  int64_t mSinceAnchor = 0;
+};
+
+// The value of the next member declared without one: the last member's own value plus the
+// members since, as a literal, or bound to a copy of that value when it is still a name.
+std::unique_ptr<ConstantTerm> MakeNextEnumValue(const EnumSymbol* enumeration);
+
+class ModuleSymbol : public MemberSymbol {
+ public:
+  explicit ModuleSymbol(const KORVstring& name) : MemberSymbol(name) {}
+  // A module is copied before containers are linked: the original must have none.
+  ModuleSymbol(const ModuleSymbol& original, SourceUnitDependencyLink* sourceUnit);
+
+  bool IsA(KindId kind) const override { return kind == kModule or MemberSymbol::IsA(kind); }
+  int32_t Kind() const override { return kModule; }
+  std::unique_ptr<DeclarationSymbol> Clone(SourceUnitDependencyLink* sourceUnit) const override;
+  KORVstring MakePrototype(const MemberSymbol* container) const override;
+  void ResolveTypes(TypeVisitor& visitor) override;
+  void ResolveConstants(ConstantVisitor& visitor) override;
+
+  // The module's methods, then each enclosing module's.
+  virtual MethodList LookupMethodsRecursive(const KORVstring& name, CallForm form) const;
+  // Forwards to every nested type, then every nested module.
+  void ResolveSuperclasses(TypeVisitor& visitor);
+};
+
+// The declarations of one source unit; its name is the unit's identity.
+class UnitSymbol final : public ModuleSymbol {
+ public:
+  using ModuleSymbol::ModuleSymbol;
+
+  bool IsA(KindId kind) const override { return kind == kUnit or ModuleSymbol::IsA(kind); }
+  int32_t Kind() const override { return kUnit; }
+  // A unit is never declared in text.
+  KORVstring MakePrototype(const MemberSymbol* container) const override;
+};
+
+// The root of a compilation: every unit's declarations copied in, the links of the units they
+// came from, and the modules visible everywhere.
+class GlobalSymbolTable final : public ModuleSymbol {
+ public:
+  GlobalSymbolTable() : ModuleSymbol(KORVstring()) {}
+  ~GlobalSymbolTable() override;
+
+  bool IsA(KindId kind) const override { return kind == kGlobalTable or ModuleSymbol::IsA(kind); }
+  int32_t Kind() const override { return kGlobalTable; }
+  KORVstring MakePrototype(const MemberSymbol* container) const override;
+  // The root never takes a link name.
+  void SetLinkName(const KORVstring&) override {}
+
+  // The table's own, then the public ones of the globally visible modules.
+  PropertySymbol* LookupProperty(const KORVstring& name) const override;
+  ConstantSymbol* LookupConstant(const KORVstring& name) const override;
+  TypeSymbol* LookupType(const KORVstring& name) const override;
+  // Also makes the module visible everywhere.
+  ModuleSymbol* AddModule(std::unique_ptr<ModuleSymbol> module) override;
+  MethodList LookupMethodsRecursive(const KORVstring& name, CallForm form) const override;
+
+  // Copies the unit's declarations in, each carrying the unit's link when the unit has a name. The
+  // unit stays the caller's. Names are not tested for duplicates: the later unit is found first.
+  void MergeUnitSymbols(const UnitSymbol* unit, const KORVstring& reportText);
+  // No two units of one name, letter case ignored.
+  bool VerifyContent() const;
+  // Replaces the map's content with the units used since the last call, by unit ID, and clears
+  // their marks.
+  void CopyDependencyList(StringMap* target);
+
+  const SourceUnitDependencyLink* GetDependencies() const { return mDependencies.get(); }
+  const std::vector<ModuleSymbol*>& GetGlobalModules() const { return mModules; }
+
+ private:
+  // The first public symbol of the kind in the table, then in the visible modules.
+  Symbol* FindGlobal(const KORVstring& name, KindId kind) const;
+
+  std::unique_ptr<SourceUnitDependencyLink> mDependencies;
+  // Owned by the member table.
+  std::vector<ModuleSymbol*> mModules;
+};
+
+}  // namespace korvel
