@@ -24,7 +24,7 @@ class ParameterDefaultValue {
 
   ConstantValue GetValue() const;
   IRDataType GetType() const;
-  // Forwards to the term; without one it changes nothing.
+  // Forwards to the term; without one the stored type takes it.
   void SetType(const IRDataType& type);
   bool IsLiteral() const { return mValue and mValue->IsLiteral(); }
   // The term's text, or "0" without a term.

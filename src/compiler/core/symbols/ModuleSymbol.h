@@ -5,14 +5,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "compiler/core/symbols/ConstantSymbol.h"
 #include "compiler/core/symbols/TypeSymbol.h"
+#include "support/Failure.h"
 
 namespace korvel {
-
-class StringMap;
 
 // An integer type whose members are constants.
 class EnumSymbol final : public TypeSymbol {
@@ -28,7 +28,6 @@ class EnumSymbol final : public TypeSymbol {
   void ResolveTypes(TypeVisitor& visitor) override;
   // Each member's value becomes an integer of the enumeration's type and width.
   void ResolveConstants(ConstantVisitor& visitor) override;
-  ConstantSymbol* AddConstant(std::unique_ptr<ConstantSymbol> constant) override;
   // The integer type that knows its enumeration; an underlying type that is no integer gives that
   // type without the enumeration, so that the script can be told.
   IRDataType InstanceType() const override;
@@ -41,11 +40,15 @@ class EnumSymbol final : public TypeSymbol {
  private:
   friend std::unique_ptr<ConstantTerm> MakeNextEnumValue(const EnumSymbol* enumeration);
 
+  // Follows the members added since the anchor was last found, walking only those.
+  void SyncAnchor() const;
+
   MainType mUnderlyingType = kNoType;
-  // The last member with a term of its own and how many members followed it, kept as members are
-  // added so that the next value is found without a walk.
-  ConstantTerm* mAnchor = nullptr;
-  int64_t mSinceAnchor = 0;
+  // The last member with a value of its own, and the number of members from it on, kept up as
+  // members are added so that the next value is found without walking the enumeration again.
+  mutable const ConstantSymbol* mAnchor = nullptr;
+  mutable int64_t mSinceAnchor = 0;
+  mutable const Symbol* mLastSeen = nullptr;
 };
 
 // The value of the next member declared without one: the last member's own value plus the
@@ -108,20 +111,37 @@ class GlobalSymbolTable final : public ModuleSymbol {
   void MergeUnitSymbols(const UnitSymbol* unit, const KORVstring& reportText);
   // No two units of one name, letter case ignored.
   bool VerifyContent() const;
-  // Replaces the map's content with the units used since the last call, by unit ID, and clears
-  // their marks.
-  void CopyDependencyList(StringMap* target);
+  // Replaces the map's content with the units used since the last call, unit ID to report text,
+  // and clears their marks. The map is a StringMap of texts, or anything with its DeleteAll and
+  // SetEntry.
+  template <typename Map>
+  void CopyDependencyList(Map* target) {
+    if (!KV_CHECK(target, "target")) return;
+    target->DeleteAll();
+    for (SourceUnitDependencyLink* link = mDependencies.get(); link; link = link->mNext.get()) {
+      if (!link->mUsed) continue;
+      target->SetEntry(link->mUnitID, link->mReportText);
+      link->mUsed = false;
+    }
+  }
 
   const SourceUnitDependencyLink* GetDependencies() const { return mDependencies.get(); }
   const std::vector<ModuleSymbol*>& GetGlobalModules() const { return mModules; }
 
  private:
-  // The first public symbol of the kind in the table, then in the visible modules.
+  // The members of the visible modules that have the name: in module order, and within a module
+  // newest first. The caller filters them by kind and scope.
+  const std::vector<Symbol*>* GlobalCandidates(const KORVstring& name) const;
+  // The first public member of the kind of a visible module.
   Symbol* FindGlobal(const KORVstring& name, KindId kind) const;
 
   std::unique_ptr<SourceUnitDependencyLink> mDependencies;
   // Owned by the member table.
   std::vector<ModuleSymbol*> mModules;
+  // The members of the visible modules by name hash, so that a global lookup does not search every
+  // module. Built on first use after a module joins; a module is complete when it joins.
+  mutable std::unordered_map<uint32_t, std::vector<Symbol*>> mGlobalIndex;
+  mutable bool mGlobalIndexValid = false;
 };
 
 }  // namespace korvel

@@ -1,0 +1,181 @@
+#include "compiler/core/symbols/LocalSymbolTable.h"
+
+#include <cstdio>
+
+#include "compiler/core/symbols/ConstantSymbol.h"
+#include "compiler/core/symbols/LinkNames.h"
+#include "compiler/core/symbols/MethodSymbol.h"
+#include "support/Failure.h"
+
+namespace korvel {
+
+VariableSymbol::VariableSymbol(const KORVstring& name, const IRDataType& type,
+                               StorageClass storageClass)
+    : Symbol(name), mStorage(storageClass, type, KORVstring(), 0) {}
+
+void CloneStorage(VariableSymbol* variable, const VariableSymbol* shadow) {
+  KV_ASSERT(shadow);
+  TacStorageAddr* storage = variable->SymbolTacAddr();
+  storage->SetType(shadow->Storage().GetType());
+  storage->SetStorageClass(shadow->Storage().GetStorageClass());
+  storage->SetLinkID(shadow->Storage().LinkID());
+  storage->SetStorageOffset(shadow->Storage().StorageOffset());
+}
+
+VariableSymbol* LocalSymbolTable::NewVariable(const KORVstring& name, const IRDataType& type) {
+  auto variable = std::make_unique<VariableSymbol>(name, type, mStorageMode);
+  PrepareVariable(variable.get());
+  return mSymbolTable.Add(std::move(variable));
+}
+
+void LocalSymbolTable::SetWeakLinkedDispatch() { mDispatchMethod = MethodSymbol::WeakLinked; }
+void LocalSymbolTable::SetSelectorDispatch() { mDispatchMethod = MethodSymbol::ObjCMessage; }
+void LocalSymbolTable::SetNormalDispatch() { mDispatchMethod = MethodSymbol::Normal; }
+
+void LocalSymbolTable::SetParentScope(LocalSymbolTable* parent, int32_t line) {
+  mNext = parent;
+  mStartLine = line;
+  SetName(mName);
+}
+
+void LocalSymbolTable::SetName(const KORVstring& name) {
+  mName = name;
+  mQualifiedName = mNext ? QualifiedName(mNext->mQualifiedName, mName) : mName;
+}
+
+LocalSymbolTable* LocalSymbolTable::CloseScope(int32_t line) {
+  mEndLine = line;
+  return mNext;
+}
+
+MethodSymbol* LocalSymbolTable::AddMethod(std::unique_ptr<MethodSymbol> method) {
+  KV_ASSERT(method);
+  method->SetDispatchMethod(mDispatchMethod);
+  return mSymbolTable.Add(std::move(method));
+}
+
+bool LocalSymbolTable::LookupVariable(const KORVstring& name, LocalSymbolTable** table,
+                                      VariableSymbol** variable) const {
+  for (const LocalSymbolTable* scope = this; scope; scope = scope->mNext) {
+    for (SameNameIterator it = scope->mSymbolTable.Lookup(name); it.Next();) {
+      if (!it.Value()->IsA(Symbol::kVariable)) continue;
+      if (table) *table = const_cast<LocalSymbolTable*>(scope);
+      if (variable) *variable = static_cast<VariableSymbol*>(it.Value());
+      return true;
+    }
+  }
+  return false;
+}
+
+ConstantSymbol* LocalSymbolTable::LookupLocalConstant(const KORVstring& name) const {
+  for (const LocalSymbolTable* scope = this; scope; scope = scope->mNext) {
+    for (SameNameIterator it = scope->mSymbolTable.Lookup(name); it.Next();) {
+      if (it.Value()->IsA(Symbol::kConstant)) return static_cast<ConstantSymbol*>(it.Value());
+    }
+  }
+  return nullptr;
+}
+
+MethodList LocalSymbolTable::CollectMethods(const KORVstring& name, CallForm form) const {
+  MethodList result = mNext ? mNext->CollectMethods(name, form) : MethodList();
+  for (SameNameIterator it = mSymbolTable.Lookup(name); it.Next();) {
+    if (it.Value()->IsA(Symbol::kMethod) and
+        MatchesCallForm(static_cast<MethodSymbol*>(it.Value()), form)) {
+      AppendMethod(result, static_cast<MethodSymbol*>(it.Value()));
+    }
+  }
+  return result;
+}
+
+void LocalSymbolTable::SetLinkID(VariableSymbol* variable) const {
+  variable->SymbolTacAddr()->SetLinkID(QualifiedName(mQualifiedName, variable->Name()));
+}
+
+void MethodSymbolTable::PrepareVariable(VariableSymbol* variable) {
+  SetLinkID(variable);
+  switch (variable->GetLocation()) {
+    case kStaticDataStorage: break;
+    case kStackDataStorage: PlaceInFrame(variable); break;
+    default: KV_CHECK(0, "illegal storage class for method variable"); break;
+  }
+  if (mStorageMode != kStackDataStorage) {
+    variable->ClearNeedsInitialization();
+    variable->ClearNeedsFinalization();
+  } else {
+    // The first placement reserved room below the final one, which the frame keeps.
+    PlaceInFrame(variable);
+  }
+}
+
+void MethodSymbolTable::PlaceInFrame(VariableSymbol* variable) {
+  const IRDataType type = variable->GetType();
+  const auto offset =
+      static_cast<uint32_t>(type.AlignedOffset(static_cast<int32_t>(mStorageCounter)));
+  variable->SymbolTacAddr()->SetStorageOffset(static_cast<int32_t>(offset));
+  mStorageCounter = offset + static_cast<uint32_t>(type.StorageSize());
+}
+
+VariableSymbol* ExternalMethodSymbolTable::NewVariable(const KORVstring& name,
+                                                       const IRDataType& type) {
+  VariableSymbol* variable = MethodSymbolTable::NewVariable(name, type);
+  variable->MarkInternal();
+  return variable;
+}
+
+namespace {
+
+uint32_t gBlockCounter = 0;
+
+}  // namespace
+
+BlockSymbolTable::BlockSymbolTable()
+    : LocalSymbolTable(KORVstring(), kStackDataStorage), mIdentity(++gBlockCounter) {}
+
+void BlockSymbolTable::PrepareVariable(VariableSymbol* variable) {
+  KV_ASSERT(variable);
+  KV_ASSERT(mNext);
+  char identity[10];
+  std::snprintf(identity, sizeof identity, " %08X", mIdentity);
+  VariableSymbol* shadow =
+      mNext->NewVariable(variable->Name() + KORVstring(identity), variable->GetType());
+  KV_ASSERT(shadow);
+  CloneStorage(variable, shadow);
+  if (!shadow->NeedsInitialization()) variable->ClearNeedsInitialization();
+  if (!shadow->NeedsFinalization()) variable->ClearNeedsFinalization();
+  shadow->MarkInternal();
+}
+
+void BlockSymbolTable::StaticStorageMode() {
+  KV_ASSERT(mNext);
+  mNext->StaticStorageMode();
+  mStorageMode = mNext->GetStorageMode();
+}
+
+void BlockSymbolTable::NormalStorageMode() {
+  KV_ASSERT(mNext);
+  mNext->NormalStorageMode();
+  mStorageMode = mNext->GetStorageMode();
+}
+
+bool BlockSymbolTable::IsMethodTable() const {
+  return KV_CHECK(mNext) ? mNext->IsMethodTable() : false;
+}
+
+bool BlockSymbolTable::IsObjectTable() const {
+  return KV_CHECK(mNext) ? mNext->IsObjectTable() : false;
+}
+
+const LocalSymbolTable* BlockSymbolTable::OwnerTable() const {
+  return mNext ? mNext->OwnerTable() : this;
+}
+
+uint32_t LocalTableRegistry::Add(std::unique_ptr<LocalSymbolTable> table) {
+  mTables.push_back(std::move(table));
+  return static_cast<uint32_t>(mTables.size() - 1);
+}
+
+LocalSymbolTable* LocalTableRegistry::Get(uint32_t index) const {
+  return KV_CHECK(index < mTables.size()) ? mTables[index].get() : nullptr;
+}
+
+}  // namespace korvel
