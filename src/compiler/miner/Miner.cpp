@@ -1,0 +1,53 @@
+#include "compiler/miner/Miner.h"
+
+#include "compiler/core/symbols/ModuleSymbol.h"
+#include "compiler/miner/ClassLayout.h"
+#include "compiler/miner/LinkNames.h"
+#include "compiler/miner/MemberWalks.h"
+#include "compiler/miner/Resolvers.h"
+
+namespace korvel {
+
+namespace {
+
+// From here on every declaration knows the scope it was written in.
+void SetContainers(MemberSymbol& container) {
+  ForEachOfKind<MemberSymbol>(container, Symbol::kMember, [&](MemberSymbol& member) {
+    member.SetContainer(&container);
+    SetContainers(member);
+  });
+}
+
+}  // namespace
+
+Miner::Miner() : mTable(std::make_unique<GlobalSymbolTable>()) {}
+
+Miner::Miner(std::unique_ptr<GlobalSymbolTable> table) : mTable(std::move(table)) {}
+
+Miner::~Miner() = default;
+
+void Miner::Add(const UnitSymbol& unit, const KORVstring& dependencyName) {
+  if (!KV_CHECK(mTable)) return;
+  mTable->MergeUnitSymbols(&unit, dependencyName);
+}
+
+std::unique_ptr<GlobalSymbolTable> Miner::Resolve() {
+  if (!KV_CHECK(mTable) || !KV_CHECK(mTable->VerifyContent())) return std::move(mTable);
+  ResolveDeclarations(*mTable);
+  return std::move(mTable);
+}
+
+void ResolveDeclarations(GlobalSymbolTable& table) {
+  SetContainers(table);
+  // Superclasses first, so that the lookups of every other type can walk a class's ancestry.
+  TypeResolverVisitor types;
+  table.ResolveSuperclasses(types);
+  table.ResolveTypes(types);
+  ConstantResolverVisitor constants;
+  table.ResolveConstants(constants);
+  ComputeModuleLinkIDs(KORVstring(), table);
+  ComputeModuleMemberLinkIDs(table);
+  ComputeTypeMetadata(table);
+}
+
+}  // namespace korvel
