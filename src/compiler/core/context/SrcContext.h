@@ -15,6 +15,7 @@
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/core/types/BuildTarget.h"
 #include "support/SimpleVector.h"
+#include "support/SmartRef.h"
 #include "text/KORVstring.h"
 
 namespace korvel {
@@ -119,6 +120,8 @@ class SrcContext final : public LiteralTable {
   bool mStopReporting = false;
 
   LocalTableRegistry& ScopeRegistry() { return *mScopeRegistry; }
+  // The back end keeps the registry for as long as the code it generates needs it.
+  const SmartRef<LocalTableRegistry>& ScopeRegistryHandle() const { return mScopeRegistry; }
 
  private:
   struct Labels {
@@ -126,7 +129,7 @@ class SrcContext final : public LiteralTable {
     NameTable<TacAddr*> defined;
   };
 
-  std::unique_ptr<LocalTableRegistry> mScopeRegistry;
+  SmartRef<LocalTableRegistry> mScopeRegistry;
   PragmaState mInitialPragmas;
   SimpleVector<PragmaState> mPragmaStack;
   int32_t mLabelCounter = 1;
