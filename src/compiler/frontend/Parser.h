@@ -1,1 +1,46 @@
+// The parser: one pass of the grammar over the text that the lexer was set to, inside a compile
+// context. Its actions do the analysis; what it does itself is report syntax errors, recover after
+// them at the next statement, and let the host stop a long parse.
 #pragma once
+
+#include <cstdint>
+
+namespace korvel {
+
+class SemBase;
+enum class ErrorCode : int32_t;
+
+enum ParseResult : int {
+  kParseAccepted = 0,
+  kParseAborted = 1,         // a syntax error beyond recovery, or the host asked to stop
+  kParseStackExhausted = 2,  // nesting deeper than the parser's stack
+};
+
+// Answers a ParseResult. The compile context must exist.
+int yyparse();
+
+// Error 5 for a stack too small for the nesting, error 1 for every other message, at the line
+// of the current token.
+void yyerror(const char* message);
+
+// Whether the parse is to stop, asked after the rules that can take long: method ends,
+// statements and expressions. The rule's value is set by then.
+bool CheckDelegate();
+
+// Values that the grammar makes itself.
+SemBase* Identifier(const char* text);
+SemBase* Int32Value(int32_t value);
+SemBase* BooleanValue(bool value);
+SemBase* NilValue();
+
+// Gives the value the type of the other.
+void CopyType(SemBase* value, SemBase* typed);
+
+// Error 68 at the literal, which then stands for the text read.
+SemBase* ReportUnterminatedString(SemBase* literal);
+
+// The error of a block whose closing line is another block's, at the range of its head; a null
+// head reports nothing.
+void ReportMissingEnd(SemBase* closingLine, SemBase* head, ErrorCode code);
+
+}  // namespace korvel

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include <llvm/IR/Verifier.h>
 #include <llvm/TargetParser/Triple.h>
 
 #include "compiler/backends/llvm/LLVMBackend.h"
@@ -67,8 +66,6 @@ std::string TripleFor(const BuildTarget& target) {
   }
   return triple.str();
 }
-
-bool IsStructure(const IRDataType& type) { return type.GetMainType() == kStructureType; }
 
 }  // namespace
 
@@ -426,8 +423,10 @@ llvm::Value* CGLLVM::GetStorage(const TacAddr* operand) {
     case kStaticDataStorage: {
       const std::string name = LLVMSymbolName(operand->LinkID());
       if (llvm::GlobalVariable* global = mModule->getGlobalVariable(name, true)) return global;
-      return new llvm::GlobalVariable(*mModule, type, false, llvm::GlobalValue::InternalLinkage,
-                                      llvm::Constant::getNullValue(type), name);
+      llvm::GlobalVariable* global = NewGlobal(name, type);
+      global->setLinkage(llvm::GlobalValue::InternalLinkage);
+      global->setInitializer(llvm::Constant::getNullValue(type));
+      return global;
     }
     default:
       KV_CHECK(
@@ -439,17 +438,17 @@ llvm::Value* CGLLVM::GetStorage(const TacAddr* operand) {
   return llvm::PoisonValue::get(PointerType());
 }
 
-CGLLVM::VariableKey CGLLVM::KeyFor(const TacAddr* operand, llvm::Value* storage) const {
+CGLLVM::VariableKey CGLLVM::KeyFor(const TacAddr* operand) {
+  // A member's address is an instruction of its own each time; its offset names it.
   if (operand->GetStorageClass() == kInstanceDataStorage) {
     return {kInstanceDataStorage,
             reinterpret_cast<const void*>(static_cast<intptr_t>(operand->StorageOffset()))};
   }
-  return {operand->GetStorageClass(), storage};
+  return {operand->GetStorageClass(), GetStorage(operand)};
 }
 
 CGLLVM::VariableRecord* CGLLVM::RecordFor(const TacAddr* operand) {
-  llvm::Value* storage = GetStorage(operand);
-  auto [record, made] = mVariables.try_emplace(KeyFor(operand, storage));
+  auto [record, made] = mVariables.try_emplace(KeyFor(operand));
   if (made) {
     record->second.mStack = IsStackVariable(operand);
     record->second.mAddressTaken =
@@ -539,8 +538,8 @@ llvm::Value* CGLLVM::StringConstant(const KORVstring& text) {
   if (!global) {
     char name[32];
     std::snprintf(name, sizeof name, ".str%zx", mStringConstants.size() - 1);
-    global = new llvm::GlobalVariable(*mModule, mStringType, true,
-                                      llvm::GlobalValue::ExternalLinkage, nullptr, name);
+    global = NewGlobal(name, mStringType);
+    global->setConstant(true);
   }
   return global;
 }
@@ -592,6 +591,11 @@ void CGLLVM::InvalidateCachedLoads(bool all) {
   for (auto& [key, record] : mVariables) {
     if (all or !record.mStack or record.mAddressTaken) record.mCached = nullptr;
   }
+}
+
+llvm::GlobalVariable* CGLLVM::NewGlobal(const std::string& name, llvm::Type* type) {
+  KV_CHECK(!mModule->getNamedValue(name), AtLine("A global of that name exists"));
+  return llvm::cast<llvm::GlobalVariable>(mModule->getOrInsertGlobal(name, type));
 }
 
 llvm::BasicBlock* CGLLVM::NewBlock(const char* name) {

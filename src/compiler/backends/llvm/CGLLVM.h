@@ -52,6 +52,7 @@ class CGLLVM final : public CodeGenerator {
   };
 
   // Types and prototypes.
+  static bool IsStructure(const IRDataType& type) { return type.GetMainType() == kStructureType; }
   llvm::Type* TypeFor(const IRDataType& type);
   llvm::StructType* StructureTypeFor(const IRDataType& type);
   llvm::Type* PointerType() { return mBuilder.getPtrTy(); }
@@ -74,11 +75,13 @@ class CGLLVM final : public CodeGenerator {
   llvm::Value* StringConstant(const KORVstring& text);
   void StoreValue(llvm::Value* value, const TacAddr* destination);
   void StoreNull(const TacAddr* destination);
-  VariableKey KeyFor(const TacAddr* operand, llvm::Value* storage) const;
+  VariableKey KeyFor(const TacAddr* operand);
   VariableRecord* RecordFor(const TacAddr* operand);
   void InvalidateCachedLoads(bool all);
   llvm::BasicBlock* LabelBlock(const TacAddr* label);
   llvm::BasicBlock* NewBlock(const char* name = "");
+  // An external declaration, not yet constant, of a name the module does not have.
+  llvm::GlobalVariable* NewGlobal(const std::string& name, llvm::Type* type);
 
   // Values.
   llvm::Value* ConvertValue(llvm::Value* value, const IRDataType& from, const IRDataType& to);
@@ -93,7 +96,7 @@ class CGLLVM final : public CodeGenerator {
     llvm::Value* a = nullptr;
     llvm::Value* b = nullptr;  // Null for a line without operand B.
   };
-  Operands IntegerOperands(const TacLine& line);
+  Operands ResultOperands(const TacLine& line);
   void Shift(const TacLine& line, bool left);
   void Branch(const TacLine& line);
   llvm::Value* CompareLine(const TacLine& line);

@@ -10,12 +10,6 @@
 
 namespace korvel {
 
-namespace {
-
-bool IsStructure(const IRDataType& type) { return type.GetMainType() == kStructureType; }
-
-}  // namespace
-
 llvm::CallBase* CGLLVM::Emit(const Prototype& prototype, llvm::Value* callee,
                              llvm::ArrayRef<llvm::Value*> arguments, bool mayInvoke) {
   llvm::CallBase* call = nullptr;
@@ -213,8 +207,7 @@ void CGLLVM::tac_FuncPtr(const TacLine& line) {
   if (!address) address = mModule->getGlobalVariable(name, true);
   if (!address) {
     // Stands for the function until it is made, which takes its place.
-    address = new llvm::GlobalVariable(*mModule, PointerType(), false,
-                                       llvm::GlobalValue::ExternalLinkage, nullptr, name);
+    address = NewGlobal(name, PointerType());
   }
   StoreValue(address, line.result);
 }

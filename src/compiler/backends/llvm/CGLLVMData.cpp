@@ -3,12 +3,6 @@
 
 namespace korvel {
 
-namespace {
-
-bool IsStructure(const IRDataType& type) { return type.GetMainType() == kStructureType; }
-
-}  // namespace
-
 void CGLLVM::tac_Nop(const TacLine&) {}
 
 void CGLLVM::tac_Debugout(const TacLine&) { KV_CHECK(false, AtLine("kOpDebugout not supported.")); }
@@ -118,8 +112,8 @@ llvm::Value* CGLLVM::PointerArithmetic(const TacLine& line) {
   return line.result->GetType().IsPointerType() ? moved : mBuilder.CreatePtrToInt(moved, wide);
 }
 
-// The integer operations compute in the result's type, to which both operands are brought.
-CGLLVM::Operands CGLLVM::IntegerOperands(const TacLine& line) {
+// Arithmetic computes in the result's type, to which both operands are brought.
+CGLLVM::Operands CGLLVM::ResultOperands(const TacLine& line) {
   const IRDataType& type = line.result->GetType();
   Operands operands;
   operands.a = ConvertValue(GetValue(line.opA), line.opA->GetType(), type);
@@ -132,12 +126,11 @@ CGLLVM::Operands CGLLVM::IntegerOperands(const TacLine& line) {
 void CGLLVM::tac_Add(const TacLine& line) {
   if (IsAddress(line.opA) or IsAddress(line.opB)) {
     StoreValue(PointerArithmetic(line), line.result);
-  } else if (BinaryArithClass(line) == ArithmeticClass::kFloat) {
-    StoreValue(mBuilder.CreateFAdd(GetValue(line.opA), GetValue(line.opB)), line.result);
-  } else {
-    const auto [a, b] = IntegerOperands(line);
-    StoreValue(mBuilder.CreateAdd(a, b), line.result);
+    return;
   }
+  const auto [a, b] = ResultOperands(line);
+  const bool real = BinaryArithClass(line) == ArithmeticClass::kFloat;
+  StoreValue(real ? mBuilder.CreateFAdd(a, b) : mBuilder.CreateAdd(a, b), line.result);
 }
 
 void CGLLVM::tac_Sub(const TacLine& line) {
@@ -147,35 +140,30 @@ void CGLLVM::tac_Sub(const TacLine& line) {
       value = mBuilder.CreateTrunc(value, TypeFor(line.result->GetType()));
     }
     StoreValue(value, line.result);
-  } else if (BinaryArithClass(line) == ArithmeticClass::kFloat) {
-    StoreValue(mBuilder.CreateFSub(GetValue(line.opA), GetValue(line.opB)), line.result);
-  } else {
-    const auto [a, b] = IntegerOperands(line);
-    StoreValue(mBuilder.CreateSub(a, b), line.result);
+    return;
   }
+  const auto [a, b] = ResultOperands(line);
+  const bool real = BinaryArithClass(line) == ArithmeticClass::kFloat;
+  StoreValue(real ? mBuilder.CreateFSub(a, b) : mBuilder.CreateSub(a, b), line.result);
 }
 
 void CGLLVM::tac_Mul(const TacLine& line) {
-  switch (BinaryArithClass(line)) {
-    case ArithmeticClass::kFloat:
-      StoreValue(mBuilder.CreateFMul(GetValue(line.opA), GetValue(line.opB)), line.result);
-      return;
-    case ArithmeticClass::kCurrency:
-      StoreValue(CallRuntime(Intrinsic::RuntimeMulCurrency, mBuilder.getInt64Ty(),
-                             {GetValue(line.opA), GetValue(line.opB)}),
-                 line.result);
-      return;
-    default: {
-      const auto [a, b] = IntegerOperands(line);
-      StoreValue(mBuilder.CreateMul(a, b), line.result);
-    }
+  const ArithmeticClass arithmetic = BinaryArithClass(line);
+  if (arithmetic == ArithmeticClass::kCurrency) {
+    StoreValue(CallRuntime(Intrinsic::RuntimeMulCurrency, mBuilder.getInt64Ty(),
+                           {GetValue(line.opA), GetValue(line.opB)}),
+               line.result);
+    return;
   }
+  const auto [a, b] = ResultOperands(line);
+  const bool real = arithmetic == ArithmeticClass::kFloat;
+  StoreValue(real ? mBuilder.CreateFMul(a, b) : mBuilder.CreateMul(a, b), line.result);
 }
 
 // Integer division never traps: a zero divisor gives 0, and the most negative value divided by -1
 // wraps, with a remainder of 0.
 llvm::Value* CGLLVM::GuardedDivide(const TacLine& line, bool remainder) {
-  const auto [a, b] = IntegerOperands(line);
+  const auto [a, b] = ResultOperands(line);
   llvm::Type* resultType = TypeFor(line.result->GetType());
   if (!KV_CHECK(b->getType()->isIntegerTy(),
                 AtLine("maybeZero && maybeZero->getType()->isIntegerTy()"))) {
@@ -202,9 +190,11 @@ llvm::Value* CGLLVM::GuardedDivide(const TacLine& line, bool remainder) {
 
 void CGLLVM::tac_Div(const TacLine& line) {
   switch (BinaryArithClass(line)) {
-    case ArithmeticClass::kFloat:
-      StoreValue(mBuilder.CreateFDiv(GetValue(line.opA), GetValue(line.opB)), line.result);
+    case ArithmeticClass::kFloat: {
+      const auto [a, b] = ResultOperands(line);
+      StoreValue(mBuilder.CreateFDiv(a, b), line.result);
       return;
+    }
     case ArithmeticClass::kCurrency:
       StoreValue(CallRuntime(Intrinsic::RuntimeDivCurrency, mBuilder.getInt64Ty(),
                              {GetValue(line.opA), GetValue(line.opB)}),
@@ -214,12 +204,13 @@ void CGLLVM::tac_Div(const TacLine& line) {
   }
 }
 
+// Currency's remainder is that of its scaled values.
 void CGLLVM::tac_Mod(const TacLine& line) {
   if (BinaryArithClass(line) == ArithmeticClass::kFloat) {
-    StoreValue(mBuilder.CreateFRem(GetValue(line.opA), GetValue(line.opB)), line.result);
+    const auto [a, b] = ResultOperands(line);
+    StoreValue(mBuilder.CreateFRem(a, b), line.result);
     return;
   }
-  // Currency's remainder is that of its scaled values.
   StoreValue(GuardedDivide(line, true), line.result);
 }
 
@@ -240,7 +231,7 @@ void CGLLVM::tac_Negate(const TacLine& line) {
     StoreValue(mBuilder.CreateFNeg(GetValue(line.opA)), line.result);
     return;
   }
-  const auto [a, b] = IntegerOperands(line);
+  const auto [a, b] = ResultOperands(line);
   StoreValue(mBuilder.CreateNeg(a), line.result);
 }
 
@@ -255,22 +246,22 @@ void CGLLVM::tac_Cvt(const TacLine& line) {
 }
 
 void CGLLVM::tac_BitAnd(const TacLine& line) {
-  const auto [a, b] = IntegerOperands(line);
+  const auto [a, b] = ResultOperands(line);
   StoreValue(mBuilder.CreateAnd(a, b), line.result);
 }
 
 void CGLLVM::tac_BitOr(const TacLine& line) {
-  const auto [a, b] = IntegerOperands(line);
+  const auto [a, b] = ResultOperands(line);
   StoreValue(mBuilder.CreateOr(a, b), line.result);
 }
 
 void CGLLVM::tac_BitNot(const TacLine& line) {
-  const auto [a, b] = IntegerOperands(line);
+  const auto [a, b] = ResultOperands(line);
   StoreValue(mBuilder.CreateNot(a), line.result);
 }
 
 void CGLLVM::tac_BitXor(const TacLine& line) {
-  const auto [a, b] = IntegerOperands(line);
+  const auto [a, b] = ResultOperands(line);
   StoreValue(mBuilder.CreateXor(a, b), line.result);
 }
 

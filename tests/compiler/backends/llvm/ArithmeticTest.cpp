@@ -1,4 +1,5 @@
 // Arithmetic, comparison, conversion and branches, run through the JIT.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -238,6 +239,88 @@ TEST(BranchTest, ALoopOfLabelsAndJumpsSums) {
   ASSERT_TRUE(sum);
   EXPECT_EQ(sum(10), 55);
   EXPECT_EQ(sum(0), 0);
+}
+
+TEST(PointerTest, AddressesMoveByByteOffsetsAndCompareAtFullWidth) {
+  TacProgram program;
+  // Step(p, n) = p + n - 2, a byte address.
+  program.Enter("Step%p%pi4");
+  TacAddr* n = program.Local(kSInt32Type);
+  TacAddr* p = program.Local(kPtrType);
+  TacAddr* moved = program.Local(kPtrType);
+  program.Emit(Op::GetParam, nilTacAddr, nilTacAddr, n);
+  program.Emit(Op::GetParam, nilTacAddr, nilTacAddr, p);
+  program.Emit(Op::Add, p, n, moved);
+  program.Emit(Op::Sub, moved, program.Int(2), moved);
+  program.Emit(Op::Leave, moved);
+  // Distance(p, q) = p - q, an Int32.
+  program.Enter("Distance%i4%pp");
+  TacAddr* q = program.Local(kPtrType);
+  TacAddr* from = program.Local(kPtrType);
+  TacAddr* distance = program.Local(kSInt32Type);
+  program.Emit(Op::GetParam, nilTacAddr, nilTacAddr, q);
+  program.Emit(Op::GetParam, nilTacAddr, nilTacAddr, from);
+  program.Emit(Op::Sub, from, q, distance);
+  program.Emit(Op::Leave, distance);
+  // IsNil(s) compares a CString with the Int32 0; Below(p, q) compares unsigned.
+  program.Enter("IsNil%b%p");
+  TacAddr* text = program.Local(kExternalCStringType);
+  TacAddr* nil = program.Local(kBooleanType);
+  program.Emit(Op::GetParam, nilTacAddr, nilTacAddr, text);
+  program.Emit(Op::EQ, text, program.Int(0), nil);
+  program.Emit(Op::Leave, nil);
+  BinaryFunction(program, "Below%", Op::LT, kPtrType, kBooleanType);
+  // The nil constants of the external kinds.
+  program.Enter("NilWindow%p%");
+  TacAddr* window = program.Local(kWindowPtrType);
+  program.Emit(Op::Store, program.Nil(kWindowPtrType), nilTacAddr, window);
+  program.Emit(Op::Store, program.Nil(kCFStringRefType), nilTacAddr,
+               program.Local(kCFStringRefType));
+  program.Emit(Op::Leave, window);
+
+  SmartRef<LLVMCodeStorage> code = GenerateModule(program);
+  ASSERT_TRUE(code.IsValid());
+  TestJit jit(*code, StubRoutines());
+  char bytes[16];
+  EXPECT_EQ(jit.Function<char*(char*, int32_t)>("Step%p%pi4")(bytes + 8, -3), bytes + 3);
+  EXPECT_EQ(jit.Function<int32_t(char*, char*)>("Distance%i4%pp")(bytes + 2, bytes + 9), -7);
+  auto* isNil = jit.Function<bool(const char*)>("IsNil%b%p");
+  EXPECT_TRUE(isNil(nullptr));
+  // Only the upper half of the address is set.
+  EXPECT_FALSE(isNil(reinterpret_cast<const char*>(uintptr_t{1} << 40)));
+  EXPECT_TRUE(jit.Function<bool(void*, void*)>("Below%")(
+      reinterpret_cast<void*>(uintptr_t{1} << 40), reinterpret_cast<void*>(~uintptr_t{0})));
+  EXPECT_EQ(jit.Function<void*()>("NilWindow%p%")(), nullptr);
+}
+
+TEST(EndianSwapTest, ReversesTheBytesOfEveryKindOfValue) {
+  TacProgram program;
+  const auto swapper = [&](const char* name, MainType type) {
+    program.Enter(name);
+    TacAddr* value = program.Local(type);
+    program.Emit(Op::GetParam, nilTacAddr, nilTacAddr, value);
+    program.Emit(Op::EndianSwap, value, nilTacAddr, value);
+    program.Emit(Op::Leave, value);
+  };
+  swapper("Int16%", kSInt16Type);
+  swapper("Color%", kColorType);
+  swapper("Double%", kReal64Type);
+  swapper("Single%", kReal32Type);
+  swapper("Ptr%", kPtrType);
+  swapper("Byte%", kUInt8Type);
+  SmartRef<LLVMCodeStorage> code = GenerateModule(program);
+  ASSERT_TRUE(code.IsValid());
+  TestJit jit(*code, StubRoutines());
+  EXPECT_EQ(jit.Function<int16_t(int16_t)>("Int16%")(0x1234), 0x3412);
+  EXPECT_EQ(jit.Function<uint32_t(uint32_t)>("Color%")(0x11223344), 0x44332211u);
+  EXPECT_EQ(std::bit_cast<uint64_t>(jit.Function<double(double)>("Double%")(
+                std::bit_cast<double>(uint64_t{0x0102030405060708}))),
+            0x0807060504030201u);
+  EXPECT_EQ(std::bit_cast<uint32_t>(
+                jit.Function<float(float)>("Single%")(std::bit_cast<float>(0x3F800000u))),
+            0x0000803Fu);
+  EXPECT_EQ(jit.Function<uintptr_t(uintptr_t)>("Ptr%")(0x0102030405060708), 0x0807060504030201u);
+  EXPECT_EQ(jit.Function<uint8_t(uint8_t)>("Byte%")(0xAB), 0xAB);
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+// Classes, their members' scopes, and interfaces.
+#pragma once
+
+#include <cstdint>
+
+#include "compiler/lexer/Lexer.h"
+
+namespace korvel {
+
+class SemBase;
+
+// Answers the value that the end of the class takes back.
+SemBase* CompileClass(SemBase* name);
+SemBase* CompileEndClass(SemBase* name, SemBase* classValue, SemBase* members);
+// The second value is not used.
+SemBase* CompileInheritance(SemBase* type, SemBase* unused);
+SemBase* CompileImplements(SemBase* type);
+// The scope of a member, by its keyword: Public, Private, Protected or Global.
+SemBase* CompileScope(token::Code keyword);
+// Opens the interface's scope once its header line is read; answers the scope's index.
+SemBase* OpenInterfaceScope(SemBase* name);
+// Closes the scope that OpenInterfaceScope opened.
+SemBase* CompileInterface(SemBase* name, SemBase* code);
+SemBase* CompileAggregates(SemBase* types);
+
+}  // namespace korvel

@@ -1,0 +1,30 @@
+// Method headers, parameters and the ends of method bodies, and the prototypes of interfaces,
+// events and delegates.
+#pragma once
+
+#include <cstdint>
+
+namespace korvel {
+
+class SemBase;
+
+// Opens the method's scope before its parameters are read and binds Self for the current class;
+// answers the scope's index, which the header and the end of the method take back.
+SemBase* OpenMethodScope(SemBase* name, SemBase* shared);
+// Declares "self" in the method scope, of the current class's type, unless the method is shared
+// or no class is open.
+void BindSelfToCurrentClass(SemBase* shared);
+SemBase* CompileFunction(SemBase* name, SemBase* declareAttribute, SemBase* parameters,
+                         SemBase* returnType, SemBase* handles, SemBase* implements);
+// The fourth value is not used.
+SemBase* CompileEndFunction(SemBase* name, SemBase* scope, SemBase* parameters, SemBase* unused,
+                            SemBase* body);
+// The modifiers are identifiers in capitals, in the order written.
+SemBase* CompileParameter(SemBase* modifiers, SemBase* name, SemBase* type, SemBase* defaultValue);
+SemBase* CompileMeParam();
+SemBase* CompileMethodImplementsInterface(SemBase* qualifier, SemBase* name);
+// A prototype's parameters are read in a scope of their own, which CloseScope ends.
+void OpenPrototypeScope(SemBase* name);
+SemBase* ValidateDelegateDeclaration(SemBase* prototype);
+
+}  // namespace korvel

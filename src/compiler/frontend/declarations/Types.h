@@ -1,0 +1,19 @@
+// Types as the source writes them: names, qualified names, array shapes and specialisations.
+#pragma once
+
+#include <cstdint>
+
+namespace korvel {
+
+class SemBase;
+
+SemBase* CompileType(SemBase* name);
+// One `A.` step of a qualified type name; the qualifier is null for the first.
+SemBase* CompileTypeQualifier(SemBase* qualifier, SemBase* name);
+SemBase* CompileQualifiedTypeName(SemBase* qualifier, SemBase* name);
+SemBase* CompileTypeSpecialization(SemBase* base, SemBase* arguments);
+SemBase* ArrayType(SemBase* element, SemBase* rank);
+// The commas of an array shape, or null, into the number of dimensions.
+SemBase* CountArrayDimensions(SemBase* commas);
+
+}  // namespace korvel
