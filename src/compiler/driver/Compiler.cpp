@@ -4,6 +4,8 @@
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/symbols/ModuleSymbol.h"
+#include "compiler/frontend/Parser.h"
+#include "compiler/lexer/Lexer.h"
 #include "support/Failure.h"
 #include "text/StringMap.h"
 #if KORVEL_LLVM
@@ -82,12 +84,9 @@ SmartRef<CodeStorage> Compile(const CompileOptions& options, const KORVstring& s
   KV_ASSERT(symbols);
   std::unique_ptr<SrcContext> context = CreateCompileContext(options, unitName);
   context->blocks.Enter(symbols);
-  // The lexer reads the source's bytes, and the grammar's actions analyse them into the context's
-  // global code.
-  (void)source;
-  NotBuiltYet("the lexer and the parser");
-  const bool accepted = false;
-  if (!accepted) return {};
+  LexerSetSource(source.CString());
+  // The grammar's actions analyse the text into the context's global code.
+  if (yyparse() != kParseAccepted) return {};
   return GenerateProgram(options, *context, *symbols);
 }
 

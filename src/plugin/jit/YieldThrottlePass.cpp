@@ -13,8 +13,9 @@ llvm::Function* MakeThrottle(llvm::Module& module, llvm::Function* yield) {
   llvm::LLVMContext& context = module.getContext();
   llvm::Type* cycles = llvm::Type::getInt64Ty(context);
   auto* deadline =
-      new llvm::GlobalVariable(module, cycles, false, llvm::GlobalValue::InternalLinkage,
-                               llvm::ConstantInt::get(cycles, 0), "__gNextYieldTime");
+      llvm::cast<llvm::GlobalVariable>(module.getOrInsertGlobal("__gNextYieldTime", cycles));
+  deadline->setLinkage(llvm::GlobalValue::InternalLinkage);
+  deadline->setInitializer(llvm::ConstantInt::get(cycles, 0));
   llvm::Function* counter =
       llvm::Intrinsic::getDeclaration(&module, llvm::Intrinsic::readcyclecounter);
   llvm::Function* throttle =
