@@ -1,6 +1,7 @@
 // The korvel command: runs one script file, printing what it prints and telling of its mistakes.
 #include <syslog.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cstdio>
 #include <cstring>
@@ -155,6 +156,8 @@ int main(int argc, char** argv) {
   }
   const std::string source = text.str();
 
+  // A reader that goes away is output that could not be written, not the end of the process.
+  std::signal(SIGPIPE, SIG_IGN);
   // Internal failures are written to the log; the log of a command is the terminal too.
   openlog("korvel", LOG_PERROR, LOG_USER);
   korvel::ConfigureHost({.mBuiltApplication = true, .mConsoleApplication = true});
@@ -178,6 +181,7 @@ int main(int argc, char** argv) {
     std::cerr << prompt << std::flush;
     std::string answer;
     std::getline(std::cin, answer);
+    if (answer.ends_with('\r')) answer.pop_back();
     return answer;
   });
   script.OnCompilerError(

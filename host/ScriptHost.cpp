@@ -171,9 +171,16 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
     return nullptr;
   };
   if (!handle) return fail(dlerror());
+  // A library loaded before has had its entry called; it stays loaded, so the handle is kept.
+  static auto* loaded = new std::unordered_map<void*, bool>;
+  if ((*loaded)[handle]) {
+    dlclose(handle);
+    return std::unique_ptr<PluginLibrary>(new PluginLibrary(handle));
+  }
   auto entry = reinterpret_cast<PluginMainFunction>(dlsym(handle, kPluginMainName));
   if (!entry) return fail("the library has no plug-in entry");
   EnsureBuiltinClasses();
+  (*loaded)[handle] = true;
   entry(HostResolve);
   return std::unique_ptr<PluginLibrary>(new PluginLibrary(handle));
 }
@@ -236,8 +243,13 @@ Script::Script(std::string_view className)
   if (mObject) Scripts()[mObject.get()] = this;
 }
 
+// The object may outlive this, held by others; its events then go without handlers.
 Script::~Script() {
-  if (mObject) Scripts().erase(mObject.get());
+  if (!mObject) return;
+  for (const char* event : {"Print", "Input", "CompilerError", "CompilerWarning", "RuntimeError"}) {
+    Attach(event, nullptr);
+  }
+  Scripts().erase(mObject.get());
 }
 
 void Script::Attach(std::string_view event, CodeAddress trampoline) {

@@ -32,7 +32,15 @@ struct Section {
   bool mGrouped = false;
   bool mPercent = false;
   bool mExponent = false;
-  bool mSign = false;  // + or - stands in it.
+  bool mSign = false;  // + or - stands in it as a sign.
+  // Of the first and the last digit placeholder before any exponent. A + or - between them is
+  // itself, as in (###) ###-####.
+  size_t mFirstDigit = std::string_view::npos;
+  size_t mLastDigit = 0;
+
+  bool IsSignAt(size_t index) const {
+    return mFirstDigit == std::string_view::npos || index < mFirstDigit || index > mLastDigit;
+  }
 };
 
 Section Analyse(std::string_view text) {
@@ -48,6 +56,8 @@ Section Analyse(std::string_view text) {
                (text[index + 1] == '0' || text[index + 1] == '+' || text[index + 1] == '-')) {
       section.mExponent = true;
     } else if (c == '0' || c == '#') {
+      section.mFirstDigit = std::min(section.mFirstDigit, index);
+      section.mLastDigit = index;
       if (afterPoint) {
         ++section.mDecimals;
         if (c == '0') section.mMandatoryDecimals = section.mDecimals;
@@ -60,11 +70,28 @@ Section Analyse(std::string_view text) {
       section.mGrouped |= !afterPoint;
     } else if (c == '%') {
       section.mPercent = true;
-    } else if (c == '+' || c == '-') {
-      section.mSign = true;
+    }
+  }
+  for (size_t index = 0; index < text.size(); ++index) {
+    if (text[index] == '\\') {
+      ++index;
+    } else if ((text[index] == '+' || text[index] == '-') && section.IsSignAt(index)) {
+      // An exponent's sign follows its e and is no sign of the number.
+      section.mSign |= index == 0 || (text[index - 1] != 'e' && text[index - 1] != 'E');
     }
   }
   return section;
+}
+
+// The digits of the magnitude with that many decimals; a half goes away from zero, as BASIC
+// rounds, where printf would round it to even.
+std::string Fixed(double magnitude, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  const double scaled = magnitude * scale;
+  if (std::isfinite(scaled) && scaled < 0x1p52) magnitude = std::round(scaled) / scale;
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, magnitude);
+  return buffer;
 }
 
 std::string Grouped(const std::string& digits) {
@@ -84,14 +111,11 @@ std::string Fill(const Section& section, double magnitude, bool negative, bool n
     exponent = static_cast<int>(std::floor(std::log10(magnitude)));
     magnitude /= std::pow(10.0, exponent);
   }
-  char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.*f", section.mDecimals, magnitude);
-  std::string fixed = buffer;
+  std::string fixed = Fixed(magnitude, section.mDecimals);
   // Rounding can carry the mantissa to 10.
   if (section.mExponent && fixed.starts_with("10")) {
     ++exponent;
-    std::snprintf(buffer, sizeof buffer, "%.*f", section.mDecimals, magnitude / 10);
-    fixed = buffer;
+    fixed = Fixed(magnitude / 10, section.mDecimals);
   }
   const size_t point = fixed.find('.');
   std::string integer = fixed.substr(0, point);
@@ -183,9 +207,9 @@ std::string Fill(const Section& section, double magnitude, bool negative, bool n
       result += '.';
     } else if (c == ',' && index < pointAt) {
       // Marks grouping; the separators are in the digits.
-    } else if (c == '+') {
+    } else if (c == '+' && section.IsSignAt(index)) {
       result += negative ? '-' : '+';
-    } else if (c == '-') {
+    } else if (c == '-' && section.IsSignAt(index)) {
       if (negative) result += '-';
     } else {
       result += c;
@@ -270,12 +294,10 @@ std::string FormatNumber(double value, std::string_view pattern) {
   double magnitude = std::fabs(value);
   if (section.mPercent) magnitude *= 100;
   // What is zero once rounded to the places shown counts as zero.
-  const bool isZero = [&] {
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.*f", section.mDecimals, magnitude);
-    return std::string_view(buffer).find_first_of("123456789") == std::string_view::npos &&
-           !section.mExponent;
-  }() || value == 0;
+  const bool isZero =
+      value == 0 ||
+      (!section.mExponent &&
+       Fixed(magnitude, section.mDecimals).find_first_of("123456789") == std::string::npos);
   const bool negative = value < 0 && !isZero;
   bool negativeSection = false;
   if (isZero && sections.size() >= 3) {

@@ -91,9 +91,8 @@ void KvScriptEngine::RuntimeError(HostObject exception) {
   RaiseRuntimeError(GetHostObject(), exception);
 }
 
-bool KvScriptEngine::CompilerError(int32_t code, const SourceRange& range,
-                                   const DiagnosticDetails&) {
-  RaiseKvCompilerError(GetHostObject(), range.line, code);
+bool KvScriptEngine::CompilerError(const DiagnosticRecord& record) {
+  RaiseKvCompilerError(GetHostObject(), record.GetSourceRange().line, record.GetCode());
   return false;
 }
 
@@ -113,16 +112,16 @@ void ZumiScriptEngine::RuntimeError(HostObject exception) {
   RaiseRuntimeError(GetHostObject(), exception);
 }
 
-bool ZumiScriptEngine::CompilerError(int32_t code, const SourceRange& range,
-                                     const DiagnosticDetails& details) {
-  if (std::exchange(mLastErrorLine, range.line) == range.line) return false;
-  return RaiseZumiDiagnostic(*this, ScriptEvent::kCompilerError, code, range, details);
+bool ZumiScriptEngine::CompilerError(const DiagnosticRecord& record) {
+  const int32_t line = record.GetSourceRange().line;
+  if (std::exchange(mLastErrorLine, line) == line) return false;
+  return RaiseZumiDiagnostic(*this, ScriptEvent::kCompilerError, record);
 }
 
-void ZumiScriptEngine::CompilerWarning(int32_t code, const SourceRange& range,
-                                       const DiagnosticDetails& details) {
-  if (std::exchange(mLastWarningLine, range.line) == range.line) return;
-  RaiseZumiDiagnostic(*this, ScriptEvent::kCompilerWarning, code, range, details);
+void ZumiScriptEngine::CompilerWarning(const DiagnosticRecord& record) {
+  const int32_t line = record.GetSourceRange().line;
+  if (std::exchange(mLastWarningLine, line) == line) return;
+  RaiseZumiDiagnostic(*this, ScriptEvent::kCompilerWarning, record);
 }
 
 }  // namespace korvel

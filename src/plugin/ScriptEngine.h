@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "abi/PluginRecords.h"
-#include "compiler/core/diagnostics/SourceRange.h"
+#include "compiler/core/diagnostics/Diagnostics.h"
 #include "support/SimpleVector.h"
 #include "text/KORVstring.h"
 
@@ -45,13 +45,12 @@ struct HostProperty {
   KORVstring mDeclaration;
 };
 
-// Named details of a compiler diagnostic, in the order the compiler gives them.
-using DiagnosticDetails = std::vector<std::pair<KORVstring, KORVstring>>;
-
 // What the compiler has made of the source. The back end fills it in.
 class CompiledProgram;
 
-class ScriptEngine {
+// The engine hears of its compilations' errors and warnings as their listener. The base answers
+// false to errors and ignores warnings.
+class ScriptEngine : public ErrorListener {
  public:
   explicit ScriptEngine(HostObject hostObject);
   ScriptEngine(const ScriptEngine&) = delete;
@@ -79,11 +78,6 @@ class ScriptEngine {
 
   // An exception that the script did not catch.
   virtual void RuntimeError(HostObject exception) = 0;
-  // True asks that nothing more be reported in this compilation.
-  virtual bool CompilerError(int32_t code, const SourceRange& range,
-                             const DiagnosticDetails& details) = 0;
-  virtual void CompilerWarning(int32_t code, const SourceRange& range,
-                               const DiagnosticDetails& details) = 0;
 
   // While the engine compiles, or its code is on the stack, neither the source nor the context
   // may change under it.
@@ -131,9 +125,7 @@ class KvScriptEngine final : public ScriptEngine {
   void Print(std::string_view text) override;
   std::unique_ptr<char[]> Input(std::string_view prompt, int32_t* answerLength) override;
   void RuntimeError(HostObject exception) override;
-  bool CompilerError(int32_t code, const SourceRange& range,
-                     const DiagnosticDetails& details) override;
-  void CompilerWarning(int32_t, const SourceRange&, const DiagnosticDetails&) override {}
+  bool CompilerError(const DiagnosticRecord& record) override;
 };
 
 // The engine of a ZumiScript object: one report per line, with locations and details.
@@ -144,10 +136,8 @@ class ZumiScriptEngine final : public ScriptEngine {
   std::unique_ptr<char[]> Input(std::string_view prompt, int32_t* answerLength) override;
   bool Compile(int32_t level) override;
   void RuntimeError(HostObject exception) override;
-  bool CompilerError(int32_t code, const SourceRange& range,
-                     const DiagnosticDetails& details) override;
-  void CompilerWarning(int32_t code, const SourceRange& range,
-                       const DiagnosticDetails& details) override;
+  bool CompilerError(const DiagnosticRecord& record) override;
+  void CompilerWarning(const DiagnosticRecord& record) override;
 
  private:
   // Of the last report in this compilation, -1 for none.

@@ -134,14 +134,15 @@ void RaiseKvCompilerError(HostObject object, int32_t line, int32_t code) {
   SetState(object, kStateAborted);
 }
 
-bool RaiseZumiDiagnostic(const ScriptEngine& engine, ScriptEvent which, int32_t code,
-                         const SourceRange& range, const DiagnosticDetails& details) {
+bool RaiseZumiDiagnostic(const ScriptEngine& engine, ScriptEvent which,
+                         const DiagnosticRecord& record) {
+  const int32_t code = record.GetCode();
   const HostObject object = engine.GetHostObject();
   const PluginEvent* event = FindScriptEvent(object, which);
   const CodeAddress handler = event ? host::EventHandler(object, *event) : nullptr;
   if (!handler) return false;
-  host::OwnedObject location(ConvertSourceLocation(engine, range));
-  host::OwnedObject information(MakeErrorInfoDictionary(details));
+  host::OwnedObject location(ConvertSourceLocation(engine, record.GetSourceRange()));
+  host::OwnedObject information(MakeErrorInfoDictionary(record.GetInfo()));
   if (which == ScriptEvent::kCompilerWarning) {
     using WarningHandler = void (*)(HostObject, HostObject, int32_t, HostObject);
     reinterpret_cast<WarningHandler>(handler)(object, location.get(), code, information.get());
@@ -161,7 +162,7 @@ HostObject ConvertSourceLocation(const ScriptEngine& engine, const SourceRange& 
   return location;
 }
 
-HostObject MakeErrorInfoDictionary(const DiagnosticDetails& details) {
+HostObject MakeErrorInfoDictionary(const DiagnosticInfo& details) {
   HostObject dictionary = host::NewInstanceOf(DictionaryClass());
   if (!dictionary) return nullptr;
   auto setValue = reinterpret_cast<void (*)(HostObject, HostObject, HostObject)>(

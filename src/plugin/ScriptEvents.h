@@ -23,8 +23,8 @@ void RaiseRuntimeError(HostObject object, HostObject exception);
 // KvScript: the line counts from 0. The script ends Aborted, with or without a handler.
 void RaiseKvCompilerError(HostObject object, int32_t line, int32_t code);
 // ZumiScript, for kCompilerError or kCompilerWarning: the handler's answer, false without one.
-bool RaiseZumiDiagnostic(const ScriptEngine& engine, ScriptEvent which, int32_t code,
-                         const SourceRange& range, const DiagnosticDetails& details);
+bool RaiseZumiDiagnostic(const ScriptEngine& engine, ScriptEvent which,
+                         const DiagnosticRecord& record);
 
 // Where a range of the compiler lies in the text it compiled. A range that does not fit the text
 // is brought into it: lines past the end to the end of the last line, offsets past a line's end
@@ -33,6 +33,6 @@ LocationData LocateSourceRange(std::string_view text, const SourceRange& range);
 
 // New objects with one reference for the caller.
 HostObject ConvertSourceLocation(const ScriptEngine& engine, const SourceRange& range);
-HostObject MakeErrorInfoDictionary(const DiagnosticDetails& details);
+HostObject MakeErrorInfoDictionary(const DiagnosticInfo& details);
 
 }  // namespace korvel

@@ -69,8 +69,8 @@ TEST_F(ScriptEventsTest, AKvScriptErrorGivesItsLineFromZeroCodeAndMessage) {
     return true;
   });
   // Every error is told, and a KvScript never asks the compiler to stop.
-  EXPECT_FALSE(EngineOf(script).CompilerError(2, {4, 3, 4, 6}, {}));
-  EXPECT_FALSE(EngineOf(script).CompilerError(11, {4, 8, 4, 9}, {}));
+  EXPECT_FALSE(EngineOf(script).CompilerError(DiagnosticRecord(2, {4, 3, 4, 6})));
+  EXPECT_FALSE(EngineOf(script).CompilerError(DiagnosticRecord(11, {4, 8, 4, 9})));
   EXPECT_EQ(messages, (std::vector<std::string>{"2 Error found while compiling",
                                                 "11 Error found while compiling"}));
   EXPECT_EQ(lines.at(0).mLine, 5) << "shown from 1 by the application's header";
@@ -88,22 +88,25 @@ TEST_F(ScriptEventsTest, AZumiScriptReportsOneErrorAndOneWarningPerLineInARow) {
     warningLines.push_back(l.mLine);
   });
   ScriptEngine& engine = EngineOf(script);
-  for (int32_t line : {4, 4, 5, 4}) engine.CompilerError(1, SourceRange::Line(line), {});
-  for (int32_t line : {4, 6, 6}) engine.CompilerWarning(1, SourceRange::Line(line), {});
+  for (int32_t line : {4, 4, 5, 4})
+    engine.CompilerError(DiagnosticRecord(1, SourceRange::Line(line)));
+  for (int32_t line : {4, 6, 6})
+    engine.CompilerWarning(DiagnosticRecord(1, SourceRange::Line(line)));
   EXPECT_EQ(errorLines, (std::vector<int32_t>{5, 6, 5}));
   EXPECT_EQ(warningLines, (std::vector<int32_t>{5, 7}));
 
   // A new compilation forgets the lines.
   engine.Compile(kOptimizationLevelNone);
-  engine.CompilerError(1, SourceRange::Line(4), {});
+  engine.CompilerError(DiagnosticRecord(1, SourceRange::Line(4)));
   EXPECT_EQ(errorLines.size(), 4u);
 }
 
 TEST_F(ScriptEventsTest, AZumiScriptHandlerThatAnswersTrueAsksTheCompilerToStop) {
   Script script("ZumiScript");
-  EXPECT_FALSE(EngineOf(script).CompilerError(1, SourceRange::Line(0), {})) << "no handler";
+  EXPECT_FALSE(EngineOf(script).CompilerError(DiagnosticRecord(1, SourceRange::Line(0))))
+      << "no handler";
   script.OnCompilerError([](auto&&...) { return true; });
-  EXPECT_TRUE(EngineOf(script).CompilerError(1, SourceRange::Line(1), {}));
+  EXPECT_TRUE(EngineOf(script).CompilerError(DiagnosticRecord(1, SourceRange::Line(1))));
 }
 
 }  // namespace

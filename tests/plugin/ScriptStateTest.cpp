@@ -47,7 +47,7 @@ TEST_F(ScriptStateTest, ACompilerErrorOfAKvScriptAbortsItWithOrWithoutAHandler) 
     Script script("KvScript");
     int reports = 0;
     if (withHandler) script.OnCompilerError([&](auto&&...) { return ++reports, false; });
-    EXPECT_FALSE(EngineOf(script).CompilerError(5, SourceRange::Line(2), {}));
+    EXPECT_FALSE(EngineOf(script).CompilerError(DiagnosticRecord(5, SourceRange::Line(2))));
     EXPECT_EQ(script.State(), kStateAborted);
     EXPECT_EQ(reports, withHandler ? 1 : 0);
   }
@@ -56,8 +56,8 @@ TEST_F(ScriptStateTest, ACompilerErrorOfAKvScriptAbortsItWithOrWithoutAHandler) 
 TEST_F(ScriptStateTest, ZumiScriptCompilerEventsLeaveTheStateAlone) {
   Script script("ZumiScript");
   script.OnCompilerError([](auto&&...) { return false; });
-  EngineOf(script).CompilerError(5, SourceRange::Line(2), {});
-  EngineOf(script).CompilerWarning(1, SourceRange::Line(2), {});
+  EngineOf(script).CompilerError(DiagnosticRecord(5, SourceRange::Line(2)));
+  EngineOf(script).CompilerWarning(DiagnosticRecord(1, SourceRange::Line(2)));
   EXPECT_EQ(script.State(), kStateReady);
 }
 

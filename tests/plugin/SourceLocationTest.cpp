@@ -60,7 +60,8 @@ TEST_F(SourceLocationEventTest, AZumiScriptErrorArrivesWithItsLocationAndDetails
     details = d;
     return false;
   });
-  EngineOf(script).CompilerError(11, {1, 6, 1, 7}, {{"Name", "y"}, {"Scope", "→"}});
+  EngineOf(script).CompilerError(
+      DiagnosticRecord(11, {1, 6, 1, 7}, {{"Name", "y"}, {"Scope", "→"}}));
   EXPECT_EQ(code, 11);
   EXPECT_EQ(location.mLine, 2);
   EXPECT_EQ(location.mColumn, 6);
