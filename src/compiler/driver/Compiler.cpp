@@ -33,10 +33,11 @@ std::unique_ptr<CodeGenerator> NewBackEnd(const CompileOptions& options) {
   return nullptr;
 }
 
-void CopyNames(const NameTable<KORVstring>& names, NamePairs& into) {
-  names.ForEach([&](const KORVstring& declaration, const KORVstring& function) {
-    into.emplace_back(declaration, function);
-  });
+void CopyNames(const StringMap<KORVstring>& names, NamePairs& into) {
+  std::unique_ptr<StringMap<KORVstring>::Iterator> name = names.NewIterator();
+  KV_ASSERT(name);
+  KORVstring function;
+  while (name->NextValue(function)) into.emplace_back(name->Key(), function);
 }
 
 }  // namespace

@@ -63,9 +63,9 @@ TEST_F(CompilerTest, TheContextTakesTheOptionsPoliciesAndBecomesCurrent) {
 TEST_F(CompilerTest, TheLLVMBackEndGetsTheGlobalCodeAndTheRecordedInitializers) {
   std::unique_ptr<SrcContext> context = CreateCompileContext(options, KORVstring("Unit"));
   AddMain(*context);
-  context->mInitializerNames.Set(KORVstring("B"), KORVstring("B.init"));
-  context->mInitializerNames.Set(KORVstring("A"), KORVstring("A.init"));
-  context->mFinalizerNames.Set(KORVstring("B"), KORVstring("B.final"));
+  context->mInitializerNames.SetEntry(KORVstring("B"), KORVstring("B.init"));
+  context->mInitializerNames.SetEntry(KORVstring("A"), KORVstring("A.init"));
+  context->mFinalizerNames.SetEntry(KORVstring("B"), KORVstring("B.final"));
   SmartRef<CodeStorage> code = GenerateProgram(options, *context, symbols);
   ASSERT_TRUE(code.IsValid());
   EXPECT_TRUE(code->IsLLVM());
