@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "compiler/backends/llvm/LLVMBackend.h"
@@ -14,6 +15,7 @@
 #include "compiler/core/symbols/LocalSymbolTable.h"
 #include "compiler/core/tac/IntrinsicOperands.h"
 #include "host/ScriptHost.h"
+#include "plugin/FrameworkEntries.h"
 #include "plugin/ScriptCompile.h"
 #include "tests/compiler/backends/llvm/TacProgram.h"
 
@@ -238,6 +240,35 @@ TEST_P(JitTest, AHostExceptionPassesThroughALandingPadToTheHostsCatch) {
   EXPECT_EQ(gCalls.handled, 1);
   EXPECT_TRUE(gThrowerUnwound);
   EXPECT_TRUE(outerUnwound);
+}
+
+TEST_P(JitTest, RunawayRecursionRaisesStackOverflowOnTheThreadThatRuns) {
+  // Sub Recurse: Recurse; Record 0. Main calls it.
+  program.Enter("Recurse");
+  Intrinsic(Intrinsic::RuntimeCheckStack);
+  program.Call("Recurse", {});
+  program.Call("Record", {program.Int(0)});
+  program.Emit(Op::Leave);
+  program.Enter("% main");
+  program.Call("Recurse", {});
+  program.Emit(Op::Leave, program.Nil(kObjectType));
+  std::unique_ptr<JitProgram> translated = Translate(Bindings());
+  ASSERT_TRUE(translated and translated->Main());
+
+  const auto run = [&] {
+    StackLimitScope stack;
+    try {
+      translated->Main()();
+    } catch (const ScriptException& exception) {
+      return ClassNameOf(exception.Exception());
+    }
+    return std::string("nothing");
+  };
+  EXPECT_EQ(run(), "StackOverflowException");
+  std::string onAnotherThread;
+  std::thread([&] { onAnotherThread = run(); }).join();
+  EXPECT_EQ(onAnotherThread, "StackOverflowException");
+  EXPECT_TRUE(gCalls.recorded.empty());
 }
 
 }  // namespace
