@@ -45,8 +45,6 @@ void BuildInitGlobals(llvm::Module& module) {
   llvm::Function* main = module.getFunction(kMainName);
   if (!KV_CHECK(main and !main->empty(), "main")) return;
   llvm::BasicBlock* first = &main->getEntryBlock();
-  llvm::BasicBlock* init =
-      llvm::BasicBlock::Create(module.getContext(), "init_globals", main, first);
 
   // Slots allocated in the entry block are static; they must stay in the entry block.
   std::vector<llvm::AllocaInst*> slots;
@@ -56,6 +54,8 @@ void BuildInitGlobals(llvm::Module& module) {
       slots.push_back(slot);
     }
   }
+  llvm::BasicBlock* init =
+      llvm::BasicBlock::Create(module.getContext(), "init_globals", main, first);
   llvm::IRBuilder<> builder(init);
   for (llvm::AllocaInst* slot : slots) slot->moveBefore(*init, init->end());
   for (llvm::GlobalVariable& global : module.globals()) {
