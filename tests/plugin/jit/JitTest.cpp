@@ -62,6 +62,8 @@ void Record(int32_t value) { gCalls.recorded.push_back(value); }
 void Show(StringRecord* text) { gCalls.shown.emplace_back(KORVstring(text).View()); }
 void CountYield() { ++gCalls.yields; }
 void Handled() { ++gCalls.handled; }
+int64_t gHostYields = 0;
+void HostYield() { ++gHostYields; }
 
 // Raises a script exception from a host frame whose destructors must run.
 struct Sentinel {
@@ -206,6 +208,21 @@ TEST_P(JitTest, ALongLoopReachesTheYieldEntry) {
     // Throttled by the cycle counter: at once, then rarely.
     EXPECT_GE(gCalls.yields, 1);
     EXPECT_LT(gCalls.yields, kRounds / 1000);
+  }
+}
+
+TEST_P(JitTest, TheHostIsYieldedToWhileAWorkerOptimisesAndTranslates) {
+  program.Enter("% main");
+  for (int32_t i = 0; i < 50; ++i) program.Call("Record", {program.Int(i)});
+  program.Emit(Op::Leave, program.Nil(kObjectType));
+  JitBindings bindings = Bindings();
+  bindings.mYield = &HostYield;
+  gHostYields = 0;
+  EXPECT_TRUE(Translate(bindings));
+  if (GetParam() == 0) {
+    EXPECT_EQ(gHostYields, 0);
+  } else {
+    EXPECT_GT(gHostYields, 0);
   }
 }
 
