@@ -94,13 +94,11 @@ std::unique_ptr<JitProgram> CompileScript(ScriptEngine& engine, int32_t level) {
 }
 
 void RunScript(ScriptEngine& engine, JitProgram& program) {
-  JitProgram::MainFunction main = program.Main();
-  KV_ASSERT(main);
   HostObject exception = nullptr;
   {
     CurrentEngineScope current(&engine);
     StackLimitScope stack;
-    exception = static_cast<HostObject>(main());
+    exception = static_cast<HostObject>(program.Run());
   }
   if (!exception) return;
   engine.RuntimeError(exception);

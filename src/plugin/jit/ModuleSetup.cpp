@@ -12,6 +12,11 @@ namespace {
 
 constexpr const char* kMainName = "% main";
 
+// The variables that each run starts afresh.
+bool IsReset(const llvm::GlobalVariable& global) {
+  return global.hasInitializer() and !global.isConstant();
+}
+
 }  // namespace
 
 void MakeFunctionsPrivate(llvm::Module& module) {
@@ -59,11 +64,29 @@ void BuildInitGlobals(llvm::Module& module) {
   llvm::IRBuilder<> builder(init);
   for (llvm::AllocaInst* slot : slots) slot->moveBefore(*init, init->end());
   for (llvm::GlobalVariable& global : module.globals()) {
-    if (global.hasInitializer() and !global.isConstant()) {
-      builder.CreateStore(global.getInitializer(), &global);
-    }
+    if (IsReset(global)) builder.CreateStore(global.getInitializer(), &global);
   }
   builder.CreateBr(first);
+}
+
+void AddGlobalTable(llvm::Module& module) {
+  llvm::LLVMContext& context = module.getContext();
+  llvm::Type* size = llvm::Type::getInt64Ty(context);
+  llvm::PointerType* address = llvm::PointerType::getUnqual(context);
+  llvm::StructType* entry = llvm::StructType::get(context, {address, size});
+  std::vector<llvm::Constant*> entries;
+  for (llvm::GlobalVariable& global : module.globals()) {
+    if (!IsReset(global)) continue;
+    const uint64_t bytes = module.getDataLayout().getTypeAllocSize(global.getValueType());
+    entries.push_back(
+        llvm::ConstantStruct::get(entry, {&global, llvm::ConstantInt::get(size, bytes)}));
+  }
+  entries.push_back(llvm::ConstantStruct::get(
+      entry, {llvm::ConstantPointerNull::get(address), llvm::ConstantInt::get(size, 0)}));
+  llvm::ArrayType* type = llvm::ArrayType::get(entry, entries.size());
+  auto* table = llvm::cast<llvm::GlobalVariable>(module.getOrInsertGlobal(kGlobalTableName, type));
+  table->setConstant(true);
+  table->setInitializer(llvm::ConstantArray::get(type, entries));
 }
 
 }  // namespace korvel

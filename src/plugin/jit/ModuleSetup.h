@@ -27,4 +27,10 @@ std::vector<std::string> UndefinedNames(const llvm::Module& module);
 // without "% main" is an internal failure.
 void BuildInitGlobals(llvm::Module& module);
 
+// The table "% globals" of the variables that "% main" resets, each as its address and its size in
+// bytes, ended by a null address: what a run nested in another of the same program must give back
+// to the outer one.
+inline constexpr const char* kGlobalTableName = "% globals";
+void AddGlobalTable(llvm::Module& module);
+
 }  // namespace korvel

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -323,6 +324,7 @@ std::unique_ptr<JitProgram> JitProgram::Create(const SmartRef<LLVMCodeStorage>& 
   }
 
   BuildInitGlobals(module);
+  AddGlobalTable(module);
   if (const std::string report = VerifierReport(module); !report.empty()) {
     ReportFailure(__FILE__, __LINE__, "verifyModule", report.c_str(), __func__);
     return nullptr;
@@ -358,6 +360,41 @@ JitProgram::MainFunction JitProgram::Main() {
   }
   mMain = address->toPtr<MainFunction>();
   return mMain;
+}
+
+void* JitProgram::Run() {
+  MainFunction main = Main();
+  if (!main) return nullptr;
+  if (!mGlobals) {
+    auto table = mEngine->mJit->lookup(kGlobalTableName);
+    if (!table) {
+      ReportFailure(__FILE__, __LINE__, "globals", llvm::toString(table.takeError()).c_str(),
+                    __func__);
+      return nullptr;
+    }
+    mGlobals = table->toPtr<const GlobalSpan*>();
+  }
+
+  // The outer run's globals, which the nested run's start and end overwrite.
+  std::vector<std::vector<std::byte>> outer;
+  if (mRunDepth > 0) {
+    for (const GlobalSpan* global = mGlobals; global->address; ++global) {
+      outer.emplace_back(global->address, global->address + global->size);
+    }
+  }
+  struct RunScope {
+    JitProgram& program;
+    std::vector<std::vector<std::byte>>& saved;
+    ~RunScope() {
+      --program.mRunDepth;
+      size_t index = 0;
+      for (const GlobalSpan* global = program.mGlobals; index < saved.size(); ++global) {
+        std::ranges::copy(saved[index++], global->address);
+      }
+    }
+  } scope{*this, outer};
+  ++mRunDepth;
+  return main();
 }
 
 }  // namespace korvel

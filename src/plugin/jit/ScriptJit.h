@@ -4,6 +4,7 @@
 // the plug-in's other files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,11 +59,23 @@ class JitProgram {
   // Null after an internal failure.
   MainFunction Main();
 
+  // Calls "% main" and answers what it returns; null after an internal failure. A run nested in
+  // another of the same program, from an event, starts from fresh globals as every run does, and
+  // gives the outer run its own back when it ends.
+  void* Run();
+
  private:
+  struct GlobalSpan {
+    std::byte* address;
+    int64_t size;
+  };
+
   explicit JitProgram(std::unique_ptr<JitEngine> engine);
 
   std::unique_ptr<JitEngine> mEngine;
   MainFunction mMain = nullptr;
+  const GlobalSpan* mGlobals = nullptr;
+  int32_t mRunDepth = 0;
 };
 
 }  // namespace korvel

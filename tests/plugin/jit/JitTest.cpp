@@ -62,6 +62,11 @@ void Record(int32_t value) { gCalls.recorded.push_back(value); }
 void Show(StringRecord* text) { gCalls.shown.emplace_back(KORVstring(text).View()); }
 void CountYield() { ++gCalls.yields; }
 void Handled() { ++gCalls.handled; }
+// Runs the program again from inside its own run, once.
+JitProgram* gNestedProgram = nullptr;
+void Nest() {
+  if (JitProgram* program = std::exchange(gNestedProgram, nullptr)) program->Run();
+}
 int64_t gHostYields = 0;
 void HostYield() { ++gHostYields; }
 
@@ -96,6 +101,7 @@ class JitTest : public ::testing::TestWithParam<int32_t> {
                                                        {"Show", entry(&Show)},
                                                        {"KORVYieldToKV", entry(&CountYield)},
                                                        {"Handled", entry(&Handled)},
+                                                       {"Nest", entry(&Nest)},
                                                        {"Thrower", entry(&Thrower)},
                                                        {"Rethrow", entry(&Rethrow)}});
     bindings.mYield = nullptr;
@@ -164,6 +170,22 @@ TEST_P(JitTest, EveryRunStartsFromTheGlobalsInitialValues) {
   translated->Main()();
   translated->Main()();
   EXPECT_THAT(gCalls.recorded, ElementsAre(1, 1));
+}
+
+TEST_P(JitTest, ARunNestedInTheSameProgramStartsAfreshAndGivesTheOuterRunItsGlobalsBack) {
+  // g := g + 1; Nest; g := g * 2; Record g
+  TacAddr* global = program.Global(kSInt32Type, "counter");
+  program.Enter("% main");
+  program.Emit(Op::Add, global, program.Int(1), global);
+  program.Call("Nest", {});
+  program.Emit(Op::Mul, global, program.Int(2), global);
+  program.Call("Record", {global});
+  program.Emit(Op::Leave, program.Nil(kObjectType));
+  std::unique_ptr<JitProgram> translated = Translate(Bindings());
+  ASSERT_TRUE(translated);
+  gNestedProgram = translated.get();
+  EXPECT_EQ(translated->Run(), nullptr);
+  EXPECT_THAT(gCalls.recorded, ElementsAre(2, 2));
 }
 
 TEST_P(JitTest, ANameThatIsNotBoundFailsTheCompileAndIsNeverLookedUpInTheProcess) {
