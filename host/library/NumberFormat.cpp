@@ -89,9 +89,11 @@ std::string Fixed(double magnitude, int decimals) {
   const double scale = std::pow(10.0, decimals);
   const double scaled = magnitude * scale;
   if (std::isfinite(scaled) && scaled < 0x1p52) magnitude = std::round(scaled) / scale;
-  char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, magnitude);
-  return buffer;
+  const int length = std::snprintf(nullptr, 0, "%.*f", decimals, magnitude);
+  std::string digits(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
+  std::snprintf(digits.data(), digits.size(), "%.*f", decimals, magnitude);
+  digits.pop_back();
+  return digits;
 }
 
 std::string Grouped(const std::string& digits) {

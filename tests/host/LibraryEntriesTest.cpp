@@ -71,13 +71,23 @@ TEST(LibraryEntriesTest, PiecesOfText) {
     int32_t count;
     const char* expected;
   } cases[] = {
-      {"StringDBCSLeft", "héllo", 2, "hé"},    {"StringLeft", "héllo", 2, "h\xC3"},
-      {"StringDBCSLeft", "abc", 99, "abc"},    {"StringDBCSLeft", "abc", -1, ""},
-      {"StringDBCSRight", "héllo", 4, "éllo"}, {"StringRight", "abc", -5, ""},
-      {"StringRight", "abc", 1000, "abc"},     {"StringDBCSMid2", "héllo", 2, "éllo"},
-      {"StringDBCSMid2", "abc", 0, "abc"},     {"StringDBCSMid2", "abc", -7, "abc"},
-      {"StringDBCSMid2", "abc", 4, ""},        {"StringMid2", "héllo", 3, "\xA9llo"},
+      {"StringDBCSLeft", "héllo", 2, "hé"},
+      {"StringLeft", "héllo", 2, "h\xC3"},
+      {"StringDBCSLeft", "abc", 99, "abc"},
+      {"StringDBCSLeft", "abc", -1, ""},
+      {"StringDBCSRight", "héllo", 4, "éllo"},
+      {"StringRight", "abc", -5, ""},
+      {"StringRight", "abc", 1000, "abc"},
+      {"StringDBCSMid2", "héllo", 2, "éllo"},
+      {"StringDBCSMid2", "abc", 0, "abc"},
+      {"StringDBCSMid2", "abc", -7, "abc"},
+      {"StringDBCSMid2", "abc", 4, ""},
+      {"StringMid2", "héllo", 3, "\xA9llo"},
       {"StringDBCSLeft", nullptr, 3, ""},
+      {"StringLeft", "abc", INT32_MAX, "abc"},
+      {"StringDBCSRight", "abc", INT32_MIN, ""},
+      {"StringMid2", "abc", INT32_MAX, ""},
+      {"StringDBCSMid2", "héllo", INT32_MIN, "héllo"},
   };
   for (const Case& c : cases) {
     const StringRef text = Text(c.text);
@@ -94,10 +104,17 @@ TEST(LibraryEntriesTest, Mid) {
     int32_t start, count;
     const char* expected;
   } cases[] = {
-      {"StringDBCSMid3", "héllo", 2, 3, "éll"}, {"StringMid3", "héllo", 2, 2, "é"},
-      {"StringDBCSMid3", "abc", 0, 2, "ab"},    {"StringDBCSMid3", "abc", 2, -1, ""},
-      {"StringDBCSMid3", "abc", 3, 99, "c"},    {"StringDBCSMid3", "abc", 9, 1, ""},
+      {"StringDBCSMid3", "héllo", 2, 3, "éll"},
+      {"StringMid3", "héllo", 2, 2, "é"},
+      {"StringDBCSMid3", "abc", 0, 2, "ab"},
+      {"StringDBCSMid3", "abc", 2, -1, ""},
+      {"StringDBCSMid3", "abc", 3, 99, "c"},
+      {"StringDBCSMid3", "abc", 9, 1, ""},
       {"StringMid3", "abc", -100, 2, "ab"},
+      {"StringDBCSMid3", "abc", 2, INT32_MAX, "bc"},
+      {"StringMid3", "abc", 2, INT32_MAX, "bc"},
+      {"StringDBCSMid3", "abc", INT32_MAX, INT32_MAX, ""},
+      {"StringMid3", "abc", INT32_MIN, INT32_MIN, ""},
   };
   for (const Case& c : cases) {
     const StringRef text = Text(c.text);
@@ -122,7 +139,8 @@ TEST(LibraryEntriesTest, InStr) {
       {"StringInStr", 1, "hello", "z", 0},         {"StringInStr", 1, "", "a", 0},
       {"StringInStr", 1, nullptr, nullptr, 0},     {"StringInStr", 1, "héllo wörld", "wö", 7},
       {"StringInStrB", 1, "héllo wörld", "wö", 8}, {"StringInStrB", 1, "ABC", "b", 0},
-      {"StringInStr", 99999, "abc", "c", 0},
+      {"StringInStr", 99999, "abc", "c", 0},       {"StringInStrB", INT32_MAX, "abc", "c", 0},
+      {"StringInStr", INT32_MIN, "abc", "c", 3},
   };
   for (const Case& c : cases) {
     const StringRef text = Text(c.text), needle = Text(c.needle);
@@ -171,6 +189,7 @@ TEST(LibraryEntriesTest, ReplaceAndFields) {
   EXPECT_EQ(Result(field(fields.get(), comma.get(), 5)), "");
   EXPECT_EQ(Result(field(fields.get(), comma.get(), 0)), "");
   EXPECT_EQ(Result(field(fields.get(), comma.get(), -3)), "");
+  EXPECT_EQ(Result(field(fields.get(), comma.get(), INT32_MAX)), "");
 }
 
 TEST(LibraryEntriesTest, CharactersAndComparisons) {
@@ -178,7 +197,8 @@ TEST(LibraryEntriesTest, CharactersAndComparisons) {
   const auto chrB = Entry<HostString (*)(int32_t)>("StringChr");
   EXPECT_EQ(Result(chr(0x20AC)), "€");
   EXPECT_EQ(Result(chr(65)), "A");
-  for (int32_t bad : {-1, 0xD800, 0x110000}) EXPECT_EQ(Result(chr(bad)), "") << bad;
+  for (int32_t bad : {-1, 0xD800, 0x110000, INT32_MIN, INT32_MAX})
+    EXPECT_EQ(Result(chr(bad)), "") << bad;
   EXPECT_EQ(Result(chrB(0x41)), "A");
   for (int32_t bad : {-1, 256}) EXPECT_EQ(Result(chrB(bad)), "") << bad;
 
@@ -252,8 +272,8 @@ TEST(LibraryEntriesTest, Format) {
   const auto format = Entry<HostString (*)(double, HostString)>("StringFormat");
   struct Case {
     double value;
-    const char* spec;
-    const char* expected;
+    std::string spec;
+    std::string expected;
   } cases[] = {
       {3.14159, "#.##", "3.14"},
       {2.5, "0", "3"},
@@ -284,9 +304,11 @@ TEST(LibraryEntriesTest, Format) {
       {2.5, "", "2.5"},
       {kNaN, "0.00", "NaN"},
       {3, "abc", "abc"},
+      {0x1p100, "0", "1267650600228229401496703205376"},
+      {-0x1p100, "0." + std::string(400, '#'), "-1267650600228229401496703205376."},
   };
   for (const Case& c : cases) {
-    const StringRef spec = Text(c.spec);
+    const StringRef spec(c.spec);
     EXPECT_EQ(Result(format(c.value, spec.get())), c.expected)
         << "Format(" << c.value << ", \"" << c.spec << "\")";
   }

@@ -126,6 +126,21 @@ TEST_F(HostCallbacksTest, APropertyBecomesItsAccessors) {
   EXPECT_EQ(EntryOf(AccessorLinkName(Address(0xEF))), Address(0xEF));
   EXPECT_EQ(EntryOf(AccessorLinkName(Address(1))), nullptr);
   EXPECT_EQ(EntryOf(AccessorLinkName(Address(2))), nullptr);
+
+  // The script reads Volume as a function and assigns to it as a setter; Level only takes values.
+  const MethodList read = unit.LookupMethods(KORVstring("Volume"), kPlainCall);
+  ASSERT_FALSE(IsEmpty(read));
+  ASSERT_EQ(read->size(), 1u);
+  const MethodSymbol& reader = *(*read)[0];
+  EXPECT_EQ(reader.GetReturnType(), kInteger);
+  ASSERT_EQ(reader.CountParameters(), 2u);
+  EXPECT_EQ(reader.GetParameter(1)->GetDefaultValue()->GetValue().SInt64(), 12);
+  const MethodList assigned = unit.LookupMethods(KORVstring("Volume"), kAssignmentCall);
+  ASSERT_FALSE(IsEmpty(assigned));
+  EXPECT_EQ((*assigned)[0]->GetParameter(2)->GetType(), kInteger);
+  EXPECT_TRUE(IsEmpty(unit.LookupMethods(KORVstring("Level"), kPlainCall)));
+  EXPECT_FALSE(IsEmpty(unit.LookupMethods(KORVstring("Level"), kAssignmentCall)));
+  EXPECT_TRUE(IsEmpty(unit.LookupMethods(KORVstring("Refused"), kAnyCall)));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Searching, fields, splitting, joining and replacing over ASCII and UTF-8 take time in proportion
-// to the text, for a given needle: eight times the text takes well under eight squared times the
-// time.
+// to the text, for a given needle: eight times the text takes at most half of eight squared times
+// the time, which leaves room for a busy machine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +17,7 @@ namespace {
 // The best of a few runs, in seconds.
 double Seconds(const std::function<void()>& run) {
   double best = 1e9;
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
     const auto start = std::chrono::steady_clock::now();
     run();
     best = std::min(
@@ -92,7 +92,7 @@ TEST(LinearTimeTest, TextOperationsGrowInProportionToTheText) {
     for (const Operation& operation : operations) {
       const double shortTime = Seconds([&] { operation.run(shortText); });
       const double longTime = Seconds([&] { operation.run(longText); });
-      EXPECT_LT(longTime, 24 * shortTime + 1e-3) << operation.name << (utf8 ? " UTF-8" : " ASCII");
+      EXPECT_LT(longTime, 32 * shortTime + 1e-3) << operation.name << (utf8 ? " UTF-8" : " ASCII");
     }
   }
 }

@@ -67,6 +67,23 @@ void LinkNameHolder::SetLinkName(const KORVstring& id) {
   mLinkName = id;
 }
 
+void RelinkAccessors(const PropertySymbol& source, PropertySymbol* copy,
+                     const MemberSymbol& container) {
+  const auto relink = [&](const MethodSymbol* accessor, void (PropertySymbol::*set)(MethodSymbol*),
+                          const char* what) {
+    if (!accessor) return;
+    const MethodList found = container.MemberSymbol::LookupMethods(accessor->Name(), kPlainCall);
+    if (!KV_CHECK(found.IsValid(), what)) return;
+    if (found->size() >= 2) {
+      copy->SetAmbiguousAccessor(true);
+    } else {
+      (copy->*set)((*found)[0]);
+    }
+  };
+  relink(source.Getter(), &PropertySymbol::SetGetter, "getters");
+  relink(source.Setter(), &PropertySymbol::SetSetter, "setters");
+}
+
 MemberSymbol::MemberSymbol(const MemberSymbol& original, SourceUnitDependencyLink* sourceUnit)
     : DeclarationSymbol(original, sourceUnit), mParent(original.mParent), mScope(original.mScope) {
   mLinkName = original.mLinkName;
@@ -74,21 +91,7 @@ MemberSymbol::MemberSymbol(const MemberSymbol& original, SourceUnitDependencyLin
     AddMethod(CloneSymbol(*static_cast<MethodSymbol*>(it.Value()), sourceUnit));
   }
   for (PropertyIterator it(original.mMembers); it.Next();) {
-    const PropertySymbol* source = it.Value();
-    PropertySymbol* copy = AddProperty(CloneSymbol(*source, sourceUnit));
-    const auto relink = [&](MethodSymbol* accessor, void (PropertySymbol::*set)(MethodSymbol*),
-                            const char* what) {
-      if (!accessor) return;
-      const MethodList found = MemberSymbol::LookupMethods(accessor->Name(), kPlainCall);
-      if (!KV_CHECK(found.IsValid(), what)) return;
-      if (found->size() >= 2) {
-        copy->SetAmbiguousAccessor(true);
-      } else {
-        (copy->*set)((*found)[0]);
-      }
-    };
-    relink(source->Getter(), &PropertySymbol::SetGetter, "getters");
-    relink(source->Setter(), &PropertySymbol::SetSetter, "setters");
+    RelinkAccessors(*it.Value(), AddProperty(CloneSymbol(*it.Value(), sourceUnit)), *this);
   }
   for (EventIterator it(&original); it.Next();) AddEvent(CloneSymbol(*it.Value(), sourceUnit));
   for (ConstantIterator it(original.mMembers); it.Next();) {
@@ -116,6 +119,18 @@ void MemberSymbol::ResolveConstants(ConstantVisitor& visitor) {
   for (SymbolTableIterator it(mMembers); it.Next();) {
     static_cast<DeclarationSymbol*>(it.Value())->ResolveConstants(visitor);
   }
+}
+
+namespace {
+
+uint64_t gModuleGeneration = 0;
+
+}  // namespace
+
+uint64_t ModuleMembersGeneration() { return gModuleGeneration; }
+
+void MemberSymbol::NoteMemberAdded() const {
+  if (IsA(kModule)) ++gModuleGeneration;
 }
 
 Symbol* MemberSymbol::FindOwn(const KORVstring& name, KindId kind) const {
@@ -154,38 +169,38 @@ MethodList MemberSymbol::LookupMethods(const KORVstring& name, CallForm form) co
 
 ConstantSymbol* MemberSymbol::AddConstant(std::unique_ptr<ConstantSymbol> constant) {
   if (!KV_CHECK(constant, "it")) return nullptr;
-  return mMembers.Add(std::move(constant));
+  return AddMember(std::move(constant));
 }
 
 ModuleSymbol* MemberSymbol::AddModule(std::unique_ptr<ModuleSymbol> module) {
   if (!KV_CHECK(module, "it")) return nullptr;
-  return mMembers.Add(std::move(module));
+  return AddMember(std::move(module));
 }
 
 MethodSymbol* MemberSymbol::AddMethod(std::unique_ptr<MethodSymbol> method) {
   if (!KV_CHECK(method, "it")) return nullptr;
-  return mMembers.Add(std::move(method));
+  return AddMember(std::move(method));
 }
 
 PropertySymbol* MemberSymbol::AddProperty(std::unique_ptr<PropertySymbol> property) {
   if (!KV_CHECK(property, "it")) return nullptr;
-  return mMembers.Add(std::move(property));
+  return AddMember(std::move(property));
 }
 
 MethodSymbol* MemberSymbol::AddEvent(std::unique_ptr<MethodSymbol> event) {
   if (!KV_CHECK(event, "it")) return nullptr;
   KV_CHECK(event->GetDispatchMethod() == MethodSymbol::Event);
-  return mMembers.Add(std::move(event));
+  return AddMember(std::move(event));
 }
 
 FieldSymbol* MemberSymbol::AddField(std::unique_ptr<FieldSymbol> field) {
   if (!KV_CHECK(field, "it")) return nullptr;
-  return mMembers.Add(std::move(field));
+  return AddMember(std::move(field));
 }
 
 TypeSymbol* MemberSymbol::AddType(std::unique_ptr<TypeSymbol> type) {
   if (!KV_CHECK(type, "it")) return nullptr;
-  return mMembers.Add(std::move(type));
+  return AddMember(std::move(type));
 }
 
 MethodSymbol* MemberSymbol::LookupEvent(const KORVstring& name) const {

@@ -1,5 +1,8 @@
 #include "compiler/core/symbols/ModuleSymbol.h"
 
+#include <utility>
+#include <vector>
+
 #include "compiler/core/symbols/MethodSymbol.h"
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "support/Failure.h"
@@ -7,7 +10,14 @@
 namespace korvel {
 
 EnumSymbol::EnumSymbol(const EnumSymbol& original, SourceUnitDependencyLink* sourceUnit)
-    : TypeSymbol(original, sourceUnit), mUnderlyingType(original.mUnderlyingType) {}
+    : TypeSymbol(original, sourceUnit), mUnderlyingType(original.mUnderlyingType) {
+  // Values counted on while the original was declared name it as their type; the original goes
+  // away with its unit.
+  for (ConstantIterator it(mMembers); it.Next();) {
+    ConstantTerm* term = it.Value()->GetValueTerm();
+    if (term and term->GetType().Declaration() == &original) term->SetType(InstanceType());
+  }
+}
 
 std::unique_ptr<DeclarationSymbol> EnumSymbol::Clone(SourceUnitDependencyLink* sourceUnit) const {
   return std::make_unique<EnumSymbol>(*this, sourceUnit);
@@ -163,7 +173,7 @@ KORVstring GlobalSymbolTable::MakePrototype(const MemberSymbol*) const {
 }
 
 const std::vector<Symbol*>* GlobalSymbolTable::GlobalCandidates(const KORVstring& name) const {
-  if (!mGlobalIndexValid) {
+  if (mGlobalIndexGeneration != ModuleMembersGeneration()) {
     mGlobalIndex.clear();
     for (const ModuleSymbol* module : mModules) {
       // Each module's symbols of one name go in newest first, after the earlier modules' ones.
@@ -177,7 +187,7 @@ const std::vector<Symbol*>* GlobalSymbolTable::GlobalCandidates(const KORVstring
         entry.insert(entry.end(), symbols.rbegin(), symbols.rend());
       }
     }
-    mGlobalIndexValid = true;
+    mGlobalIndexGeneration = ModuleMembersGeneration();
   }
   const auto found = mGlobalIndex.find(NameHash(name));
   return found == mGlobalIndex.end() ? nullptr : &found->second;
@@ -214,7 +224,6 @@ TypeSymbol* GlobalSymbolTable::LookupType(const KORVstring& name) const {
 ModuleSymbol* GlobalSymbolTable::AddModule(std::unique_ptr<ModuleSymbol> module) {
   if (!KV_CHECK(module, "it")) return nullptr;
   mModules.push_back(module.get());
-  mGlobalIndexValid = false;
   return MemberSymbol::AddModule(std::move(module));
 }
 
@@ -250,11 +259,16 @@ void GlobalSymbolTable::MergeUnitSymbols(const UnitSymbol* unit, const KORVstrin
     link = mDependencies.get();
   }
   const SymbolTable& members = unit->GetMemberTable();
-  for (PropertyIterator it(members); it.Next();) AddProperty(CloneSymbol(*it.Value(), link));
+  std::vector<std::pair<const PropertySymbol*, PropertySymbol*>> properties;
+  for (PropertyIterator it(members); it.Next();) {
+    properties.emplace_back(it.Value(), AddProperty(CloneSymbol(*it.Value(), link)));
+  }
   for (ConstantIterator it(members); it.Next();) AddConstant(CloneSymbol(*it.Value(), link));
   for (SymbolTableIterator it(members); NextMethod(it);) {
     AddMethod(CloneSymbol(*static_cast<MethodSymbol*>(it.Value()), link));
   }
+  // The properties come before the methods, so their accessors are found once all are copied.
+  for (const auto& [source, copy] : properties) RelinkAccessors(*source, copy, *this);
   for (TypeIterator it(members); it.Next();) AddType(CloneSymbol(*it.Value(), link));
   for (ModuleIterator it(members); it.Next();) AddModule(CloneSymbol(*it.Value(), link));
 }

@@ -80,6 +80,24 @@ TEST(GlobalSymbolTable, CopiesUnitsAndReportsTheUsedOnes) {
   EXPECT_FALSE(global.VerifyContent());
 }
 
+TEST(GlobalSymbolTable, GivesCopiedPropertiesTheCopiedAccessors) {
+  UnitSymbol host(KORVstring("Host"));
+  MethodSymbol* getter = host.AddMethod(Method("GetLevel", {}, IRDataType(kSInt32Type)));
+  auto level = std::make_unique<PropertySymbol>(KORVstring("Level"));
+  level->mCustomAccessors = true;
+  level->SetGetter(getter);
+  host.AddProperty(std::move(level));
+
+  GlobalSymbolTable global;
+  global.MergeUnitSymbols(&host, KORVstring());
+  const PropertySymbol* copy = global.LookupProperty(KORVstring("Level"));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->Getter(), nullptr);
+  EXPECT_NE(copy->Getter(), getter);
+  EXPECT_EQ(copy->Getter()->GetOwner(), &global.GetMemberTable());
+  EXPECT_EQ(copy->Setter(), nullptr);
+}
+
 TEST(GlobalSymbolTable, FindsThePublicMembersOfModulesByTheirBareNames) {
   GlobalSymbolTable global;
   for (const char* name : {"First", "Second"}) {
@@ -99,6 +117,10 @@ TEST(GlobalSymbolTable, FindsThePublicMembersOfModulesByTheirBareNames) {
   EXPECT_EQ(global.LookupProperty(KORVstring("Guarded")), nullptr);
   PropertySymbol* own = global.AddProperty(std::make_unique<PropertySymbol>(KORVstring("Shown")));
   EXPECT_EQ(global.LookupProperty(KORVstring("Shown")), own);
+  PropertySymbol* late =
+      AddScoped(*global.GetGlobalModules()[1], std::make_unique<PropertySymbol>(KORVstring("Late")),
+                MemberSymbol::kPublic);
+  EXPECT_EQ(global.LookupProperty(KORVstring("late")), late);
 }
 
 TEST(GlobalSymbolTable, ListsMethodsOutwardFromANestedModule) {
