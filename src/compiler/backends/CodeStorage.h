@@ -3,19 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 #include "compiler/backends/CodeBuffer.h"
 #include "compiler/core/types/BuildTarget.h"
 #include "support/SimpleVector.h"
 #include "support/SmartRef.h"
 #include "text/KORVstring.h"
+#include "text/StringMap.h"
 
 namespace korvel {
-
-// Pairs of names in the order they were recorded.
-using NamePairs = std::vector<std::pair<KORVstring, KORVstring>>;
 
 class CodeStorage {
  public:
@@ -31,11 +27,11 @@ class CodeStorage {
 
   KORVstring mUnitName;  // Set for machine code only.
   // The source units that the compilation used.
-  std::vector<KORVstring> mDependencies;
-  // A declaration's link name, and the link name of the function that initializes it or
-  // finalizes it. The module's initializer and finalizer call them in this order.
-  NamePairs mInitializerNames;
-  NamePairs mFinalizerNames;
+  StringMap<KORVstring> mDependencies;
+  // From a declaration's link name to the link name of the function that initializes or
+  // finalizes it. The module's initializer and finalizer call them in the order of the maps.
+  StringMap<KORVstring> mInitializerNames;
+  StringMap<KORVstring> mFinalizerNames;
 
  private:
   BuildTarget mTarget;
@@ -54,7 +50,7 @@ class MachineCodeStorage final : public CodeStorage {
 
   SimpleVector<SmartRef<RelocatableCodeBuffer>> mFunctions;
   // The link name of every global variable that the code loads, with its storage size.
-  std::vector<std::pair<KORVstring, int32_t>> mGlobalVariables;
+  StringMap<int32_t> mGlobalVariables;
 };
 
 }  // namespace korvel

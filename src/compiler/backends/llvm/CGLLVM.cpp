@@ -3,6 +3,7 @@
 #include "compiler/backends/llvm/CGLLVM.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include <llvm/TargetParser/Triple.h>
@@ -84,10 +85,17 @@ SmartRef<CodeStorage> CGLLVM::Generate(const KORVstring& unitName, const TacBloc
                                 mBuilder.getInt32Ty(), mBuilder.getInt32Ty()},
                                "stringStorage");
 
+  // The program's own functions, and those of them that return a structure.
   if (source) {
+    std::string function;
     for (const TacLine& line : *source) {
       if (line.opcode == TacOpcode::Enter and line.opA->IsConstant()) {
-        mDefinedNames.insert(std::string(line.opA->GetValue().String().View()));
+        function = line.opA->GetValue().String().View();
+        mDefinedNames.insert(function);
+      } else if (line.opcode == TacOpcode::GetParam and line.opA != nilTacAddr) {
+        mStructureResults.insert_or_assign(function, line.result->GetType().AsElement());
+      } else if (line.opcode == TacOpcode::Leave and IsStructure(line.opA->GetType())) {
+        mStructureResults.insert_or_assign(function, line.opA->GetType());
       }
     }
   }
@@ -252,16 +260,19 @@ void CGLLVM::BeginFunction(const KORVstring& linkName) {
   std::vector<const TacAddr*> parameters;
   const TacAddr* hiddenResult = nullptr;
   const TacAddr* returned = nullptr;
-  std::map<int32_t, const TacAddr*> stackVariables;
+  // Variables of other types at one offset get slots of their own.
+  std::map<int32_t, std::vector<const TacAddr*>> stackVariables;
   for (const TacLine* line = CurrentLine()->next; line; line = line->next) {
     for (const TacAddr* operand : {line->opA, line->opB, line->result}) {
-      if (IsStackVariable(operand)) stackVariables[operand->StorageOffset()] = operand;
+      if (IsStackVariable(operand)) stackVariables[operand->StorageOffset()].push_back(operand);
     }
     if (line->opcode == TacOpcode::Varptr and IsStackVariable(line->opA)) {
       mAddressTakenOffsets.insert(line->opA->StorageOffset());
     }
     if (line->opcode == TacOpcode::GetParam) {
-      if (line->opA != nilTacAddr) {
+      if (line->opA != nilTacAddr and
+          KV_CHECK(line->result->GetType().GetMainType() == kReferenceType,
+                   AtLine("A structure result's address"))) {
         hiddenResult = line->result;
       } else {
         parameters.insert(parameters.begin(), line->result);
@@ -298,10 +309,12 @@ void CGLLVM::BeginFunction(const KORVstring& linkName) {
   mStructResult = mPrototype.mStructResult ? mFunction->getArg(0) : nullptr;
 
   mBuilder.SetInsertPoint(llvm::BasicBlock::Create(*mContext, "entry", mFunction));
-  for (const auto& [offset, operand] : stackVariables) {
-    llvm::Type* type = TypeFor(operand->GetType());
-    llvm::AllocaInst*& slot = mStackSlots[{offset, type}];
-    if (!slot) slot = mBuilder.CreateAlloca(type);
+  for (const auto& [offset, operands] : stackVariables) {
+    for (const TacAddr* operand : operands) {
+      llvm::Type* type = TypeFor(operand->GetType());
+      llvm::AllocaInst*& slot = mStackSlots[{offset, type}];
+      if (!slot) slot = mBuilder.CreateAlloca(type);
+    }
   }
   ComputeUnwindBlock();
 }
@@ -320,6 +333,7 @@ void CGLLVM::EndFunction() {
     }
   }
   mVariables.clear();
+  mVolatileVariables.clear();
   mStackSlots.clear();
   mAddressTakenOffsets.clear();
   mLabelBlocks.clear();
@@ -453,6 +467,9 @@ CGLLVM::VariableRecord* CGLLVM::RecordFor(const TacAddr* operand) {
     record->second.mStack = IsStackVariable(operand);
     record->second.mAddressTaken =
         record->second.mStack and mAddressTakenOffsets.contains(operand->StorageOffset());
+    if (!record->second.mStack or record->second.mAddressTaken) {
+      mVolatileVariables.push_back(&record->second);
+    }
   }
   return &record->second;
 }
@@ -467,10 +484,12 @@ llvm::Value* CGLLVM::GetValue(const TacAddr* operand) {
   VariableRecord* record = RecordFor(operand);
   llvm::Type* type = TypeFor(operand->GetType());
   // Operands of other types can share a member's offset.
-  if (!record->mCached or record->mCached->getType() != type) {
-    record->mCached = mBuilder.CreateLoad(type, GetStorage(operand), operand->LinkID().CString());
+  llvm::Value* cached = Cached(*record);
+  if (!cached or cached->getType() != type) {
+    cached = mBuilder.CreateLoad(type, GetStorage(operand), operand->LinkID().CString());
+    Cache(*record, cached);
   }
-  return record->mCached;
+  return cached;
 }
 
 llvm::Value* CGLLVM::ConstantFor(const TacAddr* operand) {
@@ -574,7 +593,7 @@ void CGLLVM::StoreValue(llvm::Value* value, const TacAddr* destination) {
     value = ConvertValue(value, from, type);
   }
   mBuilder.CreateStore(value, GetStorage(destination));
-  RecordFor(destination)->mCached = value;
+  Cache(*RecordFor(destination), value);
 }
 
 void CGLLVM::StoreNull(const TacAddr* destination) {
@@ -588,9 +607,11 @@ void CGLLVM::StoreNull(const TacAddr* destination) {
 }
 
 void CGLLVM::InvalidateCachedLoads(bool all) {
-  for (auto& [key, record] : mVariables) {
-    if (all or !record.mStack or record.mAddressTaken) record.mCached = nullptr;
+  if (all) {
+    ++mCacheEpoch;
+    return;
   }
+  for (VariableRecord* record : mVolatileVariables) record->mCached = nullptr;
 }
 
 llvm::GlobalVariable* CGLLVM::NewGlobal(const std::string& name, llvm::Type* type) {
@@ -628,73 +649,62 @@ bool IsIntegerLike(const IRDataType& type, bool asSource) {
 }
 
 // The widths through which the host's conversion routines go.
-enum class NumberKind {
-  kSigned32,
-  kUnsigned32,
-  kSigned64,
-  kUnsigned64,
-  kReal32,
-  kReal64,
-  kCurrency
-};
+enum NumberKind { kSigned32, kUnsigned32, kSigned64, kUnsigned64, kReal32, kReal64, kCurrency };
 
 NumberKind KindOf(const IRDataType& type) {
   switch (type.GetMainType()) {
     case kSInt8Type:
     case kSInt16Type:
-    case kSInt32Type: return NumberKind::kSigned32;
-    case kSInt64Type: return NumberKind::kSigned64;
-    case kUInt64Type: return NumberKind::kUnsigned64;
-    case kReal32Type: return NumberKind::kReal32;
-    case kReal64Type: return NumberKind::kReal64;
-    case kCurrencyType: return NumberKind::kCurrency;
-    default: return NumberKind::kUnsigned32;
+    case kSInt32Type: return kSigned32;
+    case kSInt64Type: return kSigned64;
+    case kUInt64Type: return kUnsigned64;
+    case kReal32Type: return kReal32;
+    case kReal64Type: return kReal64;
+    case kCurrencyType: return kCurrency;
+    default: return kUnsigned32;
   }
 }
 
-// The routine that converts between two kinds, or None where an instruction does it exactly.
-Intrinsic ConversionRoutine(NumberKind from, NumberKind to) {
-  using enum NumberKind;
-  using I = Intrinsic;
-  switch (from) {
-    case kReal32:
-      switch (to) {
-        case kSigned32: return I::RuntimeCvtReal32ToSInt32;
-        case kUnsigned32: return I::RuntimeCvtReal32ToUInt32;
-        case kSigned64: return I::RuntimeCvtReal32ToSInt64;
-        case kUnsigned64: return I::RuntimeCvtReal32ToUInt64;
-        case kCurrency: return I::RuntimeCvtReal32ToCurrency;
-        default: return I::None;
-      }
-    case kReal64:
-      switch (to) {
-        case kSigned32: return I::RuntimeCvtReal64ToSInt32;
-        case kUnsigned32: return I::RuntimeCvtReal64ToUInt32;
-        case kSigned64: return I::RuntimeCvtReal64ToSInt64;
-        case kUnsigned64: return I::RuntimeCvtReal64ToUInt64;
-        case kCurrency: return I::RuntimeCvtReal64ToCurrency;
-        default: return I::None;
-      }
-    case kCurrency:
-      switch (to) {
-        case kSigned32: return I::RuntimeCvtCurrencyToSInt32;
-        case kUnsigned32: return I::RuntimeCvtCurrencyToUInt32;
-        case kSigned64: return I::RuntimeCvtCurrencyToSInt64;
-        case kUnsigned64: return I::RuntimeCvtCurrencyToUInt64;
-        case kReal32:
-        case kReal64: return I::RuntimeCvtCurrencyToReal64;
-        default: return I::None;
-      }
-    default:
-      if (to != kCurrency) return I::None;
-      switch (from) {
-        case kSigned32: return I::RuntimeCvtSInt32ToCurrency;
-        case kUnsigned32: return I::RuntimeCvtUInt32ToCurrency;
-        case kSigned64: return I::RuntimeCvtSInt64ToCurrency;
-        default: return I::RuntimeCvtUInt64ToCurrency;
-      }
-  }
+// The type in which a routine takes or answers a value of the kind.
+MainType RoutineType(NumberKind kind) {
+  constexpr MainType kTypes[] = {kSInt32Type, kUInt32Type, kSInt64Type,  kUInt64Type,
+                                 kReal32Type, kReal64Type, kCurrencyType};
+  return kTypes[kind];
 }
+
+// By the source's kind and the target's, in NumberKind's order: the routine that converts, or
+// None where an instruction converts exactly.
+constexpr std::array<std::array<Intrinsic, 7>, 7> kConversionRoutines = [] {
+  using I = Intrinsic;
+  std::array<std::array<I, 7>, 7> table{};
+  for (auto& row : table) row.fill(I::None);
+  table[kSigned32][kCurrency] = I::RuntimeCvtSInt32ToCurrency;
+  table[kUnsigned32][kCurrency] = I::RuntimeCvtUInt32ToCurrency;
+  table[kSigned64][kCurrency] = I::RuntimeCvtSInt64ToCurrency;
+  table[kUnsigned64][kCurrency] = I::RuntimeCvtUInt64ToCurrency;
+  table[kReal32] = {I::RuntimeCvtReal32ToSInt32,
+                    I::RuntimeCvtReal32ToUInt32,
+                    I::RuntimeCvtReal32ToSInt64,
+                    I::RuntimeCvtReal32ToUInt64,
+                    I::None,
+                    I::None,
+                    I::RuntimeCvtReal32ToCurrency};
+  table[kReal64] = {I::RuntimeCvtReal64ToSInt32,
+                    I::RuntimeCvtReal64ToUInt32,
+                    I::RuntimeCvtReal64ToSInt64,
+                    I::RuntimeCvtReal64ToUInt64,
+                    I::None,
+                    I::None,
+                    I::RuntimeCvtReal64ToCurrency};
+  table[kCurrency] = {I::RuntimeCvtCurrencyToSInt32,
+                      I::RuntimeCvtCurrencyToUInt32,
+                      I::RuntimeCvtCurrencyToSInt64,
+                      I::RuntimeCvtCurrencyToUInt64,
+                      I::RuntimeCvtCurrencyToReal64,
+                      I::RuntimeCvtCurrencyToReal64,
+                      I::None};
+  return table;
+}();
 
 }  // namespace
 
@@ -724,37 +734,14 @@ llvm::Value* CGLLVM::ConvertValue(llvm::Value* value, const IRDataType& from,
   if (fromNumber and toNumber) {
     // Through a routine wherever an instruction would be undefined for some values or would
     // lose Currency's scale of 10,000; then to the exact width wanted.
-    const Intrinsic routine = ConversionRoutine(fromKind, toKind);
+    const Intrinsic routine = kConversionRoutines[fromKind][toKind];
     if (routine != Intrinsic::None) {
-      llvm::Type* routineResult = [&]() -> llvm::Type* {
-        switch (toKind) {
-          case NumberKind::kSigned32:
-          case NumberKind::kUnsigned32: return mBuilder.getInt32Ty();
-          case NumberKind::kReal32:
-          case NumberKind::kReal64: return mBuilder.getDoubleTy();
-          default: return mBuilder.getInt64Ty();
-        }
-      }();
-      llvm::Value* argument = value;
-      if (fromKind == NumberKind::kSigned32 or fromKind == NumberKind::kUnsigned32) {
-        argument =
-            value->getType()->isIntegerTy(32)
-                ? value
-                : (from.IsSigned() ? mBuilder.CreateSExt(value, mBuilder.getInt32Ty())
-                                   : mBuilder.CreateZExtOrTrunc(value, mBuilder.getInt32Ty()));
-      }
-      llvm::Value* converted = CallRuntime(routine, routineResult, {argument});
-      const IRDataType via([&] {
-        switch (toKind) {
-          case NumberKind::kSigned32: return kSInt32Type;
-          case NumberKind::kUnsigned32: return kUInt32Type;
-          case NumberKind::kSigned64: return kSInt64Type;
-          case NumberKind::kUnsigned64: return kUInt64Type;
-          case NumberKind::kCurrency: return kCurrencyType;
-          default: return kReal64Type;
-        }
-      }());
-      return ConvertValue(converted, via, to);
+      // Single results come back as Doubles.
+      const IRDataType argument(RoutineType(fromKind));
+      const IRDataType result(toKind == kReal32 ? kReal64Type : RoutineType(toKind));
+      llvm::Value* converted =
+          CallRuntime(routine, TypeFor(result), {ConvertValue(value, from, argument)});
+      return ConvertValue(converted, result, to);
     }
     if (from.IsFloat() and to.IsFloat()) {
       return from.StorageSize() <= to.StorageSize() ? mBuilder.CreateFPExt(value, target)

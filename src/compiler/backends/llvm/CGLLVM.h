@@ -49,6 +49,7 @@ class CGLLVM final : public CodeGenerator {
     bool mAddressTaken = false;
     bool mStack = false;
     llvm::Value* mCached = nullptr;
+    uint32_t mEpoch = 0;  // The cached value holds while this is the generator's.
   };
 
   // Types and prototypes.
@@ -78,6 +79,13 @@ class CGLLVM final : public CodeGenerator {
   VariableKey KeyFor(const TacAddr* operand);
   VariableRecord* RecordFor(const TacAddr* operand);
   void InvalidateCachedLoads(bool all);
+  llvm::Value* Cached(const VariableRecord& record) const {
+    return record.mEpoch == mCacheEpoch ? record.mCached : nullptr;
+  }
+  void Cache(VariableRecord& record, llvm::Value* value) {
+    record.mCached = value;
+    record.mEpoch = mCacheEpoch;
+  }
   llvm::BasicBlock* LabelBlock(const TacAddr* label);
   llvm::BasicBlock* NewBlock(const char* name = "");
   // An external declaration, not yet constant, of a name the module does not have.
@@ -106,8 +114,14 @@ class CGLLVM final : public CodeGenerator {
   // Calls and exceptions.
   // Calls with the pushed arguments, storing the result unless it is nilTacAddr. Inside a try
   // region a call that may throw is an invoke.
-  llvm::CallBase* EmitCall(llvm::Value* callee, bool mayInvoke, const TacAddr* result);
+  // A call that ignores a structure result passes the address of a scratch structure of the
+  // given type.
+  llvm::CallBase* EmitCall(llvm::Value* callee, bool mayInvoke, const TacAddr* result,
+                           const IRDataType* ignoredStructure = nullptr);
   llvm::CallBase* CallNamed(const std::string& name, const TacAddr* result);
+  // By link name; a function of the program whose structure result the call ignores still gets
+  // an address to write it to.
+  llvm::CallBase* CallScriptFunction(const KORVstring& linkName, const TacAddr* result);
   void CallIntrinsic(llvm::Intrinsic::ID intrinsic, const TacAddr* result);
   llvm::CallBase* Emit(const Prototype& prototype, llvm::Value* callee,
                        llvm::ArrayRef<llvm::Value*> arguments, bool mayInvoke);
@@ -129,6 +143,7 @@ class CGLLVM final : public CodeGenerator {
   std::map<std::pair<std::string, TextEncoding>, llvm::GlobalVariable*> mStringConstants;
   // Link names of the functions that the program defines.
   std::set<std::string> mDefinedNames;
+  std::map<std::string, IRDataType> mStructureResults;
 
   // The function being generated, and what belongs to it.
   llvm::Function* mFunction = nullptr;
@@ -138,6 +153,9 @@ class CGLLVM final : public CodeGenerator {
   llvm::Value* mStructResult = nullptr;
   std::map<std::pair<int32_t, llvm::Type*>, llvm::AllocaInst*> mStackSlots;
   std::map<VariableKey, VariableRecord> mVariables;
+  // Globals, members and variables whose address is taken, which a call may change.
+  std::vector<VariableRecord*> mVolatileVariables;
+  uint32_t mCacheEpoch = 0;
   std::set<int32_t> mAddressTakenOffsets;
   std::map<int32_t, llvm::BasicBlock*> mLabelBlocks;
   std::map<const TacLine*, llvm::BasicBlock*> mLandingBlocks;

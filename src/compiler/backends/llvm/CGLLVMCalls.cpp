@@ -25,16 +25,26 @@ llvm::CallBase* CGLLVM::Emit(const Prototype& prototype, llvm::Value* callee,
   return call;
 }
 
-llvm::CallBase* CGLLVM::EmitCall(llvm::Value* callee, bool mayInvoke, const TacAddr* result) {
+llvm::CallBase* CGLLVM::EmitCall(llvm::Value* callee, bool mayInvoke, const TacAddr* result,
+                                 const IRDataType* ignoredStructure) {
   if (!KV_CHECK(callee, AtLine("funcPtr")) or !KV_CHECK(result, AtLine("result"))) {
     mCallingParameters.clear();
     return nullptr;
   }
-  const Prototype prototype = PrototypeForPushed(result);
+  const bool ignored = ignoredStructure and result == nilTacAddr;
+  std::vector<IRDataType> parameters;
+  for (const TacAddr* pushed : mCallingParameters) parameters.push_back(pushed->GetType());
+  const Prototype prototype =
+      PrototypeFor(parameters, ignored ? *ignoredStructure : result->GetType());
   std::vector<llvm::Value*> arguments;
   // A structure result is written into the result's storage, and a structure argument is copied
   // by the call from its own.
-  if (prototype.mStructResult) arguments.push_back(GetStorage(result));
+  if (ignored) {
+    llvm::IRBuilder<> entry(&mFunction->getEntryBlock(), mFunction->getEntryBlock().begin());
+    arguments.push_back(entry.CreateAlloca(TypeFor(*ignoredStructure)));
+  } else if (prototype.mStructResult) {
+    arguments.push_back(GetStorage(result));
+  }
   for (const TacAddr* pushed : mCallingParameters) {
     arguments.push_back(IsStructure(pushed->GetType()) ? GetStorage(pushed) : GetValue(pushed));
   }
@@ -46,6 +56,18 @@ llvm::CallBase* CGLLVM::EmitCall(llvm::Value* callee, bool mayInvoke, const TacA
 
 llvm::CallBase* CGLLVM::CallNamed(const std::string& name, const TacAddr* result) {
   return EmitCall(GetFunction(name, PrototypeForPushed(result)), true, result);
+}
+
+llvm::CallBase* CGLLVM::CallScriptFunction(const KORVstring& linkName, const TacAddr* result) {
+  const std::string name = ModuleName(linkName);
+  auto structure = mStructureResults.find(std::string(linkName.View()));
+  if (result != nilTacAddr or structure == mStructureResults.end()) {
+    return CallNamed(name, result);
+  }
+  std::vector<IRDataType> parameters;
+  for (const TacAddr* pushed : mCallingParameters) parameters.push_back(pushed->GetType());
+  return EmitCall(GetFunction(name, PrototypeFor(parameters, structure->second)), true, result,
+                  &structure->second);
 }
 
 void CGLLVM::CallIntrinsic(llvm::Intrinsic::ID intrinsic, const TacAddr* result) {
@@ -153,7 +175,7 @@ void CGLLVM::tac_Call(const TacLine& line) {
       return;
     }
   }
-  CallNamed(ModuleName(name), line.result);
+  CallScriptFunction(name, line.result);
 }
 
 void CGLLVM::tac_CallPtr(const TacLine& line) {

@@ -52,7 +52,7 @@ void CallIfPresent(llvm::Module& module, llvm::IRBuilder<>& builder, const KORVs
       ->setCallingConv(function->getCallingConv());
 }
 
-void BuildBody(llvm::Module& module, const char* name, const NamePairs& functions,
+void BuildBody(llvm::Module& module, const char* name, const StringMap<KORVstring>& functions,
                bool registerClasses) {
   llvm::LLVMContext& context = module.getContext();
   llvm::FunctionCallee callee = module.getOrInsertFunction(
@@ -65,9 +65,8 @@ void BuildBody(llvm::Module& module, const char* name, const NamePairs& function
       CallIfPresent(module, builder, LookupFunctionName(className));
     }
   }
-  for (const auto& [declaration, initializer] : functions) {
-    CallIfPresent(module, builder, initializer);
-  }
+  StringMapIterator walk(functions);
+  for (KORVstring function; walk.NextValue(function);) CallIfPresent(module, builder, function);
   builder.CreateRetVoid();
 }
 

@@ -1,4 +1,17 @@
 // What the rest of the system sees of the LLVM back end, without LLVM's headers.
+//
+// What a module asks of whoever runs it:
+// - Its undefined names are the run-time routines by their link names, "fabs", the string
+//   constants (LLVMCodeStorage::StringConstants, each an external "stringStorage" global that
+//   must be bound to a run-time string record of its text), "__kv_exception_personality" and
+//   "__kv_take_current_exception", which takes the exception pointer that a landing pad
+//   receives and answers the script's exception object. LLVM adds the C library's memory and
+//   math routines.
+// - Every landing pad catches all (a null type), so that the personality decides.
+// - A structure result travels through a hidden first parameter, and a structure parameter is
+//   copied by the call; Booleans and small integers are zero- or sign-extended as in C.
+// - Functions and globals whose link names could be taken for C names lie under LLVMSymbolName.
+// - A virtual call carries "kv.vcall" metadata: the class's link name and the slot.
 #pragma once
 
 #include <memory>

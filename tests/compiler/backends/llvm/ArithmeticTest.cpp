@@ -110,19 +110,18 @@ TEST(ArithmeticTest, IntegerClassesComputeAsTheLanguageSays) {
     BinaryFunction(program, "case" + std::to_string(i) + "%", c.opcode, c.type,
                    c.result == kNoType ? c.type : c.result);
   }
-  SmartRef<LLVMCodeStorage> code = GenerateModule(program);
-  ASSERT_TRUE(code.IsValid());
-  TestJit jit(*code, StubRoutines());
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    const IntegerCase& c = cases[i];
-    void* function = jit.Address("case" + std::to_string(i) + "%");
-    ASSERT_TRUE(function);
-    const MainType result = c.result == kNoType ? c.type : c.result;
-    int64_t got = CallInteger(function, c.type, result, c.a, c.b);
-    if (result == kUInt32Type) got = static_cast<uint32_t>(got);
-    EXPECT_EQ(got, c.expected) << "case " << i << ": " << OpcodeName(c.opcode) << " of "
-                               << IRDataType(c.type).ToString().CString();
-  }
+  AtEachLevel(program, StubRoutines(), [&](TestJit& jit) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const IntegerCase& c = cases[i];
+      void* function = jit.Address("case" + std::to_string(i) + "%");
+      ASSERT_TRUE(function);
+      const MainType result = c.result == kNoType ? c.type : c.result;
+      int64_t got = CallInteger(function, c.type, result, c.a, c.b);
+      if (result == kUInt32Type) got = static_cast<uint32_t>(got);
+      EXPECT_EQ(got, c.expected) << "case " << i << ": " << OpcodeName(c.opcode) << " of "
+                                 << IRDataType(c.type).ToString().CString();
+    }
+  });
 }
 
 TEST(ArithmeticTest, FloatingPointFollowsIEEE) {
@@ -131,16 +130,15 @@ TEST(ArithmeticTest, FloatingPointFollowsIEEE) {
   BinaryFunction(program, "eq%", Op::EQ, kReal64Type, kBooleanType);
   BinaryFunction(program, "ne%", Op::NE, kReal64Type, kBooleanType);
   BinaryFunction(program, "pow%", Op::Pow, kReal64Type, kReal64Type);
-  SmartRef<LLVMCodeStorage> code = GenerateModule(program);
-  ASSERT_TRUE(code.IsValid());
-  TestJit jit(*code, StubRoutines());
-  const double nan = std::nan("");
-  EXPECT_EQ(jit.Function<double(double, double)>("div%")(1.0, 0.0),
-            std::numeric_limits<double>::infinity());
-  EXPECT_FALSE(jit.Function<bool(double, double)>("eq%")(nan, 1.0));
-  EXPECT_FALSE(jit.Function<bool(double, double)>("ne%")(nan, 1.0));
-  EXPECT_TRUE(jit.Function<bool(double, double)>("ne%")(2.0, 1.0));
-  EXPECT_EQ(jit.Function<double(double, double)>("pow%")(2.0, 10.0), 1024.0);
+  AtEachLevel(program, StubRoutines(), [&](TestJit& jit) {
+    const double nan = std::nan("");
+    EXPECT_EQ(jit.Function<double(double, double)>("div%")(1.0, 0.0),
+              std::numeric_limits<double>::infinity());
+    EXPECT_FALSE(jit.Function<bool(double, double)>("eq%")(nan, 1.0));
+    EXPECT_FALSE(jit.Function<bool(double, double)>("ne%")(nan, 1.0));
+    EXPECT_TRUE(jit.Function<bool(double, double)>("ne%")(2.0, 1.0));
+    EXPECT_EQ(jit.Function<double(double, double)>("pow%")(2.0, 10.0), 1024.0);
+  });
 }
 
 // result := a converted, as the function "cvt<n>".
@@ -173,25 +171,26 @@ TEST(ConversionTest, RealsBecomeIntegersAsTheHostConvertsThem) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     ConversionFunction(program, "cvt" + std::to_string(i) + "%", kReal64Type, cases[i].to);
   }
-  SmartRef<LLVMCodeStorage> code = GenerateModule(program);
-  ASSERT_TRUE(code.IsValid());
-  TestJit jit(*code, StubRoutines());
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    void* function = jit.Address("cvt" + std::to_string(i) + "%");
-    ASSERT_TRUE(function);
-    int64_t got = 0;
-    switch (cases[i].to) {
-      case kUInt8Type: got = reinterpret_cast<uint8_t (*)(double)>(function)(cases[i].value); break;
-      case kUInt32Type:
-        got = reinterpret_cast<uint32_t (*)(double)>(function)(cases[i].value);
-        break;
-      case kSInt32Type:
-        got = reinterpret_cast<int32_t (*)(double)>(function)(cases[i].value);
-        break;
-      default: got = reinterpret_cast<int64_t (*)(double)>(function)(cases[i].value); break;
+  AtEachLevel(program, StubRoutines(), [&](TestJit& jit) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      void* function = jit.Address("cvt" + std::to_string(i) + "%");
+      ASSERT_TRUE(function);
+      int64_t got = 0;
+      switch (cases[i].to) {
+        case kUInt8Type:
+          got = reinterpret_cast<uint8_t (*)(double)>(function)(cases[i].value);
+          break;
+        case kUInt32Type:
+          got = reinterpret_cast<uint32_t (*)(double)>(function)(cases[i].value);
+          break;
+        case kSInt32Type:
+          got = reinterpret_cast<int32_t (*)(double)>(function)(cases[i].value);
+          break;
+        default: got = reinterpret_cast<int64_t (*)(double)>(function)(cases[i].value); break;
+      }
+      EXPECT_EQ(got, cases[i].expected) << "case " << i;
     }
-    EXPECT_EQ(got, cases[i].expected) << "case " << i;
-  }
+  });
 }
 
 TEST(ConversionTest, IntegersWidenByTheSourcesSignAndCurrencyKeepsItsScale) {
@@ -202,15 +201,14 @@ TEST(ConversionTest, IntegersWidenByTheSourcesSignAndCurrencyKeepsItsScale) {
   ConversionFunction(program, "currencyToDouble%", kCurrencyType, kReal64Type);
   ConversionFunction(program, "currencyToInt32%", kCurrencyType, kSInt32Type);
   ConversionFunction(program, "int32ToDouble%", kSInt32Type, kReal64Type);
-  SmartRef<LLVMCodeStorage> code = GenerateModule(program);
-  ASSERT_TRUE(code.IsValid());
-  TestJit jit(*code, StubRoutines());
-  EXPECT_EQ(jit.Function<uint64_t(int16_t)>("int16ToUInt64%")(-1), ~uint64_t{0});
-  EXPECT_EQ(jit.Function<int32_t(bool)>("booleanToInt32%")(true), 1);
-  EXPECT_EQ(jit.Function<int64_t(int32_t)>("int32ToCurrency%")(-3), -30000);
-  EXPECT_EQ(jit.Function<double(int64_t)>("currencyToDouble%")(12500), 1.25);
-  EXPECT_EQ(jit.Function<int32_t(int64_t)>("currencyToInt32%")(12000000), 1200);
-  EXPECT_EQ(jit.Function<double(int32_t)>("int32ToDouble%")(-7), -7.0);
+  AtEachLevel(program, StubRoutines(), [&](TestJit& jit) {
+    EXPECT_EQ(jit.Function<uint64_t(int16_t)>("int16ToUInt64%")(-1), ~uint64_t{0});
+    EXPECT_EQ(jit.Function<int32_t(bool)>("booleanToInt32%")(true), 1);
+    EXPECT_EQ(jit.Function<int64_t(int32_t)>("int32ToCurrency%")(-3), -30000);
+    EXPECT_EQ(jit.Function<double(int64_t)>("currencyToDouble%")(12500), 1.25);
+    EXPECT_EQ(jit.Function<int32_t(int64_t)>("currencyToInt32%")(12000000), 1200);
+    EXPECT_EQ(jit.Function<double(int32_t)>("int32ToDouble%")(-7), -7.0);
+  });
 }
 
 TEST(BranchTest, ALoopOfLabelsAndJumpsSums) {
@@ -232,13 +230,12 @@ TEST(BranchTest, ALoopOfLabelsAndJumpsSums) {
   program.Emit(Op::Jump, nilTacAddr, nilTacAddr, top);
   program.Emit(Op::Label, done);
   program.Emit(Op::Leave, total);
-  SmartRef<LLVMCodeStorage> code = GenerateModule(program);
-  ASSERT_TRUE(code.IsValid());
-  TestJit jit(*code, StubRoutines());
-  auto* sum = jit.Function<int32_t(int32_t)>("Sum%i4%i4");
-  ASSERT_TRUE(sum);
-  EXPECT_EQ(sum(10), 55);
-  EXPECT_EQ(sum(0), 0);
+  AtEachLevel(program, StubRoutines(), [&](TestJit& jit) {
+    auto* sum = jit.Function<int32_t(int32_t)>("Sum%i4%i4");
+    ASSERT_TRUE(sum);
+    EXPECT_EQ(sum(10), 55);
+    EXPECT_EQ(sum(0), 0);
+  });
 }
 
 TEST(PointerTest, AddressesMoveByByteOffsetsAndCompareAtFullWidth) {
@@ -278,19 +275,18 @@ TEST(PointerTest, AddressesMoveByByteOffsetsAndCompareAtFullWidth) {
                program.Local(kCFStringRefType));
   program.Emit(Op::Leave, window);
 
-  SmartRef<LLVMCodeStorage> code = GenerateModule(program);
-  ASSERT_TRUE(code.IsValid());
-  TestJit jit(*code, StubRoutines());
-  char bytes[16];
-  EXPECT_EQ(jit.Function<char*(char*, int32_t)>("Step%p%pi4")(bytes + 8, -3), bytes + 3);
-  EXPECT_EQ(jit.Function<int32_t(char*, char*)>("Distance%i4%pp")(bytes + 2, bytes + 9), -7);
-  auto* isNil = jit.Function<bool(const char*)>("IsNil%b%p");
-  EXPECT_TRUE(isNil(nullptr));
-  // Only the upper half of the address is set.
-  EXPECT_FALSE(isNil(reinterpret_cast<const char*>(uintptr_t{1} << 40)));
-  EXPECT_TRUE(jit.Function<bool(void*, void*)>("Below%")(
-      reinterpret_cast<void*>(uintptr_t{1} << 40), reinterpret_cast<void*>(~uintptr_t{0})));
-  EXPECT_EQ(jit.Function<void*()>("NilWindow%p%")(), nullptr);
+  AtEachLevel(program, StubRoutines(), [&](TestJit& jit) {
+    char bytes[16];
+    EXPECT_EQ(jit.Function<char*(char*, int32_t)>("Step%p%pi4")(bytes + 8, -3), bytes + 3);
+    EXPECT_EQ(jit.Function<int32_t(char*, char*)>("Distance%i4%pp")(bytes + 2, bytes + 9), -7);
+    auto* isNil = jit.Function<bool(const char*)>("IsNil%b%p");
+    EXPECT_TRUE(isNil(nullptr));
+    // Only the upper half of the address is set.
+    EXPECT_FALSE(isNil(reinterpret_cast<const char*>(uintptr_t{1} << 40)));
+    EXPECT_TRUE(jit.Function<bool(void*, void*)>("Below%")(
+        reinterpret_cast<void*>(uintptr_t{1} << 40), reinterpret_cast<void*>(~uintptr_t{0})));
+    EXPECT_EQ(jit.Function<void*()>("NilWindow%p%")(), nullptr);
+  });
 }
 
 TEST(EndianSwapTest, ReversesTheBytesOfEveryKindOfValue) {
@@ -308,19 +304,18 @@ TEST(EndianSwapTest, ReversesTheBytesOfEveryKindOfValue) {
   swapper("Single%", kReal32Type);
   swapper("Ptr%", kPtrType);
   swapper("Byte%", kUInt8Type);
-  SmartRef<LLVMCodeStorage> code = GenerateModule(program);
-  ASSERT_TRUE(code.IsValid());
-  TestJit jit(*code, StubRoutines());
-  EXPECT_EQ(jit.Function<int16_t(int16_t)>("Int16%")(0x1234), 0x3412);
-  EXPECT_EQ(jit.Function<uint32_t(uint32_t)>("Color%")(0x11223344), 0x44332211u);
-  EXPECT_EQ(std::bit_cast<uint64_t>(jit.Function<double(double)>("Double%")(
-                std::bit_cast<double>(uint64_t{0x0102030405060708}))),
-            0x0807060504030201u);
-  EXPECT_EQ(std::bit_cast<uint32_t>(
-                jit.Function<float(float)>("Single%")(std::bit_cast<float>(0x3F800000u))),
-            0x0000803Fu);
-  EXPECT_EQ(jit.Function<uintptr_t(uintptr_t)>("Ptr%")(0x0102030405060708), 0x0807060504030201u);
-  EXPECT_EQ(jit.Function<uint8_t(uint8_t)>("Byte%")(0xAB), 0xAB);
+  AtEachLevel(program, StubRoutines(), [&](TestJit& jit) {
+    EXPECT_EQ(jit.Function<int16_t(int16_t)>("Int16%")(0x1234), 0x3412);
+    EXPECT_EQ(jit.Function<uint32_t(uint32_t)>("Color%")(0x11223344), 0x44332211u);
+    EXPECT_EQ(std::bit_cast<uint64_t>(jit.Function<double(double)>("Double%")(
+                  std::bit_cast<double>(uint64_t{0x0102030405060708}))),
+              0x0807060504030201u);
+    EXPECT_EQ(std::bit_cast<uint32_t>(
+                  jit.Function<float(float)>("Single%")(std::bit_cast<float>(0x3F800000u))),
+              0x0000803Fu);
+    EXPECT_EQ(jit.Function<uintptr_t(uintptr_t)>("Ptr%")(0x0102030405060708), 0x0807060504030201u);
+    EXPECT_EQ(jit.Function<uint8_t(uint8_t)>("Byte%")(0xAB), 0xAB);
+  });
 }
 
 }  // namespace

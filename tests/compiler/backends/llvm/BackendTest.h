@@ -35,4 +35,17 @@ inline SmartRef<LLVMCodeStorage> GenerateModule(const TacProgram& program) {
 // The host's run-time routines as the tests need them, by link name.
 std::map<std::string, void*> StubRoutines();
 
+// Runs the checks on the program's code as generated, and again after LLVM's optimisation.
+template <typename Checks>
+void AtEachLevel(const TacProgram& program, const std::map<std::string, void*>& routines,
+                 Checks checks) {
+  for (bool optimize : {false, true}) {
+    SCOPED_TRACE(optimize ? "optimised" : "as generated");
+    SmartRef<LLVMCodeStorage> code = GenerateModule(program);
+    ASSERT_TRUE(code.IsValid());
+    TestJit jit(*code, routines, optimize);
+    checks(jit);
+  }
+}
+
 }  // namespace korvel

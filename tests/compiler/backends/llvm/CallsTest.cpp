@@ -51,7 +51,8 @@ TEST(CallsTest, ArgumentsReachTheirParametersAndCallsMayPrecedeTheCallee) {
 }
 
 // Structures of 3 and 40 bytes: a result through the hidden parameter that the front end fetches,
-// a result returned as a value, and a parameter that the callee changes as its own copy.
+// a result returned as a value, a result that the caller ignores, and a parameter that the callee
+// changes as its own copy.
 TEST(CallsTest, StructuresTravelInMemoryAtEverySize) {
   StructureSymbol large(KORVstring("Large"));
   large.SetStorageSize(40);
@@ -103,6 +104,7 @@ TEST(CallsTest, StructuresTravelInMemoryAtEverySize) {
   TacAddr* byte = program.Local(kUInt8Type);
   TacAddr* byteWide = program.Local(kSInt32Type);
   TacAddr* total = program.Local(kSInt32Type);
+  program.Call("MakeLarge%S%i4", {m});  // The result ignored.
   program.Call("MakeLarge%S%i4", {m}, value);
   program.Call("Spoil%i4%S", {value}, spoilt);
   program.Emit(Op::Varptr, value, nilTacAddr, valueAddress);
@@ -117,10 +119,9 @@ TEST(CallsTest, StructuresTravelInMemoryAtEverySize) {
   program.Emit(Op::Add, total, byteWide, total);
   program.Emit(Op::Leave, total);
 
-  SmartRef<LLVMCodeStorage> code = GenerateModule(program);
-  ASSERT_TRUE(code.IsValid());
-  TestJit jit(*code, StubRoutines());
-  EXPECT_EQ(jit.Function<int32_t(int32_t)>("Use%i4%i4")(7), 775);
+  AtEachLevel(program, StubRoutines(), [&](TestJit& jit) {
+    EXPECT_EQ(jit.Function<int32_t(int32_t)>("Use%i4%i4")(7), 775);
+  });
 }
 
 int32_t VirtualTwice(void*, int32_t x) { return 2 * x; }

@@ -3,7 +3,12 @@
 #include <cxxabi.h>
 #include <unwind.h>
 
+#include <string>
 #include <vector>
+
+#include <llvm/IR/InstIterator.h>
+#include <llvm/IR/Instructions.h>
+#include <llvm/IR/Module.h>
 
 #include "tests/compiler/backends/llvm/BackendTest.h"
 
@@ -71,14 +76,13 @@ TEST(ExceptionsTest, AHandlerCatchesWhatACalleeRaisesAndOrdinaryFlowPassesIt) {
   program.Emit(Op::EndTry);
   program.Emit(Op::Leave, caught);
 
-  SmartRef<LLVMCodeStorage> code = GenerateModule(program);
-  ASSERT_TRUE(code.IsValid());
-  TestJit jit(*code, ExceptionRoutines());
-  auto* guarded = jit.Function<void*(bool, void*)>("Guarded%o%bo");
-  ASSERT_TRUE(guarded);
-  int object = 0;
-  EXPECT_EQ(guarded(true, &object), &object);
-  EXPECT_EQ(guarded(false, &object), nullptr);
+  AtEachLevel(program, ExceptionRoutines(), [&](TestJit& jit) {
+    auto* guarded = jit.Function<void*(bool, void*)>("Guarded%o%bo");
+    ASSERT_TRUE(guarded);
+    int object = 0;
+    EXPECT_EQ(guarded(true, &object), &object);
+    EXPECT_EQ(guarded(false, &object), nullptr);
+  });
 }
 
 TEST(ExceptionsTest, ARaiseInTheLastHandlerReachesTheEnclosingTry) {
@@ -113,15 +117,56 @@ TEST(ExceptionsTest, ARaiseInTheLastHandlerReachesTheEnclosingTry) {
   program.Emit(Op::EndTry);
   program.Emit(Op::Leave);
 
+  AtEachLevel(program, ExceptionRoutines(), [&](TestJit& jit) {
+    int object = 0;
+    gReleased.clear();
+    EXPECT_EQ(jit.Function<void*(void*)>("Nested%o%o")(&object), &object);
+    EXPECT_TRUE(gReleased.empty());
+    jit.Function<void(void*)>("Dropped%%o")(&object);
+    EXPECT_EQ(gReleased, std::vector<void*>{&object});
+  });
+}
+
+// The names of the functions called, with "invoke " before those called by an invoke.
+std::vector<std::string> Calls(const llvm::Function& function) {
+  std::vector<std::string> calls;
+  for (const llvm::Instruction& instruction : llvm::instructions(function)) {
+    if (const auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction)) {
+      const std::string name = call->getCalledOperand()->getName().str();
+      calls.push_back(llvm::isa<llvm::InvokeInst>(call) ? "invoke " + name : name);
+    }
+  }
+  return calls;
+}
+
+TEST(ExceptionsTest, OnlyCallsInsideATryThatMayThrowBecomeInvokes) {
+  TacProgram program;
+  program.Enter("Plain%%f8");
+  TacAddr* x = Param(program, program.Local(kReal64Type));
+  program.Call("Outside%%", {});
+  program.Emit(Op::Leave);
+  program.Enter("Guarded%%f8");
+  TacAddr* y = Param(program, program.Local(kReal64Type));
+  TacAddr* power = program.Local(kReal64Type);
+  program.Call("Before%%", {});
+  program.Emit(Op::BeginTry);
+  program.Emit(Op::Pow, y, y, power);
+  program.Call("Inside%%", {});
+  program.Emit(Op::HandleException);
+  program.Call("InHandler%%", {});
+  program.Emit(Op::EndTry);
+  program.Call("After%%", {});
+  program.Emit(Op::Leave);
+  (void)x;
+
   SmartRef<LLVMCodeStorage> code = GenerateModule(program);
   ASSERT_TRUE(code.IsValid());
-  TestJit jit(*code, ExceptionRoutines());
-  int object = 0;
-  gReleased.clear();
-  EXPECT_EQ(jit.Function<void*(void*)>("Nested%o%o")(&object), &object);
-  EXPECT_TRUE(gReleased.empty());
-  jit.Function<void(void*)>("Dropped%%o")(&object);
-  EXPECT_EQ(gReleased, std::vector<void*>{&object});
+  EXPECT_EQ(Calls(*code->Module()->getFunction("Plain%%f8")),
+            (std::vector<std::string>{"Outside%%"}));
+  EXPECT_EQ(Calls(*code->Module()->getFunction("Guarded%%f8")),
+            (std::vector<std::string>{"Before%%", "llvm.pow.f64", "invoke Inside%%",
+                                      "__kv_take_current_exception", "RuntimeUnlockObject",
+                                      "InHandler%%", "After%%"}));
 }
 
 }  // namespace

@@ -70,6 +70,25 @@ TEST(ModuleTest, GlobalsAreZeroAndMembersLieBehindTheObjectHeader) {
   EXPECT_EQ(object[7], 2);
 }
 
+TEST(ModuleTest, VariablesOfOtherTypesCanShareAnOffset) {
+  RecordingHandler failures;
+  TacProgram program;
+  program.Enter("Shared%f8%");
+  TacAddr* whole = program.Local(kSInt32Type);
+  TacAddr* real = program.LocalAt(kReal64Type, whole);
+  TacAddr* sum = program.Local(kReal64Type);
+  program.Emit(Op::Store, program.Int(3), nilTacAddr, whole);
+  program.Emit(Op::Cvt, whole, nilTacAddr, sum);
+  program.Emit(Op::Store, program.Real(0.5), nilTacAddr, real);
+  program.Emit(Op::Add, sum, real, sum);
+  program.Emit(Op::Leave, sum);
+  SmartRef<LLVMCodeStorage> code = GenerateModule(program);
+  ASSERT_TRUE(code.IsValid());
+  EXPECT_TRUE(failures.calls.empty());
+  TestJit jit(*code, StubRoutines());
+  EXPECT_EQ(jit.Function<double()>("Shared%f8%")(), 3.5);
+}
+
 // The functions that a module function calls, in order.
 std::vector<std::string> Callees(const llvm::Function& function) {
   std::vector<std::string> names;
@@ -102,10 +121,10 @@ TEST(ModuleTest, TheInitializerRegistersBuiltInClassesAndCallsTheRecordedInitial
 
   SmartRef<LLVMCodeStorage> code = GenerateModule(program);
   ASSERT_TRUE(code.IsValid());
-  code->mInitializerNames = {{KORVstring("First"), KORVstring("First.Init")},
-                             {KORVstring("Missing"), KORVstring("Missing.Init")},
-                             {KORVstring("Second"), KORVstring("Second.Init")}};
-  code->mFinalizerNames = {{KORVstring("First"), KORVstring("First.Exit")}};
+  code->mInitializerNames.SetEntry(KORVstring("First"), KORVstring("First.Init"));
+  code->mInitializerNames.SetEntry(KORVstring("Missing"), KORVstring("Missing.Init"));
+  code->mInitializerNames.SetEntry(KORVstring("Second"), KORVstring("Second.Init"));
+  code->mFinalizerNames.SetEntry(KORVstring("First"), KORVstring("First.Exit"));
   for (int round = 0; round < 2; ++round) {
     CreateInitializersAndFinalizers(code);
     const llvm::Module& module = *code->Module();

@@ -19,6 +19,11 @@ class TacProgram {
                                                  mNextOffset));
   }
   TacAddr* Local(MainType type) { return Local(IRDataType(type)); }
+  // A local at the offset of another, as the variables of two blocks can be.
+  TacAddr* LocalAt(MainType type, const TacAddr* other) {
+    return Keep(std::make_unique<TacStorageAddr>(kStackDataStorage, IRDataType(type),
+                                                 KORVstring("local"), other->StorageOffset()));
+  }
   TacAddr* Global(MainType type, const char* name) {
     return Keep(std::make_unique<TacStorageAddr>(kStaticDataStorage, IRDataType(type),
                                                  KORVstring(name), 0));

@@ -8,6 +8,7 @@
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/IR/Module.h>
 #include <llvm/IR/Verifier.h>
+#include <llvm/Passes/PassBuilder.h>
 #include <llvm/Support/TargetSelect.h>
 #include <llvm/Support/raw_ostream.h>
 
@@ -23,7 +24,26 @@ std::string VerifierReport(const llvm::Module& module) {
   return report;
 }
 
-TestJit::TestJit(LLVMCodeStorage& storage, const std::map<std::string, void*>& symbols) {
+namespace {
+
+void Optimize(llvm::Module& module) {
+  llvm::LoopAnalysisManager loops;
+  llvm::FunctionAnalysisManager functions;
+  llvm::CGSCCAnalysisManager cgscc;
+  llvm::ModuleAnalysisManager modules;
+  llvm::PassBuilder builder;
+  builder.registerModuleAnalyses(modules);
+  builder.registerCGSCCAnalyses(cgscc);
+  builder.registerFunctionAnalyses(functions);
+  builder.registerLoopAnalyses(loops);
+  builder.crossRegisterProxies(loops, functions, cgscc, modules);
+  builder.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O2).run(module, modules);
+}
+
+}  // namespace
+
+TestJit::TestJit(LLVMCodeStorage& storage, const std::map<std::string, void*>& symbols,
+                 bool optimize) {
   static const bool initialized = [] {
     llvm::InitializeNativeTarget();
     llvm::InitializeNativeTargetAsmPrinter();
@@ -71,6 +91,12 @@ TestJit::TestJit(LLVMCodeStorage& storage, const std::map<std::string, void*>& s
     if (!value.isDeclaration() and value.hasLocalLinkage()) {
       value.setLinkage(llvm::GlobalValue::ExternalLinkage);
     }
+  }
+  if (optimize) {
+    module->setDataLayout(mJit->getDataLayout());
+    Optimize(*module);
+    const std::string report = VerifierReport(*module);
+    EXPECT_TRUE(report.empty()) << report;
   }
   llvm::orc::ThreadSafeModule threadSafe(std::move(module), storage.TakeContext());
   if (llvm::Error error = mJit->addIRModule(std::move(threadSafe))) {

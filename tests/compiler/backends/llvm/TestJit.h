@@ -17,8 +17,10 @@ namespace korvel {
 
 class TestJit {
  public:
-  // Takes the module out of the storage. Every function and global is made visible by its name.
-  TestJit(LLVMCodeStorage& storage, const std::map<std::string, void*>& symbols);
+  // Takes the module out of the storage, optimised first at LLVM's O2 when asked. Every function
+  // and global is made visible by its name.
+  TestJit(LLVMCodeStorage& storage, const std::map<std::string, void*>& symbols,
+          bool optimize = false);
   ~TestJit();
 
   // Null, with a test failure, for a name that does not resolve.
