@@ -15,6 +15,8 @@
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/ConstantSymbol.h"
+#include "compiler/core/symbols/KnownNames.h"
+#include "compiler/core/symbols/LinkNames.h"
 #include "compiler/core/symbols/MethodSymbol.h"
 #include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/symbols/PropertySymbol.h"
@@ -32,7 +34,6 @@ class PendingAttributes {
   void Drop() { mItems.clear(); }
   // Gives every pending attribute to the declaration, in the order read.
   void DrainInto(DeclarationSymbol& declaration);
-  size_t size() const { return mItems.size(); }
 
  private:
   std::vector<std::unique_ptr<Attribute>> mItems;
@@ -65,7 +66,8 @@ class DeclarationReader {
   std::unique_ptr<PropertySymbol> ParsePropertyBlockDeclaration(ClassSymbol* ownerClass,
                                                                 ModuleSymbol* ownerModule,
                                                                 bool shared);
-  std::unique_ptr<MethodSymbol> ParseEventDeclaration(ClassSymbol& owner);
+  // Events belong to classes alone.
+  std::unique_ptr<MethodSymbol> ParseEventDeclaration();
   std::unique_ptr<DelegateSymbol> ParseDelegateDeclaration();
   std::unique_ptr<ConstantSymbol> ParseConstantDeclaration();
   // The current token is the member's name.
@@ -82,7 +84,6 @@ class DeclarationReader {
   // Shared pieces. Those that take the current token leave in it the first token they did not
   // consume.
   int32_t NextToken();
-  int32_t Token() const { return mToken; }
   // Whether the current token is an identifier of that text, letter case ignored.
   bool AtWord(const char* text) const { return mToken == token::IDENTIFIER && TokenText() == text; }
   void ReportDeclarationError() { Report(ErrorCode::Syntax); }
@@ -125,11 +126,16 @@ class DeclarationReader {
   // The number of dimensions of the bounds after "(", up to the ")" that closes them, counting
   // the commas outside inner parentheses.
   int32_t CountBoundsDimensions();
+  // More dimensions than a type can have are reported, and leave the element type.
   IRDataType ArrayOf(const IRDataType& element, int32_t dimensions);
+  // From a "(" to the ")" that closes it; from an "=" to the "," after the value; over an Of
+  // clause. None goes past the end of the line.
   void SkipBalanced();
   void SkipInitialValue();
   void SkipTypeArguments();
+  // Inside a block: over the rest of the line without forming tokens.
   void SkipRestOfLine();
+  // At the top level: reads the tokens up to the end of the line.
   void SkipToEndOfLine();
 
   ErrorListener* mListener;

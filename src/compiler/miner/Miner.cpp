@@ -22,8 +22,6 @@ void SetContainers(MemberSymbol& container) {
 
 Miner::Miner() : mTable(std::make_unique<GlobalSymbolTable>()) {}
 
-Miner::Miner(std::unique_ptr<GlobalSymbolTable> table) : mTable(std::move(table)) {}
-
 Miner::~Miner() = default;
 
 void Miner::Add(const UnitSymbol& unit, const KORVstring& dependencyName) {
@@ -32,7 +30,10 @@ void Miner::Add(const UnitSymbol& unit, const KORVstring& dependencyName) {
 }
 
 std::unique_ptr<GlobalSymbolTable> Miner::Resolve() {
-  if (!KV_CHECK(mTable) || !KV_CHECK(mTable->VerifyContent())) return std::move(mTable);
+  if (!KV_CHECK(mTable)) return nullptr;
+  // Two units of one name would make the dependency list ambiguous; the table is resolved all the
+  // same.
+  KV_CHECK(mTable->VerifyContent());
   ResolveDeclarations(*mTable);
   return std::move(mTable);
 }

@@ -17,7 +17,6 @@ class Miner {
  public:
   // Starts with an empty table.
   Miner();
-  explicit Miner(std::unique_ptr<GlobalSymbolTable> table);
   ~Miner();
 
   // Copies the unit's declarations into the table, recorded as one dependency under the unit's

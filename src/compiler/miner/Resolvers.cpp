@@ -7,6 +7,8 @@ namespace korvel {
 
 namespace {
 
+constexpr size_t kMaxChain = 1000;
+
 MemberSymbol* Outermost(MemberSymbol* scope) {
   while (MemberSymbol* parent = scope->GetParent()) scope = parent;
   return scope;
@@ -120,17 +122,34 @@ std::unique_ptr<ConstantTerm> ConstantResolverVisitor::ResolveName(const KORVstr
     container = WalkQualifiers(Outermost(scope), last, IsTypeDeclaration);
     if (container) constant = container->LookupConstant(last);
   }
-  if (!constant || !constant->GetValueTerm()) return nullptr;
-
+  if (!constant) return nullptr;
   ConstantTerm* value = constant->GetValueTerm();
+  if (!value) {
+    // Only the member of an enumeration of no integer type has no value of its own. Any other
+    // constant lends its term to the resolution running for it, so it is met here again through
+    // itself.
+    MemberSymbol* parent = constant->GetParent();
+    if (parent && parent->IsA(Symbol::kEnum) &&
+        !static_cast<EnumSymbol*>(parent)->InstanceType().IsInteger()) {
+      return nullptr;
+    }
+    return MakeConstantReference(name, true);
+  }
   if (value->IsLiteral()) return value->Clone();
   if (mResolving.contains(constant)) return MakeConstantReference(name, true);
+
+  // A line of constants each defined by the next is followed only so far, so that no text can
+  // exhaust the stack; the rest stays a name for the grammar to report.
+  if (mResolving.size() >= kMaxChain) return nullptr;
 
   // The value was written where the constant is declared, and means what it means there.
   MemberSymbol* home = constant->GetParent() ? constant->GetParent() : container;
   mResolving.insert(constant);
   std::unique_ptr<ConstantTerm> resolved = Visit(value->Clone(), home);
   mResolving.erase(constant);
+  // The constant's own resolution would find the same literal; keeping it now spares every later
+  // user the walk down the same line.
+  if (resolved->IsLiteral()) constant->SetValue(resolved->Clone());
   return resolved;
 }
 
