@@ -14,8 +14,8 @@ namespace korvel {
 namespace {
 
 template <typename Function>
-const void* EntryAddress(Function* function) {
-  return reinterpret_cast<const void*>(function);
+CodeAddress EntryAddress(Function* function) {
+  return reinterpret_cast<CodeAddress>(function);
 }
 
 // The first parameter of Print and Input: the engine, whose address the compiled call passes.

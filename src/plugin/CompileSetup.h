@@ -7,7 +7,7 @@
 
 #include "compiler/core/symbols/TargetConstants.h"
 #include "compiler/core/types/IRDataType.h"
-#include "text/StringMap.h"
+#include "plugin/HostCallbacks.h"
 
 namespace korvel {
 
@@ -18,12 +18,9 @@ class UnitSymbol;
 // What scripts are told of the machine they run on: Linux, x86, little-endian.
 TargetFlags ScriptTargetFlags();
 
-// Entry addresses by name, letter case ignored; a null address is a name that the host lacks.
-using HostEntryMap = StringMap<const void*>;
-
 // The plug-in's own entries for the framework, the run-time hooks and the yield function, then
-// every other run-time routine's link name with the host's address for it. The plug-in's entries
-// take precedence over the host's routines of the same name.
+// every other run-time routine's link name with the host's address for it, null when the host
+// lacks it. The plug-in's entries take precedence over the host's routines of the same name.
 std::unique_ptr<HostEntryMap> MakeHostEntryMap();
 
 // The unit "KvScriptFramework" with Print and Input, whose hidden first parameter is the engine.

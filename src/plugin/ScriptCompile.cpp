@@ -7,6 +7,7 @@
 #include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/tac/IntrinsicOperands.h"
 #include "compiler/driver/Compiler.h"
+#include "compiler/miner/DeclarationParser.h"
 #include "compiler/miner/Miner.h"
 #include "plugin/FrameworkEntries.h"
 #include "plugin/HostCalls.h"
@@ -42,7 +43,7 @@ KORVstring ScriptUnitName(const ScriptEngine& engine) {
 JitBindings EngineJitBindings(const HostEntryMap& entries) {
   JitBindings bindings;
   std::unique_ptr<HostEntryMap::Iterator> entry = entries.NewIterator();
-  const void* address = nullptr;
+  CodeAddress address = nullptr;
   while (entry->NextValue(address)) {
     bindings.mEntries.emplace_back(std::string(entry->Key().View()), address);
   }
@@ -74,14 +75,18 @@ std::unique_ptr<JitProgram> CompileScript(ScriptEngine& engine, int32_t level) {
   const std::unique_ptr<HostEntryMap> entries = MakeHostEntryMap();
   {
     const std::unique_ptr<UnitSymbol> framework = MakeScriptFramework(&engine);
-    NotBuiltYet("declaring the host members to the script");
+    EncodeHostCallbacks(engine, *framework, entries.get());
     miner.Add(*framework, KORVstring());
   }
   const KORVstring unitName = ScriptUnitName(engine);
+  // The bytes are UTF-8; the compiler reads them as they stand.
   const KORVstring source(engine.SourceText(), kEncodingASCII);
-  NotBuiltYet("reading the script's declarations");
-  const auto declarations = std::make_unique<UnitSymbol>(unitName);
-  miner.Add(*declarations, KORVstring());
+  {
+    const std::unique_ptr<UnitSymbol> declarations =
+        ParseDeclarationString(unitName, source.CString(), &engine);
+    if (!declarations) return nullptr;
+    miner.Add(*declarations, KORVstring());
+  }
   const std::unique_ptr<GlobalSymbolTable> symbols = miner.Resolve();
 
   options.SetErrorListener(&engine);

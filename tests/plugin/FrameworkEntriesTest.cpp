@@ -73,12 +73,12 @@ TEST_F(FrameworkEntriesTest, TheStackLimitLiesInsideTheThreadsStackAndComesBackA
 
 TEST_F(FrameworkEntriesTest, ThePlugInsEntriesTakePrecedenceAndEveryRoutineHasAnEntry) {
   const std::unique_ptr<HostEntryMap> entries = MakeHostEntryMap();
-  const void* yield = nullptr;
+  CodeAddress yield = nullptr;
   ASSERT_TRUE(entries->GetEntry(KORVstring("KORVYieldToKV"), yield));
-  EXPECT_EQ(yield, reinterpret_cast<const void*>(&YieldEntry));
-  const void* stack = nullptr;
+  EXPECT_EQ(yield, reinterpret_cast<CodeAddress>(&YieldEntry));
+  CodeAddress stack = nullptr;
   ASSERT_TRUE(entries->GetEntry(KORVstring("RuntimeCheckStack"), stack));
-  EXPECT_EQ(stack, reinterpret_cast<const void*>(&CheckStackEntry));
+  EXPECT_EQ(stack, reinterpret_cast<CodeAddress>(&CheckStackEntry));
   for (const char* routine : {"RuntimeUnlockObject", "RuntimeRaiseException", "RuntimeExit"}) {
     EXPECT_TRUE(entries->HasEntry(KORVstring(routine))) << routine;
   }

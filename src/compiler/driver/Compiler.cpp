@@ -33,11 +33,11 @@ std::unique_ptr<CodeGenerator> NewBackEnd(const CompileOptions& options) {
   return nullptr;
 }
 
-void CopyNames(const StringMap<KORVstring>& names, NamePairs& into) {
+void CopyNames(const StringMap<KORVstring>& names, StringMap<KORVstring>& into) {
   std::unique_ptr<StringMap<KORVstring>::Iterator> name = names.NewIterator();
   KV_ASSERT(name);
   KORVstring function;
-  while (name->NextValue(function)) into.emplace_back(name->Key(), function);
+  while (name->NextValue(function)) into.SetEntry(name->Key(), function);
 }
 
 }  // namespace
@@ -67,10 +67,7 @@ SmartRef<CodeStorage> GenerateProgram(const CompileOptions& options, SrcContext&
   generator.reset();
   if (!storage.IsValid()) return storage;
 
-  StringMap<KORVstring> used;
-  symbols.CopyDependencyList(&used);
-  std::unique_ptr<StringMap<KORVstring>::Iterator> unit = used.NewIterator();
-  while (unit->Next()) storage->mDependencies.push_back(unit->Key());
+  symbols.CopyDependencyList(&storage->mDependencies);
   CopyNames(context.mInitializerNames, storage->mInitializerNames);
   CopyNames(context.mFinalizerNames, storage->mFinalizerNames);
   if (storage->IsMachineCode()) {

@@ -69,9 +69,11 @@ TEST_F(CompilerTest, TheLLVMBackEndGetsTheGlobalCodeAndTheRecordedInitializers) 
   SmartRef<CodeStorage> code = GenerateProgram(options, *context, symbols);
   ASSERT_TRUE(code.IsValid());
   EXPECT_TRUE(code->IsLLVM());
-  const auto text = [](const NamePairs& pairs) {
+  const auto text = [](const StringMap<KORVstring>& names) {
     std::vector<std::pair<std::string, std::string>> texts;
-    for (const auto& [a, b] : pairs) texts.emplace_back(a.View(), b.View());
+    auto name = names.NewIterator();
+    KORVstring function;
+    while (name->NextValue(function)) texts.emplace_back(name->Key().View(), function.View());
     return texts;
   };
   EXPECT_THAT(text(code->mInitializerNames), ElementsAre(Pair("B", "B.init"), Pair("A", "A.init")));
