@@ -13,27 +13,32 @@ namespace {
 
 using ScriptCompileTest = PluginFixture;
 
-// Ends a compilation from inside it, where a failure is reported.
-struct StopCompile {};
-
 TEST_F(ScriptCompileTest, ACompilationWhileAnotherIsUnderWayIsRefusedAsAlreadyRunning) {
   Script first("ZumiScript");
   Script second("KvScript");
   std::string raised;
-  handler.onFailure = [&] {
+  int32_t reports = 0;
+  // The declaration error's event comes while the first compilation is under way.
+  first.OnCompilerError([&](const ScriptLocation&, int32_t, const ScriptDetails&) {
+    ++reports;
     try {
       CompileScript(EngineOf(second), kOptimizationLevelNone);
     } catch (const ScriptException& exception) {
       raised = ClassNameOf(exception.Exception());
     }
-    throw StopCompile{};
-  };
-  EXPECT_THROW(CompileScript(EngineOf(first), kOptimizationLevelNone), StopCompile);
+    return false;
+  });
+  first.SetSource("Sub\n");
+  EXPECT_EQ(CompileScript(EngineOf(first), kOptimizationLevelNone), nullptr);
+  EXPECT_GT(reports, 0);
   EXPECT_EQ(raised, "KvScriptAlreadyRunningException");
 
-  // Once the first has ended, the second may start.
-  handler.onFailure = [] { throw StopCompile{}; };
-  EXPECT_THROW(CompileScript(EngineOf(second), kOptimizationLevelNone), StopCompile);
+  // The end of a compilation lifts the refusal: a new one starts, and refuses in its turn.
+  raised.clear();
+  reports = 0;
+  EXPECT_EQ(CompileScript(EngineOf(first), kOptimizationLevelNone), nullptr);
+  EXPECT_GT(reports, 0);
+  EXPECT_EQ(raised, "KvScriptAlreadyRunningException");
 }
 
 TEST_F(ScriptCompileTest, EachEngineHasAUnitOfItsOwnNamedByItsWholeAddress) {
