@@ -244,6 +244,7 @@ std::unique_ptr<JitProgram> JitProgram::Create(const SmartRef<LLVMCodeStorage>& 
                                                ErrorListener* listener) {
   if (!KV_CHECK(code.IsValid() and code->Module() and code->Context(), "module")) return nullptr;
   llvm::Module& module = *code->Module();
+  if (!KV_CHECK(module.getFunction(kMainName), "main")) return nullptr;
   auto machineBuilder = MachineBuilder(level);
   if (!machineBuilder) {
     ReportFailure(__FILE__, __LINE__, "engine", llvm::toString(machineBuilder.takeError()).c_str(),

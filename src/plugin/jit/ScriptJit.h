@@ -45,11 +45,11 @@ class JitProgram {
   // "% main": no arguments, and the exception that the script did not catch, or null.
   using MainFunction = void* (*)();
 
-  // Takes the module out of the storage, which must hold LLVM code. Level 0 translates lazily, on
-  // the first call of Main; levels 1 and 2 optimise and translate at once, each on a worker thread
-  // while the calling thread yields. A name that the module uses and that is not bound is error
-  // BackendFailed to the listener (which may be null), with the name; the answer is then null, as
-  // it is after an internal failure.
+  // Takes the module out of the storage, which must hold LLVM code with "% main". Level 0
+  // translates lazily, on the first call of Main; levels 1 and 2 optimise and translate at once,
+  // each on a worker thread while the calling thread yields. A name that the module uses and that
+  // is not bound is error BackendFailed to the listener (which may be null), with the name; the
+  // answer is then null, as it is after an internal failure.
   static std::unique_ptr<JitProgram> Create(const SmartRef<LLVMCodeStorage>& code, int32_t level,
                                             const JitBindings& bindings, ErrorListener* listener);
   JitProgram(const JitProgram&) = delete;
