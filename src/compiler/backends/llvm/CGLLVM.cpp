@@ -187,10 +187,10 @@ CGLLVM::Prototype CGLLVM::PrototypeFor(const std::vector<IRDataType>& parameters
   std::vector<llvm::Type*> types;
   std::vector<llvm::AttributeSet> attributes;
   if (prototype.mStructResult) {
+    // Not marked as unaliased: the result may be a global that the callee reads.
     types.push_back(PointerType());
     attributes.push_back(llvm::AttributeSet::get(
-        *mContext, {llvm::Attribute::getWithStructRetType(*mContext, TypeFor(result)),
-                    llvm::Attribute::get(*mContext, llvm::Attribute::NoAlias)}));
+        *mContext, {llvm::Attribute::getWithStructRetType(*mContext, TypeFor(result))}));
   }
   for (const IRDataType& parameter : parameters) {
     llvm::AttrBuilder builder(*mContext);
