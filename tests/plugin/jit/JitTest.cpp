@@ -16,6 +16,7 @@
 #include "compiler/core/tac/IntrinsicOperands.h"
 #include "host/ScriptHost.h"
 #include "plugin/FrameworkEntries.h"
+#include "plugin/ScriptClasses.h"
 #include "plugin/ScriptCompile.h"
 #include "tests/compiler/backends/llvm/TacProgram.h"
 
@@ -67,6 +68,13 @@ JitProgram* gNestedProgram = nullptr;
 void Nest() {
   if (JitProgram* program = std::exchange(gNestedProgram, nullptr)) program->Run();
 }
+// What compiled code finds of its run.
+ScriptEngine* gEngineSeen = nullptr;
+bool gStackChecked = false;
+void SeeRun() {
+  gEngineSeen = CurrentEngine();
+  gStackChecked = StackLimitScope::Limit() != 0;
+}
 int64_t gHostYields = 0;
 void HostYield() { ++gHostYields; }
 
@@ -102,6 +110,7 @@ class JitTest : public ::testing::TestWithParam<int32_t> {
                                                        {"KORVYieldToKV", entry(&CountYield)},
                                                        {"Handled", entry(&Handled)},
                                                        {"Nest", entry(&Nest)},
+                                                       {"SeeRun", entry(&SeeRun)},
                                                        {"Thrower", entry(&Thrower)},
                                                        {"Rethrow", entry(&Rethrow)}});
     bindings.mYield = nullptr;
@@ -308,6 +317,33 @@ TEST_P(JitTest, RunawayRecursionRaisesStackOverflowOnTheThreadThatRuns) {
   std::thread([&] { onAnotherThread = run(); }).join();
   EXPECT_EQ(onAnotherThread, "StackOverflowException");
   EXPECT_TRUE(gCalls.recorded.empty());
+}
+
+TEST_P(JitTest, ARunMakesItsEngineCurrentAndHandsWhatMainDidNotCatchToRuntimeError) {
+  // SeeRun; Try: Thrower; Catch e: Return e.
+  TacAddr* caught = program.Local(kObjectType);
+  program.Enter("% main");
+  program.Call("SeeRun", {});
+  program.Emit(Op::BeginTry);
+  program.Call("Thrower", {});
+  program.Emit(Op::HandleException, caught);
+  program.Emit(Op::EndTry);
+  program.Emit(Op::Leave, caught);
+  std::unique_ptr<JitProgram> translated = Translate(Bindings());
+  ASSERT_TRUE(translated);
+
+  Script script("ZumiScript");
+  std::string reported;
+  script.OnRuntimeError([&](HostObject exception) { reported = ClassNameOf(exception); });
+  ScriptEngine& engine = *GetScriptData(script.Object())->mEngine;
+  gEngineSeen = nullptr;
+  RunScript(engine, *translated);
+  EXPECT_EQ(gEngineSeen, &engine);
+  EXPECT_TRUE(gStackChecked);
+  EXPECT_EQ(CurrentEngine(), nullptr);
+  EXPECT_EQ(StackLimitScope::Limit(), 0u);
+  EXPECT_EQ(reported, "RuntimeException");
+  EXPECT_EQ(script.State(), kStateAborted);
 }
 
 }  // namespace
