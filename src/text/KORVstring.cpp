@@ -4,8 +4,10 @@
 #include <array>
 #include <cstring>
 
+#include "platform/ASCIICase.h"
 #include "support/Failure.h"
 #include "text/Characters.h"
+#include "text/StringOps.h"
 #include "text/TextEncoding.h"
 
 namespace korvel {
@@ -26,14 +28,12 @@ constexpr std::array<uint8_t, 256> kFoldTable = [] {
   return table;
 }();
 
-uint8_t FoldASCII(uint8_t byte) { return byte >= 'A' && byte <= 'Z' ? byte + 32 : byte; }
-
 // Equal lengths compare every byte with ASCII letters folded, as unsigned bytes; different
 // lengths compare through the fold table as signed bytes, the shorter text first on a tie.
 int32_t CompareTexts(std::string_view a, std::string_view b) {
   if (a.size() == b.size()) {
     for (size_t i = 0; i < a.size(); ++i) {
-      const int x = FoldASCII(a[i]), y = FoldASCII(b[i]);
+      const int x = LowerASCII(a[i]), y = LowerASCII(b[i]);
       if (x != y) return x - y;
     }
     return 0;
@@ -206,6 +206,20 @@ KORVstring ConvertToUTF16(const KORVstring& text) {
   KORVstring labelled;
   labelled.Assign(text.CString(), text.Length(), SystemTextEncoding());
   return ConvertTextEncoding(labelled, kEncodingUTF16);
+}
+
+void SplitByCharacter(KORVstring& text, uint32_t character, SimpleVector<KORVstring>& pieces) {
+  text = ConvertToUTF8(text);
+  pieces.clear();
+  StringOps& ops = GetStringOps();
+  KORVstring delimiter;
+  delimiter.Adopt(ops.Chr(static_cast<int32_t>(character), kEncodingUTF8));
+  ops.Split(
+      text.Record(), delimiter.Record(),
+      [](void* context, StringRecord* piece) {
+        static_cast<SimpleVector<KORVstring>*>(context)->push_back(KORVstring(piece));
+      },
+      &pieces);
 }
 
 }  // namespace korvel
