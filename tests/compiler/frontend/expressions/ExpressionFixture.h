@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,6 +19,18 @@
 #include "tests/support/RecordingHandler.h"
 
 namespace korvel {
+
+// Temporaries are named by eight upper-case hexadecimal digits.
+inline bool IsTemporaryName(const std::string& text, size_t at) {
+  if (at + 8 > text.size() || (at > 0 && std::isalnum(static_cast<unsigned char>(text[at - 1])))) {
+    return false;
+  }
+  for (size_t i = at; i < at + 8; ++i) {
+    const char c = text[i];
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return at + 8 == text.size() || !std::isalnum(static_cast<unsigned char>(text[at + 8]));
+}
 
 class ExpressionFixture : public CompileFixture {
  protected:
@@ -70,20 +82,24 @@ class ExpressionFixture : public CompileFixture {
 
   static std::string Tac(SemBase* value) {
     if (!value || !value->Code()) return "";
-    // Locals of the method print with its name in front, which says nothing here.
-    const std::string printed =
-        std::regex_replace(PrintTac(*value->Code()), std::regex("Test\\."), "");
-    static const std::regex temporary("[0-9A-F]{8}");
+    const std::string printed = PrintTac(*value->Code());
     std::map<std::string, std::string> names;
     std::string out;
-    auto at = printed.cbegin();
-    for (std::sregex_iterator it(printed.begin(), printed.end(), temporary), end; it != end; ++it) {
-      out.append(at, (*it)[0].first);
-      auto [entry, added] = names.try_emplace(it->str(), "t" + std::to_string(names.size() + 1));
-      out += entry->second;
-      at = (*it)[0].second;
+    for (size_t at = 0; at < printed.size();) {
+      // Locals of the method print with its name in front, which says nothing here.
+      if (printed.compare(at, 5, "Test.") == 0) {
+        at += 5;
+        continue;
+      }
+      if (IsTemporaryName(printed, at)) {
+        const std::string name = printed.substr(at, 8);
+        auto [entry, added] = names.try_emplace(name, "t" + std::to_string(names.size() + 1));
+        out += entry->second;
+        at += 8;
+        continue;
+      }
+      out += printed[at++];
     }
-    out.append(at, printed.cend());
     return out;
   }
 
