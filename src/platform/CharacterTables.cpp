@@ -35,11 +35,17 @@ std::vector<uint32_t> Decode(const char* text, size_t length, uint32_t encoding,
   return characters;
 }
 
+// Letter case ignored first, then small before capital, then code point order.
+uint64_t CollationKey(uint32_t character) {
+  const uint64_t capital = character == LowerCaseOf(character) ? 0 : 1;
+  return uint64_t{LowerCaseOf(character)} << 22 | capital << 21 | character;
+}
+
 template <typename Key>
 int32_t CompareBy(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, Key key) {
   const size_t common = std::min(a.size(), b.size());
   for (size_t i = 0; i < common; ++i) {
-    const uint32_t x = key(a[i]), y = key(b[i]);
+    const auto x = key(a[i]), y = key(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
@@ -83,6 +89,17 @@ void FillByteCaseTables(uint32_t encoding, uint8_t upper[256], uint8_t lower[256
   }
 }
 
+void FillByteCollationKeys(uint32_t encoding, uint64_t keys[256]) {
+  std::unique_ptr<TextConverter> reader =
+      IsUnicodeForm(encoding) ? nullptr : TextConverter::Open(encoding, kUTF32);
+  for (int byte = 0; byte < 256; ++byte) {
+    uint32_t character;
+    keys[byte] = reader && DecodeByte(*reader, static_cast<uint8_t>(byte), character)
+                     ? CollationKey(character)
+                     : uint64_t{1} << 63 | byte;
+  }
+}
+
 int32_t CollateText(const char* a, size_t aLength, const char* b, size_t bLength,
                     uint32_t encoding) {
   bool aRead, bRead;
@@ -94,10 +111,7 @@ int32_t CollateText(const char* a, size_t aLength, const char* b, size_t bLength
     return aLength == bLength ? 0 : (aLength < bLength ? -1 : 1);
   }
   if (int32_t order = CompareBy(x, y, LowerCaseOf)) return order;
-  // Among texts equal but for case, the one whose letter is small at the first difference first.
-  if (int32_t order = CompareBy(x, y, [](uint32_t c) { return c == LowerCaseOf(c) ? 0u : 1u; }))
-    return order;
-  return CompareBy(x, y, [](uint32_t c) { return c; });
+  return CompareBy(x, y, CollationKey);
 }
 
 }  // namespace korvel

@@ -16,6 +16,10 @@ void FillLeadByteTable(uint32_t encoding, uint8_t table[256]);
 // letter, or whose other case the encoding cannot hold in one byte, keeps its value.
 void FillByteCaseTables(uint32_t encoding, uint8_t upper[256], uint8_t lower[256]);
 
+// For each byte b, a key that orders b among the encoding's single bytes as CollateText orders
+// one-character texts. Bytes that are no character sort last, by value.
+void FillByteCollationKeys(uint32_t encoding, uint64_t keys[256]);
+
 // Collates two texts of the encoding: letter case first ignored, then small before capital
 // letters, then code point order. Text the converter cannot read is compared by its bytes.
 // Negative, zero or positive.

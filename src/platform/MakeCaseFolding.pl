@@ -8,10 +8,10 @@ use Unicode::UCD qw(casefold charinfo);
 my $version = Unicode::UCD::UnicodeVersion();
 print <<"HEAD";
 // The simple case foldings of the Basic Multilingual Plane, from Unicode $version, written by
-// MakeCaseFolding.pl. Rows are ordered by the first column. A capital is a letter of category Lu
-// or Lt: of the rows that fold to one value, the first capital gives that value's upper case.
-// Rows that fold a small letter to a capital (the Cherokee syllables) are left out, so that no
-// character's upper case is a small letter.
+// MakeCaseFolding.pl. Rows are ordered by the first column. Of the rows that fold to one value,
+// the one marked as capital holds that value's simple upper case; a value without such a row
+// has no upper case of its own (U+00DF). Rows that fold a small letter to a capital (the
+// Cherokee syllables) are left out.
 //
 // CASE_FOLDING(character, folded, is capital)
 HEAD
@@ -22,6 +22,7 @@ for my $c (0 .. 0xFFFF) {
   $m = hex $m;
   next if $m > 0xFFFF || $m == $c;
   next if charinfo($m)->{category} eq 'Lu';
-  my $capital = charinfo($c)->{category} =~ /^L[ut]$/ ? 1 : 0;
+  my $upper = charinfo($m)->{upper};
+  my $capital = defined $upper && length $upper && hex($upper) == $c ? 1 : 0;
   printf "CASE_FOLDING(0x%04X, 0x%04X, %d)\n", $c, $m, $capital;
 }

@@ -37,10 +37,13 @@ bool EncodingOfCharsetName(std::string_view name, uint32_t& encoding) {
     return std::string_view(candidate).size() == name.size() &&
            strncasecmp(candidate, name.data(), name.size()) == 0;
   };
-  for (const KnownEncoding& known : kKnownEncodings) {
-    if (same(known.mCharsetName) || same(known.mConverterName)) {
-      encoding = known.mEncoding;
-      return true;
+  // Charset names first: several encodings share a converter.
+  for (auto name : {&KnownEncoding::mCharsetName, &KnownEncoding::mConverterName}) {
+    for (const KnownEncoding& known : kKnownEncodings) {
+      if (same(known.*name)) {
+        encoding = known.mEncoding;
+        return true;
+      }
     }
   }
   return false;

@@ -1,7 +1,5 @@
 #include "platform/UnicodeCase.h"
 
-#include <algorithm>
-#include <array>
 #include <vector>
 
 namespace korvel {
@@ -19,27 +17,19 @@ constexpr Folding kFoldings[] = {
 #undef CASE_FOLDING
 };
 
-constexpr uint16_t kNoRow = 0xFFFF;
-
-// Two direct tables over the plane: the fold of each character, and the upper case of each folded
-// value. The upper case is the first capital that folds to the value, else the first character.
+// Direct tables over the plane: the fold of each character, and the upper case of each folded
+// value that has one.
 struct CaseTables {
   std::vector<uint16_t> mLower = std::vector<uint16_t>(0x10000);
   std::vector<uint16_t> mUpper = std::vector<uint16_t>(0x10000);
   std::vector<bool> mCased = std::vector<bool>(0x10000);
 
   CaseTables() {
-    std::vector<uint16_t> upperRow(0x10000, kNoRow);
     for (uint32_t c = 0; c < 0x10000; ++c) mLower[c] = mUpper[c] = static_cast<uint16_t>(c);
-    for (uint16_t row = 0; row < std::size(kFoldings); ++row) {
-      const Folding& folding = kFoldings[row];
+    for (const Folding& folding : kFoldings) {
       mLower[folding.mCharacter] = folding.mFolded;
       mCased[folding.mCharacter] = mCased[folding.mFolded] = true;
-      uint16_t& chosen = upperRow[folding.mFolded];
-      if (chosen == kNoRow || (folding.mIsCapital && !kFoldings[chosen].mIsCapital)) chosen = row;
-    }
-    for (uint32_t c = 0; c < 0x10000; ++c) {
-      if (upperRow[c] != kNoRow) mUpper[c] = kFoldings[upperRow[c]].mCharacter;
+      if (folding.mIsCapital) mUpper[folding.mFolded] = folding.mCharacter;
     }
   }
 };

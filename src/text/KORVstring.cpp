@@ -6,6 +6,7 @@
 
 #include "support/Failure.h"
 #include "text/Characters.h"
+#include "text/StringOps.h"
 #include "text/TextEncoding.h"
 
 namespace korvel {
@@ -206,6 +207,20 @@ KORVstring ConvertToUTF16(const KORVstring& text) {
   KORVstring labelled;
   labelled.Assign(text.CString(), text.Length(), SystemTextEncoding());
   return ConvertTextEncoding(labelled, kEncodingUTF16);
+}
+
+void SplitByCharacter(KORVstring& text, uint32_t character, SimpleVector<KORVstring>& pieces) {
+  text = ConvertToUTF8(text);
+  pieces.clear();
+  StringOps& ops = GetStringOps();
+  KORVstring delimiter;
+  delimiter.Adopt(ops.Chr(static_cast<int32_t>(character), kEncodingUTF8));
+  ops.Split(
+      text.Record(), delimiter.Record(),
+      [](void* context, StringRecord* piece) {
+        static_cast<SimpleVector<KORVstring>*>(context)->push_back(KORVstring(piece));
+      },
+      &pieces);
 }
 
 }  // namespace korvel

@@ -3,6 +3,7 @@
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/symbols/LocalSymbolTable.h"
+#include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/symbols/Symbol.h"
 #include "compiler/core/types/IRDataType.h"
 #include "support/Failure.h"
@@ -87,72 +88,90 @@ SrcContext::SrcContext(const BuildTarget& target)
 }
 
 SrcContext::~SrcContext() {
-  if (gContext == this) gContext = nullptr;
+  // The values belong to the running compilation: a context that never became it frees none.
+  if (gContext != this) return;
+  gContext = nullptr;
   DeleteAllSemValues();
 }
 
 TacAddr* SrcContext::NewLabel() { return GetLiteral(NextLabelNumber(), kSInt32Type); }
 
 TacAddr* SrcContext::NamedLabel(const KORVstring& name) {
-  if (TacAddr* const* defined = mLabels.defined.Find(name)) return *defined;
-  if (TacAddr* const* referenced = mLabels.referenced.Find(name)) return *referenced;
+  TacAddr* label = nullptr;
+  if (mLabels->defined.GetEntry(name, label) || mLabels->referenced.GetEntry(name, label)) {
+    return label;
+  }
   // Not interned: the number is the label's own.
-  TacAddr* label = Own(std::make_unique<TacConstantAddr>(NextLabelNumber()));
-  mLabels.referenced.Set(name, label);
+  label = Own(std::make_unique<TacConstantAddr>(NextLabelNumber()));
+  mLabels->referenced.SetEntry(name, label);
   return label;
 }
 
 void SrcContext::MarkLabelDefined(const KORVstring& name) {
-  if (mLabels.defined.Contains(name)) return;
-  TacAddr* const* referenced = mLabels.referenced.Find(name);
-  if (!KV_CHECK(referenced,
+  if (mLabels->defined.HasEntry(name)) return;
+  TacAddr* label = nullptr;
+  if (!KV_CHECK(mLabels->referenced.GetEntry(name, label),
                 "Trying to claim a label is defined with never actually creating it.")) {
     return;
   }
-  mLabels.defined.Set(name, *referenced);
-  mLabels.referenced.Remove(name);
+  mLabels->defined.SetEntry(name, label);
+  mLabels->referenced.DeleteEntry(name);
 }
 
 void SrcContext::ReportUndefinedLabels(const SourceRange& range) {
-  mLabels.referenced.ForEach([&](const KORVstring& name, TacAddr*) {
-    Error(ErrorCode::JumpToMissingLabel, range, {{KORVstring("Label"), name}});
-  });
+  for (StringMapIterator<TacAddr*> walk(mLabels->referenced); walk.Next();) {
+    Error(ErrorCode::JumpToMissingLabel, range, {{KORVstring("Label"), walk.Key()}});
+  }
 }
 
-void SrcContext::BeginMethodLabels() { mOuterLabels.push_back(std::exchange(mLabels, {})); }
+void SrcContext::BeginMethodLabels() {
+  mOuterLabels.push_back(std::exchange(mLabels, std::make_unique<Labels>()));
+}
 
 void SrcContext::EndMethodLabels(const SourceRange& range) {
   ReportUndefinedLabels(range);
-  mLabels = mOuterLabels.empty() ? Labels() : mOuterLabels.pop_back();
+  if (mOuterLabels.empty()) {
+    mLabels = std::make_unique<Labels>();
+    return;
+  }
+  mLabels = std::move(mOuterLabels.back());
+  mOuterLabels.pop_back();
 }
+
+namespace {
+
+TacAddr* CachedOperand(StringMap<TacAddr*>& cache, LiteralTable& owner, const IRDataType& type,
+                       const KORVstring& linkName, StorageClass storageClass,
+                       int32_t storageOffset) {
+  TacAddr* operand = nullptr;
+  if (cache.GetEntry(linkName, operand)) return operand;
+  operand =
+      owner.Own(std::make_unique<TacStorageAddr>(storageClass, type, linkName, storageOffset));
+  cache.SetEntry(linkName, operand);
+  return operand;
+}
+
+}  // namespace
 
 TacAddr* SrcContext::GetSymbolRefOperand(const IRDataType& type, const KORVstring& linkName,
                                          int32_t storageOffset) {
-  TacAddr*& operand = mInstanceRefOperands[FoldedName(linkName)];
-  if (!operand) {
-    operand =
-        Own(std::make_unique<TacStorageAddr>(kInstanceDataStorage, type, linkName, storageOffset));
-  }
-  return operand;
+  return CachedOperand(mInstanceRefOperands, *this, type, linkName, kInstanceDataStorage,
+                       storageOffset);
 }
 
 TacAddr* SrcContext::GetSymbolRefOperand(const IRDataType& type, const KORVstring& linkName) {
-  TacAddr*& operand = mStaticRefOperands[FoldedName(linkName)];
-  if (!operand) {
-    operand = Own(std::make_unique<TacStorageAddr>(kStaticDataStorage, type, linkName, 0));
-  }
-  return operand;
+  return CachedOperand(mStaticRefOperands, *this, type, linkName, kStaticDataStorage, 0);
 }
 
 bool SrcContext::HasInvokerStub(const KORVstring& linkID) const {
-  return mInvokerStubs.Contains(linkID);
+  return mInvokerStubs.HasEntry(linkID);
 }
 
 void SrcContext::AddInvokerStub(SemCode* code, const KORVstring& linkID) {
-  if (!KV_CHECK(!mInvokerStubs.Contains(linkID), "not invokerStubList.Contains( linkID )")) {
+  if (!KV_CHECK(!mInvokerStubs.HasEntry(linkID), "not invokerStubList.Contains( linkID )")) {
     return;
   }
-  mInvokerStubs.Set(linkID, true);
+  mInvokerStubs.AddKey(linkID);
   if (!mPendingStubs) mPendingStubs = NewSemCode(IRDataType(), nullptr);
   mPendingStubs->Append(code);
 }
@@ -176,6 +195,10 @@ void SrcContext::PopPragmas() {
 
 void SrcContext::ResetPragmas() {
   mPragmas = mPragmaStack.empty() ? mInitialPragmas : mPragmaStack.peek_back();
+}
+
+void SrcContext::CopyRootDependencyList(StringMap<KORVstring>* result) {
+  if (GlobalSymbolTable* global = blocks.CurrentGlobalTable()) global->CopyDependencyList(result);
 }
 
 TacAddr* NewLabel() { return KV_CHECK(gContext) ? gContext->NewLabel() : nilTacAddr; }

@@ -7,15 +7,16 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "compiler/core/context/BlockStack.h"
-#include "compiler/core/context/NameTable.h"
 #include "compiler/core/context/PragmaState.h"
 #include "compiler/core/symbols/SymbolTable.h"
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/core/types/BuildTarget.h"
 #include "support/SimpleVector.h"
 #include "text/KORVstring.h"
+#include "text/StringMap.h"
 
 namespace korvel {
 
@@ -89,9 +90,9 @@ class SrcContext final : public LiteralTable {
   void AddInvokerStub(SemCode* code, const KORVstring& linkID);
   void CommitStubs();
 
-  // Pragmas saved when a method body begins and restored at its end. Reset goes back to the
-  // state at the method's start, or to the compilation's first state outside methods.
-  // The state that the compilation starts from, and that Reset restores outside methods.
+  // Pragmas are saved when a method body begins and restored at its end. Reset goes back to the
+  // state at the method's start, or outside methods to the state the compilation started from,
+  // which the driver sets here.
   void SetInitialPragmas(const PragmaState& pragmas);
   void PushPragmas();
   void PopPragmas();
@@ -101,8 +102,8 @@ class SrcContext final : public LiteralTable {
   LocalSymbolTable* mSymbols = nullptr;     // The current scope; a table of the registry.
   SemCode* mCode = nullptr;                 // The global code; a value of the compilation.
   // Link names of the generated class initializers and finalizers, by declaration link name.
-  NameTable<KORVstring> mInitializerNames;
-  NameTable<KORVstring> mFinalizerNames;
+  StringMap<KORVstring> mInitializerNames;
+  StringMap<KORVstring> mFinalizerNames;
   BlockStack blocks;
   // Delegate types made for method signatures that name none.
   SymbolTable mImplicitDelegateTypes;
@@ -120,22 +121,28 @@ class SrcContext final : public LiteralTable {
 
   LocalTableRegistry& ScopeRegistry() { return *mScopeRegistry; }
 
+  // Replaces the result's content with the source units that the compilation used, by unit ID,
+  // as the global table of the root block knows them. Nothing without a root block.
+  void CopyRootDependencyList(StringMap<KORVstring>* result);
+
  private:
+  // The GoTo labels of the main program or of one method, by name.
   struct Labels {
-    NameTable<TacAddr*> referenced;
-    NameTable<TacAddr*> defined;
+    StringMap<TacAddr*> referenced;
+    StringMap<TacAddr*> defined;
   };
 
   std::unique_ptr<LocalTableRegistry> mScopeRegistry;
   PragmaState mInitialPragmas;
   SimpleVector<PragmaState> mPragmaStack;
   int32_t mLabelCounter = 1;
-  Labels mLabels;
-  SimpleVector<Labels> mOuterLabels;
-  std::unordered_map<std::string, TacAddr*> mInstanceRefOperands;
-  std::unordered_map<std::string, TacAddr*> mStaticRefOperands;
+  std::unique_ptr<Labels> mLabels = std::make_unique<Labels>();
+  // Those of the main program while a method body is compiled.
+  std::vector<std::unique_ptr<Labels>> mOuterLabels;
+  StringMap<TacAddr*> mInstanceRefOperands;
+  StringMap<TacAddr*> mStaticRefOperands;
   SemCode* mPendingStubs = nullptr;
-  NameTable<bool> mInvokerStubs;
+  StringMap<bool> mInvokerStubs;
 };
 
 // The compile context of the running compilation, or null.

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 
-#include "compiler/core/context/NameTable.h"
 #include "compiler/core/symbols/MemberSymbol.h"
 #include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/core/types/BuildTarget.h"
 #include "support/Failure.h"
+#include "text/StringMap.h"
 
 namespace korvel {
 namespace {
@@ -182,12 +181,14 @@ bool IRDataType::operator==(const IRDataType& other) const {
 }
 
 IRDataType TypeFromName(const KORVstring& name) {
-  static const std::unordered_map<std::string, MainType> kBuiltinNames = {
-#define BUILTIN_TYPE_NAME(text, constant) {FoldedName(KORVstring(text)), constant},
+  static const StringMap<MainType> kBuiltinNames = [] {
+    StringMap<MainType> names;
+#define BUILTIN_TYPE_NAME(text, constant) names.SetEntry(KORVstring(text), constant);
 #include "compiler/core/types/MainTypes.def"
-  };
-  auto found = kBuiltinNames.find(FoldedName(name));
-  return found == kBuiltinNames.end() ? IRDataType(name) : IRDataType(found->second);
+    return names;
+  }();
+  MainType type = kNoType;
+  return kBuiltinNames.GetEntry(name, type) ? IRDataType(type) : IRDataType(name);
 }
 
 }  // namespace korvel
