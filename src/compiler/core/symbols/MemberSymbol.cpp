@@ -40,8 +40,9 @@ bool DeclarationSymbol::HasAttribute(const KORVstring& name) const {
 }
 
 KORVstring DeclarationSymbol::AttributesPrototype() const {
+  if (!mAttributes) return {};
   KORVstring items;
-  for (AttributeListIterator it(mAttributes.get()); mAttributes and it.Next();) {
+  for (AttributeListIterator it(mAttributes.get()); it.Next();) {
     if (IsInternalAttribute(it.Value()->GetName())) continue;
     if (!items.IsEmpty()) items += ", ";
     items += it.Value()->Prototype();
