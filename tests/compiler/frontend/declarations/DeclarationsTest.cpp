@@ -49,3 +49,50 @@ TEST(DeclarationsTest, AModuleMethodIsNamedForItsModule) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST(ModulesTest, OfTwoModulesOfOneNameTheFirstReports) {
+  EXPECT_EQ(testing::Compile("Module M\nEnd Module\nModule M\nEnd Module").errors,
+            (std::vector<std::pair<int32_t, int32_t>>{{22, 0}}));
+}
+
+TEST(ModulesTest, AComputedPropertyIsAFunctionPerAccessor) {
+  const testing::Compilation compiled = testing::Compile(
+      "Module M\n  Property Size As Integer\n    Get\n      Return 1\n    End Get\n"
+      "    Set\n    End Set\n  End Property\nEnd Module");
+  EXPECT_TRUE(testing::InOrder(testing::FunctionLines(compiled.tac, "Enter \"M.Size.Get%i4%\""),
+                               {"Jump", "Leave M.Size.Get.Return:Int32"}))
+      << compiled.tac;
+  // A module's setter takes the value alone.
+  const std::vector<std::string> setter =
+      testing::FunctionLines(compiled.tac, "Enter \"M.Size.Set%%i4\"");
+  EXPECT_TRUE(testing::InOrder(setter, {"GetParam -> M.Size.Set.value:Int32", "Leave"}));
+  EXPECT_FALSE(testing::InOrder(setter, {"GetParam", "GetParam"}));
+  EXPECT_TRUE(compiled.errors.empty());
+
+  EXPECT_EQ(testing::Compile("Module M\n  Property Size As Integer\n    Get\n    End Set\n"
+                             "  End Property\nEnd Module")
+                .errors,
+            (std::vector<std::pair<int32_t, int32_t>>{{92, 2}}));
+}
+
+TEST(ModulesTest, AStoredPropertyOfACountedTypeHasAFinalizer) {
+  testing::Options options;
+  std::string finalizer;
+  options.inspect = [&](SrcContext& context) {
+    KORVstring name;
+    if (context.mFinalizerNames.GetEntry(KORVstring("M.Name"), name)) {
+      finalizer = std::string(name.View());
+    }
+  };
+  const testing::Compilation compiled =
+      testing::Compile("Module M\n  Name As String\n  Count As Integer\nEnd Module", options);
+  EXPECT_EQ(finalizer, "M.Name.__Exit");
+  EXPECT_FALSE(testing::FunctionLines(compiled.tac, "Enter \"M.Name.__Exit\"").empty());
+  EXPECT_EQ(compiled.tac.find("M.Count.__Exit"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvel
