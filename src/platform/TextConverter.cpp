@@ -1,10 +1,11 @@
 #include "platform/TextConverter.h"
 
 #include <iconv.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "platform/ASCIICase.h"
 
 namespace korvel {
 namespace {
@@ -34,8 +35,7 @@ const char* ConverterNameOf(uint32_t encoding) {
 
 bool EncodingOfCharsetName(std::string_view name, uint32_t& encoding) {
   const auto same = [name](const char* candidate) {
-    return std::string_view(candidate).size() == name.size() &&
-           strncasecmp(candidate, name.data(), name.size()) == 0;
+    return CompareIgnoringASCIICase(candidate, name) == 0;
   };
   // Charset names first: several encodings share a converter.
   for (auto name : {&KnownEncoding::mCharsetName, &KnownEncoding::mConverterName}) {

@@ -39,7 +39,8 @@ class TextConverter {
 
  private:
   TextConverter(void* handle, uint32_t from, uint32_t to) : mHandle(handle), mFrom(from), mTo(to) {}
-  // Converts as much as it can; answers the input bytes consumed and whether all went well.
+  // Converts as much as it can, moving the input on past what it read; an empty input closes the
+  // output's last shift sequence. Answers whether all of it converted.
   bool Step(const char*& input, size_t& remaining, std::string& out);
   void Reset();
 

@@ -34,8 +34,9 @@ struct CaseTables {
   }
 };
 
+// Never destroyed, so that case can still be mapped while the process ends.
 const CaseTables& Tables() {
-  static const CaseTables tables;
+  static const CaseTables& tables = *new CaseTables;
   return tables;
 }
 

@@ -31,7 +31,7 @@ class TextView {
 
   // The offset where the 0-based character index begins; the length when the text is shorter.
   int64_t OffsetOfChar(int64_t index) const;
-  // The number of characters that begin before the offset.
+  // The number of characters that begin before the offset; a last unit cut short is none.
   int64_t CharsBefore(int64_t offset) const;
   int64_t CharCount() const { return CharsBefore(mLength); }
   // The start of the character that holds the byte at the offset.

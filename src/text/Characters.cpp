@@ -1,13 +1,12 @@
 #include "text/Characters.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "platform/ASCIICase.h"
 #include "platform/Decimal.h"
 #include "platform/UnicodeCase.h"
 
@@ -61,7 +60,7 @@ MappedText MapUTF16(const char* units, size_t length, CaseMapping mapping) {
 
 int32_t StrCaseCompare(const char* a, const char* b) {
   if (!a || !b) return a == b ? 0 : (a ? 1 : -1);
-  return strcasecmp(a, b);
+  return CompareIgnoringASCIICase(a, b);
 }
 
 KORVstring LongToString(int32_t value) { return DecimalOf(value); }
@@ -91,7 +90,7 @@ KORVstring FormatDecimal(int32_t style, int32_t digits, double value) {
   KORVstring text(DecimalText(value, style == 1, digits), kEncodingASCII);
   if (text.View().starts_with(' ')) text = text.TrimLeadingBlanks();
   const std::string_view view = text.View();
-  if (view.size() >= 3 && strncasecmp(view.data() + view.size() - 3, "NaN", 3) == 0) {
+  if (view.size() >= 3 && CompareIgnoringASCIICase(view.substr(view.size() - 3), "NaN") == 0) {
     return KORVstring("NaN", kEncodingASCII);
   }
   if (view.starts_with('-') && view.find_first_not_of(".0", 1) == std::string_view::npos) {

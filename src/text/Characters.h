@@ -10,7 +10,8 @@
 
 namespace korvel {
 
-// Null-safe strcasecmp: two nulls are equal, a null sorts before any text.
+// Compares C texts ignoring the case of ASCII letters, as strcasecmp does in the C locale. Two
+// nulls are equal, a null sorts before any text.
 int32_t StrCaseCompare(const char* a, const char* b);
 
 // Signed 32-bit and 64-bit values and an unsigned 64-bit value in decimal, as ASCII.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/ASCIICase.h"
 #include "support/Failure.h"
 #include "text/Characters.h"
 #include "text/StringOps.h"
@@ -27,14 +28,12 @@ constexpr std::array<uint8_t, 256> kFoldTable = [] {
   return table;
 }();
 
-uint8_t FoldASCII(uint8_t byte) { return byte >= 'A' && byte <= 'Z' ? byte + 32 : byte; }
-
 // Equal lengths compare every byte with ASCII letters folded, as unsigned bytes; different
 // lengths compare through the fold table as signed bytes, the shorter text first on a tie.
 int32_t CompareTexts(std::string_view a, std::string_view b) {
   if (a.size() == b.size()) {
     for (size_t i = 0; i < a.size(); ++i) {
-      const int x = FoldASCII(a[i]), y = FoldASCII(b[i]);
+      const int x = LowerASCII(a[i]), y = LowerASCII(b[i]);
       if (x != y) return x - y;
     }
     return 0;

@@ -62,8 +62,9 @@ const ScriptCharTables& GetScriptCharTables(TextEncoding encoding) {
   } else if (encoding == kEncodingUTF8 || !KeepsASCII(encoding)) {
     encoding = kEncodingASCII;
   }
-  static std::mutex guard;
-  static std::unordered_map<TextEncoding, std::unique_ptr<ScriptCharTables>> made;
+  // Never destroyed, so that strings can still be handled while the process ends.
+  static std::mutex& guard = *new std::mutex;
+  static auto& made = *new std::unordered_map<TextEncoding, std::unique_ptr<ScriptCharTables>>;
   std::lock_guard lock(guard);
   std::unique_ptr<ScriptCharTables>& tables = made[encoding];
   if (!tables) tables = MakeTables(encoding);

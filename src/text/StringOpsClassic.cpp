@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "text/CharacterModel.h"
@@ -33,6 +34,7 @@ class ClassicCharIterator final : public CharIterator {
  public:
   void Init(StringRecord* text, int32_t first, int32_t count) override {
     mText = KORVstring(text).IsEmpty() ? nullptr : text;
+    if (mText) mView.emplace(KORVstring(mText));
     mOffset = 0;
     mRemaining = mText ? count : 0;
     for (int32_t skip = 1; skip < first && !IsDone(); ++skip) {
@@ -46,7 +48,7 @@ class ClassicCharIterator final : public CharIterator {
     if (mRemaining == 0) return 0;
     if (mRemaining > 0) --mRemaining;
     int64_t next;
-    const uint32_t code = TextView(KORVstring(mText)).Decode(mOffset, next);
+    const uint32_t code = mView->Decode(mOffset, next);
     mOffset = next;
     if (mOffset >= mText->mLength) mRemaining = 0;
     return code;
@@ -62,6 +64,7 @@ class ClassicCharIterator final : public CharIterator {
 
  private:
   StringRecord* mText = nullptr;  // borrowed
+  std::optional<TextView> mView;
   int64_t mOffset = 0;
   int32_t mRemaining = 0;  // negative: no limit
 };

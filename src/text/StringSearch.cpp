@@ -57,15 +57,18 @@ struct Match {
   bool Found() const { return mBegin >= 0; }
 };
 
+enum class Matching { kIgnoringCase, kBytes };
+
 class Finder {
  public:
-  // The needle must be non-empty and in the text's encoding.
-  Finder(const KORVstring& text, const KORVstring& needle, bool ignoreCase)
+  // The needle must be non-empty and, when ignoring case, in the text's encoding. Byte matching
+  // sees no characters at all.
+  Finder(const KORVstring& text, const KORVstring& needle, Matching matching)
       : mText(text), mNeedle(needle) {
     const bool selfSynchronising =
         mText.Model() == CharModel::kUTF8 || mText.Model() == CharModel::kBytes;
-    mExact = !ignoreCase || mNeedle.IsCaseless();
-    mByBytes = mExact && selfSynchronising;
+    mExact = matching == Matching::kBytes || mNeedle.IsCaseless();
+    mByBytes = matching == Matching::kBytes || (mExact && selfSynchronising);
   }
 
   // The first occurrence that begins at or after the offset, a character start.
@@ -150,8 +153,9 @@ std::vector<KORVstring> SplitPieces(const KORVstring& text, const KORVstring& de
   const auto piece = [&](int64_t begin, int64_t end) {
     KORVstring part = text.Mid(static_cast<int32_t>(begin), static_cast<int32_t>(end - begin));
     if (byteMode) {
-      // A copy, so that the shared record keeps its encoding.
-      part.Assign(part.CString(), part.Length(), kEncodingNone);
+      // The whole text is copied, so that the shared record keeps its encoding.
+      if (part.Record() == text.Record()) part.Assign(text.CString(), text.Length(), 0);
+      part.SetEncoding(kEncodingNone);
     }
     pieces.push_back(std::move(part));
   };
@@ -171,22 +175,11 @@ std::vector<KORVstring> SplitPieces(const KORVstring& text, const KORVstring& de
     piece(0, text.Length());
     return pieces;
   }
+  const Finder finder(text, separator, byteMode ? Matching::kBytes : Matching::kIgnoringCase);
   int64_t from = 0;
-  const auto each = [&](const auto& find) {
-    for (Match m = find(0); m.Found(); m = find(m.mEnd)) {
-      piece(from, m.mBegin);
-      from = m.mEnd;
-    }
-  };
-  if (byteMode) {
-    each([&](int64_t offset) {
-      const int64_t at =
-          FindBytes(text.CString(), text.Length(), separator.CString(), separator.Length(), offset);
-      return at < 0 ? Match{} : Match{at, at + separator.Length()};
-    });
-  } else {
-    const Finder finder(text, separator, true);
-    each([&](int64_t offset) { return finder.From(offset); });
+  for (Match m = finder.From(0); m.Found(); m = finder.From(m.mEnd)) {
+    piece(from, m.mBegin);
+    from = m.mEnd;
   }
   piece(from, text.Length());
   return pieces;
@@ -310,7 +303,7 @@ int32_t StringOpsClassic::InStr(StringRecord* s, StringRecord* needle, int32_t s
   if (text.IsEmpty()) return 0;
   if (find.IsEmpty()) return start;
   if (!InEncoding(text.Encoding(), Held(needle), find)) return 0;
-  const Finder finder(text, find, true);
+  const Finder finder(text, find, Matching::kIgnoringCase);
   const int64_t from = finder.Text().OffsetOfChar(std::max(start, 1) - int64_t{1});
   if (from >= text.Length()) return 0;
   const Match m = finder.From(from);
@@ -322,7 +315,7 @@ int32_t StringOpsClassic::CountFields(StringRecord* s, StringRecord* separator) 
   KORVstring find;
   if (text.IsEmpty()) return 0;
   if (Held(separator).IsEmpty() || !InEncoding(text.Encoding(), Held(separator), find)) return 1;
-  const Finder finder(text, find, true);
+  const Finder finder(text, find, Matching::kIgnoringCase);
   int32_t count = 1;
   for (Match m = finder.From(0); m.Found(); m = finder.From(m.mEnd)) ++count;
   return count;
@@ -343,7 +336,7 @@ StringRecord* StringOpsClassic::NthField(StringRecord* s, StringRecord* separato
   if (text.IsEmpty() || Held(separator).IsEmpty() || n < 1) return nullptr;
   if (!InEncoding(text.Encoding(), Held(separator), find))
     return n == 1 ? text.RetainedRecord() : nullptr;
-  const Finder finder(text, find, true);
+  const Finder finder(text, find, Matching::kIgnoringCase);
   int64_t field = 0;
   Match m = finder.From(0);
   for (int32_t k = n - 1; k > 0; --k) {
@@ -373,7 +366,7 @@ StringRecord* StringOpsClassic::Replace(StringRecord* s, StringRecord* find, Str
   KORVstring text = Held(s), target = Held(find), replacement = Held(with);
   if (text.IsEmpty()) return nullptr;
   if (target.IsEmpty() || !PrepareReplacement(text, target, replacement)) return AddRef(s);
-  const Match m = Finder(text, target, true).From(0);
+  const Match m = Finder(text, target, Matching::kIgnoringCase).From(0);
   if (!m.Found()) return AddRef(s);
   return Rebuilt(text, {m}, replacement).Detach();
 }
@@ -383,7 +376,7 @@ StringRecord* StringOpsClassic::ReplaceAll(StringRecord* s, StringRecord* find,
   KORVstring text = Held(s), target = Held(find), replacement = Held(with);
   if (text.IsEmpty()) return nullptr;
   if (target.IsEmpty() || !PrepareReplacement(text, target, replacement)) return AddRef(s);
-  const std::vector<Match> matches = AllMatches(Finder(text, target, true));
+  const std::vector<Match> matches = AllMatches(Finder(text, target, Matching::kIgnoringCase));
   if (matches.empty()) return AddRef(s);
   return Rebuilt(text, matches, replacement).Detach();
 }

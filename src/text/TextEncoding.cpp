@@ -1,10 +1,9 @@
 #include "text/TextEncoding.h"
 
-#include <strings.h>
-
 #include <memory>
 #include <string>
 
+#include "platform/ASCIICase.h"
 #include "platform/TextConverter.h"
 #include "support/Failure.h"
 
@@ -68,8 +67,8 @@ TextEncoding TextEncodingFromName(const KORVstring& name) {
   TextEncoding encoding = kEncodingNone;
   if (EncodingOfCharsetName(name.View(), encoding)) return encoding;
   const std::string_view text = name.View();
-  if ((text.size() >= 6 && strncasecmp(text.data(), "System", 6) == 0) ||
-      (text.size() >= 11 && strncasecmp(text.data(), "SmallSystem", 11) == 0)) {
+  if (StartsWithIgnoringASCIICase(text, "System") ||
+      StartsWithIgnoringASCIICase(text, "SmallSystem")) {
     return SystemTextEncoding();
   }
   return kEncodingNone;

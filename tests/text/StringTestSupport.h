@@ -1,4 +1,4 @@
-// Helpers for tests of the string operations: strings in the encodings the tests use, and the
+// What the tests of the string operations share: strings in the encodings that they use, and the
 // handle that takes over a returned record's count.
 #pragma once
 

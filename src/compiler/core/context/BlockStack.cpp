@@ -1,5 +1,7 @@
 #include "compiler/core/context/BlockStack.h"
 
+#include <array>
+
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
@@ -21,12 +23,13 @@ struct BlockTypeInfo {
 };
 
 constexpr auto kBlockTypes = [] {
-  std::array<BlockTypeInfo, 15> types{};
+  std::array<BlockTypeInfo, kTryBlock + 1> types{};
 #define BLOCK_TYPE(name, number, labels, text) types[number] = {labels, text};
 #include "compiler/core/context/BlockTypes.def"
   return types;
 }();
 
+// kTryBlock is the last of BlockTypes.def.
 bool IsBlockType(int32_t type) { return type >= kModuleBlock && type <= kTryBlock; }
 
 bool IsFlowControl(BlockType type) {

@@ -8,6 +8,7 @@
 #include "compiler/core/symbols/TypeSymbol.h"
 #include "compiler/core/tac/IntrinsicOperands.h"
 #include "support/Failure.h"
+#include "text/Characters.h"
 
 namespace korvel {
 namespace {
@@ -19,11 +20,9 @@ KORVstring Ascii(const char* text) { return KORVstring(text, kEncodingASCII); }
 
 // Eight upper-case hexadecimal digits, so that a temporary's name never meets an identifier.
 KORVstring NextTemporaryName() {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  char name[8];
-  const uint32_t number = gTemporaryCounter++;
-  for (int digit = 0; digit < 8; ++digit) name[digit] = kDigits[(number >> (28 - 4 * digit)) & 15];
-  return KORVstring(std::string_view(name, 8), kEncodingUTF8);
+  KORVstring name = FormatHex8(gTemporaryCounter++);
+  name.SetEncoding(kEncodingUTF8);
+  return name;
 }
 
 }  // namespace

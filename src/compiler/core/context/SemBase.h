@@ -93,8 +93,10 @@ class SemBase {
 // temporaries it made.
 class SemCode final : public SemBase {
  public:
-  // Moves other's lines and temporaries behind this value's own, leaving other with neither.
-  // Other's result is not taken over. A value without code is error 1 at its range.
+  // Moves other's lines and temporaries behind this value's own, leaving other with neither, so
+  // that a long expression costs time in proportion to its length. Whoever releases the
+  // temporaries of appended code finds them here. Other's result is not taken over. A value
+  // without code is error 1 at its range.
   void Append(SemBase* other) override;
   SemBase* Clone() const override;
   TacBlock* Code() override { return &mCode; }

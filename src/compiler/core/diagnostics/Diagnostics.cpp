@@ -1,5 +1,6 @@
 #include "compiler/core/diagnostics/Diagnostics.h"
 
+#include <algorithm>
 #include <array>
 
 #include "compiler/core/context/SrcContext.h"
@@ -12,15 +13,30 @@
 namespace korvel {
 namespace {
 
+// One slot for each number up to the highest.
+constexpr size_t kErrorSlots = [] {
+  size_t top = 0;
+#define COMPILER_ERROR(name, number) top = std::max<size_t>(top, number);
+#include "compiler/core/diagnostics/Errors.def"
+  return top + 1;
+}();
+
+constexpr size_t kWarningSlots = [] {
+  size_t top = 0;
+#define COMPILER_WARNING(name, number) top = std::max<size_t>(top, number);
+#include "compiler/core/diagnostics/Warnings.def"
+  return top + 1;
+}();
+
 constexpr auto kErrorNames = [] {
-  std::array<const char*, 171> names{};
+  std::array<const char*, kErrorSlots> names{};
 #define COMPILER_ERROR(name, number) names[number] = #name;
 #include "compiler/core/diagnostics/Errors.def"
   return names;
 }();
 
 constexpr auto kWarningNames = [] {
-  std::array<const char*, 14> names{};
+  std::array<const char*, kWarningSlots> names{};
 #define COMPILER_WARNING(name, number) names[number] = #name;
 #include "compiler/core/diagnostics/Warnings.def"
   return names;

@@ -118,6 +118,18 @@ void MemberSymbol::ResolveConstants(ConstantVisitor& visitor) {
   }
 }
 
+namespace {
+
+uint64_t gModuleGeneration = 0;
+
+}  // namespace
+
+uint64_t ModuleMembersGeneration() { return gModuleGeneration; }
+
+void MemberSymbol::NoteMemberAdded() const {
+  if (IsA(kModule)) ++gModuleGeneration;
+}
+
 Symbol* MemberSymbol::FindOwn(const KORVstring& name, KindId kind) const {
   for (SameNameIterator it = mMembers.Lookup(name); it.Next();) {
     if (it.Value()->IsA(kind)) return it.Value();
@@ -154,38 +166,38 @@ MethodList MemberSymbol::LookupMethods(const KORVstring& name, CallForm form) co
 
 ConstantSymbol* MemberSymbol::AddConstant(std::unique_ptr<ConstantSymbol> constant) {
   if (!KV_CHECK(constant, "it")) return nullptr;
-  return mMembers.Add(std::move(constant));
+  return AddMember(std::move(constant));
 }
 
 ModuleSymbol* MemberSymbol::AddModule(std::unique_ptr<ModuleSymbol> module) {
   if (!KV_CHECK(module, "it")) return nullptr;
-  return mMembers.Add(std::move(module));
+  return AddMember(std::move(module));
 }
 
 MethodSymbol* MemberSymbol::AddMethod(std::unique_ptr<MethodSymbol> method) {
   if (!KV_CHECK(method, "it")) return nullptr;
-  return mMembers.Add(std::move(method));
+  return AddMember(std::move(method));
 }
 
 PropertySymbol* MemberSymbol::AddProperty(std::unique_ptr<PropertySymbol> property) {
   if (!KV_CHECK(property, "it")) return nullptr;
-  return mMembers.Add(std::move(property));
+  return AddMember(std::move(property));
 }
 
 MethodSymbol* MemberSymbol::AddEvent(std::unique_ptr<MethodSymbol> event) {
   if (!KV_CHECK(event, "it")) return nullptr;
   KV_CHECK(event->GetDispatchMethod() == MethodSymbol::Event);
-  return mMembers.Add(std::move(event));
+  return AddMember(std::move(event));
 }
 
 FieldSymbol* MemberSymbol::AddField(std::unique_ptr<FieldSymbol> field) {
   if (!KV_CHECK(field, "it")) return nullptr;
-  return mMembers.Add(std::move(field));
+  return AddMember(std::move(field));
 }
 
 TypeSymbol* MemberSymbol::AddType(std::unique_ptr<TypeSymbol> type) {
   if (!KV_CHECK(type, "it")) return nullptr;
-  return mMembers.Add(std::move(type));
+  return AddMember(std::move(type));
 }
 
 MethodSymbol* MemberSymbol::LookupEvent(const KORVstring& name) const {

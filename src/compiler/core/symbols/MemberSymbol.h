@@ -151,13 +151,25 @@ class MemberSymbol : public DeclarationSymbol, public LinkNameHolder {
   const SymbolTable& GetMemberTable() const { return mMembers; }
 
  protected:
+  void NoteMemberAdded() const;
+
   // The first symbol of the name's chain in the own table that is of the kind.
   Symbol* FindOwn(const KORVstring& name, KindId kind) const;
+
+  template <typename T>
+  T* AddMember(std::unique_ptr<T> member) {
+    T* added = mMembers.Add(std::move(member));
+    NoteMemberAdded();
+    return added;
+  }
 
   MemberSymbol* mParent = nullptr;
   SymbolTable mMembers;
   int32_t mScope = kPublic;
 };
+
+// Counts the members added to modules, so that an index over modules knows when it is stale.
+uint64_t ModuleMembersGeneration();
 
 // The copy of a declaration for the global table, as its own class.
 template <typename T>

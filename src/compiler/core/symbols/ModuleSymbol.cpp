@@ -7,7 +7,14 @@
 namespace korvel {
 
 EnumSymbol::EnumSymbol(const EnumSymbol& original, SourceUnitDependencyLink* sourceUnit)
-    : TypeSymbol(original, sourceUnit), mUnderlyingType(original.mUnderlyingType) {}
+    : TypeSymbol(original, sourceUnit), mUnderlyingType(original.mUnderlyingType) {
+  // Values counted on while the original was declared name it as their type; the original goes
+  // away with its unit.
+  for (ConstantIterator it(mMembers); it.Next();) {
+    ConstantTerm* term = it.Value()->GetValueTerm();
+    if (term and term->GetType().Declaration() == &original) term->SetType(InstanceType());
+  }
+}
 
 std::unique_ptr<DeclarationSymbol> EnumSymbol::Clone(SourceUnitDependencyLink* sourceUnit) const {
   return std::make_unique<EnumSymbol>(*this, sourceUnit);
@@ -163,7 +170,7 @@ KORVstring GlobalSymbolTable::MakePrototype(const MemberSymbol*) const {
 }
 
 const std::vector<Symbol*>* GlobalSymbolTable::GlobalCandidates(const KORVstring& name) const {
-  if (!mGlobalIndexValid) {
+  if (mGlobalIndexGeneration != ModuleMembersGeneration()) {
     mGlobalIndex.clear();
     for (const ModuleSymbol* module : mModules) {
       // Each module's symbols of one name go in newest first, after the earlier modules' ones.
@@ -177,7 +184,7 @@ const std::vector<Symbol*>* GlobalSymbolTable::GlobalCandidates(const KORVstring
         entry.insert(entry.end(), symbols.rbegin(), symbols.rend());
       }
     }
-    mGlobalIndexValid = true;
+    mGlobalIndexGeneration = ModuleMembersGeneration();
   }
   const auto found = mGlobalIndex.find(NameHash(name));
   return found == mGlobalIndex.end() ? nullptr : &found->second;
@@ -214,7 +221,6 @@ TypeSymbol* GlobalSymbolTable::LookupType(const KORVstring& name) const {
 ModuleSymbol* GlobalSymbolTable::AddModule(std::unique_ptr<ModuleSymbol> module) {
   if (!KV_CHECK(module, "it")) return nullptr;
   mModules.push_back(module.get());
-  mGlobalIndexValid = false;
   return MemberSymbol::AddModule(std::move(module));
 }
 

@@ -139,9 +139,9 @@ class GlobalSymbolTable final : public ModuleSymbol {
   // Owned by the member table.
   std::vector<ModuleSymbol*> mModules;
   // The members of the visible modules by name hash, so that a global lookup does not search every
-  // module. Built on first use after a module joins; a module is complete when it joins.
+  // module. Built again on first use after a member was added to any module.
   mutable std::unordered_map<uint32_t, std::vector<Symbol*>> mGlobalIndex;
-  mutable bool mGlobalIndexValid = false;
+  mutable uint64_t mGlobalIndexGeneration = ~uint64_t{0};
 };
 
 }  // namespace korvel

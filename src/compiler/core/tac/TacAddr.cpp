@@ -1,12 +1,9 @@
 #include "compiler/core/tac/TacAddr.h"
 
-#include <cinttypes>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "support/Failure.h"
+#include "text/Characters.h"
 
 namespace korvel {
 
@@ -78,17 +75,9 @@ std::string Unsigned(uint64_t value) { return std::to_string(value); }
 }  // namespace
 
 KORVstring FormatRealLiteral(double value) {
-  const double whole = std::floor(std::fabs(value));
-  const int wholeDigits = std::snprintf(nullptr, 0, "%.0f", whole);
-  const int decimals = std::max(0, 20 - wholeDigits);
-  std::string text(std::snprintf(nullptr, 0, "%.*f", decimals, value), '\0');
-  std::snprintf(text.data(), text.size() + 1, "%.*f", decimals, value);
-  if (text.find('.') != std::string::npos) {
-    text.erase(text.find_last_not_of('0') + 1);
-    if (text.back() == '.') text.pop_back();
-  }
-  if (text.find('.') == std::string::npos) text += ".0";
-  return Text(text);
+  KORVstring text = FormatDouble(value, 1, 20);
+  if (text.View().find('.') == std::string_view::npos) text += ".0";
+  return text;
 }
 
 KORVstring FormatColorLiteral(int32_t value) {

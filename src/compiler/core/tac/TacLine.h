@@ -14,7 +14,11 @@ enum class TacOpcode : int32_t {
 #include "compiler/core/tac/Opcodes.def"
 };
 
-inline constexpr int32_t kQtyTacOpcodes = 50;
+// Numbered from 0 without gaps.
+inline constexpr int32_t kQtyTacOpcodes = 0
+#define TAC_OPCODE(...) +1
+#include "compiler/core/tac/Opcodes.def"
+    ;
 
 // What a slot of a line may hold; Opcodes.def gives each opcode's three.
 enum class OperandRole : uint8_t {

@@ -1,5 +1,6 @@
 #include "compiler/core/types/BuildTarget.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 
@@ -32,8 +33,23 @@ struct Layout {
 
 constexpr Layout kNoLayout = {-1, -1};
 
+// One slot for each id up to the highest.
+constexpr size_t kFieldSlots = [] {
+  size_t top = 0;
+#define LAYOUT_FIELD(name, id, ...) top = std::max<size_t>(top, id);
+#include "abi/RuntimeLayout.def"
+  return top + 1;
+}();
+
+constexpr size_t kRecordSlots = [] {
+  size_t top = 0;
+#define LAYOUT_RECORD(name, id, ...) top = std::max<size_t>(top, id);
+#include "abi/RuntimeLayout.def"
+  return top + 1;
+}();
+
 constexpr auto kFieldLayouts = [] {
-  std::array<Layout, 64> layouts{};
+  std::array<Layout, kFieldSlots> layouts{};
   layouts.fill(kNoLayout);
 #define LAYOUT_FIELD(name, id, record, member, narrow, wide) layouts[id] = {narrow, wide};
 #include "abi/RuntimeLayout.def"
@@ -41,7 +57,7 @@ constexpr auto kFieldLayouts = [] {
 }();
 
 constexpr auto kRecordLayouts = [] {
-  std::array<Layout, 16> layouts{};
+  std::array<Layout, kRecordSlots> layouts{};
   layouts.fill(kNoLayout);
 #define LAYOUT_RECORD(record, id, narrow, wide) layouts[id] = {narrow, wide};
 #include "abi/RuntimeLayout.def"

@@ -1,6 +1,7 @@
 #include "compiler/core/types/IRDataType.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "compiler/core/symbols/MemberSymbol.h"
@@ -28,10 +29,12 @@ struct MainTypeInfo {
   uint32_t flags;
 };
 
-constexpr MainTypeInfo kMainTypes[kQtyMainTypes] = {
-#define MAIN_TYPE(constant, number, text, size, flags) {text, size, flags},
+constexpr auto kMainTypes = [] {
+  std::array<MainTypeInfo, kQtyMainTypes> types{};
+#define MAIN_TYPE(constant, number, text, size, flags) types[number] = {text, size, flags};
 #include "compiler/core/types/MainTypes.def"
-};
+  return types;
+}();
 
 bool Has(uint8_t mainType, uint32_t flags) {
   return mainType < kQtyMainTypes && (kMainTypes[mainType].flags & flags) != 0;

@@ -16,7 +16,11 @@ enum MainType : uint8_t {
 #include "compiler/core/types/MainTypes.def"
 };
 
-inline constexpr int32_t kQtyMainTypes = 29;
+// Numbered from 0 without gaps.
+inline constexpr int32_t kQtyMainTypes = 0
+#define MAIN_TYPE(...) +1
+#include "compiler/core/types/MainTypes.def"
+    ;
 
 class IRDataType {
  public:

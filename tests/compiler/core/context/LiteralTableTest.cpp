@@ -66,6 +66,9 @@ TEST_F(LiteralTableTest, TypedLiteralsInternOnlyPlainInt32AndString) {
   TacAddr* real = context.GetTypedLiteral(ConstantValue(3.0), IRDataType(kReal64Type));
   EXPECT_NE(context.GetTypedLiteral(ConstantValue(3.0), IRDataType(kReal64Type)), real);
   EXPECT_EQ(real->GetValue().Real64(), 3.0);
+  TacAddr* unsignedThree = context.GetTypedLiteral(ConstantValue(3), IRDataType(kUInt32Type));
+  EXPECT_NE(unsignedThree, context.GetLiteral(3, kUInt32Type));
+  EXPECT_NE(context.GetTypedLiteral(ConstantValue(3), IRDataType(kUInt32Type)), unsignedThree);
 }
 
 TEST_F(LiteralTableTest, AnEnumerationsLiteralIsNeverShared) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "compiler/core/symbols/LocalSymbolTable.h"
+#include "compiler/core/tac/TacLine.h"
 #include "tests/compiler/core/context/CompileFixture.h"
 #include "tests/support/RecordingHandler.h"
 
@@ -115,6 +116,36 @@ TEST_F(SemBaseTest, ALongExpressionKeepsEveryTemporaryOnce) {
     expression = step;
   }
   EXPECT_EQ(expression->Temporaries()->size(), 20001u);
+}
+
+TEST_F(SemBaseTest, TheVerbsEmitTheLinesTheyName) {
+  SetCurrentTokenLine(3);
+  SemCode* code = NewSemCode(IRDataType(), nullptr);
+  TacAddr* flag = code->NewTemp(IRDataType(kBooleanType), nullptr, true, true)->GetAddr();
+  TacAddr* done = NewLabel();
+  code->Store(gTrueOperand, flag);
+  code->JumpIfFalse(flag, done);
+  code->PushParam(context.GetStringLiteral(KORVstring("hi")));
+  code->CallIntrinsic(Intrinsic::RuntimeRaiseException);
+  code->JumpIfTrue(flag, done);
+  code->Jump(done);
+  code->Place(done);
+  // A temporary of the root scope is a global, named by its link ID.
+  const std::string temporary = OperandText(*flag);
+  EXPECT_EQ(temporary, "@" + std::string(flag->LinkID().View()) + ":Boolean");
+  EXPECT_EQ(PrintTac(*code->Code()), "  Store True -> " + temporary + "\n  IfEQI " + temporary +
+                                         ", False -> L1\n"
+                                         "  PushParam \"hi\"\n"
+                                         "  Intrinsic 131\n"
+                                         "  IfNEI " +
+                                         temporary +
+                                         ", False -> L1\n"
+                                         "  Jump -> L1\n"
+                                         "L1:\n");
+  for (const TacLine& line : *code->Code()) {
+    EXPECT_TRUE(MeetsOperandContract(line)) << PrintTacLine(line);
+    EXPECT_EQ(line.line, 3);
+  }
 }
 
 TEST_F(SemBaseTest, AppendingAValueWithoutCodeIsError1) {

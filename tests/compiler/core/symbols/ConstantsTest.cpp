@@ -177,6 +177,18 @@ TEST(EnumSymbol, ResolvesMembersToItsTypeAndWidth) {
   EXPECT_EQ(values, (std::vector<int64_t>{5, 40}));
 }
 
+TEST(EnumSymbol, CopiesItsCountedValuesAsItsOwn) {
+  auto original = std::make_unique<EnumSymbol>(KORVstring("E"));
+  Enumeration(*original, kSInt32Type);
+  AddMembers(*original, Members(Next(), Next()));
+  SourceUnitDependencyLink unit(KORVstring("U"), KORVstring(), nullptr);
+  auto copy = CloneSymbol(*original, &unit);
+  original.reset();
+  for (ConstantIterator it(copy->GetMemberTable()); it.Next();) {
+    EXPECT_EQ(it.Value()->GetType().Declaration(), copy.get());
+  }
+}
+
 TEST(EnumSymbol, LetsMembersOfANonIntegerTypePass) {
   RecordingHandler failures;
   EnumSymbol enumeration(KORVstring("E"));
@@ -246,6 +258,20 @@ TEST(ConstantSymbol, PrintsItsDeclaration) {
   constant->SetScope(MemberSymbol::kPublic);
   EXPECT_EQ(Text(constant->MakePrototype(&module)), "Global Const Answer = 42\n");
   EXPECT_EQ(Text(constant->MakePrototype(&enumeration)), "Answer = 42\n");
+}
+
+TEST(MakeNextEnumValue, DoesNotWalkTheEnumerationForEachMember) {
+  // Walking all members for each would take some 5e9 steps here.
+  EnumSymbol enumeration(KORVstring("E"));
+  enumeration.SetLinkName(KORVstring("E"));
+  enumeration.SetUnderlyingType(IRDataType(kSInt32Type));
+  constexpr int32_t kMembers = 100'000;
+  for (int32_t index = 0; index < kMembers; ++index) {
+    auto member = std::make_unique<ConstantSymbol>(KORVstring("M" + std::to_string(index)));
+    member->SetValue(MakeNextEnumValue(&enumeration));
+    enumeration.AddConstant(std::move(member));
+  }
+  EXPECT_EQ(enumeration.LookupConstant(KORVstring("M99999"))->GetValue().SInt32(), kMembers - 1);
 }
 
 }  // namespace

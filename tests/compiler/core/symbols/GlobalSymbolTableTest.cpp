@@ -99,6 +99,10 @@ TEST(GlobalSymbolTable, FindsThePublicMembersOfModulesByTheirBareNames) {
   EXPECT_EQ(global.LookupProperty(KORVstring("Guarded")), nullptr);
   PropertySymbol* own = global.AddProperty(std::make_unique<PropertySymbol>(KORVstring("Shown")));
   EXPECT_EQ(global.LookupProperty(KORVstring("Shown")), own);
+  PropertySymbol* late =
+      AddScoped(*global.GetGlobalModules()[1], std::make_unique<PropertySymbol>(KORVstring("Late")),
+                MemberSymbol::kPublic);
+  EXPECT_EQ(global.LookupProperty(KORVstring("late")), late);
 }
 
 TEST(GlobalSymbolTable, ListsMethodsOutwardFromANestedModule) {

@@ -1,0 +1,60 @@
+// Searching without regard to case allocates nothing: no copy of the text or the needle, folded
+// or converted.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+#include "text/KORVstring.h"
+#include "text/StringOps.h"
+
+namespace {
+
+std::atomic<long> gBlocks{0};
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator calls this for each block it hands out. Like the malloc below, it must
+// be visible to the shared libraries.
+extern "C" [[gnu::visibility("default")]] void __sanitizer_malloc_hook(const volatile void*,
+                                                                       size_t) {
+  ++gBlocks;
+}
+#else
+extern "C" void* __libc_malloc(size_t size);
+extern "C" [[gnu::visibility("default")]] void* malloc(size_t size) noexcept {
+  ++gBlocks;
+  return __libc_malloc(size);
+}
+#endif
+
+namespace korvel {
+namespace {
+
+TEST(NoCopyTest, SearchingIgnoringCaseAllocatesNothing) {
+  StringOps& ops = GetStringOps();
+  ASSERT_GT(gBlocks.load(), 0) << "the allocator's blocks are not counted";
+  std::string words;
+  while (words.size() < 100000) words += "École ÉCOLX straße; ";
+  for (TextEncoding encoding : {kEncodingUTF8, kEncodingASCII}) {
+    const KORVstring text(encoding == kEncodingUTF8 ? words : std::string(100000, 'x') + "ABC",
+                          encoding);
+    const KORVstring needle(encoding == kEncodingUTF8 ? "écolx STRASSE" : "abc", encoding);
+    const KORVstring separator(encoding == kEncodingUTF8 ? "ÉCOLE" : "b", encoding);
+    // The first use of an encoding builds its tables.
+    ops.InStr(text.Record(), needle.Record(), 1);
+    ops.CountFields(text.Record(), separator.Record());
+
+    const long before = gBlocks;
+    const int32_t found = ops.InStr(text.Record(), needle.Record(), 3);
+    const int32_t fields = ops.CountFields(text.Record(), separator.Record());
+    EXPECT_EQ(gBlocks - before, 0) << encoding;
+    EXPECT_EQ(found, encoding == kEncodingUTF8 ? 0 : 100001);
+    EXPECT_GT(fields, 1);
+  }
+}
+
+}  // namespace
+}  // namespace korvel
