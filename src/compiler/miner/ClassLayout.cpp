@@ -49,6 +49,8 @@ void LayOutProperties(ClassSymbol& type) {
 bool InheritsFromCycle(const ClassSymbol& child, ClassSymbol* parent) {
   std::unordered_set<const ClassSymbol*> seen{&child};
   for (ClassSymbol* ancestor = parent; ancestor; ancestor = SuperclassOf(*ancestor)) {
+    // A class laid out from its parent was found to have no cycle above it.
+    if (ancestor->mInheritanceComputed) return false;
     if (!seen.insert(ancestor).second) return true;
   }
   return false;

@@ -27,8 +27,11 @@ void DeclarationReader::Report(ErrorCode code) {
   mFailed = true;
   if (mAbandoned) return;
   if (code == ErrorCode::ParserStackOverflow) mAbandoned = true;
-  if (!mListener) return;
-  mListener->CompilerError(DiagnosticRecord(static_cast<int32_t>(code), CurrentLineRange()));
+  // A listener that asks for no more hears no more of this text.
+  if (mListener &&
+      mListener->CompilerError(DiagnosticRecord(static_cast<int32_t>(code), CurrentLineRange()))) {
+    mListener = nullptr;
+  }
 }
 
 void DeclarationReader::SkipRestOfLine() {

@@ -34,7 +34,6 @@ class PendingAttributes {
   void Drop() { mItems.clear(); }
   // Gives every pending attribute to the declaration, in the order read.
   void DrainInto(DeclarationSymbol& declaration);
-  size_t size() const { return mItems.size(); }
 
  private:
   std::vector<std::unique_ptr<Attribute>> mItems;
@@ -85,7 +84,6 @@ class DeclarationReader {
   // Shared pieces. Those that take the current token leave in it the first token they did not
   // consume.
   int32_t NextToken();
-  int32_t Token() const { return mToken; }
   // Whether the current token is an identifier of that text, letter case ignored.
   bool AtWord(const char* text) const { return mToken == token::IDENTIFIER && TokenText() == text; }
   void ReportDeclarationError() { Report(ErrorCode::Syntax); }
@@ -128,11 +126,16 @@ class DeclarationReader {
   // The number of dimensions of the bounds after "(", up to the ")" that closes them, counting
   // the commas outside inner parentheses.
   int32_t CountBoundsDimensions();
+  // More dimensions than a type can have are reported, and leave the element type.
   IRDataType ArrayOf(const IRDataType& element, int32_t dimensions);
+  // From a "(" to the ")" that closes it; from an "=" to the "," after the value; over an Of
+  // clause. None goes past the end of the line.
   void SkipBalanced();
   void SkipInitialValue();
   void SkipTypeArguments();
+  // Inside a block: over the rest of the line without forming tokens.
   void SkipRestOfLine();
+  // At the top level: reads the tokens up to the end of the line.
   void SkipToEndOfLine();
 
   ErrorListener* mListener;

@@ -7,6 +7,8 @@ namespace korvel {
 
 namespace {
 
+constexpr size_t kMaxChain = 1000;
+
 MemberSymbol* Outermost(MemberSymbol* scope) {
   while (MemberSymbol* parent = scope->GetParent()) scope = parent;
   return scope;
@@ -136,11 +138,18 @@ std::unique_ptr<ConstantTerm> ConstantResolverVisitor::ResolveName(const KORVstr
   if (value->IsLiteral()) return value->Clone();
   if (mResolving.contains(constant)) return MakeConstantReference(name, true);
 
+  // A line of constants each defined by the next is followed only so far, so that no text can
+  // exhaust the stack; the rest stays a name for the grammar to report.
+  if (mResolving.size() >= kMaxChain) return nullptr;
+
   // The value was written where the constant is declared, and means what it means there.
   MemberSymbol* home = constant->GetParent() ? constant->GetParent() : container;
   mResolving.insert(constant);
   std::unique_ptr<ConstantTerm> resolved = Visit(value->Clone(), home);
   mResolving.erase(constant);
+  // The constant's own resolution would find the same literal; keeping it now spares every later
+  // user the walk down the same line.
+  if (resolved->IsLiteral()) constant->SetValue(resolved->Clone());
   return resolved;
 }
 

@@ -112,6 +112,13 @@ End Class
   EXPECT_EQ(note->GetValue().SInt32(), 3);
 }
 
+TEST(DeclarationParser, TellsNoMoreToAListenerThatAsksToStop) {
+  ErrorLog log;
+  log.stop = true;
+  EXPECT_FALSE(ParseUnit("Const A\nConst B\nClass 5\n", &log));
+  EXPECT_EQ(log.errors, (std::vector<std::pair<int32_t, int32_t>>{{kSyntax, 0}}));
+}
+
 TEST(DeclarationParser, KeepsEveryAttributeOfALongList) {
   std::string list;
   for (int32_t i = 0; i < 70; ++i) list += (i ? ", A" : "A") + std::to_string(i);

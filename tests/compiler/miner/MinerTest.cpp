@@ -294,6 +294,20 @@ End Class
   EXPECT_TRUE(FindConstant(*lost, "Q")->GetValueTerm()->IsBound());
 }
 
+TEST(Miner, FollowsLinesOfConstantsOnlySoFar) {
+  std::string text;
+  for (int32_t i = 0; i < 2000; ++i) {
+    text += "Const A" + std::to_string(i) + " = A" + std::to_string(i + 1) + "\n";
+  }
+  text += "Const A2000 = 7\n";
+  std::unique_ptr<GlobalSymbolTable> table = Resolve(text.c_str());
+  ASSERT_TRUE(table);
+  EXPECT_FALSE(FindConstant(*table, "A0")->GetValueTerm()->IsLiteral());
+  ConstantTerm* near = FindConstant(*table, "A1500")->GetValueTerm();
+  ASSERT_TRUE(near->IsLiteral());
+  EXPECT_EQ(IntegerValueOf(near->GetValue()), 7);
+}
+
 TEST(Miner, LeavesBrokenHierarchiesAsTheyAreWithoutFailing) {
   RecordingHandler failures;
   std::unique_ptr<GlobalSymbolTable> table = Resolve(R"(

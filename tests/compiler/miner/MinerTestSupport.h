@@ -19,9 +19,11 @@ class ErrorLog final : public ErrorListener {
  public:
   bool CompilerError(const DiagnosticRecord& record) override {
     errors.emplace_back(record.GetCode(), record.GetSourceRange().line);
-    return false;
+    return stop;
   }
 
+  // The answer to every error: true asks to hear no more.
+  bool stop = false;
   // Each error as (code, line from 0).
   std::vector<std::pair<int32_t, int32_t>> errors;
 };

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 
+#include "compiler/miner/MemberWalks.h"
 #include "tests/compiler/miner/MinerTestSupport.h"
 #include "tests/support/RecordingHandler.h"
 
@@ -37,15 +39,52 @@ std::vector<fs::path> Scripts() {
   return scripts;
 }
 
-// Reads and resolves the text as a script's own unit would be; answers whether it was accepted.
-bool DeclareAndResolve(const std::string& text, ErrorLog* log = nullptr) {
+// Reads and resolves the text as a script's own unit would be; null when it was refused.
+std::unique_ptr<GlobalSymbolTable> DeclareAndResolve(const std::string& text,
+                                                     ErrorLog* log = nullptr) {
   std::unique_ptr<UnitSymbol> unit =
       ParseDeclarationString(KORVstring("Script"), text.c_str(), log);
-  if (!unit) return false;
+  if (!unit) return nullptr;
   Miner miner;
   miner.Add(*unit, KORVstring());
-  return miner.Resolve() != nullptr;
+  return miner.Resolve();
 }
+
+// The names of the types declared anywhere in the container that stayed names.
+class UnresolvedNames {
+ public:
+  explicit UnresolvedNames(MemberSymbol& container) { Walk(container); }
+  std::set<std::string> names;
+
+ private:
+  void Note(IRDataType type) {
+    if (type.GetMainType() == kReferenceType) type = type.AsElement();
+    if (type.GetMainType() == kArrayType) type = type.AsElement();
+    if (!type.IsResolved()) names.insert(std::string(type.ToString().View()));
+  }
+  void NoteMethod(MethodSymbol& method) {
+    Note(method.GetReturnType());
+    for (uint32_t i = 0; i < method.CountParameters(); ++i) Note(method.GetParameter(i)->GetType());
+  }
+  void Walk(MemberSymbol& container) {
+    ForEachMethod(container, [&](MethodSymbol& method) { NoteMethod(method); });
+    ForEachEvent(container, [&](MethodSymbol& event) { NoteMethod(event); });
+    ForEachProperty(container, [&](PropertySymbol& property) { Note(property.GetType()); });
+    ForEachType(container, [&](TypeSymbol& type) {
+      if (type.IsA(Symbol::kClass)) {
+        auto& classType = static_cast<ClassSymbol&>(type);
+        Note(classType.GetSuperclass());
+        for (uint32_t i = 0; i < classType.GetInterfaceCount(); ++i) {
+          Note(classType.GetInterface(i));
+        }
+      }
+      ForEachOfKind<FieldSymbol>(type, Symbol::kField,
+                                 [&](FieldSymbol& field) { Note(field.GetType()); });
+      Walk(type);
+    });
+    ForEachModule(container, [&](ModuleSymbol& module) { Walk(module); });
+  }
+};
 
 TEST(DeclarationPass, AcceptsEveryScriptThatExpectsNoError) {
   RecordingHandler failures;
@@ -55,8 +94,12 @@ TEST(DeclarationPass, AcceptsEveryScriptThatExpectsNoError) {
     std::string text = ReadFile(script);
     if (text.find("// expect error:") != std::string::npos) continue;
     ErrorLog log;
-    EXPECT_TRUE(DeclareAndResolve(text, &log)) << script;
-    EXPECT_TRUE(log.errors.empty()) << script << " line " << log.errors.front().second + 1;
+    std::unique_ptr<GlobalSymbolTable> table = DeclareAndResolve(text, &log);
+    ASSERT_TRUE(table) << script << " line " << log.errors.front().second + 1;
+    // Every type the script declares with is its own, or the host's.
+    for (const std::string& name : UnresolvedNames(*table).names) {
+      EXPECT_EQ(name, "RuntimeException") << script;
+    }
   }
   EXPECT_TRUE(failures.TakeConditions().empty());
 }
@@ -90,8 +133,15 @@ TEST(DeclarationPass, AnswersRandomTextWithDiagnosticsOnly) {
       "1",           "&hFFFFFFFFF", "2.5",       "\"text\"",   "\n",        " _\n",
       "\\\"",        "#if ",        "'",         "*"};
   std::mt19937 random(20261229);
-  for (int32_t round = 0; round < 3000; ++round) {
-    std::string text;
+  const char* openings[] = {"",
+                            "Class C\n",
+                            "Module M\n",
+                            "Module M\n Structure S\n",
+                            "Module M\n Enum E\n",
+                            "Interface I\n",
+                            "Class C\n Property P\n"};
+  for (int32_t round = 0; round < 4000; ++round) {
+    std::string text = openings[random() % std::size(openings)];
     int32_t count = static_cast<int32_t>(random() % 120);
     for (int32_t i = 0; i < count; ++i) {
       if (random() % 4 == 0) {
