@@ -12,7 +12,7 @@
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/Methods.h"
-#include "compiler/frontend/expressions/Initialization.h"
+#include "compiler/frontend/expressions/Lifetimes.h"
 #include "compiler/frontend/statements/Exceptions.h"
 #include "support/Failure.h"
 

@@ -16,7 +16,8 @@
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/expressions/Conversions.h"
-#include "compiler/frontend/expressions/Initialization.h"
+#include "compiler/frontend/expressions/Lifetimes.h"
+#include "compiler/frontend/expressions/NumericConversions.h"
 #include "compiler/frontend/statements/Blocks.h"
 #include "compiler/frontend/statements/Exceptions.h"
 #include "support/Failure.h"
@@ -473,7 +474,7 @@ SemBase* CompileParameter(SemBase* options, SemBase* name, SemBase* typeValue,
       }
     });
     if (defaultValue and (!defaultValue->IsConstant() or
-                          !ParamAndArgAreCompatible(declared, defaultValue->GetType()))) {
+                          !CanConvert(declared, defaultValue->GetType(), nullptr, kImplicit))) {
       Error(ErrorCode::IncompatibleParameterAssignment, defaultValue->GetSourceRange());
       defaultValue = nullptr;
     }

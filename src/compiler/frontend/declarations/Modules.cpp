@@ -12,6 +12,7 @@
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/NumericConversions.h"
 #include "support/Failure.h"
 
 namespace korvel {
@@ -88,7 +89,7 @@ SemCode* CallModulePropertySetter(PropertySymbol* property, SemBase* value) {
   }
   if (!property->GetSetter()) ErrorAtCurrentLine(ErrorCode::AssignToReadOnlyProperty);
   const AccessorTarget setter = TargetOf(property->GetSetter());
-  SemBase* converted = CompileRefAs(value, property->GetType(), code, false);
+  SemBase* converted = CompileRefAs(value, property->GetType(), code, kImplicit);
   if (!converted) return code;
   code->PushParam(converted->GetAddr());
   code->AddLine(TacOpcode::Call, setter.target, setter.library);

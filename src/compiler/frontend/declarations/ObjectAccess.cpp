@@ -3,6 +3,7 @@
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/NumericConversions.h"
 #include "support/Failure.h"
 
 namespace korvel {
@@ -14,7 +15,7 @@ SemBase* CheckForNilObject(SemBase* object) {
   if (type.GetMainType() == kReferenceType) type = type.AsElement();
   if (type.GetMainType() != kObjectType) return object;
   SemCode* code = NewSemCodeWithResult(object, &object->GetSourceRange());
-  SemBase* loaded = CompileRefAs(object, type, code, false);
+  SemBase* loaded = CompileRefAs(object, type, code, kImplicit);
   TacAddr* present = NewLabel();
   code->AddLine(TacOpcode::IfNEI, loaded ? loaded->GetAddr() : object->GetAddr(),
                 gContext->GetLiteral(0, kSInt32Type), present);

@@ -16,7 +16,7 @@
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/declarations/Methods.h"
 #include "compiler/frontend/expressions/Arrays.h"
-#include "compiler/frontend/expressions/Initialization.h"
+#include "compiler/frontend/expressions/Lifetimes.h"
 #include "compiler/frontend/expressions/Lookup.h"
 #include "compiler/frontend/statements/Blocks.h"
 #include "support/Failure.h"

@@ -15,6 +15,7 @@
 #include "compiler/frontend/expressions/Assignment.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Lookup.h"
+#include "compiler/frontend/expressions/NumericConversions.h"
 #include "compiler/frontend/statements/Blocks.h"
 #include "support/Failure.h"
 
@@ -52,7 +53,7 @@ void CompileLocalConstant(SemBase* name, SemBase* value, SemBase* typeName) {
     type = TypeFromName(typeName->toString());
     if (!IsConstantType(type)) {
       Error(ErrorCode::IllegalConstType, typeName->GetSourceRange());
-    } else if (!CanConvert(type, value->GetType())) {
+    } else if (!CanConvert(type, value->GetType(), nullptr, kImplicit)) {
       TypeMismatchError(typeName->GetSourceRange(), type, value->GetType());
     }
   }

@@ -1,15 +1,16 @@
-// Storing a value into a variable, with its conversion and the reference counts it takes.
+// Storing a value into a variable, parameter, property or reference, with the reference counts
+// that counted types need.
 #pragma once
-
-#include <cstdint>
 
 namespace korvel {
 
 class SemBase;
+class SemCode;
 class TacAddr;
 
-// Appends to the code the conversion of the value to the target's type (through a reference, to
-// what it refers to) and the store. A constant target is error 115.
-void AssignToSymbol(TacAddr* target, SemBase* value, SemBase* code);
+// Converts the value to the target's type and stores it; a reference target is written through.
+// For a counted type the target holds the new value before the old one is released, so that
+// code run by the release never finds the old value in the variable.
+void AssignToSymbol(TacAddr* target, SemBase* value, SemCode* code);
 
 }  // namespace korvel

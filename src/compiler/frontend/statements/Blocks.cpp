@@ -6,7 +6,7 @@
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/symbols/LocalSymbolTable.h"
 #include "compiler/core/symbols/Scopes.h"
-#include "compiler/frontend/expressions/Initialization.h"
+#include "compiler/frontend/expressions/Lifetimes.h"
 #include "support/Failure.h"
 
 namespace korvel {
