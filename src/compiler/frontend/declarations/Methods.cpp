@@ -293,7 +293,8 @@ SemBase* CompileFunction(SemBase* name, SemBase* declareAttribute, SemBase*, Sem
   }
   LocalSymbolTable* scope = gContext->mSymbols;
   if (KV_CHECK(scope->GetName() == name->toString())) {
-    scope->SetName(declareAttribute ? method->GetAlias() : method->GetLinkName());
+    const bool aliased = declareAttribute and !method->GetAlias().IsEmpty();
+    scope->SetName(aliased ? method->GetAlias() : method->GetLinkName());
   }
   ReportDuplicateFunction(static_cast<MemberSymbol*>(owner), method, range);
   CheckImplementedMethods(implements, method);

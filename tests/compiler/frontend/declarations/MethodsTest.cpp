@@ -40,6 +40,7 @@ TEST(MethodsTest, PragmasDecideTheLocksAndTheStackCheck) {
   const testing::Compilation compiled = Compile("Sub S(text As String)\nEnd Sub", options);
   const std::vector<std::string> lines = FunctionLines(compiled.tac, "Enter \"S%%s\"");
   ASSERT_FALSE(lines.empty()) << compiled.tac;
+  // An argument that was not locked is not released either.
   EXPECT_FALSE(testing::Contains(lines, "Lock"));
   EXPECT_FALSE(testing::Contains(lines, "Intrinsic 150"));
 
