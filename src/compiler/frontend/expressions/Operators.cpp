@@ -223,7 +223,10 @@ SemBase* CompileBinop(SemBase* left, int32_t op, SemBase* right) {
     common = resultType = IRDataType(kSInt32Type);
   } else if (op == '^' || (op == '/' && common.GetMainType() != kCurrencyType)) {
     common = resultType = IRDataType(kReal64Type);
-  } else if (op == '-' && common.GetMainType() == kPtrType) {
+  } else if (op == '-' && Dereferenced(typeA).GetMainType() == kPtrType &&
+             Dereferenced(typeB).GetMainType() == kPtrType) {
+    // The distance between two pointers. A Ptr less an integer stays a Ptr, so that no address
+    // passes through an Int32 where pointers are wider.
     resultType = IRDataType(kSInt32Type);
   } else if (IsComparison(op)) {
     resultType = IRDataType(kBooleanType);

@@ -35,7 +35,7 @@ TEST_F(OperatorsTest, ResultTypesFollowTheOperator) {
       {kSInt32Type, kSInt32Type, '^',
        "  Cvt a:Int32 -> t1:Double\n  Cvt b:Int32 -> t2:Double\n  Pow t1:Double, t2:Double -> "
        "t3:Double\n"},
-      {kPtrType, kSInt32Type, '-', "  Sub a:Ptr, b:Int32 -> t1:Int32\n"},
+      {kPtrType, kSInt32Type, '-', "  Sub a:Ptr, b:Int32 -> t1:Ptr\n"},
       {kPtrType, kPtrType, '-', "  Sub a:Ptr, b:Ptr -> t1:Int32\n"},
       {kSInt64Type, kPtrType, '+', "  Add a:Int64, b:Ptr -> t1:Ptr\n"},
       {kPtrType, kSInt32Type, '<', "  LT a:Ptr, b:Int32 -> t1:Boolean\n"},
