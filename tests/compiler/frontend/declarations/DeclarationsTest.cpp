@@ -23,6 +23,7 @@ TEST(DeclarationsTest, DeclarationsReportTheirMistakes) {
     std::vector<std::pair<int32_t, int32_t>> errors;  // code and line
   } cases[] = {
       {"Dim Try As Integer", {{62, 0}}},
+      {"Dim a(3), b(2, 4), c() As Integer", {}},
       {"Dim x As Nope", {{63, 0}}},
       {"Sub S()\n  Const c = 5\n  Const d As Integer = 5\nEnd Sub", {{1, 2}}},
       {"Sub S()\n  Const d As Object = 5\nEnd Sub", {{1, 1}, {148, 1}}},
