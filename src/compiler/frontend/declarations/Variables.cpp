@@ -179,7 +179,8 @@ SemBase* CompileDeclaration(SemBase* names, SemBase* type, SemBase* initialValue
       name = element;
       bounds = nullptr;
     } else {
-      bounds = AppendSem(bounds, element);
+      // A copy: the element is still linked to the names after it, which a list would take in.
+      bounds = AppendSem(bounds, element->Clone());
     }
   });
   declare();

@@ -23,9 +23,11 @@ TEST(DeclarationsTest, DeclarationsReportTheirMistakes) {
     std::vector<std::pair<int32_t, int32_t>> errors;  // code and line
   } cases[] = {
       {"Dim Try As Integer", {{62, 0}}},
+      {"Dim a(3), b(2, 4), c() As Integer", {}},
       {"Dim x As Nope", {{63, 0}}},
       {"Sub S()\n  Const c = 5\n  Const d As Integer = 5\nEnd Sub", {{1, 2}}},
       {"Sub S()\n  Const d As Object = 5\nEnd Sub", {{1, 1}, {148, 1}}},
+      {"Sub S()\n  Const d As Integer = \"a\"\nEnd Sub", {{1, 1}, {2, 1}}},
       {"Module Outer\n  Module Inner\n    Sub S()\n    End Sub\n  End Module\nEnd Module",
        {{124, 2}}},
       {"Module Outer\n  Module Inner\n    Private Sub S()\n    End Sub\n  End Module\nEnd Module",

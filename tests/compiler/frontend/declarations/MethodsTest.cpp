@@ -75,6 +75,8 @@ TEST(MethodsTest, HeadersAndParametersReportTheirMistakes) {
       {"Sub S(ByRef x As Integer = 5)\nEnd Sub", {{76, 0}}},
       {"Sub S(Optional ByRef x As Integer)\nEnd Sub", {{76, 0}}},
       {"Sub S(ParamArray x(,) As Integer)\nEnd Sub", {{85, 0}}},
+      {"Sub S(x As Integer = \"a\")\nEnd Sub", {{10, 0}}},
+      {"Sub S(x As Integer = 5)\nEnd Sub", {}},
       {"Sub S(ParamArray a As Integer, b As Integer)\nEnd Sub", {{82, 0}}},
       {"Sub S(Assigns a As Integer, b As Integer)\nEnd Sub", {{81, 0}}},
       {"Sub S(Assigns a As Integer, ParamArray b As Integer)\nEnd Sub", {{81, 0}}},
