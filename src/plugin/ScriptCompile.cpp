@@ -55,7 +55,7 @@ JitBindings EngineJitBindings(const HostEntryMap& entries) {
   return bindings;
 }
 
-std::unique_ptr<JitProgram> CompileScript(ScriptEngine& engine, int32_t level) {
+std::unique_ptr<CompiledProgram> CompileScript(ScriptEngine& engine, int32_t level) {
   if (gCompiling) {
     RaiseAlreadyRunning(engine.GetHostObject());
     return nullptr;
@@ -94,11 +94,11 @@ std::unique_ptr<JitProgram> CompileScript(ScriptEngine& engine, int32_t level) {
   SmartRef<CodeStorage> code = Compile(options, source, unitName, symbols.get());
   if (!code.IsValid()) return nullptr;
   KV_ASSERT(code->IsLLVM());
-  return JitProgram::Create(code.As<LLVMCodeStorage>(), level, EngineJitBindings(*entries),
-                            &engine);
+  return CompiledProgram::Create(code.As<LLVMCodeStorage>(), level, EngineJitBindings(*entries),
+                                 &engine);
 }
 
-void RunScript(ScriptEngine& engine, JitProgram& program) {
+void RunScript(ScriptEngine& engine, CompiledProgram& program) {
   HostObject exception = nullptr;
   {
     CurrentEngineScope current(&engine);

@@ -25,10 +25,10 @@ JitBindings EngineJitBindings(const HostEntryMap& entries);
 // the source has errors. The compiler's state is the process's: while one compilation is under
 // way, from an event or a yield, another is refused with the AlreadyRunning exception of the
 // engine's script object.
-std::unique_ptr<JitProgram> CompileScript(ScriptEngine& engine, int32_t level);
+std::unique_ptr<CompiledProgram> CompileScript(ScriptEngine& engine, int32_t level);
 
 // Runs "% main" on this thread with the engine current and the stack checked, and hands an
 // exception that the script did not catch to the engine's RuntimeError, then lets go of it.
-void RunScript(ScriptEngine& engine, JitProgram& program);
+void RunScript(ScriptEngine& engine, CompiledProgram& program);
 
 }  // namespace korvel

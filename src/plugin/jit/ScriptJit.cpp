@@ -176,14 +176,14 @@ class TranslateThread final : public YieldingWork {
  public:
   explicit TranslateThread(llvm::orc::LLJIT& jit) : mJit(jit) {}
 
-  JitProgram::MainFunction mMain = nullptr;
+  CompiledProgram::MainFunction mMain = nullptr;
   std::string mError;
 
  private:
   void Work() override {
     auto address = mJit.lookup(kMainName);
     if (address) {
-      mMain = address->toPtr<JitProgram::MainFunction>();
+      mMain = address->toPtr<CompiledProgram::MainFunction>();
     } else {
       mError = llvm::toString(address.takeError());
     }
@@ -235,13 +235,13 @@ std::string JitDataLayout() {
   return layout;
 }
 
-JitProgram::JitProgram(std::unique_ptr<JitEngine> engine) : mEngine(std::move(engine)) {}
+CompiledProgram::CompiledProgram(std::unique_ptr<JitEngine> engine) : mEngine(std::move(engine)) {}
 
-JitProgram::~JitProgram() = default;
+CompiledProgram::~CompiledProgram() = default;
 
-std::unique_ptr<JitProgram> JitProgram::Create(const SmartRef<LLVMCodeStorage>& code, int32_t level,
-                                               const JitBindings& bindings,
-                                               ErrorListener* listener) {
+std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCodeStorage>& code,
+                                                         int32_t level, const JitBindings& bindings,
+                                                         ErrorListener* listener) {
   if (!KV_CHECK(code.IsValid() and code->Module() and code->Context(), "module")) return nullptr;
   llvm::Module& module = *code->Module();
   if (!KV_CHECK(module.getFunction(kMainName), "main")) return nullptr;
@@ -337,7 +337,7 @@ std::unique_ptr<JitProgram> JitProgram::Create(const SmartRef<LLVMCodeStorage>& 
     return nullptr;
   }
 
-  std::unique_ptr<JitProgram> program(new JitProgram(std::move(engine)));
+  std::unique_ptr<CompiledProgram> program(new CompiledProgram(std::move(engine)));
   if (level > 0) {
     TranslateThread translate(translator);
     translate.Await(bindings.mYield);
@@ -351,7 +351,7 @@ std::unique_ptr<JitProgram> JitProgram::Create(const SmartRef<LLVMCodeStorage>& 
   return program;
 }
 
-JitProgram::MainFunction JitProgram::Main() {
+CompiledProgram::MainFunction CompiledProgram::Main() {
   if (mMain) return mMain;
   auto address = mEngine->mJit->lookup(kMainName);
   if (!address) {
@@ -363,7 +363,7 @@ JitProgram::MainFunction JitProgram::Main() {
   return mMain;
 }
 
-void* JitProgram::Run() {
+void* CompiledProgram::Run() {
   MainFunction main = Main();
   if (!main) return nullptr;
   if (!mGlobals) {
@@ -384,7 +384,7 @@ void* JitProgram::Run() {
     }
   }
   struct RunScope {
-    JitProgram& program;
+    CompiledProgram& program;
     std::vector<std::vector<std::byte>>& saved;
     ~RunScope() {
       --program.mRunDepth;

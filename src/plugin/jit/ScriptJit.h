@@ -40,7 +40,7 @@ struct JitBindings {
 std::string JitDataLayout();
 
 // A script's translated code, with the string records that it points into.
-class JitProgram {
+class CompiledProgram {
  public:
   // "% main": no arguments, and the exception that the script did not catch, or null.
   using MainFunction = void* (*)();
@@ -50,11 +50,12 @@ class JitProgram {
   // each on a worker thread while the calling thread yields. A name that the module uses and that
   // is not bound is error BackendFailed to the listener (which may be null), with the name; the
   // answer is then null, as it is after an internal failure.
-  static std::unique_ptr<JitProgram> Create(const SmartRef<LLVMCodeStorage>& code, int32_t level,
-                                            const JitBindings& bindings, ErrorListener* listener);
-  JitProgram(const JitProgram&) = delete;
-  JitProgram& operator=(const JitProgram&) = delete;
-  ~JitProgram();
+  static std::unique_ptr<CompiledProgram> Create(const SmartRef<LLVMCodeStorage>& code,
+                                                 int32_t level, const JitBindings& bindings,
+                                                 ErrorListener* listener);
+  CompiledProgram(const CompiledProgram&) = delete;
+  CompiledProgram& operator=(const CompiledProgram&) = delete;
+  ~CompiledProgram();
 
   // Null after an internal failure.
   MainFunction Main();
@@ -70,7 +71,7 @@ class JitProgram {
     int64_t size;
   };
 
-  explicit JitProgram(std::unique_ptr<JitEngine> engine);
+  explicit CompiledProgram(std::unique_ptr<JitEngine> engine);
 
   std::unique_ptr<JitEngine> mEngine;
   MainFunction mMain = nullptr;

@@ -64,9 +64,9 @@ void Show(StringRecord* text) { gCalls.shown.emplace_back(KORVstring(text).View(
 void CountYield() { ++gCalls.yields; }
 void Handled() { ++gCalls.handled; }
 // Runs the program again from inside its own run, once.
-JitProgram* gNestedProgram = nullptr;
+CompiledProgram* gNestedProgram = nullptr;
 void Nest() {
-  if (JitProgram* program = std::exchange(gNestedProgram, nullptr)) program->Run();
+  if (CompiledProgram* program = std::exchange(gNestedProgram, nullptr)) program->Run();
 }
 // What compiled code finds of its run.
 ScriptEngine* gEngineSeen = nullptr;
@@ -118,7 +118,7 @@ class JitTest : public ::testing::TestWithParam<int32_t> {
   }
 
   // The program as generated for this machine; it must pass the verifier.
-  std::unique_ptr<JitProgram> Translate(const JitBindings& bindings) {
+  std::unique_ptr<CompiledProgram> Translate(const JitBindings& bindings) {
     std::unique_ptr<CodeGenerator> generator =
         NewLLVMCodeGenerator(BuildTarget(kX86_64, 2), JitDataLayout());
     generator->SetIntrinsicNames(IntrinsicNames());
@@ -127,13 +127,13 @@ class JitTest : public ::testing::TestWithParam<int32_t> {
                             SmartRef<LocalTableRegistry>(std::make_unique<LocalTableRegistry>()));
     EXPECT_TRUE(storage.IsValid() and storage->IsLLVM());
     if (!storage.IsValid()) return nullptr;
-    return JitProgram::Create(storage.As<LLVMCodeStorage>(), GetParam(), bindings, &listener);
+    return CompiledProgram::Create(storage.As<LLVMCodeStorage>(), GetParam(), bindings, &listener);
   }
 
   void* RunMain(const JitBindings& bindings) {
-    std::unique_ptr<JitProgram> translated = Translate(bindings);
+    std::unique_ptr<CompiledProgram> translated = Translate(bindings);
     EXPECT_TRUE(translated);
-    JitProgram::MainFunction main = translated ? translated->Main() : nullptr;
+    CompiledProgram::MainFunction main = translated ? translated->Main() : nullptr;
     EXPECT_TRUE(main);
     return main ? main() : nullptr;
   }
@@ -174,7 +174,7 @@ TEST_P(JitTest, EveryRunStartsFromTheGlobalsInitialValues) {
   program.Emit(Op::Add, global, program.Int(1), global);
   program.Call("Record", {global});
   program.Emit(Op::Leave, program.Nil(kObjectType));
-  std::unique_ptr<JitProgram> translated = Translate(Bindings());
+  std::unique_ptr<CompiledProgram> translated = Translate(Bindings());
   ASSERT_TRUE(translated and translated->Main());
   translated->Main()();
   translated->Main()();
@@ -190,7 +190,7 @@ TEST_P(JitTest, ARunNestedInTheSameProgramStartsAfreshAndGivesTheOuterRunItsGlob
   program.Emit(Op::Mul, global, program.Int(2), global);
   program.Call("Record", {global});
   program.Emit(Op::Leave, program.Nil(kObjectType));
-  std::unique_ptr<JitProgram> translated = Translate(Bindings());
+  std::unique_ptr<CompiledProgram> translated = Translate(Bindings());
   ASSERT_TRUE(translated);
   gNestedProgram = translated.get();
   EXPECT_EQ(translated->Run(), nullptr);
@@ -258,7 +258,7 @@ TEST_P(JitTest, TheHostIsYieldedToWhileAWorkerOptimisesAndTranslates) {
 }
 
 // Calls main from a host frame of its own, whose destructors must run too.
-HostObject RunThrough(JitProgram::MainFunction main, bool* unwound) {
+HostObject RunThrough(CompiledProgram::MainFunction main, bool* unwound) {
   Sentinel sentinel{unwound};
   return static_cast<HostObject>(main());
 }
@@ -274,7 +274,7 @@ TEST_P(JitTest, AHostExceptionPassesThroughALandingPadToTheHostsCatch) {
   program.Call("Rethrow", {caught});
   program.Emit(Op::EndTry);
   program.Emit(Op::Leave, program.Nil(kObjectType));
-  std::unique_ptr<JitProgram> translated = Translate(Bindings());
+  std::unique_ptr<CompiledProgram> translated = Translate(Bindings());
   ASSERT_TRUE(translated and translated->Main());
 
   bool outerUnwound = false;
@@ -300,7 +300,7 @@ TEST_P(JitTest, RunawayRecursionRaisesStackOverflowOnTheThreadThatRuns) {
   program.Enter("% main");
   program.Call("Recurse", {});
   program.Emit(Op::Leave, program.Nil(kObjectType));
-  std::unique_ptr<JitProgram> translated = Translate(Bindings());
+  std::unique_ptr<CompiledProgram> translated = Translate(Bindings());
   ASSERT_TRUE(translated and translated->Main());
 
   const auto run = [&] {
@@ -329,7 +329,7 @@ TEST_P(JitTest, ARunMakesItsEngineCurrentAndHandsWhatMainDidNotCatchToRuntimeErr
   program.Emit(Op::HandleException, caught);
   program.Emit(Op::EndTry);
   program.Emit(Op::Leave, caught);
-  std::unique_ptr<JitProgram> translated = Translate(Bindings());
+  std::unique_ptr<CompiledProgram> translated = Translate(Bindings());
   ASSERT_TRUE(translated);
 
   Script script("ZumiScript");
