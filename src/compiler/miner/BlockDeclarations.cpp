@@ -141,12 +141,23 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
         break;
       }
       case token::Dim:
-        if (NextToken() != token::IDENTIFIER) {
+        NextToken();
+        if (!AtDeclaredName()) {
           SkipRestOfLine();
           break;
         }
         [[fallthrough]];
-      case token::IDENTIFIER: {
+      case token::IDENTIFIER:
+      case token::Catch:
+      case token::Each:
+      case token::Finally:
+      case token::In:
+      case token::Lib:
+      case token::Super:
+      case token::Try:
+      case token::Call:
+      case token::AddressOf:
+      case token::WeakAddressOf: {
         std::unique_ptr<PropertySymbol> property = ParsePropertyDeclaration();
         Declare(*property, statement.scope, attributes);
         type->AddProperty(std::move(property));
@@ -311,12 +322,23 @@ void DeclarationReader::ParseModuleBody(ModuleSymbol& module) {
         break;
       }
       case token::Dim:
-        if (NextToken() != token::IDENTIFIER) {
+        NextToken();
+        if (!AtDeclaredName()) {
           SkipRestOfLine();
           break;
         }
         [[fallthrough]];
-      case token::IDENTIFIER: {
+      case token::IDENTIFIER:
+      case token::Catch:
+      case token::Each:
+      case token::Finally:
+      case token::In:
+      case token::Lib:
+      case token::Super:
+      case token::Try:
+      case token::Call:
+      case token::AddressOf:
+      case token::WeakAddressOf: {
         std::unique_ptr<PropertySymbol> property = ParsePropertyDeclaration();
         Declare(*property, scope, attributes);
         module.AddProperty(std::move(property));

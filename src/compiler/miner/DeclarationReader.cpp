@@ -11,7 +11,34 @@ namespace {
 // A type has at most this many dimensions, as the grammar allows.
 constexpr int32_t kMaxDimensions = IRDataType::kMaxDimensions;
 
+// The text of a reserved word that may stand as a declared name, or null.
+const char* ReservedNameText(int32_t code) {
+  switch (code) {
+    case token::Catch: return "Catch";
+    case token::Each: return "Each";
+    case token::Finally: return "Finally";
+    case token::In: return "In";
+    case token::Lib: return "Lib";
+    case token::Super: return "Super";
+    case token::Try: return "Try";
+    case token::Call: return "Call";
+    case token::AddressOf: return "AddressOf";
+    case token::WeakAddressOf: return "WeakAddressOf";
+    case token::Aggregates: return "Aggregates";
+    default: return nullptr;
+  }
+}
+
 }  // namespace
+
+bool DeclarationReader::AtDeclaredName() const {
+  return mToken == token::IDENTIFIER || ReservedNameText(mToken);
+}
+
+KORVstring DeclarationReader::DeclaredNameText() const {
+  const char* reserved = ReservedNameText(mToken);
+  return reserved ? KORVstring(reserved) : TokenText();
+}
 
 void PendingAttributes::DrainInto(DeclarationSymbol& declaration) {
   for (auto& attribute : mItems) declaration.AddAttribute(std::move(attribute));
@@ -316,7 +343,12 @@ void DeclarationReader::ParseParameterList(MethodSymbol& method) {
       case ')':
       case token::EOL:
       case token::EndOfInput: finish(); return;
-      default: break;
+      default:
+        if (AtDeclaredName()) {
+          parameter = std::make_unique<ParameterSymbol>(DeclaredNameText());
+          if (optional) parameter->SetParameterKind(ParameterSymbol::kOptional);
+        }
+        break;
     }
     NextToken();
   }

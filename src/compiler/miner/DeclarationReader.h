@@ -84,11 +84,17 @@ class DeclarationReader {
   // Shared pieces. Those that take the current token leave in it the first token they did not
   // consume.
   int32_t NextToken();
+  // Whether the current token can name a variable, a property or a parameter: an identifier, or a
+  // reserved word that the grammar takes as a name in order to refuse it with its own error.
+  bool AtDeclaredName() const;
+  KORVstring DeclaredNameText() const;
   // Whether the current token is an identifier of that text, letter case ignored.
   bool AtWord(const char* text) const { return mToken == token::IDENTIFIER && TokenText() == text; }
   void ReportDeclarationError() { Report(ErrorCode::Syntax); }
   void Report(ErrorCode code);
   KORVstring ParseDeclarationName();
+  // A declared name, or the word Property, which may name a method.
+  KORVstring ParseMethodName();
   KORVstring ParseTypeName();
   KORVstring ParseQualifiedName(KORVstring firstPart);
   IRDataType ParseTypeSpecification();

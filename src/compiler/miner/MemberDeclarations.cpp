@@ -16,9 +16,17 @@ bool ClosesAnotherBlock(int32_t token) {
 
 }  // namespace
 
+KORVstring DeclarationReader::ParseMethodName() {
+  // A method may be named Property.
+  if (NextToken() == token::Property) return KORVstring("Property");
+  if (mToken == token::IDENTIFIER) return TokenText();
+  ReportDeclarationError();
+  return {};
+}
+
 std::unique_ptr<MethodSymbol> DeclarationReader::ParseMethodDeclaration(MemberSymbol* owner,
                                                                         bool shared) {
-  auto method = std::make_unique<MethodSymbol>(ParseDeclarationName());
+  auto method = std::make_unique<MethodSymbol>(ParseMethodName());
   NextToken();
   if (AtWord("Alias")) {
     if (NextToken() == token::STRING_LITERAL) method->SetAlias(TokenValue().String());
@@ -144,7 +152,7 @@ std::unique_ptr<MethodSymbol> DeclarationReader::ParseExternalDeclaration(bool s
 }
 
 std::unique_ptr<PropertySymbol> DeclarationReader::ParsePropertyDeclaration() {
-  auto property = std::make_unique<PropertySymbol>(TokenText());
+  auto property = std::make_unique<PropertySymbol>(DeclaredNameText());
   int32_t dimensions = 0;
   if (NextToken() == '(') {
     dimensions = CountBoundsDimensions();
@@ -234,7 +242,7 @@ std::unique_ptr<MethodSymbol> DeclarationReader::ParseEventDeclaration() {
 
 std::unique_ptr<DelegateSymbol> DeclarationReader::ParseDelegateDeclaration() {
   NextToken();
-  KORVstring name = ParseDeclarationName();
+  KORVstring name = ParseMethodName();
   int32_t line = CurrentTokenLine();
   MethodSymbol signature{KORVstring()};
   if (NextToken() == '(') {
@@ -395,7 +403,11 @@ void DeclarationReader::ParseTopLevelVariableDeclarations(UnitSymbol& unit) {
         if (mToken == token::EOL) return;
         continue;
       }
-      default: return;
+      default:
+        if (!AtDeclaredName()) return;
+        names.push_back({DeclaredNameText(), CurrentTokenLine(), 0});
+        NextToken();
+        continue;
     }
   }
 }

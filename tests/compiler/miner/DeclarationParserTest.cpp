@@ -237,6 +237,45 @@ Dim p, _
   EXPECT_EQ(FindProperty(*unit, "q")->GetLine(), 7);
 }
 
+TEST(DeclarationParser, ConstantValuesKeepTheirTypesAndSigns) {
+  std::unique_ptr<UnitSymbol> unit = ParseUnit(R"(
+Const A = -5
+Const B = -5000000000
+Const C = -True
+Const D = Not True
+Const E = Not 5
+Const F = -2.5
+Const G = Nil
+Const H = &cFF0000
+Const I = "text"
+Const J = Outer.Inner.K
+Const L = Outer.
+)");
+  ASSERT_TRUE(unit);
+  struct Expected {
+    const char* name;
+    MainType type;
+    int64_t value;
+  };
+  for (const Expected& expected :
+       {Expected{"A", kSInt32Type, -5}, Expected{"B", kSInt64Type, -5000000000},
+        Expected{"C", kBooleanType, 1}, Expected{"D", kBooleanType, 0},
+        Expected{"E", kSInt32Type, 5}, Expected{"H", kColorType, 0xFF0000}}) {
+    ConstantTerm* term = FindConstant(*unit, expected.name)->GetValueTerm();
+    ASSERT_TRUE(term && term->IsLiteral()) << expected.name;
+    EXPECT_EQ(term->GetType().GetMainType(), expected.type) << expected.name;
+    EXPECT_EQ(IntegerValueOf(term->GetValue()), expected.value) << expected.name;
+  }
+  EXPECT_EQ(FindConstant(*unit, "F")->GetValue().Real64(), -2.5);
+  EXPECT_EQ(FindConstant(*unit, "G")->GetType().GetMainType(), kNilType);
+  EXPECT_EQ(FindConstant(*unit, "I")->GetValue().String().View(), "text");
+  for (const char* name : {"J", "L"}) {
+    auto* term = FindConstant(*unit, name)->GetValueTerm();
+    ASSERT_FALSE(term->IsLiteral());
+    EXPECT_EQ(term->toString().View(), name[0] == 'J' ? "Outer.Inner.K" : "Outer.");
+  }
+}
+
 TEST(DeclarationParser, ParametersTakeRolesKindsAndTypes) {
   std::unique_ptr<UnitSymbol> unit = ParseUnit(
       "Sub P(ByRef x As Integer, Optional y As String = \"a\", ParamArray z As Integer, "
@@ -284,6 +323,7 @@ Module M
   Declare Sub Bare Lib "objc" Selector "go"
   Soft
   Declare Function Weak Lib "x" Alias "weak_fn" () As Integer
+  Soft Declare Sub Both Lib "objc" Selector "both"
 End Module
 )");
   ASSERT_TRUE(unit);
@@ -305,6 +345,7 @@ End Module
   EXPECT_EQ(weak->GetDispatchMethod(), MethodSymbol::WeakLinked);
   EXPECT_EQ(weak->GetLinkName().View(), "weak_fn");
   EXPECT_EQ(weak->GetReturnType().GetMainType(), kSInt32Type);
+  EXPECT_EQ(FindMethod(*module, "Both")->GetDispatchMethod(), MethodSymbol::ObjCMessage);
 }
 
 TEST(DeclarationParser, PropertyBlocksAddTheirAccessorsToTheirOwner) {
@@ -404,6 +445,32 @@ End Class
   EXPECT_EQ(a->GetImplementedMethod(0)->GetInterface().Name().View(), "Outer.Shapes.I");
   EXPECT_EQ(a->GetImplementedMethod(0)->GetMethodName().View(), "Run");
   EXPECT_EQ(a->GetImplementedMethod(1)->GetInterface().Name().View(), "J");
+}
+
+TEST(DeclarationParser, ReservedWordsNameWhatTheGrammarRefusesItself) {
+  RecordingHandler failures;
+  ErrorLog log;
+  std::unique_ptr<UnitSymbol> unit = ParseUnit(R"(
+Sub Property(In As Integer, Optional Try As String)
+End Sub
+Dim Each As Integer
+Class A
+  Dim Lib As String
+  Catch As Integer
+End Class
+)",
+                                               &log);
+  ASSERT_TRUE(unit) << log.errors.front().second;
+  MethodSymbol* method = FindMethod(*unit, "Property");
+  ASSERT_TRUE(method);
+  ASSERT_EQ(method->CountParameters(), 2u);
+  EXPECT_EQ(method->GetParameter(0)->Name().View(), "In");
+  EXPECT_EQ(method->GetParameter(1)->GetParameterKind(), ParameterSymbol::kOptional);
+  EXPECT_TRUE(FindProperty(*unit, "Each"));
+  ClassSymbol* a = FindClass(*unit, "A");
+  EXPECT_EQ(FindProperty(*a, "Lib")->GetType().GetMainType(), kStringType);
+  EXPECT_TRUE(FindProperty(*a, "Catch"));
+  EXPECT_TRUE(failures.TakeConditions().empty());
 }
 
 TEST(DeclarationParser, HostDeclarationsReadOneMember) {

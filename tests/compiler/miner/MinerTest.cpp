@@ -165,6 +165,34 @@ TEST_F(ClassHierarchy, NamesEveryMemberForLinking) {
   EXPECT_EQ(FindProperty(*table, "g")->GetType().Declaration(), square);
 }
 
+TEST(Miner, ResolvesAcrossTheUnitsOfOneCompilation) {
+  RecordingHandler failures;
+  std::unique_ptr<UnitSymbol> framework = ParseDeclarationString(
+      KORVstring("Framework"), "Class RuntimeException\nEnd Class\n", nullptr);
+  std::unique_ptr<UnitSymbol> script = ParseDeclarationString(
+      KORVstring("Script"), "Class Oops\n  Inherits RuntimeException\nEnd Class\n", nullptr);
+  ASSERT_TRUE(framework && script);
+  Miner miner;
+  miner.Add(*framework, KORVstring());
+  miner.Add(*script, KORVstring());
+  framework.reset();
+  script.reset();
+  std::unique_ptr<GlobalSymbolTable> table = miner.Resolve();
+  ASSERT_TRUE(table);
+  EXPECT_FALSE(miner.Resolve());
+  EXPECT_EQ(FindClass(*table, "Oops")->GetSuperclass().Declaration(),
+            FindClass(*table, "RuntimeException"));
+  EXPECT_EQ(failures.TakeConditions(), std::vector<std::string>{"mTable"});
+
+  // Two units of one name leave the dependencies ambiguous.
+  std::unique_ptr<UnitSymbol> unit = ParseUnit("Const A = 1\n");
+  Miner twice;
+  twice.Add(*unit, KORVstring());
+  twice.Add(*unit, KORVstring());
+  EXPECT_TRUE(twice.Resolve());
+  EXPECT_EQ(failures.TakeConditions(), std::vector<std::string>{"mTable->VerifyContent()"});
+}
+
 TEST(Miner, NamesNestedContainersByTheirPath) {
   std::unique_ptr<GlobalSymbolTable> table = Resolve(R"(
 Module Utils
