@@ -12,6 +12,7 @@
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/Methods.h"
+#include "compiler/frontend/declarations/SemLists.h"
 #include "compiler/frontend/expressions/Lifetimes.h"
 #include "compiler/frontend/statements/Exceptions.h"
 #include "support/Failure.h"
@@ -19,17 +20,6 @@
 namespace korvel {
 
 namespace {
-
-// Calls fn for every item of the list, or for the item when it stands alone.
-template <typename Fn>
-void ForEachItem(SemBase* items, Fn&& fn) {
-  if (!items) return;
-  if (!items->IsList()) {
-    fn(items);
-    return;
-  }
-  for (SemBase* item = items->First(); item; item = item->NextSibling()) fn(item);
-}
 
 bool IsMethodBodyItem(SemBase* item) { return item->Code() and IsMethodBody(item->Code()); }
 
@@ -82,7 +72,7 @@ void AppendMainProgram(SemBase* items) {
   code->AddLine(TacOpcode::Enter, gContext->GetStringLiteral(WellKnownName(KnownName::Main)));
   code->CallIntrinsic(Intrinsic::RuntimeInit);
   code->AddLine(TacOpcode::Call, gContext->GetStringLiteral(WellKnownName(KnownName::Initialize)));
-  ForEachItem(items, [&](SemBase* item) {
+  ForEachElement(items, [&](SemBase* item) {
     if (item->Code() and !IsMethodBody(item->Code())) code->Append(item);
   });
   code->Place(gContext->blocks.FindExitAddr(kModuleBlock, nullptr));
@@ -127,7 +117,7 @@ void CompileMainProgram(SemBase* items) {
   // the text.
   if (gContext->mIfDepth != 0) ErrorAtCurrentLine(ErrorCode::UnbalancedCompileIf);
   if (!gContext->mNoMainProgram) AppendMainProgram(items);
-  ForEachItem(items, [&](SemBase* item) {
+  ForEachElement(items, [&](SemBase* item) {
     if (IsMethodBodyItem(item)) gContext->mCode->Append(item);
   });
   gContext->CommitStubs();

@@ -15,6 +15,7 @@
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/frontend/Parser.h"
+#include "compiler/frontend/declarations/SemLists.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Lifetimes.h"
 #include "compiler/frontend/expressions/NumericConversions.h"
@@ -67,16 +68,6 @@ constexpr struct {
     {kAssigns, ErrorCode::AssignsParamWithDefaultValue},
     {kExtends, ErrorCode::ExtendsParamWithDefaultValue},
 };
-
-template <typename Fn>
-void ForEachElement(SemBase* list, Fn&& fn) {
-  if (!list) return;
-  if (!list->IsList()) {
-    fn(list);
-    return;
-  }
-  for (SemBase* element = list->First(); element; element = element->NextSibling()) fn(element);
-}
 
 // True when no option is repeated and none conflicts with another.
 bool ValidateParameterOptions(SemBase* options, SemBase* defaultValue) {

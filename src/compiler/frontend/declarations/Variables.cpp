@@ -11,6 +11,7 @@
 #include "compiler/core/symbols/LocalSymbolTable.h"
 #include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/declarations/SemLists.h"
 #include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Assignment.h"
 #include "compiler/frontend/expressions/Conversions.h"
@@ -22,16 +23,6 @@
 namespace korvel {
 
 namespace {
-
-template <typename Fn>
-void ForEachElement(SemBase* list, Fn&& fn) {
-  if (!list) return;
-  if (!list->IsList()) {
-    fn(list);
-    return;
-  }
-  for (SemBase* element = list->First(); element; element = element->NextSibling()) fn(element);
-}
 
 uint32_t CountElements(SemBase* list) {
   uint32_t count = 0;
