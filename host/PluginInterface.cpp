@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "host/HostRuntime.h"
+#include "host/runtime/RuntimeRoutines.h"
 #include "support/Failure.h"
 #include "text/KORVstring.h"
 
@@ -52,11 +53,6 @@ HostObject PluginNewInstance(const char* className) {
 
 void KORVLockObject(HostObject object) { LockObject(object); }
 void KORVUnlockObject(HostObject object) { UnlockObject(object); }
-
-void RuntimeRaiseException(HostObject exception) {
-  if (!KV_CHECK(exception)) return;
-  throw ScriptException(ObjectRef::Retain(exception));
-}
 
 HostString KORVBuildString(const char* bytes, int32_t length) {
   return Build(bytes, length, kEncodingUTF8);
