@@ -27,8 +27,6 @@ void PluginRegisterClass(PluginClassRecord* record) {
 
 HostClass* pluginObjectType(const char* name) { return name ? FindClass(name) : nullptr; }
 
-bool RuntimeObjectIsa(HostObject object, HostClass* type) { return IsA(object, type); }
-
 bool KORVinRuntime() { return Settings().mBuiltApplication; }
 
 CodeAddress KORVLoadGlobalMethod(HostObject, const char* declaration) {

@@ -1,4 +1,4 @@
-// Object references, the exceptions that compiled code raises, and the stack check. An exception
+// The exceptions that compiled code raises, and the stack check. An exception
 // travels as a C++ ScriptException, so that destructors in host frames run on the way and the
 // landing pads of compiled code take it up.
 #include <pthread.h>
@@ -14,7 +14,8 @@
 #include "support/Failure.h"
 #include "text/KORVstring.h"
 
-namespace korvel::runtime {
+namespace korvel {
+namespace runtime {
 namespace {
 
 [[noreturn]] void Raise(const char* className, HostString message = nullptr) {
@@ -57,14 +58,6 @@ uintptr_t FindStackLimit() {
 
 }  // namespace
 
-void RuntimeLockObject(HostObject object) { LockObject(object); }
-void RuntimeUnlockObject(HostObject object) { UnlockObject(object); }
-
-void RuntimeLockUnlockObjects(HostObject value, HostObject old) {
-  LockObject(value);
-  UnlockObject(old);
-}
-
 void RuntimeNilObject() { Raise("NilObjectException"); }
 
 void RaiseOutOfBoundsException() { Raise("OutOfBoundsException"); }
@@ -90,4 +83,8 @@ void RuntimeCheckStack() {
   }
 }
 
-}  // namespace korvel::runtime
+}  // namespace runtime
+
+void RaiseHostException(const char* className) { runtime::Raise(className); }
+
+}  // namespace korvel

@@ -16,6 +16,9 @@ namespace runtime {
 
 }  // namespace runtime
 
+// Throws a new exception of one of the host's exception classes, as the routines do.
+[[noreturn]] void RaiseHostException(const char* className);
+
 // The routine of that link name; null when the host has none.
 CodeAddress RuntimeRoutine(std::string_view name);
 

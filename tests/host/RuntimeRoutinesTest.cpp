@@ -353,6 +353,32 @@ TEST(RuntimeRoutinesTest, LocksCountReferencesAndAcceptNil) {
   Entry<void (*)(CFStringRef)>("UnlockCFString")(shared);  // The creator's reference.
 }
 
+TEST(RuntimeRoutinesTest, ClassTestsAndCheckedCasts) {
+  auto classNamed = reinterpret_cast<HostClass* (*)(const char*)>(HostResolve("pluginObjectType"));
+  HostClass* runtimeException = classNamed("RuntimeException");
+  ASSERT_NE(runtimeException, nullptr);
+  const ObjectRef exception = NewInstance("IllegalCastException");
+  const ObjectRef dictionary = NewInstance("Dictionary");
+
+  auto isa = Entry<bool (*)(HostObject, HostClass*)>("RuntimeObjectIsa");
+  EXPECT_TRUE(isa(exception.get(), runtimeException));
+  EXPECT_FALSE(isa(dictionary.get(), runtimeException));
+  EXPECT_FALSE(isa(nullptr, runtimeException));
+
+  auto cast = Entry<HostObject (*)(HostObject, HostClass*)>("RuntimeCheckCast");
+  const ObjectRef same = ObjectRef::Adopt(cast(exception.get(), runtimeException));
+  EXPECT_EQ(same.get(), exception.get());
+  EXPECT_EQ(Count(exception.get()), 2u);
+  EXPECT_EQ(cast(nullptr, runtimeException), nullptr);
+  try {
+    cast(dictionary.get(), runtimeException);
+    ADD_FAILURE() << "a Dictionary passed as a RuntimeException";
+  } catch (const ScriptException& failure) {
+    EXPECT_EQ(ClassNameOf(failure.Exception()), "IllegalCastException");
+  }
+  EXPECT_EQ(Count(dictionary.get()), 1u);
+}
+
 // Counts the host frames that the unwinding left.
 struct FrameGuard {
   int* mLeft;
