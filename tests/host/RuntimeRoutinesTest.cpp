@@ -379,6 +379,72 @@ TEST(RuntimeRoutinesTest, ClassTestsAndCheckedCasts) {
   EXPECT_EQ(Count(dictionary.get()), 1u);
 }
 
+// A value boxed and then unboxed into the other kinds, as CType between Booleans and numbers
+// does it.
+TEST(RuntimeRoutinesTest, VariantsConvertWhatTheyHold) {
+  const StringRef number(" 2.5");
+  const StringRef truth("TRUE");
+  struct Case {
+    const char* what;
+    HostObject variant;  // Adopted below.
+    int32_t int32;
+    uint64_t uint64;
+    double real;
+    int64_t currency;
+    bool boolean;
+    const char* text;
+  } cases[] = {
+      {"True", Entry<HostObject (*)(bool)>("BooleanToVariant")(true), 1, 1, 1, 10000, true, "True"},
+      {"False", Entry<HostObject (*)(bool)>("BooleanToVariant")(false), 0, 0, 0, 0, false, "False"},
+      {"5", Entry<HostObject (*)(int32_t)>("Int32ToVariant")(5), 5, 5, 5, 50000, true, "5"},
+      {"-1", Entry<HostObject (*)(int32_t)>("Int32ToVariant")(-1), -1, kMaxUInt64, -1, -10000, true,
+       "-1"},
+      {"UInt32 max", Entry<HostObject (*)(uint32_t)>("UInt32ToVariant")(UINT32_MAX), -1, UINT32_MAX,
+       4294967295.0, 42949672950000, true, "4294967295"},
+      {"UInt64 max", Entry<HostObject (*)(uint64_t)>("UInt64ToVariant")(kMaxUInt64), -1, kMaxUInt64,
+       0x1p64, kMaxInt64, true, "18446744073709551615"},
+      {"Int64 min", Entry<HostObject (*)(int64_t)>("Int64ToVariant")(kMinInt64), 0, 1ull << 63,
+       -0x1p63, kMinInt64, true, "-9223372036854775808"},
+      {"0.0", Entry<HostObject (*)(double)>("DoubleToVariant")(0.0), 0, 0, 0, 0, false, "0"},
+      {"-2.75", Entry<HostObject (*)(double)>("DoubleToVariant")(-2.75), -2, 0, -2.75, -27500, true,
+       "-2.75"},
+      {"NaN", Entry<HostObject (*)(double)>("DoubleToVariant")(kNaN), 0, 0, kNaN, 0, true, "NaN"},
+      {"Single 0.5", Entry<HostObject (*)(float)>("SingleToVariant")(0.5f), 0, 0, 0.5, 5000, true,
+       "0.5"},
+      {"Currency 2.75", Entry<HostObject (*)(int64_t)>("CurrencyToVariant")(27500), 2, 2, 2.75,
+       27500, true, "2.75"},
+      {"Currency -0.0001", Entry<HostObject (*)(int64_t)>("CurrencyToVariant")(-1), 0, 0, -0.0001,
+       -1, true, "-0.0001"},
+      {"\" 2.5\"", Entry<HostObject (*)(HostString)>("StringToVariant")(number.get()), 2, 2, 2.5,
+       25000, true, " 2.5"},
+      {"\"TRUE\"", Entry<HostObject (*)(HostString)>("StringToVariant")(truth.get()), 0, 0, 0, 0,
+       true, "TRUE"},
+      {"nil", nullptr, 0, 0, 0, 0, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ObjectRef variant = ObjectRef::Adopt(c.variant);
+    EXPECT_EQ(Entry<int32_t (*)(HostObject)>("VariantToInt32")(variant.get()), c.int32);
+    EXPECT_EQ(Entry<uint64_t (*)(HostObject)>("VariantToUInt64")(variant.get()), c.uint64);
+    const double real = Entry<double (*)(HostObject)>("VariantToDouble")(variant.get());
+    EXPECT_TRUE(real == c.real || (std::isnan(real) && std::isnan(c.real))) << real;
+    const float single = Entry<float (*)(HostObject)>("VariantToSingle")(variant.get());
+    EXPECT_TRUE(single == static_cast<float>(real) || (std::isnan(single) && std::isnan(real)));
+    EXPECT_EQ(Entry<int64_t (*)(HostObject)>("VariantToCurrency")(variant.get()), c.currency);
+    EXPECT_EQ(Entry<bool (*)(HostObject)>("VariantToBoolean")(variant.get()), c.boolean);
+    EXPECT_EQ(Result(Entry<HostString (*)(HostObject)>("VariantToString")(variant.get())), c.text);
+  }
+  EXPECT_EQ(Count(number.get()), 1u);
+
+  const ObjectRef dictionary = NewInstance("Dictionary");
+  try {
+    Entry<int32_t (*)(HostObject)>("VariantToInt32")(dictionary.get());
+    ADD_FAILURE() << "a Dictionary unboxed as a number";
+  } catch (const ScriptException& failure) {
+    EXPECT_EQ(ClassNameOf(failure.Exception()), "TypeMismatchException");
+  }
+}
+
 // Counts the host frames that the unwinding left.
 struct FrameGuard {
   int* mLeft;
