@@ -445,6 +445,94 @@ TEST(RuntimeRoutinesTest, VariantsConvertWhatTheyHold) {
   }
 }
 
+// An array as compiled code makes and fills one, and reads it through its table.
+template <typename T>
+struct Table {
+  ArrayObject* mArray;
+  T Get(int32_t index) const {
+    return reinterpret_cast<T (*)(ArrayObject*, int32_t)>(mArray->mTable->mGetChecked)(mArray,
+                                                                                       index);
+  }
+  void Set(T value, int32_t index) const {
+    reinterpret_cast<void (*)(ArrayObject*, T, int32_t)>(mArray->mTable->mSetUnchecked)(
+        mArray, value, index);
+  }
+  int32_t UBound(int32_t dimension) const {
+    return reinterpret_cast<int32_t (*)(ArrayObject*, int32_t)>(mArray->mTable->mUBound)(mArray,
+                                                                                         dimension);
+  }
+};
+
+ObjectRef NewArray(ArrayElementCode code, int32_t upperBound) {
+  auto create = Entry<HostObject (*)(int32_t, int32_t, int32_t)>("CreateArray");
+  return ObjectRef::Adopt(create(1, static_cast<int32_t>(code), upperBound));
+}
+
+template <typename Raise>
+std::string RaisedClass(Raise raise) {
+  try {
+    raise();
+  } catch (const ScriptException& exception) {
+    return ClassNameOf(exception.Exception());
+  }
+  return "nothing";
+}
+
+TEST(RuntimeRoutinesTest, ParameterArraysOfDoublesFeedMinAndMax) {
+  const ObjectRef array = NewArray(ArrayElementCode::kDouble, 2);
+  const Table<double> doubles{reinterpret_cast<ArrayObject*>(array.get())};
+  EXPECT_EQ(doubles.UBound(1), 2);
+  EXPECT_EQ(doubles.Get(1), 0.0);
+  for (int32_t index = 0; index <= 2; ++index) doubles.Set(index * 1.5 - 1, index);
+  EXPECT_EQ(doubles.Get(2), 2.0);
+
+  using Extreme = double (*)(double, double, ArrayObject*);
+  auto* others = reinterpret_cast<ArrayObject*>(array.get());
+  EXPECT_EQ(Entry<Extreme>("RuntimeMax")(0.5, 1.0, others), 2.0);
+  EXPECT_EQ(Entry<Extreme>("RuntimeMin")(0.5, 1.0, others), -1.0);
+  EXPECT_EQ(Entry<Extreme>("RuntimeMax")(0.5, 1.0, nullptr), 1.0);
+  const ObjectRef empty = NewArray(ArrayElementCode::kDouble, -1);
+  EXPECT_EQ(Entry<Extreme>("RuntimeMin")(0.5, 1.0, reinterpret_cast<ArrayObject*>(empty.get())),
+            0.5);
+
+  // No subscript or dimension outside the bounds reaches memory.
+  for (int32_t outside : {-1, 3, INT32_MIN}) {
+    EXPECT_EQ(RaisedClass([&] { doubles.Get(outside); }), "OutOfBoundsException") << outside;
+    EXPECT_EQ(RaisedClass([&] { doubles.Set(1, outside); }), "OutOfBoundsException") << outside;
+  }
+  EXPECT_EQ(RaisedClass([&] { doubles.UBound(2); }), "OutOfBoundsException");
+}
+
+TEST(RuntimeRoutinesTest, ArraysHoldReferencesOnTheirElements) {
+  const StringRef text("kept");
+  {
+    const ObjectRef array = NewArray(ArrayElementCode::kString, 1);
+    const Table<HostString> strings{reinterpret_cast<ArrayObject*>(array.get())};
+    strings.Set(text.get(), 0);
+    strings.Set(text.get(), 0);
+    EXPECT_EQ(Count(text.get()), 2u);
+    EXPECT_EQ(strings.Get(1), nullptr);
+    const StringRef read = StringRef::Adopt(strings.Get(0));  // With a reference for the reader.
+    EXPECT_EQ(Count(text.get()), 3u);
+  }
+  EXPECT_EQ(Count(text.get()), 1u);
+
+  auto create = Entry<HostObject (*)(int32_t, int32_t, int32_t, int32_t)>("CreateArray");
+  const ObjectRef grid =
+      ObjectRef::Adopt(create(2, static_cast<int32_t>(ArrayElementCode::kInt16), 1, 2));
+  auto* array = reinterpret_cast<ArrayObject*>(grid.get());
+  auto set = reinterpret_cast<void (*)(ArrayObject*, int16_t, int32_t, int32_t)>(
+      array->mTable->mSetChecked);
+  auto get =
+      reinterpret_cast<int16_t (*)(ArrayObject*, int32_t, int32_t)>(array->mTable->mGetChecked);
+  set(array, -7, 1, 2);
+  EXPECT_EQ(get(array, 1, 2), -7);
+  EXPECT_EQ(get(array, 0, 2), 0);
+  EXPECT_EQ(RaisedClass([&] { get(array, 2, 0); }), "OutOfBoundsException");
+  EXPECT_EQ(reinterpret_cast<int32_t (*)(ArrayObject*, int32_t)>(array->mTable->mUBound)(array, 2),
+            2);
+}
+
 // Counts the host frames that the unwinding left.
 struct FrameGuard {
   int* mLeft;
