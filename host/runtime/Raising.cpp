@@ -1,6 +1,6 @@
-// The exceptions that compiled code raises, and the stack check. An exception
-// travels as a C++ ScriptException, so that destructors in host frames run on the way and the
-// landing pads of compiled code take it up.
+// The exceptions that compiled code raises, and the stack check. An exception travels as a C++
+// ScriptException, so that destructors in host frames run on the way and the landing pads of
+// compiled code take it up.
 #include <pthread.h>
 
 #include <algorithm>
