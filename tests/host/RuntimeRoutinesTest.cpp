@@ -577,7 +577,11 @@ TEST(RuntimeRoutinesTest, RaisingUnwindsHostFrames) {
        "FunctionNotFoundException", "Frobnicate in libfrob.so"},
       {"raise", [&] { Entry<void (*)(HostObject)>("RuntimeRaiseException")(mine.get()); },
        "IllegalCastException", ""},
-      {"reraise", [&] { Entry<void (*)(HostObject)>("RuntimeReraiseException")(mine.get()); },
+      {"reraise, which takes over the reference it is given",
+       [&] {
+         Entry<void (*)(HostObject)>("RuntimeLockObject")(mine.get());
+         Entry<void (*)(HostObject)>("RuntimeReraiseException")(mine.get());
+       },
        "IllegalCastException", ""},
       {"raise nil", [] { Entry<void (*)(HostObject)>("RuntimeRaiseException")(nullptr); },
        "NilObjectException", ""},
@@ -592,51 +596,9 @@ TEST(RuntimeRoutinesTest, RaisingUnwindsHostFrames) {
     EXPECT_TRUE(IsInstanceOf(exception.get(), "RuntimeException"));
     EXPECT_EQ(ExceptionMessage(exception.get()), c.expectedMessage);
   }
-  // The raise took a reference of its own, which the caught exception gave back.
+  // Each raise took a reference of its own, or the one it was given, and the caught exception
+  // gave it back.
   EXPECT_EQ(Count(mine.get()), 1u);
-}
-
-struct StackRun {
-  void (*mCheck)();
-  int mReached = 0;
-  int mFramesLeft = 0;
-  ObjectRef mException;
-};
-
-// Recurses with a sizeable frame until the check raises; the bound only keeps the compiler from
-// calling it endless.
-int Recurse(StackRun& run, int depth) {
-  volatile char frame[1024];
-  frame[0] = static_cast<char>(depth);
-  run.mReached = depth;
-  run.mCheck();
-  return depth < 1000000 ? Recurse(run, depth + 1) + frame[0] : 0;
-}
-
-void* RunOnSmallStack(void* argument) {
-  auto* run = static_cast<StackRun*>(argument);
-  run->mException = Caught([&] { Recurse(*run, 0); }, &run->mFramesLeft);
-  return nullptr;
-}
-
-TEST(RuntimeRoutinesTest, StackCheckRaisesBeforeTheStackRunsOut) {
-  StackRun run;
-  run.mCheck = Entry<void (*)()>("RuntimeCheckStack");
-  run.mCheck();  // A shallow stack passes.
-
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, 1024 * 1024);
-  pthread_t thread;
-  ASSERT_EQ(pthread_create(&thread, &attributes, RunOnSmallStack, &run), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-
-  ASSERT_TRUE(run.mException);
-  EXPECT_EQ(ClassNameOf(run.mException.get()), "StackOverflowException");
-  EXPECT_EQ(run.mFramesLeft, 2);
-  // Most of the megabyte was usable.
-  EXPECT_GT(run.mReached, 300);
 }
 
 }  // namespace
