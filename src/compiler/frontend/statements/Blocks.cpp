@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "compiler/core/context/SemBase.h"
+#include "compiler/core/context/SrcContext.h"
 #include "compiler/core/symbols/LocalSymbolTable.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "support/Failure.h"
@@ -17,14 +19,20 @@ SemBase* CompileStatementBlock(SemBase*) {
   return nullptr;
 }
 
-SemBase* FinalizeTemporaries(SemBase*) {
+SemBase* FinalizeTemporaries(SemBase* value) {
+  if (!value or !value->Code()) return value;
+  TemporaryList* temporaries = value->Temporaries();
+  if (!temporaries or temporaries->empty()) return value;
+  // NotBuiltYet: the release of each temporary (FinalizeVariable).
   NotBuiltYet("FinalizeTemporaries");
-  return nullptr;
+  return value;
 }
 
-SemBase* CompileDebugEntry(SemBase*) {
-  NotBuiltYet("CompileDebugEntry");
-  return nullptr;
+SemBase* CompileDebugEntry(SemBase* code) {
+  if (!KV_CHECK(code, "code") or !gContext->mPragmas.mDebug) return code;
+  SemCode* entry = NewSemCode(IRDataType(), &code->GetSourceRange());
+  entry->CallIntrinsic(Intrinsic::DebuggerHook);
+  return ConcatenateCode(entry, code);
 }
 
 SemBase* CompileBreakStatement() {
