@@ -1,0 +1,96 @@
+// A compilation inside a method scope, with makers of constants and variables for the expression
+// actions, and a print of the TAC that they emit in which temporaries read t1, t2, ... in order.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "compiler/core/context/SemBase.h"
+#include "compiler/core/symbols/LocalSymbolTable.h"
+#include "compiler/core/symbols/Scopes.h"
+#include "compiler/core/tac/TacAddr.h"
+#include "compiler/core/tac/TacLine.h"
+#include "tests/compiler/core/context/CompileFixture.h"
+#include "tests/support/RecordingHandler.h"
+
+namespace korvel {
+
+class ExpressionFixture : public CompileFixture {
+ protected:
+  ExpressionFixture() {
+    PushSymTable(std::make_unique<MethodSymbolTable>(KORVstring("Test")));
+    SetCurrentTokenLine(3);
+  }
+
+  static IRDataType Type(MainType type) { return IRDataType(type); }
+
+  SemBase* Int32(int32_t value) { return Literal(value, kSInt32Type); }
+  SemBase* Literal(int64_t value, MainType type) {
+    return NewSemValue(context.GetLiteral(value, type), nullptr);
+  }
+  SemBase* Typed(const ConstantValue& value, MainType type) {
+    return NewSemValue(context.GetTypedLiteral(value, IRDataType(type)), nullptr);
+  }
+  SemBase* Double(double value) { return Typed(ConstantValue(value), kReal64Type); }
+  SemBase* Single(float value) { return Typed(ConstantValue(value), kReal32Type); }
+  SemBase* String(const char* text) {
+    return NewSemValue(context.GetStringLiteral(KORVstring(text)), nullptr);
+  }
+  static SemBase* Boolean(bool value) {
+    return NewSemValue(value ? gTrueOperand : gFalseOperand, nullptr);
+  }
+
+  // A local variable of the method, used so that it is not warned of.
+  SemBase* Var(const char* name, const IRDataType& type) {
+    VariableSymbol* variable = context.mSymbols->NewVariable(KORVstring(name), type);
+    variable->SetMarkedUsed(true);
+    return NewSemValue(variable->SymbolTacAddr(), nullptr);
+  }
+  SemBase* Var(const char* name, MainType type) { return Var(name, IRDataType(type)); }
+
+  // Code that computes a value of the type with one marked line, as a call would.
+  static SemBase* Computed(MainType type, int32_t mark) {
+    SemCode* code = NewSemCode(IRDataType(type), nullptr);
+    code->AddLine(TacOpcode::Nop, gContext->GetLiteral(mark, kSInt32Type));
+    return code;
+  }
+
+  static SemCode* NewCode() { return NewSemCode(IRDataType(), nullptr); }
+
+  // The constant as source text and its type, "3:Int32".
+  static std::string Constant(SemBase* value) {
+    if (!value || !value->IsConstant()) return "<not constant>";
+    return OperandText(*value->GetAddr()) + ":" + std::string(value->GetType().ToString().View());
+  }
+
+  static std::string Tac(SemBase* value) {
+    if (!value || !value->Code()) return "";
+    // Locals of the method print with its name in front, which says nothing here.
+    const std::string printed =
+        std::regex_replace(PrintTac(*value->Code()), std::regex("Test\\."), "");
+    static const std::regex temporary("[0-9A-F]{8}");
+    std::map<std::string, std::string> names;
+    std::string out;
+    auto at = printed.cbegin();
+    for (std::sregex_iterator it(printed.begin(), printed.end(), temporary), end; it != end; ++it) {
+      out.append(at, (*it)[0].first);
+      auto [entry, added] = names.try_emplace(it->str(), "t" + std::to_string(names.size() + 1));
+      out += entry->second;
+      at = (*it)[0].second;
+    }
+    out.append(at, printed.cend());
+    return out;
+  }
+
+  std::vector<int32_t> Codes() const { return listener.Codes(); }
+  const RecordingListener::Heard& Last() const { return listener.heard.back(); }
+
+  RecordingHandler failures;
+};
+
+}  // namespace korvel
