@@ -5,6 +5,7 @@
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/MethodSymbol.h"
+#include "compiler/frontend/expressions/NumericConversions.h"
 #include "support/Failure.h"
 
 namespace korvel {
@@ -159,9 +160,7 @@ bool ParamAndArgAreCompatible(const IRDataType& parameter, const IRDataType& arg
   }
   if (parameter == argument) return true;
   if (argument.GetMainType() == kReferenceType and argument.AsElement() == parameter) return true;
-  // NotBuiltYet: the implicit conversion test of the conversions (CanConvert) decides the rest.
-  NotBuiltYet("implicit conversion test");
-  return false;
+  return CanConvert(parameter, argument, needs, kImplicit);
 }
 
 ErrorCode IsLegalMethodVariant(const MethodSymbol* candidate, const IRDataType& baseType,
@@ -202,22 +201,24 @@ int32_t CountCallConversions(const MethodSymbol* method, const IRDataType& baseT
   if (TakesReceiver(method)) argumentTypes.insert(argumentTypes.begin(), baseType);
   const ArgumentMatch match = MatchArguments(method, argumentTypes.size());
   int32_t count = 0;
-  const auto count_one = [&](bool fits, bool needs) {
+  const auto count_one = [&](const ParameterSymbol* parameter, const IRDataType& type, uint32_t k) {
+    bool needs = false;
+    const bool fits = parameter ? ArgumentFits(parameter, argumentTypes[k], &needs)
+                                : ParamAndArgAreCompatible(type, argumentTypes[k], &needs);
     KV_CHECK(fits, "ParamAndArgAreCompatible");
     if (needs) ++count;
   };
   for (uint32_t i = 0; i < match.bindings.size(); ++i) {
     const ParameterBinding& binding = match.bindings[i];
     const ParameterSymbol* parameter = method->GetParameter(i);
-    bool needs = false;
     if (binding.source == ParameterBinding::kArgument) {
-      count_one(ArgumentFits(parameter, argumentTypes[binding.first], &needs), needs);
+      count_one(parameter, IRDataType(), binding.first);
     } else if (binding.source == ParameterBinding::kPacked) {
       KV_CHECK(parameter->GetType().GetMainType() == kArrayType,
                "kArrayType == paramType.GetMainType()");
       const IRDataType element = ParamArrayElement(parameter->GetType());
       for (uint32_t k = binding.first; k < binding.first + binding.count; ++k) {
-        count_one(ParamAndArgAreCompatible(element, argumentTypes[k], &needs), needs);
+        count_one(nullptr, element, k);
       }
     }
   }

@@ -6,6 +6,7 @@
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/symbols/LocalSymbolTable.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/expressions/Lifetimes.h"
 #include "support/Failure.h"
 
 namespace korvel {
@@ -23,9 +24,13 @@ SemBase* FinalizeTemporaries(SemBase* value) {
   if (!value or !value->Code()) return value;
   TemporaryList* temporaries = value->Temporaries();
   if (!temporaries or temporaries->empty()) return value;
-  // NotBuiltYet: the release of each temporary (FinalizeVariable).
-  NotBuiltYet("FinalizeTemporaries");
-  return value;
+  SemCode* released = NewSemCodeWithResult(value, nullptr);
+  released->SetSourceRange(value->GetSourceRange());
+  const TemporaryList held = *temporaries;
+  released->Append(value);
+  for (VariableSymbol* temporary : held) FinalizeVariable(temporary, released);
+  released->GetTemporaries().clear();
+  return released;
 }
 
 SemBase* CompileDebugEntry(SemBase* code) {

@@ -4,6 +4,7 @@
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/statements/Blocks.h"
 #include "support/Failure.h"
 
@@ -15,11 +16,7 @@ SemCode* EmptyCode() { return NewSemCode(IRDataType(), nullptr); }
 
 // Moves the condition's code into code and answers its value as a Boolean.
 SemBase* AsBoolean(SemBase* condition, SemCode* code) {
-  if (condition->GetType().GetMainType() != kBooleanType) {
-    // NotBuiltYet: the implicit conversion of any other value (CompileRefAs to Boolean).
-    NotBuiltYet("conversion of a condition to Boolean");
-  }
-  return FlattenExpression(condition, code);
+  return CompileRefAs(condition, IRDataType(kBooleanType), code);
 }
 
 void AppendIfCode(SemCode* code, SemBase* part) {

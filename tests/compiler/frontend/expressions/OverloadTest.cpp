@@ -75,6 +75,20 @@ TEST_F(OverloadTest, TypesAndCountsChooseAmongOverloads) {
   EXPECT_EQ(Choose({byNumber, byText, two}, {kInt32, kString}).first, 2);
 }
 
+TEST_F(OverloadTest, ACandidateWithoutConversionsBeatsOnesWithThem) {
+  const IRDataType kDouble(kReal64Type), kSingle(kReal32Type);
+  MethodSymbol* exact = Add(Method("f", {{"a", kInt32}}));
+  MethodSymbol* wider = Add(Method("f", {{"a", kDouble}}));
+  MethodSymbol* single = Add(Method("f", {{"a", kSingle}}));
+  EXPECT_EQ(CountCallConversions(wider, kNone, {kInt32}), 1);
+  EXPECT_EQ(Choose({wider, exact}, {kInt32}).first, 1);
+  EXPECT_EQ(Choose({exact, wider}, {kInt32}).first, 0);
+  EXPECT_EQ(Choose({wider}, {kInt32}), std::make_pair(0, 0));
+  // Two candidates that both convert are not weighed against each other.
+  EXPECT_EQ(Choose({wider, single}, {kInt32}), std::make_pair(-1, 24));
+  EXPECT_EQ(Choose({exact}, {kString}), std::make_pair(-1, 9));
+}
+
 TEST_F(OverloadTest, RefusalsOfTheOnlyCandidate) {
   MethodSymbol* optional = Add(Method("f", {{"a", kInt32}, {"b", kInt32}, {"c", kInt32}}));
   MakeOptional(optional, 1, 5);
