@@ -326,11 +326,6 @@ SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, Result
   return Placeholder(usage);
 }
 
-SemBase* CompileScopeLookup(SemBase*, SemBase*, SemBase*, SemBase*, ResultUsage) {
-  NotBuiltYet("CompileScopeLookup");
-  return nullptr;
-}
-
 SemBase* CompileSelf() {
   // The receiver is the method's implicit parameter.
   SemBase* self = FindLocalSymbol(NewSemIdentifier(WellKnownName(KnownName::Self)), true);

@@ -22,11 +22,6 @@ SemBase* CompileAddRemoveHandler(SemBase*, SemBase*, SemBase*, bool) {
   return nullptr;
 }
 
-SemBase* CompileRaiseEvent(SemBase*, SemBase*, ResultUsage) {
-  NotBuiltYet("CompileRaiseEvent");
-  return nullptr;
-}
-
 void ResetReturnTemp(SemBase* temporary, SemCode* code) {
   if (!KV_CHECK(temporary) || !KV_CHECK(code)) return;
   if (temporary->GetType().RefCounted()) code->AddLine(TacOpcode::Unlock, temporary->GetAddr());
