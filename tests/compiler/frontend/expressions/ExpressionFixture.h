@@ -6,7 +6,6 @@
 
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -71,19 +70,25 @@ class ExpressionFixture : public CompileFixture {
   static std::string Tac(SemBase* value) {
     if (!value || !value->Code()) return "";
     // Locals of the method print with its name in front, which says nothing here.
-    const std::string printed =
-        std::regex_replace(PrintTac(*value->Code()), std::regex("Test\\."), "");
-    static const std::regex temporary("[0-9A-F]{8}");
+    std::string printed = PrintTac(*value->Code());
+    for (size_t at; (at = printed.find("Test.")) != std::string::npos;) printed.erase(at, 5);
+    // A temporary's name is eight upper-case hexadecimal digits.
+    const auto isDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
     std::map<std::string, std::string> names;
     std::string out;
-    auto at = printed.cbegin();
-    for (std::sregex_iterator it(printed.begin(), printed.end(), temporary), end; it != end; ++it) {
-      out.append(at, (*it)[0].first);
-      auto [entry, added] = names.try_emplace(it->str(), "t" + std::to_string(names.size() + 1));
-      out += entry->second;
-      at = (*it)[0].second;
+    size_t at = 0;
+    while (at < printed.size()) {
+      size_t run = 0;
+      while (at + run < printed.size() && run < 8 && isDigit(printed[at + run])) ++run;
+      if (run == 8) {
+        auto [entry, added] =
+            names.try_emplace(printed.substr(at, 8), "t" + std::to_string(names.size() + 1));
+        out += entry->second;
+        at += 8;
+      } else {
+        out += printed[at++];
+      }
     }
-    out.append(at, printed.cend());
     return out;
   }
 
