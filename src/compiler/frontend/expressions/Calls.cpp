@@ -236,6 +236,13 @@ bool ContainsFolded(std::string_view text, std::string_view word) {
 SemCode* CompileCall(MethodSymbol* target, SemBase* base, SemBase* arguments) {
   if (!KV_CHECK(target, "target")) return NewSemCode(IRDataType(), nullptr);
   SemCode* code = NewCallCode(target);
+  // Wherever the declaration came from, a false #If branch included, a sandboxed script calls
+  // no external function.
+  if (gContext->mSandbox and target->External() and
+      target->GetDispatchMethod() != MethodSymbol::Delegate) {
+    ErrorAtCurrentLine(ErrorCode::KvScriptSandboxDeclare);
+    return code;
+  }
   const int32_t dispatch = target->GetDispatchMethod();
   if (!KV_CHECK(dispatch >= 0 and dispatch < static_cast<int32_t>(std::size(kBuilders)), "0")) {
     return code;

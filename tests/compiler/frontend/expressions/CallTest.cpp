@@ -201,6 +201,16 @@ TEST_F(CallTest, ACFStringIsLockedUnlessTheFunctionMadeIt) {
   }
 }
 
+TEST_F(CallTest, TheSandboxRefusesExternalFunctions) {
+  MethodSymbol* beep = Add(Method("Beep", {}));
+  beep->SetExternal(true);
+  MethodSymbol* own = Add(Method("Own", {}));
+  context.mSandbox = true;
+  EXPECT_EQ(Tac(CompileCall(beep, nullptr, nullptr)), "");
+  EXPECT_EQ(Tac(CompileCall(own, nullptr, nullptr)), "  Call \"Own\"\n");
+  EXPECT_THAT(Codes(), ElementsAre(132));
+}
+
 TEST_F(CallTest, ACallStatementNeedsCode) {
   MethodSymbol* text = Add(Method("Text", {}, IRDataType(kStringType)));
   SemBase* call = CompileCall(text, nullptr, nullptr);
