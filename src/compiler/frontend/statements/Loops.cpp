@@ -135,7 +135,9 @@ SemBase* CompileNext(SemBase* variable, SemBase* loop, bool downTo, SemBase* end
 }
 
 SemBase* CompileForEachLoop(SemBase* variable, SemBase* collection) {
-  KV_CHECK(variable and collection, "variable and array");
+  KV_CHECK(variable, "variable");
+  // "For Each x In ()" names no array.
+  if (!collection) ErrorAtCurrentLine(ErrorCode::Syntax);
   gContext->blocks.Enter(kForBlock, variable);
   return CompileDebugEntry(EmptyCode());
 }
@@ -152,11 +154,8 @@ SemBase* CompileNextEachLoop(SemBase* variable, SemBase* collection, SemBase* lo
   SemBase* upperBound = code->NewTemp(int32Type, nullptr, true, false);
   CheckNextVariable(nextVariable, variable);
 
-  // "For Each x In ()" gives no array.
-  if (!collection) {
-    Error(ErrorCode::SubscriptNonArray, code->GetSourceRange());
-    return code;
-  }
+  // Reported at the head of the loop.
+  if (!collection) return code;
   if (collection->GetType().GetMainType() == kReferenceType) {
     // NotBuiltYet: the dereference of a ByRef array (CompileRefAs to its element type).
     NotBuiltYet("For Each over a ByRef array");

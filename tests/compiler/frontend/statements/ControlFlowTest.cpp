@@ -153,7 +153,8 @@ TEST_F(ControlFlowTest, ExitAndContinueJumpToTheLabelsOfTheInnermostLoop) {
     EXPECT_EQ(Tac(CompileWend(Flag("c"), head, LoopBody(body))),
               "L" + top + ":\n" + "  IfEQI @c:Boolean, False -> L" + e + "\n" + "  Jump -> L" + e +
                   "\n" + "  Jump -> L" + c + "\n" + "L" + c + ":\n" +
-                  (yield ? "  Intrinsic 145\n" : "") + "  Jump -> L" + top + "\n" + "L" + e + ":\n");
+                  (yield ? "  Intrinsic 145\n" : "") + "  Jump -> L" + top + "\n" + "L" + e +
+                  ":\n");
   }
   EXPECT_EQ(context.blocks.Count(), 0u);
   EXPECT_THAT(listener.Codes(), IsEmpty());
@@ -189,6 +190,17 @@ TEST_F(ControlFlowTest, ExitAndContinueWithoutTheirBlock) {
   EXPECT_EQ(listener.heard[0].info, (Info{{"BlockType", "Do"}, {"Reason", "exit"}}));
   EXPECT_EQ(listener.heard[1].info, (Info{{"BlockType", "For i"}, {"Reason", "exit"}}));
   EXPECT_EQ(listener.heard[3].info, (Info{{"BlockType", "loop"}, {"Reason", "continue"}}));
+}
+
+TEST_F(ControlFlowTest, ForEachOverNothingOrOverNoArray) {
+  SemBase* head = CompileForEachLoop(NewSemIdentifier(KORVstring("x")), nullptr);
+  CompileNextEachLoop(NewSemIdentifier(KORVstring("x")), nullptr, head, nullptr, nullptr);
+  EXPECT_THAT(listener.Codes(), ElementsAre(1));
+  SemBase* number = NewSemValue(gOneOperand, nullptr);
+  head = CompileForEachLoop(NewSemIdentifier(KORVstring("x")), number);
+  CompileNextEachLoop(NewSemIdentifier(KORVstring("x")), number, head, nullptr, nullptr);
+  EXPECT_THAT(listener.Codes(), ElementsAre(1, 16));
+  EXPECT_EQ(context.blocks.Count(), 0u);
 }
 
 TEST_F(ControlFlowTest, AWhileWithoutConditionStaysOpen) {
