@@ -322,6 +322,8 @@ SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, Result
       pending = ErrorCode::IllegalUseOfCall;
     }
   }
+  // The caller asked to hear of nothing, and has the miss.
+  if (pending == kNoPendingError) return nullptr;
   Error(pending, range);
   return Placeholder(usage);
 }

@@ -22,7 +22,9 @@ enum ResultUsage : int32_t {
 // The error of a lookup that finds nothing, when none is pending.
 inline constexpr ErrorCode kNoPendingError = ErrorCode{0};
 
-// A name that stands alone; the value is the one assigned, or null.
+// A name that stands alone; the value is the one assigned, or null. A miss reports the pending
+// error, or the refusal met on the way, and answers a placeholder; with no error pending and no
+// refusal met, outside a Call statement, it reports nothing and answers null.
 SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, ResultUsage usage,
                        ErrorCode pendingError, bool afterCall);
 // A member of the object's value.

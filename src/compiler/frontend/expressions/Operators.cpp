@@ -223,7 +223,10 @@ SemBase* CompileBinop(SemBase* left, int32_t op, SemBase* right) {
     common = resultType = IRDataType(kSInt32Type);
   } else if (op == '^' || (op == '/' && common.GetMainType() != kCurrencyType)) {
     common = resultType = IRDataType(kReal64Type);
-  } else if (op == '-' && common.GetMainType() == kPtrType) {
+  } else if (op == '-' && Dereferenced(typeA).GetMainType() == kPtrType &&
+             Dereferenced(typeB).GetMainType() == kPtrType) {
+    // The distance between two pointers. A Ptr less an integer stays a Ptr, so that no address
+    // passes through an Int32 where pointers are wider.
     resultType = IRDataType(kSInt32Type);
   } else if (IsComparison(op)) {
     resultType = IRDataType(kBooleanType);
@@ -238,8 +241,14 @@ SemBase* CompileBinop(SemBase* left, int32_t op, SemBase* right) {
   const bool swapped = row && row->swapped;
   SemBase* first = swapped ? right : left;
   SemBase* second = swapped ? left : right;
-  TacAddr* a = CompileRefAs(first, common, result)->GetAddr();
-  TacAddr* b = CompileRefAs(second, common, result)->GetAddr();
+  // An integer added to or compared with a Ptr stays an integer: the back ends take it as a byte
+  // offset or a number of the pointer's width, extended by its sign.
+  const auto operandType = [&](SemBase* operand) {
+    const IRDataType own = Dereferenced(operand->GetType());
+    return common.GetMainType() == kPtrType && own.IsInteger() ? own : common;
+  };
+  TacAddr* a = CompileRefAs(first, operandType(first), result)->GetAddr();
+  TacAddr* b = CompileRefAs(second, operandType(second), result)->GetAddr();
   if (!row || !(row->columns & ColumnOf(common))) {
     Error(ErrorCode::UndefinedOperator, range);
     return result;

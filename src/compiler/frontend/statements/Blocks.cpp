@@ -15,9 +15,19 @@ void OpenBlockScope() { PushSymTable(std::make_unique<BlockSymbolTable>()); }
 
 void CloseScope() { PopSymTable(); }
 
-SemBase* CompileStatementBlock(SemBase*) {
-  NotBuiltYet("CompileStatementBlock");
-  return nullptr;
+SemBase* CompileStatementBlock(SemBase* statements) {
+  SemCode* block = NewSemCode(IRDataType(), nullptr);
+  if (statements) block->SetSourceRange(statements->GetSourceRange());
+  // A block left by a jump or an exception keeps what its variables hold until the method ends,
+  // and a backward GoTo can enter it again: so its head releases them before zeroing them. Their
+  // storage was zeroed where the method (or the program) began, and a release leaves nil.
+  FinalizeSymbols(gContext->mSymbols, block);
+  InitializeSymbols(gContext->mSymbols, block);
+  if (statements and statements->Code()) block->Append(statements);
+  gContext->blocks.AddContinueLabel(block);
+  FinalizeSymbols(gContext->mSymbols, block);
+  PopSymTable();
+  return block;
 }
 
 SemBase* FinalizeTemporaries(SemBase* value) {
@@ -34,15 +44,17 @@ SemBase* FinalizeTemporaries(SemBase* value) {
 }
 
 SemBase* CompileDebugEntry(SemBase* code) {
-  if (!KV_CHECK(code, "code") or !gContext->mPragmas.mDebug) return code;
+  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(code, "code")) return code;
+  if (!gContext->mPragmas.mDebug) return code;
   SemCode* entry = NewSemCode(IRDataType(), &code->GetSourceRange());
   entry->CallIntrinsic(Intrinsic::DebuggerHook);
   return ConcatenateCode(entry, code);
 }
 
 SemBase* CompileBreakStatement() {
-  NotBuiltYet("CompileBreakStatement");
-  return nullptr;
+  SemCode* code = NewSemCode(IRDataType(), nullptr);
+  if (gContext->mPragmas.mDebug) code->CallIntrinsic(Intrinsic::RuntimeDebuggerBreak);
+  return code;
 }
 
 }  // namespace korvel

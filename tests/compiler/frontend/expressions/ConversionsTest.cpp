@@ -10,6 +10,7 @@
 #include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/frontend/expressions/Objects.h"
+#include "tests/compiler/core/symbols/Builders.h"
 #include "tests/compiler/frontend/expressions/ExpressionFixture.h"
 
 namespace korvel {
@@ -321,6 +322,28 @@ TEST_F(ConversionsTest, TypecastsReuseTheBitsOfEqualSizes) {
   CompileTypecast(Type(kSInt32Type), nullptr, range);
   CompileTypecast(Type(kSInt32Type), AppendSem(Int32(1), Int32(2)), range);
   EXPECT_EQ(Codes(), (std::vector<int32_t>{7, 6}));
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST_F(ConversionsTest, ConversionMethodsOfTheSourceClassAreFound) {
+  ClassSymbol source{KORVstring("Source")};
+  const IRDataType sourceType(kObjectType, &source);
+  source.AddMethod(testing::Method("Operator_Convert", {}, Type(kSInt32Type), true));
+  source.AddMethod(
+      testing::Method("Operator_Convert", {{"x", Type(kSInt32Type)}}, Type(kSInt64Type), true));
+  source.AddMethod(testing::Method("Operator_Convert", {}, Type(kStringType), true));
+  const MethodList toDouble = LookupConversionOperator(Type(kReal64Type), sourceType);
+  ASSERT_FALSE(IsEmpty(toDouble));
+  ASSERT_EQ(toDouble->size(), 1u);
+  EXPECT_EQ((*toDouble)[0]->GetReturnType(), Type(kSInt32Type));
+  EXPECT_TRUE(CanConvert(Type(kStringType), sourceType, nullptr, kImplicit));
+  EXPECT_FALSE(CanConvert(Type(kBooleanType), sourceType, nullptr, kImplicit));
+  EXPECT_TRUE(IsEmpty(LookupConversionOperator(Type(kSInt32Type), Type(kStringType))));
 }
 
 }  // namespace

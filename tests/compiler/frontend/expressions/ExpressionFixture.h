@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,18 @@
 #include "tests/support/RecordingHandler.h"
 
 namespace korvel {
+
+// Temporaries are named by eight upper-case hexadecimal digits.
+inline bool IsTemporaryName(const std::string& text, size_t at) {
+  if (at + 8 > text.size() || (at > 0 && std::isalnum(static_cast<unsigned char>(text[at - 1])))) {
+    return false;
+  }
+  for (size_t i = at; i < at + 8; ++i) {
+    const char c = text[i];
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return at + 8 == text.size() || !std::isalnum(static_cast<unsigned char>(text[at + 8]));
+}
 
 class ExpressionFixture : public CompileFixture {
  protected:
@@ -69,25 +82,23 @@ class ExpressionFixture : public CompileFixture {
 
   static std::string Tac(SemBase* value) {
     if (!value || !value->Code()) return "";
-    // Locals of the method print with its name in front, which says nothing here.
-    std::string printed = PrintTac(*value->Code());
-    for (size_t at; (at = printed.find("Test.")) != std::string::npos;) printed.erase(at, 5);
-    // A temporary's name is eight upper-case hexadecimal digits.
-    const auto isDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    const std::string printed = PrintTac(*value->Code());
     std::map<std::string, std::string> names;
     std::string out;
-    size_t at = 0;
-    while (at < printed.size()) {
-      size_t run = 0;
-      while (at + run < printed.size() && run < 8 && isDigit(printed[at + run])) ++run;
-      if (run == 8) {
-        auto [entry, added] =
-            names.try_emplace(printed.substr(at, 8), "t" + std::to_string(names.size() + 1));
+    for (size_t at = 0; at < printed.size();) {
+      // Locals of the method print with its name in front, which says nothing here.
+      if (printed.compare(at, 5, "Test.") == 0) {
+        at += 5;
+        continue;
+      }
+      if (IsTemporaryName(printed, at)) {
+        const std::string name = printed.substr(at, 8);
+        auto [entry, added] = names.try_emplace(name, "t" + std::to_string(names.size() + 1));
         out += entry->second;
         at += 8;
-      } else {
-        out += printed[at++];
+        continue;
       }
+      out += printed[at++];
     }
     return out;
   }

@@ -1,0 +1,209 @@
+// The korvel command: runs one script file, printing what it prints and telling of its mistakes.
+#include <syslog.h>
+#include <unistd.h>
+#include <csignal>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/ScriptHost.h"
+
+namespace {
+
+using korvel::ScriptDetails;
+using korvel::ScriptLocation;
+
+// The exit statuses that scripts and shells rely on.
+enum ExitStatus {
+  kCompleted = 0,
+  kCompileErrors = 1,
+  kUncaughtException = 2,
+  kBadArguments = 64,
+  kUnreadableFile = 66,
+  kNoPlugin = 70,
+  kOutputFailed = 74,
+};
+
+constexpr const char* kUsage =
+    "usage: korvel [-O0|-O1|-O2] FILE\n"
+    "       korvel --help\n"
+    "\n"
+    "Runs the Korvel script in FILE. -O0, -O1 and -O2 choose how much the script is optimised\n"
+    "before it runs; -O2 is the default.\n";
+
+struct Arguments {
+  int32_t mLevel = 2;
+  std::string mFile;
+};
+
+bool Parse(int argc, char** argv, Arguments& arguments) {
+  bool haveFile = false;
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view argument = argv[index];
+    if (argument.size() == 3 && argument.starts_with("-O") && argument[2] >= '0' &&
+        argument[2] <= '2') {
+      arguments.mLevel = argument[2] - '0';
+    } else if (!argument.starts_with("-") && !haveFile) {
+      arguments.mFile = argument;
+      haveFile = true;
+    } else {
+      return false;
+    }
+  }
+  return haveFile;
+}
+
+std::string PluginPath() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return (self.parent_path().parent_path() / "lib" / "libkorvel.so").string();
+}
+
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    if (end == text.size()) break;
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
+}
+
+size_t BytesOfCharacters(std::string_view line, int32_t characters) {
+  size_t position = 0;
+  for (int32_t count = 0; position < line.size() && count < characters; ++count) {
+    ++position;
+    while (position < line.size() && (static_cast<unsigned char>(line[position]) & 0xC0) == 0x80) {
+      ++position;
+    }
+  }
+  return position;
+}
+
+class Reporter {
+ public:
+  Reporter(std::string file, std::string source)
+      : mFile(std::move(file)), mSource(std::move(source)), mLines(Lines(mSource)) {}
+
+  void Diagnostic(const char* kind, const char* enumeration, const ScriptLocation& location,
+                  int32_t code, const ScriptDetails& details) const {
+    std::string name = korvel::EnumerationEntryName("ZumiScript", enumeration, code);
+    if (name.empty()) name = "Unknown";
+    std::cerr << mFile << ':' << location.mLine;
+    if (location.mColumn >= 0) std::cerr << ':' << location.mColumn + 1;
+    std::cerr << ": " << kind << ": " << name << " (" << code << ")\n";
+    for (const auto& [key, value] : details) std::cerr << "  " << key << ": " << value << '\n';
+    Underline(location);
+  }
+
+  void Uncaught(korvel::HostObject exception) const {
+    std::cerr << mFile << ": uncaught " << korvel::ClassNameOf(exception) << ": "
+              << korvel::ExceptionMessage(exception) << '\n';
+  }
+
+ private:
+  void Underline(const ScriptLocation& location) const {
+    if (location.mLine < 1 || static_cast<size_t>(location.mLine) > mLines.size()) return;
+    const std::string_view line = mLines[location.mLine - 1];
+    std::cerr << "  " << line << '\n';
+    const int32_t first = std::max(location.mColumn, 0);
+    int32_t last = location.mEndLine == location.mLine && location.mEndColumn >= 0
+                       ? location.mEndColumn
+                       : static_cast<int32_t>(line.size());
+    if (location.mColumn < 0) last = static_cast<int32_t>(line.size());
+    const size_t from = BytesOfCharacters(line, first);
+    const size_t to = std::max(BytesOfCharacters(line, last), from + 1);
+    std::string marks(from, ' ');
+    for (size_t index = 0; index < from; ++index) {
+      if (line[index] == '\t') marks[index] = '\t';
+    }
+    marks.append(std::max<size_t>(to - from, 1), '^');
+    std::cerr << "  " << marks << '\n';
+  }
+
+  std::string mFile;
+  std::string mSource;
+  std::vector<std::string_view> mLines;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::cout << kUsage;
+    return std::cout.flush() ? kCompleted : kOutputFailed;
+  }
+  Arguments arguments;
+  if (!Parse(argc, argv, arguments)) {
+    std::cerr << kUsage;
+    return kBadArguments;
+  }
+
+  std::ifstream input(arguments.mFile, std::ios::binary);
+  std::ostringstream text;
+  if (!input || !(text << input.rdbuf())) {
+    std::cerr << "korvel: cannot read " << arguments.mFile << ": " << std::strerror(errno) << '\n';
+    return kUnreadableFile;
+  }
+  const std::string source = text.str();
+
+  // A reader that goes away is output that could not be written, not the end of the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  // Internal failures are written to the log; the log of a command is the terminal too.
+  openlog("korvel", LOG_PERROR, LOG_USER);
+  korvel::ConfigureHost({.mBuiltApplication = true, .mConsoleApplication = true});
+  std::string error;
+  auto plugin = korvel::PluginLibrary::Load(PluginPath(), &error);
+  if (!plugin) {
+    std::cerr << "korvel: cannot load the scripting plug-in: " << error << '\n';
+    return kNoPlugin;
+  }
+
+  const Reporter reporter(arguments.mFile, source);
+  bool compileErrors = false;
+  bool uncaught = false;
+  bool outputFailed = false;
+  korvel::Script script("ZumiScript");
+  script.OnPrint([&](std::string_view line) {
+    std::cout << line << '\n';
+    if (!std::cout) outputFailed = true;
+  });
+  script.OnInput([](std::string_view prompt) {
+    std::cerr << prompt << std::flush;
+    std::string answer;
+    std::getline(std::cin, answer);
+    if (answer.ends_with('\r')) answer.pop_back();
+    return answer;
+  });
+  script.OnCompilerError(
+      [&](const ScriptLocation& location, int32_t code, const ScriptDetails& details) {
+        compileErrors = true;
+        reporter.Diagnostic("error", "Errors", location, code, details);
+        return false;
+      });
+  script.OnCompilerWarning(
+      [&](const ScriptLocation& location, int32_t code, const ScriptDetails& details) {
+        reporter.Diagnostic("warning", "Warnings", location, code, details);
+      });
+  script.OnRuntimeError([&](korvel::HostObject exception) {
+    uncaught = true;
+    reporter.Uncaught(exception);
+  });
+
+  script.SetSource(source);
+  if (script.Precompile(arguments.mLevel)) script.Run();
+  std::cout.flush();
+  if (!std::cout) outputFailed = true;
+  if (compileErrors) return kCompileErrors;
+  if (uncaught) return kUncaughtException;
+  return outputFailed ? kOutputFailed : kCompleted;
+}

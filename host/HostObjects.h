@@ -1,0 +1,97 @@
+// The host's object model: classes registered from plug-in records or defined by the host and the
+// application, reference-counted objects with the 24-byte header, and the handlers attached to
+// their events. Everything here runs on the host's thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "abi/PluginRecords.h"
+
+namespace korvel {
+
+struct HostEvent {
+  HostClass* mOwner;
+  std::string mName;
+  std::string mDeclaration;
+  int32_t mIndex;  // In the event table of an object of the owner or of any subclass.
+};
+
+struct HostMethodInfo {
+  std::string mName;
+  std::string mDeclaration;
+  CodeAddress mFunction;
+};
+
+struct HostPropertyInfo {
+  std::string mName;
+  std::string mType;
+  std::string mDeclaration;
+  CodeAddress mGetter;  // StandardGetter() reads the field at mParameter in the instance data.
+  CodeAddress mSetter;  // (object, parameter, value); null when read-only.
+  intptr_t mParameter;
+};
+
+// What the host does for a class of its own when an object begins and ends, on the instance data.
+struct NativeLifetime {
+  void (*mConstruct)(HostObject object) = nullptr;
+  void (*mDestroy)(HostObject object) = nullptr;
+};
+
+struct HostClass {
+  std::string mName;
+  HostClass* mSuperclass = nullptr;
+  intptr_t mDataOffset = 0;            // Where this class's own instance data begins in an object.
+  size_t mInstanceSize = 0;            // Of a whole object, the header included.
+  CodeAddress mConstructor = nullptr;  // (object), of a plug-in class
+  CodeAddress mDestructor = nullptr;
+  NativeLifetime mNative;
+  std::vector<HostMethodInfo> mMethods;  // Its own, not the inherited ones.
+  std::vector<HostPropertyInfo> mProperties;
+  std::vector<std::unique_ptr<HostEvent>> mEvents;  // Their addresses are the event words.
+  std::vector<std::string> mConstants;
+  // Each with its entries, such as "Ready = 0".
+  std::vector<std::pair<std::string, std::vector<std::string>>> mEnumerations;
+  int32_t mEventCount = 0;               // With the inherited ones.
+  std::vector<EventEntry> mEventTable;   // Shared by its objects until one gets a handler.
+  std::vector<VtableSlot> mVtable;       // Slot 0 holds the class; objects point at slot 1.
+  PluginClassRecord* mRecord = nullptr;  // Of a plug-in class.
+};
+
+// The classes that a script or an application names. Names are looked up ignoring case; a class
+// registered again under the same name hides the earlier one, whose objects live on.
+HostClass* FindClass(std::string_view name);
+// The superclass, when named, must exist.
+HostClass* DefineClass(std::string_view name, HostClass* superclass, size_t instanceDataSize);
+HostClass* RegisterPluginClass(PluginClassRecord& record);
+// Answers the version told by the last plug-in, 0 before any.
+int32_t& PluginVersion();
+
+HostClass* ClassOf(HostObject object);
+bool IsA(HostObject object, const HostClass* type);
+inline void* InstanceData(HostObject object, const HostClass& type) {
+  return reinterpret_cast<char*>(object) + type.mDataOffset;
+}
+
+// With one reference for the caller; null when the class is null.
+HostObject NewObject(HostClass* type);
+void LockObject(HostObject object);
+void UnlockObject(HostObject object);
+
+// Looks in the object's class and then in its superclasses; null when nothing matches.
+const HostMethodInfo* FindMethod(const HostClass* type, std::string_view nameOrDeclaration);
+const HostPropertyInfo* FindProperty(const HostClass* type, std::string_view name);
+const HostEvent* FindEvent(const HostClass* type, std::string_view name);
+
+// Null when nothing is attached.
+CodeAddress EventHandlerOf(HostObject object, const HostEvent& event);
+void AttachHandler(HostObject object, const HostEvent& event, CodeAddress handler);
+
+// The name of a declaration: what stands before its parameter list, after Function or Sub.
+std::string_view DeclaredName(std::string_view declaration);
+
+}  // namespace korvel

@@ -1,0 +1,65 @@
+// How the members that the host offers a script become declarations that the compiler can call:
+// each one an external method of the framework unit, whose link name leads to its code.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "abi/PluginRecords.h"
+#include "compiler/core/symbols/MethodSymbol.h"
+#include "compiler/core/types/IRDataType.h"
+#include "plugin/ScriptEngine.h"
+#include "text/StringMap.h"
+
+namespace korvel {
+
+// Link name to the address of the host's code.
+using HostEntryMap = StringMap<CodeAddress>;
+
+// Variants, objects, structures and types known by name cannot pass between host and script,
+// neither as such nor by reference nor as the elements of an array.
+bool IsSupportedHostType(const IRDataType& type);
+
+// The host methods that a script is offered, in the order they were accepted.
+class HostMethodList {
+ public:
+  // The context's address becomes the hidden first argument of its methods.
+  HostMethodList(HostObject context, HostEntryMap& entries)
+      : mContext(context), mEntries(entries) {}
+
+  // Takes a method declared by a host member: drops it when a type is unsupported, names its link,
+  // enters its code, and gives a context method its hidden receiver. It replaces an earlier method
+  // of the same name and signature, both Extends forms or neither, and of the same origin: a
+  // context method never hides a library function, nor the other way round.
+  void Accept(std::unique_ptr<MethodSymbol> method, const HostMethod& record);
+
+  // Hands the methods to the unit, in order.
+  void AddTo(MemberSymbol& unit);
+
+  struct Accepted {
+    std::unique_ptr<MethodSymbol> mMethod;
+    bool mIsContextMember;
+  };
+  const std::vector<Accepted>& Methods() const { return mMethods; }
+
+ private:
+  HostObject mContext;
+  HostEntryMap& mEntries;
+  std::vector<Accepted> mMethods;
+};
+
+// Declares the accessors of a context property as methods of the unit: a getter named as the
+// property, and a setter that the script assigns to. Both take the context and the property's
+// parameter as hidden arguments.
+void DeclareHostProperty(MemberSymbol& unit, const KORVstring& name, const IRDataType& type,
+                         const HostProperty& record, HostObject context, HostEntryMap& entries);
+
+// Declares all the engine's host members in the framework unit.
+void EncodeHostCallbacks(const ScriptEngine& engine, MemberSymbol& framework,
+                         HostEntryMap* entries);
+
+// The link name of an accessor: "_" and the address in upper-case hexadecimal digits, two for
+// each byte of a pointer.
+KORVstring AccessorLinkName(CodeAddress address);
+
+}  // namespace korvel

@@ -1,0 +1,121 @@
+// The states of a script object, and what may change while its engine compiles or runs.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "host/HostObjects.h"
+#include "tests/plugin/PluginFixture.h"
+
+namespace korvel {
+namespace {
+
+using ScriptStateTest = PluginFixture;
+
+TEST_F(ScriptStateTest, RunCompletesAndResetReturnsToReady) {
+  for (const char* flavour : {"KvScript", "ZumiScript"}) {
+    Script script(flavour);
+    EXPECT_EQ(script.State(), kStateReady) << flavour;
+    script.SetSource("Print \"hello\"");
+    script.Run();
+    EXPECT_EQ(script.State(), kStateCompleted) << flavour;
+    script.Reset();
+    EXPECT_EQ(script.State(), kStateReady) << flavour;
+  }
+}
+
+TEST_F(ScriptStateTest, PrecompileLeavesTheStateAlone) {
+  Script script("ZumiScript");
+  script.Run();
+  ASSERT_EQ(script.State(), kStateCompleted);
+  EXPECT_FALSE(script.Precompile(kOptimizationLevelHigh));
+  EXPECT_EQ(script.State(), kStateCompleted);
+}
+
+TEST_F(ScriptStateTest, SettingTheSourceMakesAFinishedScriptReadyAndTheContextDoesNot) {
+  Script script("KvScript");
+  script.Run();
+  const ObjectRef context = NewInstance("Dictionary");
+  script.SetContext(context.get());
+  EXPECT_EQ(script.State(), kStateCompleted);
+  script.SetSource("x");
+  EXPECT_EQ(script.State(), kStateReady);
+}
+
+TEST_F(ScriptStateTest, ACompilerErrorOfAKvScriptAbortsItWithOrWithoutAHandler) {
+  for (bool withHandler : {false, true}) {
+    Script script("KvScript");
+    int reports = 0;
+    if (withHandler) script.OnCompilerError([&](auto&&...) { return ++reports, false; });
+    EXPECT_FALSE(EngineOf(script).CompilerError(DiagnosticRecord(5, SourceRange::Line(2))));
+    EXPECT_EQ(script.State(), kStateAborted);
+    EXPECT_EQ(reports, withHandler ? 1 : 0);
+  }
+}
+
+TEST_F(ScriptStateTest, ZumiScriptCompilerEventsLeaveTheStateAlone) {
+  Script script("ZumiScript");
+  script.OnCompilerError([](auto&&...) { return false; });
+  EngineOf(script).CompilerError(DiagnosticRecord(5, SourceRange::Line(2)));
+  EngineOf(script).CompilerWarning(DiagnosticRecord(1, SourceRange::Line(2)));
+  EXPECT_EQ(script.State(), kStateReady);
+}
+
+// What a handler meets when it changes the source or the context from inside the engine: an
+// event or a yield while compiling or running stands at the same place as the failure report
+// that the unbuilt compiler and runner make.
+TEST_F(ScriptStateTest, SourceAndContextCannotChangeWhileTheEngineCompilesOrRuns) {
+  struct Case {
+    const char* flavour;
+    bool duringRun;
+    bool changeContext;
+  };
+  for (const Case& c : {Case{"ZumiScript", false, false}, Case{"ZumiScript", true, true},
+                        Case{"KvScript", false, true}, Case{"KvScript", true, false}}) {
+    Script script(c.flavour);
+    script.SetSource("old");
+    const ObjectRef context = NewInstance("Dictionary");
+    std::optional<std::string> raised;
+    handler.onFailure = [&] {
+      // A nested Reset makes the state Ready, which alone would let the change through.
+      script.Reset();
+      try {
+        if (c.changeContext) {
+          script.SetContext(context.get());
+        } else {
+          script.SetSource("new");
+        }
+      } catch (const ScriptException& exception) {
+        raised = ClassNameOf(exception.Exception());
+      }
+    };
+    if (c.duringRun) {
+      script.Run();
+    } else {
+      script.Precompile(kOptimizationLevelNone);
+    }
+    ASSERT_TRUE(raised) << c.flavour << " " << c.duringRun;
+    EXPECT_EQ(*raised, std::string(c.flavour) + "AlreadyRunningException");
+    EXPECT_EQ(EngineOf(script).SourceText(), "old\n");
+    EXPECT_EQ(EngineOf(script).GetContext(), nullptr);
+    // Afterwards both may change again.
+    script.SetSource("new");
+    EXPECT_EQ(EngineOf(script).SourceText(), "new\n");
+  }
+}
+
+TEST_F(ScriptStateTest, AScriptReleasedDuringItsOwnRunLivesUntilTheRunReturns) {
+  HostObject script = NewObject(FindClass("ZumiScript"));  // The test's one reference.
+  const ObjectRef context = NewInstance("Dictionary");
+  CommonScriptSetContext(script, 0, context.get());
+  ASSERT_EQ(context.get()->mReferenceCount, 2u);
+  handler.onFailure = [&] {
+    UnlockObject(script);
+    EXPECT_EQ(context.get()->mReferenceCount, 2u) << "destroyed while running";
+  };
+  ScriptMethodRun(script);
+  EXPECT_EQ(context.get()->mReferenceCount, 1u) << "not destroyed once the run returned";
+}
+
+}  // namespace
+}  // namespace korvel
