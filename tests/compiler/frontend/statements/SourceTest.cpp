@@ -36,6 +36,9 @@ TEST(SourceTest, MistakesOfCallsNamesAndControlFlow) {
       {"Sub S(a As Double)\nEnd Sub\nSub S(a As Single)\nEnd Sub\nS 1", {{24, 4}}},
       {"Sub S(a As Integer)\nEnd Sub\nSub S(a As Double)\nEnd Sub\nS 1", {}},
       {"Sub S(ByRef a As Integer)\nEnd Sub\nDim v As Integer\nS v", {}},
+      {"Dim s As Integer\nFor i As Integer = 3 DownTo 1 Step s\n  Exit For i\nNext", {}},
+      {"Dim n As Integer\nDo\n  n = n + 1\nLoop Until n > 3", {}},
+      {"Dim s As String\nSelect Case s\nCase \"a\", \"b\"\nElse\nEnd Select", {}},
   };
   for (const auto& each : cases) {
     const testing::Compilation compiled = testing::Compile(each.text);
