@@ -236,10 +236,9 @@ bool ContainsFolded(std::string_view text, std::string_view word) {
 SemCode* CompileCall(MethodSymbol* target, SemBase* base, SemBase* arguments) {
   if (!KV_CHECK(target, "target")) return NewSemCode(IRDataType(), nullptr);
   SemCode* code = NewCallCode(target);
-  // Wherever the declaration came from, a false #If branch included, a sandboxed script calls
-  // no external function.
-  if (gContext->mSandbox and target->External() and
-      target->GetDispatchMethod() != MethodSymbol::Delegate) {
+  // Wherever the Declare stands, a false #If branch included, a sandboxed script calls none. The
+  // host's own functions, Print and the library among them, it may call.
+  if (gContext->mSandbox and target->IsDeclare()) {
     ErrorAtCurrentLine(ErrorCode::KvScriptSandboxDeclare);
     return code;
   }

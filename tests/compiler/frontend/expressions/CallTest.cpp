@@ -55,6 +55,19 @@ TEST_F(CallTest, OmittedOptionalParametersPushTheirDefaults) {
   EXPECT_THAT(Codes(), IsEmpty());
 }
 
+TEST_F(CallTest, AHiddenParameterPassesTheValueTheHostGaveIt) {
+  const IRDataType address(kSInt64Type);
+  MethodSymbol* print =
+      Add(Method("Print", {{"engine", address}, {"text", IRDataType(kStringType)}}));
+  print->GetParameter(0)->SetParameterKind(ParameterSymbol::kHidden);
+  print->GetParameter(0)->SetDefaultValue(
+      std::make_unique<ParameterDefaultValue>(ConstantValue(int64_t{0x7F0012345678}), address));
+  SemBase* text = Var("text", kStringType);
+  EXPECT_EQ(Tac(CompileCall(print, nullptr, text)),
+            "  PushParam 139638282147448\n  PushParam text:String\n  Call \"Print\"\n");
+  EXPECT_THAT(Codes(), IsEmpty());
+}
+
 TEST_F(CallTest, AnOptionalParameterWithoutAUsableDefaultGetsAFreshTemporary) {
   MethodSymbol* f = Add(Method("f", {{"a", kInt32}, {"b", kInt32}}));
   f->GetParameter(0)->SetParameterKind(ParameterSymbol::kOptional);
@@ -201,12 +214,16 @@ TEST_F(CallTest, ACFStringIsLockedUnlessTheFunctionMadeIt) {
   }
 }
 
-TEST_F(CallTest, TheSandboxRefusesExternalFunctions) {
+TEST_F(CallTest, TheSandboxRefusesDeclaresButNotTheHostsFunctions) {
   MethodSymbol* beep = Add(Method("Beep", {}));
   beep->SetExternal(true);
+  beep->MarkAsDeclare();
+  MethodSymbol* hosts = Add(Method("Hosts", {}));
+  hosts->SetExternal(true);
   MethodSymbol* own = Add(Method("Own", {}));
   context.mSandbox = true;
   EXPECT_EQ(Tac(CompileCall(beep, nullptr, nullptr)), "");
+  EXPECT_EQ(Tac(CompileCall(hosts, nullptr, nullptr)), "  Call \"Hosts\"\n");
   EXPECT_EQ(Tac(CompileCall(own, nullptr, nullptr)), "  Call \"Own\"\n");
   EXPECT_THAT(Codes(), ElementsAre(132));
 }
