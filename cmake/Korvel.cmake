@@ -32,3 +32,19 @@ function(korvel_tests name)
   gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 600)
 endfunction()
+
+# korvel_use_llvm(<target> <component>...)
+#
+# Links the LLVM components statically into the target. LLVM's headers are system headers here, so
+# that their warnings stay theirs. Under AddressSanitizer the headers must not see the sanitizer's
+# macro, or LLVM's inline allocator reports false errors.
+function(korvel_use_llvm target)
+  llvm_map_components_to_libnames(libraries ${ARGN})
+  target_include_directories(${target} SYSTEM PUBLIC ${LLVM_INCLUDE_DIRS})
+  separate_arguments(definitions NATIVE_COMMAND "${LLVM_DEFINITIONS}")
+  target_compile_definitions(${target} PUBLIC ${definitions})
+  target_link_libraries(${target} PUBLIC ${libraries})
+  if(CMAKE_CXX_FLAGS MATCHES "sanitize=address")
+    target_compile_options(${target} PUBLIC -U__SANITIZE_ADDRESS__)
+  endif()
+endfunction()

@@ -1,11 +1,10 @@
 #include "compiler/core/symbols/LocalSymbolTable.h"
 
-#include <cstdio>
-
 #include "compiler/core/symbols/ConstantSymbol.h"
 #include "compiler/core/symbols/LinkNames.h"
 #include "compiler/core/symbols/MethodSymbol.h"
 #include "support/Failure.h"
+#include "text/Characters.h"
 
 namespace korvel {
 
@@ -134,10 +133,8 @@ BlockSymbolTable::BlockSymbolTable()
 void BlockSymbolTable::PrepareVariable(VariableSymbol* variable) {
   KV_ASSERT(variable);
   KV_ASSERT(mNext);
-  char identity[10];
-  std::snprintf(identity, sizeof identity, " %08X", mIdentity);
-  VariableSymbol* shadow =
-      mNext->NewVariable(variable->Name() + KORVstring(identity), variable->GetType());
+  VariableSymbol* shadow = mNext->NewVariable(
+      variable->Name() + KORVstring(" ") + FormatHex8(mIdentity), variable->GetType());
   KV_ASSERT(shadow);
   CloneStorage(variable, shadow);
   if (!shadow->NeedsInitialization()) variable->ClearNeedsInitialization();

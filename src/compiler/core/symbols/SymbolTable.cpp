@@ -83,7 +83,8 @@ Symbol* SymbolTable::LookupDeclaration(const KORVstring& name, const KORVstring&
     if (symbol->GetLine() != line) continue;
     const SourceUnitDependencyLink* unit = symbol->GetSourceUnit();
     if (unit ? !(unit->mUnitID == unitID) : !unitID.IsEmpty()) continue;
-    KV_ASSERT(nullptr == out);
+    // Two declarations of one name on one line of one unit: the newest is answered.
+    if (!KV_CHECK(nullptr == out)) break;
     out = symbol;
   }
   return out;

@@ -8,6 +8,7 @@
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "tests/compiler/core/symbols/Builders.h"
+#include "tests/support/RecordingHandler.h"
 
 namespace korvel {
 namespace {
@@ -89,6 +90,12 @@ TEST(SymbolTable, FindsTheDeclarationOfALineAndUnit) {
   EXPECT_EQ(table.LookupDeclaration(KORVstring("F"), KORVstring(), 7), nullptr);
   EXPECT_EQ(table.LookupDeclaration(KORVstring("F"), KORVstring("Lib"), 3), nullptr);
   EXPECT_EQ(table.LookupDeclaration(KORVstring("F"), KORVstring(), 4), nullptr);
+
+  RecordingHandler failures;
+  table.Add(Plain("G", 5));
+  Symbol* newer = table.Add(Plain("G", 5));
+  EXPECT_EQ(table.LookupDeclaration(KORVstring("G"), KORVstring(), 5), newer);
+  EXPECT_EQ(failures.TakeConditions(), (std::vector<std::string>{"nullptr == out"}));
 }
 
 TEST(SymbolTableDeathTest, RefusesInsertionWhileAnIteratorLives) {

@@ -1,0 +1,808 @@
+// The module, the mapping of types and operands, the conversion of values, and the opening and
+// closing of functions.
+#include "compiler/backends/llvm/CGLLVM.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <llvm/TargetParser/Triple.h>
+
+#include "compiler/backends/llvm/LLVMBackend.h"
+#include "compiler/backends/llvm/LLVMCodeStorage.h"
+
+namespace korvel {
+
+std::unique_ptr<CodeGenerator> NewLLVMCodeGenerator(const BuildTarget& target,
+                                                    std::string dataLayout) {
+  return std::make_unique<CGLLVM>(target, std::move(dataLayout));
+}
+
+std::string LLVMSymbolName(const KORVstring& linkName) {
+  const std::string_view name = linkName.View();
+  const bool looksLikeC =
+      !name.empty() and !std::isdigit(static_cast<unsigned char>(name.front())) and
+      std::ranges::all_of(
+          name, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) or c == '_'; });
+  return looksLikeC ? "%" + std::string(name) : std::string(name);
+}
+
+CGLLVM::CGLLVM(const BuildTarget& target, std::string dataLayout)
+    : CodeGenerator(target),
+      mDataLayout(std::move(dataLayout)),
+      mContext(std::make_unique<llvm::LLVMContext>()),
+      mBuilder(*mContext) {}
+
+CGLLVM::~CGLLVM() = default;
+
+namespace {
+
+std::string TripleFor(const BuildTarget& target) {
+  llvm::Triple triple;
+  switch (target.OperatingSystem()) {
+    case 0:
+      triple.setVendor(llvm::Triple::Apple);
+      triple.setOS(llvm::Triple::MacOSX);
+      break;
+    case 1:
+      triple.setVendor(llvm::Triple::PC);
+      triple.setOS(llvm::Triple::Win32);
+      break;
+    case 2:
+      triple.setVendor(llvm::Triple::PC);
+      triple.setOS(llvm::Triple::Linux);
+      break;
+    case 3:
+    case 4:
+      triple.setVendor(llvm::Triple::Apple);
+      triple.setOS(llvm::Triple::IOS);
+      break;
+    default: break;
+  }
+  switch (target.Arch()) {
+    case kPowerPC: triple.setArch(llvm::Triple::ppc); break;
+    case kI386: triple.setArch(llvm::Triple::x86); break;
+    case kX86_64: triple.setArch(llvm::Triple::x86_64); break;
+    case kARM: triple.setArch(llvm::Triple::arm); break;
+  }
+  return triple.str();
+}
+
+}  // namespace
+
+SmartRef<CodeStorage> CGLLVM::Generate(const KORVstring& unitName, const TacBlock* source,
+                                       SmartRef<LocalTableRegistry> symbols) {
+  if (!KV_CHECK(mReadyToCodegen, AtLine("A generator generates once"))) return {};
+  mReadyToCodegen = false;
+
+  mModule = std::make_unique<llvm::Module>(unitName.CString(), *mContext);
+  mModule->setTargetTriple(TripleFor(Target()));
+  if (!mDataLayout.empty()) mModule->setDataLayout(mDataLayout);
+  // The leading fields of the run-time string record.
+  mStringType =
+      llvm::StructType::create(*mContext,
+                               {mBuilder.getInt32Ty(), PointerType(), mBuilder.getInt32Ty(),
+                                mBuilder.getInt32Ty(), mBuilder.getInt32Ty()},
+                               "stringStorage");
+
+  // The program's own functions, and those of them that return a structure.
+  if (source) {
+    std::string function;
+    for (const TacLine& line : *source) {
+      if (line.opcode == TacOpcode::Enter and line.opA->IsConstant()) {
+        function = line.opA->GetValue().String().View();
+        mDefinedNames.insert(function);
+      } else if (line.opcode == TacOpcode::GetParam and line.opA != nilTacAddr) {
+        mStructureResults.insert_or_assign(function, line.result->GetType().AsElement());
+      } else if (line.opcode == TacOpcode::Leave and IsStructure(line.opA->GetType())) {
+        mStructureResults.insert_or_assign(function, line.opA->GetType());
+      }
+    }
+  }
+
+  CodeGenerator::Generate(unitName, source, std::move(symbols));
+  if (mFunction) {
+    CodeGenError(__FILE__, __LINE__, "!mFunction", "Can't end codegen without closing function");
+    EndFunction();
+  }
+
+  auto storage =
+      std::make_unique<LLVMCodeStorage>(Target(), std::move(mContext), std::move(mModule));
+  for (const auto& [key, global] : mStringConstants) {
+    storage->AddStringConstant(KORVstring(std::string_view(key.first), key.second), global);
+  }
+  return SmartRef<CodeStorage>(std::move(storage));
+}
+
+// Types and prototypes.
+
+llvm::Type* CGLLVM::TypeFor(const IRDataType& type) {
+  switch (type.GetMainType()) {
+    case kNoType: return mBuilder.getVoidTy();
+    case kBooleanType: return mBuilder.getInt1Ty();
+    case kSInt8Type:
+    case kUInt8Type: return mBuilder.getInt8Ty();
+    case kSInt16Type:
+    case kUInt16Type: return mBuilder.getInt16Ty();
+    case kSInt32Type:
+    case kUInt32Type:
+    case kColorType:
+    case kOSTypeType: return mBuilder.getInt32Ty();
+    case kSInt64Type:
+    case kUInt64Type:
+    case kCurrencyType: return mBuilder.getInt64Ty();
+    case kReal32Type: return mBuilder.getFloatTy();
+    case kReal64Type: return mBuilder.getDoubleTy();
+    case kStructureType: return StructureTypeFor(type);
+    case kStringType:
+    case kVariantType:
+    case kObjectType:
+    case kReferenceType:
+    case kArrayType:
+    case kNilType:
+    case kPtrType:
+    case kExternalCStringType:
+    case kExternalPStringType:
+    case kWindowPtrType:
+    case kExternalWStringType:
+    case kCFStringRefType: return PointerType();
+    default:
+      KV_CHECK(false,
+               AtLine(("Unsupported IRDataType: " + std::to_string(type.GetMainType())).c_str()));
+      return mBuilder.getInt32Ty();
+  }
+}
+
+llvm::StructType* CGLLVM::StructureTypeFor(const IRDataType& type) {
+  KV_CHECK(type.Declaration(), AtLine("decl and decl->IsA( Symbol::kStructure )"));
+  llvm::StructType*& known = mStructureTypes[type.Declaration()];
+  if (!known) {
+    llvm::Type* bytes = llvm::ArrayType::get(mBuilder.getInt8Ty(), type.StorageSize());
+    known = llvm::StructType::create(*mContext, {bytes},
+                                     std::string("struct.") + type.ToString().CString(), true);
+  }
+  return known;
+}
+
+namespace {
+
+// How a small integer is widened in a register, as the C compilers of the host do it.
+llvm::Attribute::AttrKind ExtensionFor(const IRDataType& type) {
+  switch (type.GetMainType()) {
+    case kBooleanType:
+    case kUInt8Type:
+    case kUInt16Type: return llvm::Attribute::ZExt;
+    case kSInt8Type:
+    case kSInt16Type: return llvm::Attribute::SExt;
+    default: return llvm::Attribute::None;
+  }
+}
+
+}  // namespace
+
+CGLLVM::Prototype CGLLVM::PrototypeFor(const std::vector<IRDataType>& parameters,
+                                       const IRDataType& result) {
+  Prototype prototype;
+  prototype.mStructResult = IsStructure(result);
+  std::vector<llvm::Type*> types;
+  std::vector<llvm::AttributeSet> attributes;
+  if (prototype.mStructResult) {
+    types.push_back(PointerType());
+    attributes.push_back(llvm::AttributeSet::get(
+        *mContext, {llvm::Attribute::getWithStructRetType(*mContext, TypeFor(result)),
+                    llvm::Attribute::get(*mContext, llvm::Attribute::NoAlias)}));
+  }
+  for (const IRDataType& parameter : parameters) {
+    llvm::AttrBuilder builder(*mContext);
+    if (IsStructure(parameter)) {
+      types.push_back(PointerType());
+      builder.addByValAttr(TypeFor(parameter));
+      builder.addAlignmentAttr(1);
+    } else {
+      types.push_back(TypeFor(parameter));
+      if (ExtensionFor(parameter) != llvm::Attribute::None) {
+        builder.addAttribute(ExtensionFor(parameter));
+      }
+    }
+    attributes.push_back(llvm::AttributeSet::get(*mContext, builder));
+  }
+  llvm::AttrBuilder returned(*mContext);
+  if (ExtensionFor(result) != llvm::Attribute::None) returned.addAttribute(ExtensionFor(result));
+  prototype.mType = llvm::FunctionType::get(
+      prototype.mStructResult ? mBuilder.getVoidTy() : TypeFor(result), types, false);
+  prototype.mAttributes = llvm::AttributeList::get(
+      *mContext, llvm::AttributeSet(), llvm::AttributeSet::get(*mContext, returned), attributes);
+  return prototype;
+}
+
+CGLLVM::Prototype CGLLVM::PrototypeForPushed(const TacAddr* result) {
+  std::vector<IRDataType> parameters;
+  for (const TacAddr* pushed : mCallingParameters) parameters.push_back(pushed->GetType());
+  return PrototypeFor(parameters, result->GetType());
+}
+
+// Functions.
+
+std::string CGLLVM::ModuleName(const KORVstring& linkName) const {
+  const std::string name(linkName.View());
+  return mDefinedNames.contains(name) ? LLVMSymbolName(linkName) : name;
+}
+
+llvm::Function* CGLLVM::GetFunction(const std::string& name, const Prototype& prototype) {
+  if (llvm::Function* known = mModule->getFunction(name)) return known;
+  auto* function =
+      llvm::Function::Create(prototype.mType, llvm::GlobalValue::ExternalLinkage, "", *mModule);
+  function->setAttributes(prototype.mAttributes);
+  // A placeholder that took the function's address before the function existed.
+  if (llvm::GlobalVariable* placeholder = mModule->getGlobalVariable(name, true)) {
+    if (!placeholder->hasLocalLinkage()) {
+      placeholder->replaceAllUsesWith(function);
+      placeholder->eraseFromParent();
+    }
+  }
+  function->setName(name);
+  KV_ASSERT(!function->doesNotThrow());
+  return function;
+}
+
+llvm::Function* CGLLVM::GetHostFunction(Intrinsic routine, llvm::FunctionType* type) {
+  const std::string name(RuntimeName(routine).View());
+  if (llvm::Function* known = mModule->getFunction(name)) return known;
+  return llvm::Function::Create(type, llvm::GlobalValue::ExternalLinkage, name, *mModule);
+}
+
+void CGLLVM::BeginFunction(const KORVstring& linkName) {
+  if (!KV_CHECK(linkName.Length(), AtLine("Function must have a name"))) return;
+  if (!KV_CHECK(!mFunction, AtLine("Already in a function?"))) EndFunction();
+
+  // The parameters are the GetParam results in the reverse of their order; one whose line carries
+  // an operand receives the address of a structure result.
+  std::vector<const TacAddr*> parameters;
+  const TacAddr* hiddenResult = nullptr;
+  const TacAddr* returned = nullptr;
+  // Variables of other types at one offset get slots of their own.
+  std::map<int32_t, std::vector<const TacAddr*>> stackVariables;
+  for (const TacLine* line = CurrentLine()->next; line; line = line->next) {
+    for (const TacAddr* operand : {line->opA, line->opB, line->result}) {
+      if (IsStackVariable(operand)) stackVariables[operand->StorageOffset()].push_back(operand);
+    }
+    if (line->opcode == TacOpcode::Varptr and IsStackVariable(line->opA)) {
+      mAddressTakenOffsets.insert(line->opA->StorageOffset());
+    }
+    if (line->opcode == TacOpcode::GetParam) {
+      if (line->opA != nilTacAddr and
+          KV_CHECK(line->result->GetType().GetMainType() == kReferenceType,
+                   AtLine("A structure result's address"))) {
+        hiddenResult = line->result;
+      } else {
+        parameters.insert(parameters.begin(), line->result);
+      }
+    }
+    if (line->opcode == TacOpcode::Leave) {
+      if (line->opA != nilTacAddr) returned = line->opA;
+      break;
+    }
+  }
+
+  std::vector<IRDataType> types;
+  for (const TacAddr* parameter : parameters) types.push_back(parameter->GetType());
+  IRDataType result = returned ? returned->GetType() : IRDataType();
+  if (hiddenResult) result = hiddenResult->GetType().AsElement();
+  mPrototype = PrototypeFor(types, result);
+
+  const std::string name = ModuleName(linkName);
+  mFunction = GetFunction(name, mPrototype);
+  if (mFunction->getFunctionType() != mPrototype.mType) {
+    // Called before with other types: the definition's own prototype wins, and earlier calls go
+    // to it through their own function type.
+    llvm::Function* earlier = mFunction;
+    earlier->setName("");
+    mFunction = GetFunction(name, mPrototype);
+    earlier->replaceAllUsesWith(mFunction);
+    earlier->eraseFromParent();
+  }
+  mFunction->setAttributes(mPrototype.mAttributes);
+  if (!(linkName == "% main")) mFunction->setLinkage(llvm::GlobalValue::InternalLinkage);
+
+  mFirstFetchedArgument = mPrototype.mStructResult and !hiddenResult ? 1 : 0;
+  mNextArgument = mFunction->arg_size();
+  mStructResult = mPrototype.mStructResult ? mFunction->getArg(0) : nullptr;
+
+  mBuilder.SetInsertPoint(llvm::BasicBlock::Create(*mContext, "entry", mFunction));
+  for (const auto& [offset, operands] : stackVariables) {
+    for (const TacAddr* operand : operands) {
+      llvm::Type* type = TypeFor(operand->GetType());
+      llvm::AllocaInst*& slot = mStackSlots[{offset, type}];
+      if (!slot) slot = mBuilder.CreateAlloca(type);
+    }
+  }
+  ComputeUnwindBlock();
+}
+
+void CGLLVM::EndFunction() {
+  if (!KV_CHECK(mFunction, AtLine("EndFunction called outside of function block"))) return;
+  KV_CHECK(mNextArgument == mFirstFetchedArgument,
+           AtLine("Not all arguments grabbed from the stack"));
+  KV_CHECK(mCallingParameters.empty(),
+           AtLine("Function still has arguments pushed -- expected a call"));
+  // Blocks that nothing finished, such as the rest after the last return, end the function too.
+  for (llvm::BasicBlock& block : *mFunction) {
+    if (!block.getTerminator()) {
+      mBuilder.SetInsertPoint(&block);
+      mBuilder.CreateUnreachable();
+    }
+  }
+  mVariables.clear();
+  mVolatileVariables.clear();
+  mStackSlots.clear();
+  mAddressTakenOffsets.clear();
+  mLabelBlocks.clear();
+  mCallingParameters.clear();
+  mLandingBlocks.clear();
+  mFunction = nullptr;
+  mPrototype = {};
+  mStructResult = nullptr;
+  mNextArgument = mFirstFetchedArgument = 0;
+  mSelfValue = nullptr;
+  mSelfStorageOffset = 0;
+  mUnwindBlock = nullptr;
+}
+
+void CGLLVM::tac_Enter(const TacLine& line) {
+  if (!KV_CHECK(line.opA->IsConstant() and line.opA->GetType().GetMainType() == kStringType,
+                AtLine("Enter names its function"))) {
+    return;
+  }
+  BeginFunction(line.opA->GetValue().String());
+}
+
+void CGLLVM::tac_Leave(const TacLine& line) {
+  if (!KV_CHECK(mFunction, AtLine("Leaving so soon? We haven't even entered a function yet."))) {
+    return;
+  }
+  if (mStructResult) {
+    // Without a hidden result parameter of its own, the function's result is a structure value.
+    if (mFirstFetchedArgument == 1 and line.opA != nilTacAddr) {
+      CopyStructure(mStructResult, GetStorage(line.opA), line.opA->GetType());
+    }
+    mBuilder.CreateRetVoid();
+  } else if (line.opA == nilTacAddr) {
+    mBuilder.CreateRetVoid();
+  } else {
+    llvm::Value* value = GetValue(line.opA);
+    if (KV_CHECK(value->getType() == mFunction->getReturnType(),
+                 AtLine("Return of another type"))) {
+      mBuilder.CreateRet(value);
+    }
+  }
+  EndFunction();
+}
+
+void CGLLVM::tac_GetParam(const TacLine& line) {
+  if (!KV_CHECK(mFunction and mNextArgument > mFirstFetchedArgument,
+                AtLine("All function arguments have already been fetched")) or
+      !KV_CHECK(line.result != nilTacAddr, AtLine("line.result and line.result != nilTacAddr"))) {
+    return;
+  }
+  llvm::Argument* argument = mFunction->getArg(--mNextArgument);
+  if (IsStructure(line.result->GetType())) {
+    // The caller's copy, which the callee may change as its own.
+    CopyStructure(GetStorage(line.result), argument, line.result->GetType());
+  } else {
+    StoreValue(argument, line.result);
+  }
+}
+
+void CGLLVM::tac_SetSelf(const TacLine& line) {
+  if (!KV_CHECK(line.opB->IsConstant() and line.opB->GetType().IsInteger(),
+                AtLine("line.opB->IsConstant() && line.opB->mType.IsInteger()")) or
+      !KV_CHECK(line.opA->GetType().GetMainType() == kObjectType,
+                AtLine("line.opA->mType.GetMainType() == kObjectType")) or
+      !KV_CHECK(!mSelfValue and mSelfStorageOffset == 0,
+                AtLine("mSelfValue == NULL && mSelfStorageOffset == 0"))) {
+    return;
+  }
+  mSelfValue = GetValue(line.opA);
+  mSelfStorageOffset = line.opB->GetValue().SInt32();
+}
+
+// Operands.
+
+bool CGLLVM::IsStackVariable(const TacAddr* operand) const {
+  return operand and operand != nilTacAddr and !operand->IsConstant() and
+         operand->GetStorageClass() == kStackDataStorage;
+}
+
+llvm::Value* CGLLVM::GetStorage(const TacAddr* operand) {
+  if (!KV_CHECK(operand and operand != nilTacAddr, AtLine("addr and addr != nilTacAddr")) or
+      !KV_CHECK(!operand->IsConstant(), AtLine("!addr->IsConstant()"))) {
+    return llvm::PoisonValue::get(PointerType());
+  }
+  llvm::Type* type = TypeFor(operand->GetType());
+  switch (operand->GetStorageClass()) {
+    case kStackDataStorage: {
+      auto slot = mStackSlots.find({operand->StorageOffset(), type});
+      if (KV_CHECK(slot != mStackSlots.end(), AtLine("No stack variable created?"))) {
+        return slot->second;
+      }
+      break;
+    }
+    case kInstanceDataStorage:
+      if (KV_CHECK(mSelfValue, AtLine("mSelfValue"))) {
+        return mBuilder.CreateConstInBoundsGEP1_64(
+            mBuilder.getInt8Ty(), mSelfValue,
+            int64_t{operand->StorageOffset()} + mSelfStorageOffset);
+      }
+      break;
+    case kStaticDataStorage: {
+      const std::string name = LLVMSymbolName(operand->LinkID());
+      if (llvm::GlobalVariable* global = mModule->getGlobalVariable(name, true)) return global;
+      llvm::GlobalVariable* global = NewGlobal(name, type);
+      global->setLinkage(llvm::GlobalValue::InternalLinkage);
+      global->setInitializer(llvm::Constant::getNullValue(type));
+      return global;
+    }
+    default:
+      KV_CHECK(
+          false,
+          AtLine(
+              ("Unsupported storage type: " + std::to_string(operand->GetStorageClass())).c_str()));
+      break;
+  }
+  return llvm::PoisonValue::get(PointerType());
+}
+
+CGLLVM::VariableKey CGLLVM::KeyFor(const TacAddr* operand) {
+  // A member's address is an instruction of its own each time; its offset names it.
+  if (operand->GetStorageClass() == kInstanceDataStorage) {
+    return {kInstanceDataStorage,
+            reinterpret_cast<const void*>(static_cast<intptr_t>(operand->StorageOffset()))};
+  }
+  return {operand->GetStorageClass(), GetStorage(operand)};
+}
+
+CGLLVM::VariableRecord* CGLLVM::RecordFor(const TacAddr* operand) {
+  auto [record, made] = mVariables.try_emplace(KeyFor(operand));
+  if (made) {
+    record->second.mStack = IsStackVariable(operand);
+    record->second.mAddressTaken =
+        record->second.mStack and mAddressTakenOffsets.contains(operand->StorageOffset());
+    if (!record->second.mStack or record->second.mAddressTaken) {
+      mVolatileVariables.push_back(&record->second);
+    }
+  }
+  return &record->second;
+}
+
+llvm::Value* CGLLVM::GetValue(const TacAddr* operand) {
+  if (!KV_CHECK(operand and operand != nilTacAddr, AtLine("addr and addr != nilTacAddr"))) {
+    return llvm::PoisonValue::get(mBuilder.getInt32Ty());
+  }
+  if (operand->IsConstant()) return ConstantFor(operand);
+  // A structure travels by its address.
+  if (IsStructure(operand->GetType())) return GetStorage(operand);
+  VariableRecord* record = RecordFor(operand);
+  llvm::Type* type = TypeFor(operand->GetType());
+  // Operands of other types can share a member's offset.
+  llvm::Value* cached = Cached(*record);
+  if (!cached or cached->getType() != type) {
+    cached = mBuilder.CreateLoad(type, GetStorage(operand), operand->LinkID().CString());
+    Cache(*record, cached);
+  }
+  return cached;
+}
+
+llvm::Value* CGLLVM::ConstantFor(const TacAddr* operand) {
+  const IRDataType& type = operand->GetType();
+  const ConstantValue value = operand->GetValue();
+  llvm::Type* llvmType = TypeFor(type);
+  switch (type.GetMainType()) {
+    case kBooleanType:
+    case kSInt8Type:
+    case kUInt8Type:
+    case kSInt16Type:
+    case kUInt16Type:
+    case kSInt32Type:
+    case kUInt32Type:
+    case kColorType:
+      return llvm::ConstantInt::get(llvmType, static_cast<uint64_t>(int64_t{value.SInt32()}), true);
+    case kOSTypeType:
+      if (value.StoredKind() == ConstantValue::kStoredString) {
+        // Four characters, the first in the highest byte, padded with blanks.
+        const KORVstring text = value.String();
+        uint32_t code = 0;
+        for (int32_t i = 0; i < 4; ++i) {
+          code = code << 8 | static_cast<uint8_t>(i < text.Length() ? text[i] : ' ');
+        }
+        return mBuilder.getInt32(code);
+      }
+      return mBuilder.getInt32(static_cast<uint32_t>(value.SInt32()));
+    case kSInt64Type:
+    case kUInt64Type:
+    case kCurrencyType: return mBuilder.getInt64(static_cast<uint64_t>(value.SInt64()));
+    case kReal32Type:
+      return llvm::ConstantFP::get(llvmType, value.StoredKind() == ConstantValue::kStoredReal64
+                                                 ? value.Real64()
+                                                 : double{value.Real32()});
+    case kReal64Type:
+      return llvm::ConstantFP::get(llvmType, value.StoredKind() == ConstantValue::kStoredReal32
+                                                 ? double{value.Real32()}
+                                                 : value.Real64());
+    case kStringType: return StringConstant(value.String());
+    case kPtrType:
+      if (value.StoredKind() == ConstantValue::kStoredSInt32 or
+          value.StoredKind() == ConstantValue::kStoredSInt64) {
+        const int64_t address =
+            value.StoredKind() == ConstantValue::kStoredSInt32 ? value.SInt32() : value.SInt64();
+        return llvm::ConstantExpr::getIntToPtr(mBuilder.getInt64(static_cast<uint64_t>(address)),
+                                               llvmType);
+      }
+      [[fallthrough]];
+    default:
+      if (llvmType->isPointerTy()) {
+        KV_CHECK(value.IsNil() or value.StoredKind() == ConstantValue::kStoredNone,
+                 AtLine("addr->GetValue().IsNil()"));
+        return llvm::Constant::getNullValue(llvmType);
+      }
+      KV_CHECK(
+          false,
+          AtLine(("Unsupported constant type: " + std::to_string(type.GetMainType())).c_str()));
+      return llvm::PoisonValue::get(llvmType->isVoidTy() ? mBuilder.getInt32Ty() : llvmType);
+  }
+}
+
+llvm::Value* CGLLVM::StringConstant(const KORVstring& text) {
+  if (text.IsEmpty()) return llvm::Constant::getNullValue(PointerType());
+  llvm::GlobalVariable*& global = mStringConstants[{std::string(text.View()), text.Encoding()}];
+  if (!global) {
+    char name[32];
+    std::snprintf(name, sizeof name, ".str%zx", mStringConstants.size() - 1);
+    global = NewGlobal(name, mStringType);
+    global->setConstant(true);
+  }
+  return global;
+}
+
+void CGLLVM::StoreValue(llvm::Value* value, const TacAddr* destination) {
+  if (!KV_CHECK(value, AtLine("value")) or
+      !KV_CHECK(destination and destination != nilTacAddr, AtLine("destination"))) {
+    return;
+  }
+  const IRDataType& type = destination->GetType();
+  if (IsStructure(type)) {
+    if (KV_CHECK(value->getType()->isPointerTy(), AtLine("Unexpected type conversion"))) {
+      CopyStructure(GetStorage(destination), value, type);
+    }
+    return;
+  }
+  llvm::Type* wanted = TypeFor(type);
+  if (value->getType() != wanted) {
+    // A value of another LLVM type is taken for the type that stands for it.
+    llvm::Type* given = value->getType();
+    IRDataType from;
+    if (given->isPointerTy()) {
+      from = IRDataType(kPtrType);
+    } else if (given->isIntegerTy(32)) {
+      from = IRDataType(kSInt32Type);
+    } else if (given->isIntegerTy(64) and wanted->isPointerTy()) {
+      from = IRDataType(kSInt64Type);
+    } else {
+      KV_CHECK(false, AtLine("Unexpected type conversion"));
+      return;
+    }
+    value = ConvertValue(value, from, type);
+  }
+  mBuilder.CreateStore(value, GetStorage(destination));
+  Cache(*RecordFor(destination), value);
+}
+
+void CGLLVM::StoreNull(const TacAddr* destination) {
+  if (!KV_CHECK(destination and destination != nilTacAddr, AtLine("destination"))) return;
+  if (IsStructure(destination->GetType())) {
+    mBuilder.CreateMemSet(GetStorage(destination), mBuilder.getInt8(0),
+                          destination->GetType().StorageSize(), llvm::MaybeAlign(1));
+    return;
+  }
+  StoreValue(llvm::Constant::getNullValue(TypeFor(destination->GetType())), destination);
+}
+
+void CGLLVM::InvalidateCachedLoads(bool all) {
+  if (all) {
+    ++mCacheEpoch;
+    return;
+  }
+  for (VariableRecord* record : mVolatileVariables) record->mCached = nullptr;
+}
+
+llvm::GlobalVariable* CGLLVM::NewGlobal(const std::string& name, llvm::Type* type) {
+  KV_CHECK(!mModule->getNamedValue(name), AtLine("A global of that name exists"));
+  return llvm::cast<llvm::GlobalVariable>(mModule->getOrInsertGlobal(name, type));
+}
+
+llvm::BasicBlock* CGLLVM::NewBlock(const char* name) {
+  return llvm::BasicBlock::Create(*mContext, name, mFunction);
+}
+
+llvm::BasicBlock* CGLLVM::LabelBlock(const TacAddr* label) {
+  if (!KV_CHECK(label and label != nilTacAddr, AtLine("label && label != nilTacAddr")) or
+      !KV_CHECK(label->GetType().GetMainType() == kSInt32Type,
+                AtLine("label->mType.GetMainType() == kSInt32Type"))) {
+    return NewBlock();
+  }
+  llvm::BasicBlock*& block = mLabelBlocks[label->GetValue().SInt32()];
+  if (!block) block = NewBlock();
+  return block;
+}
+
+void CGLLVM::CopyStructure(llvm::Value* to, llvm::Value* from, const IRDataType& type) {
+  mBuilder.CreateMemMove(to, llvm::MaybeAlign(1), from, llvm::MaybeAlign(1), type.StorageSize());
+}
+
+// Conversions.
+
+namespace {
+
+bool IsIntegerLike(const IRDataType& type, bool asSource) {
+  const MainType main = type.GetMainType();
+  return type.IsInteger() or main == kBooleanType or main == kCurrencyType or main == kOSTypeType or
+         (asSource and main == kColorType);
+}
+
+// The widths through which the host's conversion routines go.
+enum class NumberKind {
+  kSigned32,
+  kUnsigned32,
+  kSigned64,
+  kUnsigned64,
+  kReal32,
+  kReal64,
+  kCurrency
+};
+
+NumberKind KindOf(const IRDataType& type) {
+  switch (type.GetMainType()) {
+    case kSInt8Type:
+    case kSInt16Type:
+    case kSInt32Type: return NumberKind::kSigned32;
+    case kSInt64Type: return NumberKind::kSigned64;
+    case kUInt64Type: return NumberKind::kUnsigned64;
+    case kReal32Type: return NumberKind::kReal32;
+    case kReal64Type: return NumberKind::kReal64;
+    case kCurrencyType: return NumberKind::kCurrency;
+    default: return NumberKind::kUnsigned32;
+  }
+}
+
+// The routine that converts between two kinds, or None where an instruction does it exactly.
+Intrinsic ConversionRoutine(NumberKind from, NumberKind to) {
+  using enum NumberKind;
+  using I = Intrinsic;
+  switch (from) {
+    case kReal32:
+      switch (to) {
+        case kSigned32: return I::RuntimeCvtReal32ToSInt32;
+        case kUnsigned32: return I::RuntimeCvtReal32ToUInt32;
+        case kSigned64: return I::RuntimeCvtReal32ToSInt64;
+        case kUnsigned64: return I::RuntimeCvtReal32ToUInt64;
+        case kCurrency: return I::RuntimeCvtReal32ToCurrency;
+        default: return I::None;
+      }
+    case kReal64:
+      switch (to) {
+        case kSigned32: return I::RuntimeCvtReal64ToSInt32;
+        case kUnsigned32: return I::RuntimeCvtReal64ToUInt32;
+        case kSigned64: return I::RuntimeCvtReal64ToSInt64;
+        case kUnsigned64: return I::RuntimeCvtReal64ToUInt64;
+        case kCurrency: return I::RuntimeCvtReal64ToCurrency;
+        default: return I::None;
+      }
+    case kCurrency:
+      switch (to) {
+        case kSigned32: return I::RuntimeCvtCurrencyToSInt32;
+        case kUnsigned32: return I::RuntimeCvtCurrencyToUInt32;
+        case kSigned64: return I::RuntimeCvtCurrencyToSInt64;
+        case kUnsigned64: return I::RuntimeCvtCurrencyToUInt64;
+        case kReal32:
+        case kReal64: return I::RuntimeCvtCurrencyToReal64;
+        default: return I::None;
+      }
+    default:
+      if (to != kCurrency) return I::None;
+      switch (from) {
+        case kSigned32: return I::RuntimeCvtSInt32ToCurrency;
+        case kUnsigned32: return I::RuntimeCvtUInt32ToCurrency;
+        case kSigned64: return I::RuntimeCvtSInt64ToCurrency;
+        default: return I::RuntimeCvtUInt64ToCurrency;
+      }
+  }
+}
+
+}  // namespace
+
+llvm::Value* CGLLVM::CallRuntime(Intrinsic routine, llvm::Type* result,
+                                 std::initializer_list<llvm::Value*> arguments) {
+  std::vector<llvm::Type*> types;
+  for (llvm::Value* argument : arguments) types.push_back(argument->getType());
+  llvm::Function* function =
+      GetHostFunction(routine, llvm::FunctionType::get(result, types, false));
+  return mBuilder.CreateCall(function->getFunctionType(), function, arguments);
+}
+
+llvm::Value* CGLLVM::ConvertValue(llvm::Value* value, const IRDataType& from,
+                                  const IRDataType& to) {
+  if (!KV_CHECK(value, AtLine("val")) or
+      !KV_CHECK(!from.IsNoType(), AtLine("inputType != kNoType")) or
+      !KV_CHECK(!to.IsNoType(), AtLine("outputType != kNoType"))) {
+    return value;
+  }
+  llvm::Type* target = TypeFor(to);
+  if (from == to and value->getType() == target) return value;
+
+  const NumberKind fromKind = KindOf(from);
+  const NumberKind toKind = KindOf(to);
+  const bool fromNumber = IsIntegerLike(from, true) or from.IsFloat();
+  const bool toNumber = IsIntegerLike(to, false) or to.IsFloat();
+  if (fromNumber and toNumber) {
+    // Through a routine wherever an instruction would be undefined for some values or would
+    // lose Currency's scale of 10,000; then to the exact width wanted.
+    const Intrinsic routine = ConversionRoutine(fromKind, toKind);
+    if (routine != Intrinsic::None) {
+      llvm::Type* routineResult = [&]() -> llvm::Type* {
+        switch (toKind) {
+          case NumberKind::kSigned32:
+          case NumberKind::kUnsigned32: return mBuilder.getInt32Ty();
+          case NumberKind::kReal32:
+          case NumberKind::kReal64: return mBuilder.getDoubleTy();
+          default: return mBuilder.getInt64Ty();
+        }
+      }();
+      llvm::Value* argument = value;
+      if (fromKind == NumberKind::kSigned32 or fromKind == NumberKind::kUnsigned32) {
+        argument =
+            value->getType()->isIntegerTy(32)
+                ? value
+                : (from.IsSigned() ? mBuilder.CreateSExt(value, mBuilder.getInt32Ty())
+                                   : mBuilder.CreateZExtOrTrunc(value, mBuilder.getInt32Ty()));
+      }
+      llvm::Value* converted = CallRuntime(routine, routineResult, {argument});
+      const IRDataType via([&] {
+        switch (toKind) {
+          case NumberKind::kSigned32: return kSInt32Type;
+          case NumberKind::kUnsigned32: return kUInt32Type;
+          case NumberKind::kSigned64: return kSInt64Type;
+          case NumberKind::kUnsigned64: return kUInt64Type;
+          case NumberKind::kCurrency: return kCurrencyType;
+          default: return kReal64Type;
+        }
+      }());
+      return ConvertValue(converted, via, to);
+    }
+    if (from.IsFloat() and to.IsFloat()) {
+      return from.StorageSize() <= to.StorageSize() ? mBuilder.CreateFPExt(value, target)
+                                                    : mBuilder.CreateFPTrunc(value, target);
+    }
+    if (to.IsFloat()) {
+      return from.IsSigned() ? mBuilder.CreateSIToFP(value, target)
+                             : mBuilder.CreateUIToFP(value, target);
+    }
+    if (from.GetMainType() == kBooleanType or from.IsSigned()) {
+      // A Boolean's True widens to 1 only when zero-extended.
+      return from.GetMainType() == kBooleanType ? mBuilder.CreateZExtOrTrunc(value, target)
+                                                : mBuilder.CreateSExtOrTrunc(value, target);
+    }
+    return mBuilder.CreateZExtOrTrunc(value, target);
+  }
+  if (from.IsPointerType() and to.IsPointerType()) return value;
+  if (from.IsPointerType() and IsIntegerLike(to, false)) {
+    return mBuilder.CreatePtrToInt(value, target);
+  }
+  if (IsIntegerLike(from, true) and to.IsPointerType()) {
+    // Addresses are unsigned; an Int32 widens by its sign, so that 0 stays nil and -1 all ones.
+    llvm::Value* wide = from.IsSigned() ? mBuilder.CreateSExtOrTrunc(value, mBuilder.getInt64Ty())
+                                        : mBuilder.CreateZExtOrTrunc(value, mBuilder.getInt64Ty());
+    return mBuilder.CreateIntToPtr(wide, target);
+  }
+  KV_CHECK(false, AtLine("Unknown conversion"));
+  return llvm::PoisonValue::get(target->isVoidTy() ? value->getType() : target);
+}
+
+}  // namespace korvel

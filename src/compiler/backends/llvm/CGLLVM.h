@@ -1,0 +1,168 @@
+// The LLVM back end: turns the TAC program of one compilation into one LLVM module, which it hands
+// out in an LLVMCodeStorage. Only the files of this folder see this header; the driver makes the
+// generator through LLVMBackend.h.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <llvm/IR/IRBuilder.h>
+#include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/Module.h>
+
+#include "compiler/backends/CodeGenerator.h"
+
+namespace korvel {
+
+class CGLLVM final : public CodeGenerator {
+ public:
+  // An empty data layout leaves LLVM's default; the engine gives its JIT's.
+  CGLLVM(const BuildTarget& target, std::string dataLayout);
+  ~CGLLVM() override;
+
+  // Generates once; a second call is an internal failure that goes on all the same.
+  SmartRef<CodeStorage> Generate(const KORVstring& unitName, const TacBlock* source,
+                                 SmartRef<LocalTableRegistry> symbols) override;
+
+#define TAC_OPCODE(name, ...) void tac_##name(const TacLine& line) override;
+#include "compiler/core/tac/Opcodes.def"
+
+ private:
+  // How the values of a function's parameters and result travel. A structure result is written
+  // through a hidden first parameter, and a structure parameter is copied by the call, so that
+  // large structures never travel as LLVM aggregates, which LLVM splits into their bytes.
+  struct Prototype {
+    llvm::FunctionType* mType = nullptr;
+    llvm::AttributeList mAttributes;
+    bool mStructResult = false;
+  };
+
+  // Where a variable's cached value is kept: its stack slot, its global, or its member offset, so
+  // that operands naming one variable share the cache.
+  using VariableKey = std::pair<int32_t, const void*>;
+  struct VariableRecord {
+    bool mAddressTaken = false;
+    bool mStack = false;
+    llvm::Value* mCached = nullptr;
+    uint32_t mEpoch = 0;  // The cached value holds while this is the generator's.
+  };
+
+  // Types and prototypes.
+  static bool IsStructure(const IRDataType& type) { return type.GetMainType() == kStructureType; }
+  llvm::Type* TypeFor(const IRDataType& type);
+  llvm::StructType* StructureTypeFor(const IRDataType& type);
+  llvm::Type* PointerType() { return mBuilder.getPtrTy(); }
+  Prototype PrototypeFor(const std::vector<IRDataType>& parameters, const IRDataType& result);
+  Prototype PrototypeForPushed(const TacAddr* result);
+
+  // Functions and their names. A script's own function or global whose link name could be taken
+  // for a C library function or a run-time routine gets a name of its own in the module.
+  std::string ModuleName(const KORVstring& linkName) const;
+  llvm::Function* GetFunction(const std::string& name, const Prototype& prototype);
+  llvm::Function* GetHostFunction(Intrinsic routine, llvm::FunctionType* type);
+  void BeginFunction(const KORVstring& linkName);
+  void EndFunction();
+
+  // Operands.
+  bool IsStackVariable(const TacAddr* operand) const;
+  llvm::Value* GetStorage(const TacAddr* operand);
+  llvm::Value* GetValue(const TacAddr* operand);
+  llvm::Value* ConstantFor(const TacAddr* operand);
+  llvm::Value* StringConstant(const KORVstring& text);
+  void StoreValue(llvm::Value* value, const TacAddr* destination);
+  void StoreNull(const TacAddr* destination);
+  VariableKey KeyFor(const TacAddr* operand);
+  VariableRecord* RecordFor(const TacAddr* operand);
+  void InvalidateCachedLoads(bool all);
+  llvm::Value* Cached(const VariableRecord& record) const {
+    return record.mEpoch == mCacheEpoch ? record.mCached : nullptr;
+  }
+  void Cache(VariableRecord& record, llvm::Value* value) {
+    record.mCached = value;
+    record.mEpoch = mCacheEpoch;
+  }
+  llvm::BasicBlock* LabelBlock(const TacAddr* label);
+  llvm::BasicBlock* NewBlock(const char* name = "");
+  // An external declaration, not yet constant, of a name the module does not have.
+  llvm::GlobalVariable* NewGlobal(const std::string& name, llvm::Type* type);
+
+  // Values.
+  llvm::Value* ConvertValue(llvm::Value* value, const IRDataType& from, const IRDataType& to);
+  llvm::Value* CallRuntime(Intrinsic routine, llvm::Type* result,
+                           std::initializer_list<llvm::Value*> arguments);
+  llvm::Value* AsInteger(llvm::Value* value, const IRDataType& type, llvm::Type* to);
+  void CopyStructure(llvm::Value* to, llvm::Value* from, const IRDataType& type);
+  llvm::Value* AddressAt(const TacAddr* address, const TacAddr* offset);
+
+  // Arithmetic and comparison.
+  struct Operands {
+    llvm::Value* a = nullptr;
+    llvm::Value* b = nullptr;  // Null for a line without operand B.
+  };
+  Operands ResultOperands(const TacLine& line);
+  void Shift(const TacLine& line, bool left);
+  void Branch(const TacLine& line);
+  llvm::Value* CompareLine(const TacLine& line);
+  llvm::Value* PointerArithmetic(const TacLine& line);
+  llvm::Value* GuardedDivide(const TacLine& line, bool remainder);
+
+  // Calls and exceptions.
+  // Calls with the pushed arguments, storing the result unless it is nilTacAddr. Inside a try
+  // region a call that may throw is an invoke.
+  // A call that ignores a structure result passes the address of a scratch structure of the
+  // given type.
+  llvm::CallBase* EmitCall(llvm::Value* callee, bool mayInvoke, const TacAddr* result,
+                           const IRDataType* ignoredStructure = nullptr);
+  llvm::CallBase* CallNamed(const std::string& name, const TacAddr* result);
+  // By link name; a function of the program whose structure result the call ignores still gets
+  // an address to write it to.
+  llvm::CallBase* CallScriptFunction(const KORVstring& linkName, const TacAddr* result);
+  void CallIntrinsic(llvm::Intrinsic::ID intrinsic, const TacAddr* result);
+  llvm::CallBase* Emit(const Prototype& prototype, llvm::Value* callee,
+                       llvm::ArrayRef<llvm::Value*> arguments, bool mayInvoke);
+  // Calls a lock routine with values of the operands' main type.
+  void CallLockRoutine(Intrinsic routine, const IRDataType& type,
+                       std::initializer_list<llvm::Value*> values);
+  llvm::Function* PersonalityFunction();
+  const TacLine* FindHandlerLine() const;
+  void ComputeUnwindBlock();
+
+  bool mReadyToCodegen = true;
+  std::string mDataLayout;
+  std::unique_ptr<llvm::LLVMContext> mContext;
+  std::unique_ptr<llvm::Module> mModule;
+  llvm::IRBuilder<> mBuilder;
+  llvm::StructType* mStringType = nullptr;
+  std::map<const void*, llvm::StructType*> mStructureTypes;
+  // Texts and encodings of the string constants, with the global that stands for each.
+  std::map<std::pair<std::string, TextEncoding>, llvm::GlobalVariable*> mStringConstants;
+  // Link names of the functions that the program defines.
+  std::set<std::string> mDefinedNames;
+  std::map<std::string, IRDataType> mStructureResults;
+
+  // The function being generated, and what belongs to it.
+  llvm::Function* mFunction = nullptr;
+  Prototype mPrototype;
+  uint32_t mNextArgument = 0;  // Arguments are fetched from the last one down to this one.
+  uint32_t mFirstFetchedArgument = 0;
+  llvm::Value* mStructResult = nullptr;
+  std::map<std::pair<int32_t, llvm::Type*>, llvm::AllocaInst*> mStackSlots;
+  std::map<VariableKey, VariableRecord> mVariables;
+  // Globals, members and variables whose address is taken, which a call may change.
+  std::vector<VariableRecord*> mVolatileVariables;
+  uint32_t mCacheEpoch = 0;
+  std::set<int32_t> mAddressTakenOffsets;
+  std::map<int32_t, llvm::BasicBlock*> mLabelBlocks;
+  std::map<const TacLine*, llvm::BasicBlock*> mLandingBlocks;
+  llvm::BasicBlock* mUnwindBlock = nullptr;
+  std::vector<const TacAddr*> mCallingParameters;
+  llvm::Value* mSelfValue = nullptr;
+  int32_t mSelfStorageOffset = 0;
+};
+
+}  // namespace korvel

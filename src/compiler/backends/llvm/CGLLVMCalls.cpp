@@ -1,0 +1,337 @@
+// Calls of every kind, the locks of reference-counted values, and exceptions.
+#include <array>
+#include <string_view>
+
+#include <llvm/IR/CallingConv.h>
+#include <llvm/IR/Intrinsics.h>
+#include <llvm/IR/MDBuilder.h>
+
+#include "compiler/backends/llvm/CGLLVM.h"
+
+namespace korvel {
+
+llvm::CallBase* CGLLVM::Emit(const Prototype& prototype, llvm::Value* callee,
+                             llvm::ArrayRef<llvm::Value*> arguments, bool mayInvoke) {
+  llvm::CallBase* call = nullptr;
+  if (mayInvoke and mUnwindBlock) {
+    llvm::BasicBlock* next = NewBlock();
+    call = mBuilder.CreateInvoke(prototype.mType, callee, next, mUnwindBlock, arguments);
+    mBuilder.SetInsertPoint(next);
+  } else {
+    call = mBuilder.CreateCall(prototype.mType, callee, arguments);
+  }
+  call->setAttributes(prototype.mAttributes);
+  InvalidateCachedLoads(false);
+  return call;
+}
+
+llvm::CallBase* CGLLVM::EmitCall(llvm::Value* callee, bool mayInvoke, const TacAddr* result,
+                                 const IRDataType* ignoredStructure) {
+  if (!KV_CHECK(callee, AtLine("funcPtr")) or !KV_CHECK(result, AtLine("result"))) {
+    mCallingParameters.clear();
+    return nullptr;
+  }
+  const bool ignored = ignoredStructure and result == nilTacAddr;
+  std::vector<IRDataType> parameters;
+  for (const TacAddr* pushed : mCallingParameters) parameters.push_back(pushed->GetType());
+  const Prototype prototype =
+      PrototypeFor(parameters, ignored ? *ignoredStructure : result->GetType());
+  std::vector<llvm::Value*> arguments;
+  // A structure result is written into the result's storage, and a structure argument is copied
+  // by the call from its own.
+  if (ignored) {
+    llvm::IRBuilder<> entry(&mFunction->getEntryBlock(), mFunction->getEntryBlock().begin());
+    arguments.push_back(entry.CreateAlloca(TypeFor(*ignoredStructure)));
+  } else if (prototype.mStructResult) {
+    arguments.push_back(GetStorage(result));
+  }
+  for (const TacAddr* pushed : mCallingParameters) {
+    arguments.push_back(IsStructure(pushed->GetType()) ? GetStorage(pushed) : GetValue(pushed));
+  }
+  mCallingParameters.clear();
+  llvm::CallBase* call = Emit(prototype, callee, arguments, mayInvoke);
+  if (result != nilTacAddr and !prototype.mStructResult) StoreValue(call, result);
+  return call;
+}
+
+llvm::CallBase* CGLLVM::CallNamed(const std::string& name, const TacAddr* result) {
+  return EmitCall(GetFunction(name, PrototypeForPushed(result)), true, result);
+}
+
+llvm::CallBase* CGLLVM::CallScriptFunction(const KORVstring& linkName, const TacAddr* result) {
+  const std::string name = ModuleName(linkName);
+  auto structure = mStructureResults.find(std::string(linkName.View()));
+  if (result != nilTacAddr or structure == mStructureResults.end()) {
+    return CallNamed(name, result);
+  }
+  std::vector<IRDataType> parameters;
+  for (const TacAddr* pushed : mCallingParameters) parameters.push_back(pushed->GetType());
+  return EmitCall(GetFunction(name, PrototypeFor(parameters, structure->second)), true, result,
+                  &structure->second);
+}
+
+void CGLLVM::CallIntrinsic(llvm::Intrinsic::ID intrinsic, const TacAddr* result) {
+  if (!KV_CHECK(!mCallingParameters.empty(), AtLine("An intrinsic takes arguments"))) return;
+  // Each of these is overloaded on the type of its first operand alone.
+  llvm::Function* declaration = llvm::Intrinsic::getDeclaration(
+      mModule.get(), intrinsic, {TypeFor(mCallingParameters.front()->GetType())});
+  EmitCall(declaration, !declaration->doesNotThrow(), result);
+}
+
+void CGLLVM::CallLockRoutine(Intrinsic routine, const IRDataType& type,
+                             std::initializer_list<llvm::Value*> values) {
+  if (routine == Intrinsic::None) return;
+  const Prototype prototype = PrototypeFor(std::vector<IRDataType>(values.size(), type), {});
+  Emit(prototype, GetHostFunction(routine, prototype.mType), values, true);
+}
+
+void CGLLVM::tac_Lock(const TacLine& line) {
+  if (!KV_CHECK(line.opA->GetType().RefCounted(), AtLine("line.opA->mType.RefCounted()")) or
+      !KV_CHECK(mCallingParameters.empty(), AtLine("mCallingParameters.size() == 0"))) {
+    return;
+  }
+  const IRDataType& type = line.opA->GetType();
+  CallLockRoutine(LockFunction(type.GetMainType()), type, {GetValue(line.opA)});
+}
+
+// The variable lets go of its value before the value is released, so that a destructor that runs
+// meanwhile cannot reach the value through it.
+void CGLLVM::tac_Unlock(const TacLine& line) {
+  if (!KV_CHECK(line.opA->GetType().RefCounted(), AtLine("line.opA->mType.RefCounted()")) or
+      !KV_CHECK(mCallingParameters.empty(), AtLine("mCallingParameters.size() == 0"))) {
+    return;
+  }
+  const IRDataType& type = line.opA->GetType();
+  llvm::Value* old = GetValue(line.opA);
+  StoreNull(line.opA);
+  CallLockRoutine(UnlockFunction(type.GetMainType()), type, {old});
+}
+
+// B takes A's value, which the assignment after this line stores again, before B's old value is
+// released, for the same reason.
+void CGLLVM::tac_SwapLocks(const TacLine& line) {
+  if (!KV_CHECK(line.opA->GetType().RefCounted(), AtLine("line.opA->mType.RefCounted()")) or
+      !KV_CHECK(line.opA->GetType().GetMainType() == line.opB->GetType().GetMainType(),
+                AtLine("line.opA->mType.GetMainType() == line.opB->mType.GetMainType()")) or
+      !KV_CHECK(mCallingParameters.empty(), AtLine("mCallingParameters.size() == 0"))) {
+    return;
+  }
+  const IRDataType& type = line.opA->GetType();
+  llvm::Value* value = GetValue(line.opA);
+  llvm::Value* old = GetValue(line.opB);
+  StoreValue(value, line.opB);
+  CallLockRoutine(SwapLocksFunction(type.GetMainType()), type, {value, old});
+}
+
+void CGLLVM::tac_PushParam(const TacLine& line) { mCallingParameters.push_back(line.opA); }
+
+void CGLLVM::tac_Intrinsic(const TacLine& line) {
+  if (!KV_CHECK(line.opA->IsConstant() and line.opA->GetType().GetMainType() == kSInt32Type,
+                AtLine("An intrinsic is named by its number"))) {
+    mCallingParameters.clear();
+    return;
+  }
+  const auto routine = static_cast<Intrinsic>(line.opA->GetValue().SInt32());
+  const Prototype prototype = PrototypeForPushed(line.result);
+  EmitCall(GetHostFunction(routine, prototype.mType), true, line.result);
+}
+
+namespace {
+
+struct MathRoutine {
+  std::string_view linkName;
+  llvm::Intrinsic::ID intrinsic;  // not_intrinsic: the C library's function of that name.
+};
+
+constexpr std::array kMathRoutines = {
+    MathRoutine{"Abs%f8%f8", llvm::Intrinsic::not_intrinsic},
+    MathRoutine{"Cos%f8%f8", llvm::Intrinsic::cos},
+    MathRoutine{"Exp%f8%f8", llvm::Intrinsic::exp},
+    MathRoutine{"Log%f8%f8", llvm::Intrinsic::log},
+    MathRoutine{"Pow%f8%f8f8", llvm::Intrinsic::pow},
+    MathRoutine{"Sin%f8%f8", llvm::Intrinsic::sin},
+    MathRoutine{"Sqrt%f8%f8", llvm::Intrinsic::sqrt},
+};
+
+}  // namespace
+
+void CGLLVM::tac_Call(const TacLine& line) {
+  if (!KV_CHECK(
+          line.opA->IsConstant() and line.opA->GetType().GetMainType() == kStringType,
+          AtLine("line.opA->IsConstant() and line.opA->mType.GetMainType() == kStringType"))) {
+    mCallingParameters.clear();
+    return;
+  }
+  const KORVstring name = line.opA->GetValue().String();
+  const KORVstring library = line.opB == nilTacAddr ? KORVstring() : line.opB->GetValue().String();
+  if (library.IsEmpty()) {
+    for (const MathRoutine& routine : kMathRoutines) {
+      if (!(name == KORVstring(routine.linkName))) continue;
+      if (routine.intrinsic == llvm::Intrinsic::not_intrinsic) {
+        CallNamed("fabs", line.result);
+      } else {
+        CallIntrinsic(routine.intrinsic, line.result);
+      }
+      return;
+    }
+  }
+  CallScriptFunction(name, line.result);
+}
+
+void CGLLVM::tac_CallPtr(const TacLine& line) {
+  if (!KV_CHECK(line.opA->GetType().GetMainType() == kPtrType,
+                AtLine("line.opA->mType.GetMainType() == kPtrType"))) {
+    mCallingParameters.clear();
+    return;
+  }
+  EmitCall(GetValue(line.opA), true, line.result);
+}
+
+void CGLLVM::tac_CallArrayPtr(const TacLine& line) { tac_CallPtr(line); }
+
+void CGLLVM::tac_CallVirtual(const TacLine& line) {
+  if (!KV_CHECK(!mCallingParameters.empty(), AtLine("mCallingParameters.size() > 0")) or
+      !KV_CHECK(line.opA->IsConstant() and line.opA->GetType().GetMainType() == kSInt32Type,
+                AtLine("kSInt32Type == line.opA->mType.GetMainType()")) or
+      !KV_CHECK(mCallingParameters.front()->GetType().GetMainType() == kObjectType,
+                AtLine("kObjectType == objArg->mType.GetMainType()"))) {
+    mCallingParameters.clear();
+    return;
+  }
+  const int32_t slot = line.opA->GetValue().SInt32();
+  const IRDataType objectType = mCallingParameters.front()->GetType();
+  llvm::Value* object = GetValue(mCallingParameters.front());
+  llvm::Value* vtable = mBuilder.CreateLoad(
+      PointerType(), mBuilder.CreateConstInBoundsGEP1_64(
+                         mBuilder.getInt8Ty(), object,
+                         Target().RuntimeStructureOffset(LayoutField::ObjectVtable)));
+  const int64_t slotOffset =
+      int64_t{slot} * Target().RuntimeStructureSize(LayoutRecord::VtableSlot) +
+      Target().RuntimeStructureOffset(LayoutField::VtableFirstSlot);
+  llvm::Value* function = mBuilder.CreateLoad(
+      PointerType(), mBuilder.CreateConstInBoundsGEP1_64(mBuilder.getInt8Ty(), vtable, slotOffset));
+  llvm::CallBase* call = EmitCall(function, true, line.result);
+  if (!call) return;
+  // The devirtualizer finds the method of the class and slot by these.
+  llvm::Metadata* operands[] = {
+      llvm::MDString::get(*mContext, objectType.ToString().CString()),
+      llvm::ConstantAsMetadata::get(mBuilder.getInt32(static_cast<uint32_t>(slot)))};
+  call->setMetadata("kv.vcall", llvm::MDNode::get(*mContext, operands));
+}
+
+void CGLLVM::tac_FuncPtr(const TacLine& line) {
+  if (!KV_CHECK(line.opA->IsConstant() and line.opA->GetType().GetMainType() == kStringType,
+                AtLine("line.opA->mType.GetMainType() == kStringType"))) {
+    return;
+  }
+  const std::string name = ModuleName(line.opA->GetValue().String());
+  llvm::Value* address = mModule->getFunction(name);
+  if (!address) address = mModule->getGlobalVariable(name, true);
+  if (!address) {
+    // Stands for the function until it is made, which takes its place.
+    address = NewGlobal(name, PointerType());
+  }
+  StoreValue(address, line.result);
+}
+
+// Exceptions.
+
+// The handler that an exception raised after the current line reaches: the next handler line of
+// the same try statement, or, after its last handler, the next one of the statement around it.
+const TacLine* CGLLVM::FindHandlerLine() const {
+  int32_t depth = 0;
+  int32_t level = 0;
+  for (const TacLine* line = CurrentLine()->next; line; line = line->next) {
+    switch (line->opcode) {
+      case TacOpcode::Leave: return nullptr;
+      case TacOpcode::BeginTry: ++depth; break;
+      case TacOpcode::EndTry: level = std::min(level, --depth); break;
+      case TacOpcode::HandleException:
+        if (depth == level) return line;
+        break;
+      default: break;
+    }
+  }
+  return nullptr;
+}
+
+void CGLLVM::ComputeUnwindBlock() {
+  const TacLine* handler = FindHandlerLine();
+  if (!handler) {
+    mUnwindBlock = nullptr;
+    return;
+  }
+  llvm::BasicBlock*& landing = mLandingBlocks[handler];
+  if (!landing) landing = NewBlock();
+  mUnwindBlock = landing;
+}
+
+llvm::Function* CGLLVM::PersonalityFunction() {
+  constexpr const char* kName = "__kv_exception_personality";
+  if (llvm::Function* known = mModule->getFunction(kName)) return known;
+  return llvm::Function::Create(llvm::FunctionType::get(mBuilder.getInt32Ty(), true),
+                                llvm::GlobalValue::ExternalLinkage, kName, *mModule);
+}
+
+void CGLLVM::tac_HandleException(const TacLine& line) {
+  if (!KV_CHECK(mFunction, AtLine("A handler lies in a function"))) return;
+  // Ordinary flow passes the handler by, with no exception in its variable.
+  llvm::BasicBlock* join = nullptr;
+  if (!mBuilder.GetInsertBlock()->getTerminator()) {
+    if (line.result == nilTacAddr) {
+      if (line.opA != nilTacAddr) StoreNull(line.opA);
+      join = NewBlock();
+      mBuilder.CreateBr(join);
+    } else {
+      mBuilder.CreateBr(LabelBlock(line.result));
+    }
+  } else if (line.result == nilTacAddr) {
+    join = NewBlock();
+  }
+
+  llvm::BasicBlock*& landing = mLandingBlocks[&line];
+  if (!landing) landing = NewBlock();
+  mBuilder.SetInsertPoint(landing);
+  InvalidateCachedLoads(true);
+
+  // Every pad catches all, so that the unwinder stops here and the personality decides.
+  mFunction->setPersonalityFn(PersonalityFunction());
+  llvm::Type* padType = llvm::StructType::get(*mContext, {PointerType(), mBuilder.getInt32Ty()});
+  llvm::LandingPadInst* pad = mBuilder.CreateLandingPad(padType, 1);
+  pad->addClause(llvm::ConstantPointerNull::get(mBuilder.getPtrTy()));
+  llvm::Value* thrown = mBuilder.CreateExtractValue(pad, 0);
+  llvm::FunctionCallee take =
+      mModule->getOrInsertFunction("__kv_take_current_exception",
+                                   llvm::FunctionType::get(PointerType(), {PointerType()}, false));
+  llvm::Value* exception = mBuilder.CreateCall(take, {thrown});
+
+  // The handler's own code may raise; that goes to the handler after this one.
+  ComputeUnwindBlock();
+  if (line.opA == nilTacAddr) {
+    CallLockRoutine(Intrinsic::RuntimeUnlockObject, IRDataType(kObjectType), {exception});
+  } else {
+    StoreValue(exception, line.opA);
+  }
+  if (join) {
+    mBuilder.CreateBr(join);
+    mBuilder.SetInsertPoint(join);
+    InvalidateCachedLoads(true);
+  }
+}
+
+void CGLLVM::tac_BeginTry(const TacLine&) { ComputeUnwindBlock(); }
+void CGLLVM::tac_EndTry(const TacLine&) { ComputeUnwindBlock(); }
+
+// The standard-call convention exists on 32-bit machines only.
+void CGLLVM::tac_SetCallingConvention(const TacLine& line) {
+  if (!mFunction or line.opA->GetValue().SInt32() != 0) return;
+  switch (line.opB->GetValue().SInt32()) {
+    case 0: mFunction->setCallingConv(llvm::CallingConv::C); break;
+    case 1:
+      if (!Target().Is64Bit()) mFunction->setCallingConv(llvm::CallingConv::X86_StdCall);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace korvel

@@ -1,0 +1,40 @@
+// What the rest of the system sees of the LLVM back end, without LLVM's headers.
+//
+// What a module asks of whoever runs it:
+// - Its undefined names are the run-time routines by their link names, "fabs", the string
+//   constants (LLVMCodeStorage::StringConstants, each an external "stringStorage" global that
+//   must be bound to a run-time string record of its text), "__kv_exception_personality" and
+//   "__kv_take_current_exception", which takes the exception pointer that a landing pad
+//   receives and answers the script's exception object. LLVM adds the C library's memory and
+//   math routines.
+// - Every landing pad catches all (a null type), so that the personality decides.
+// - A structure result travels through a hidden first parameter, and a structure parameter is
+//   copied by the call; Booleans and small integers are zero- or sign-extended as in C.
+// - Functions and globals whose link names could be taken for C names lie under LLVMSymbolName.
+// - A virtual call carries "kv.vcall" metadata: the class's link name and the slot.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "compiler/backends/CodeGenerator.h"
+#include "support/SmartRef.h"
+
+namespace korvel {
+
+class LLVMCodeStorage;
+
+// The back end for a target, building modules of the given data layout (LLVM's default when
+// empty). The engine passes its JIT's layout, so that optimisation sees the machine it runs on.
+std::unique_ptr<CodeGenerator> NewLLVMCodeGenerator(const BuildTarget& target,
+                                                    std::string dataLayout = {});
+
+// The name under which a script's function or global of this link name lies in the module.
+std::string LLVMSymbolName(const KORVstring& linkName);
+
+// Gives the module's "% initialize" and "% finalize" their bodies, replacing any they had: the
+// first registers the built-in classes that the module uses and calls the recorded initializers,
+// the second calls the recorded finalizers, each in the order recorded.
+void CreateInitializersAndFinalizers(const SmartRef<LLVMCodeStorage>& storage);
+
+}  // namespace korvel
