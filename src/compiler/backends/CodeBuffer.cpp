@@ -68,6 +68,9 @@ void RelocatableCodeBuffer::Append(const RelocatableCodeBuffer& other) {
     entry.mOffset += Length();
     mImports.push_back(entry);
   }
+  SimpleVector<LineIndex::Entry> lines = other.mLineIndex.mIndex;
+  for (const LineIndex::Entry& entry : lines)
+    mLineIndex.AddEntry(entry.offset + Length(), entry.line);
   NamedCodeBuffer::Append(other.Data(), other.Length());
 }
 
