@@ -4,14 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/compiler/backends/ia32/Disassembler.h"
 #include "tests/support/RecordingHandler.h"
 
 namespace korvel {
@@ -148,46 +145,6 @@ const Branch kBranches[] = {
     {[](W w, int32_t rel) { w.ia32_jl_rel32(rel); }, 6, "jl"},
     {[](W w, int32_t rel) { w.ia32_jne_rel32(rel); }, 6, "jne"},
 };
-
-std::string Collapse(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == ' ' || c == '\t') {
-      if (!out.empty() && out.back() != ' ') out += ' ';
-    } else {
-      out += c;
-    }
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  // Operands are written without spaces after commas.
-  return std::regex_replace(out, std::regex(", "), ",");
-}
-
-// Instruction text by offset, as the disassembler reads the bytes; empty when it cannot run.
-std::map<uint32_t, std::string> Disassemble(const std::vector<uint8_t>& bytes) {
-  std::map<uint32_t, std::string> lines;
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("ia32-forms-" + std::to_string(getpid()) + ".bin");
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  const std::string command =
-      "objdump -D -b binary -m i386 -M intel --no-show-raw-insn " + file.string() + " 2>/dev/null";
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    const std::regex line(R"(^\s*([0-9a-f]+):\s+(.*)$)");
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) {
-      std::string text(buffer);
-      if (!text.empty() && text.back() == '\n') text.pop_back();
-      std::smatch match;
-      if (std::regex_match(text, match, line)) {
-        lines[uint32_t(std::stoul(match[1], nullptr, 16))] = Collapse(match[2]);
-      }
-    }
-    pclose(pipe);
-  }
-  std::filesystem::remove(file);
-  return lines;
-}
 
 TEST(IA32OpWriter, DisassemblerReadsEveryFormAsMeant) {
   ByteWriter writer;

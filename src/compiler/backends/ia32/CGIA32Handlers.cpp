@@ -1,0 +1,483 @@
+// The handlers of data movement, memory access through pointers, arithmetic, bit operations,
+// comparisons, conversions, branches and reference-count locks.
+#include "compiler/backends/ia32/CGIA32.h"
+#include "support/Failure.h"
+
+namespace korvel {
+
+namespace {
+
+bool LineIsWide(const TacLine& line) {
+  for (const TacAddr* operand : {line.opA, line.opB, line.result}) {
+    if (operand == nilTacAddr) continue;
+    const MainType type = operand->GetType().GetMainType();
+    if (type == kSInt64Type || type == kUInt64Type || type == kCurrencyType) return true;
+  }
+  return false;
+}
+
+TacConstantAddr* Zero() {
+  static TacConstantAddr zero(0);
+  return &zero;
+}
+
+enum Condition { kEqual, kNotEqual, kLess, kLessOrEqual };
+
+}  // namespace
+
+void CGIA32::tac_Nop(const TacLine&) { ia32_nop(); }
+
+void CGIA32::tac_Debugout(const TacLine&) { KV_CHECK(0); }
+
+void CGIA32::tac_Store(const TacLine& line) {
+  if (!KV_CHECK(not line.result->IsConstant())) return;
+  if (line.opA->GetType().IsFloat()) {
+    if (SSE2()) {
+      StoreTacAddr(LoadTacAddr(line.opA, kSelectXMM), line.result);
+    } else {
+      PushFloatTacAddr(line.opA);
+      PopFloatTacAddr(line.result);
+    }
+  } else if (LineIsWide(line)) {
+    int32_t high = kNoRegister, low = kNoRegister;
+    LoadInt64TacAddr(line.opA, &high, &low, kSelectAnyGPR);
+    StoreInt64TacAddr(high, low, line.result);
+  } else if (line.result->GetType().GetMainType() == kStructureType) {
+    const int32_t d = LoadSymbolAddress(line.result, kSelectAnyGPR);
+    const int32_t s = LoadSymbolAddress(line.opA, SchemeExclude(d, kSelectAnyGPR));
+    CopyStructure(d, s, line.result->GetType().StorageSize(), kSelectAnyGPR);
+    ForgetOperand(line.result);
+  } else {
+    StoreTacAddr(LoadTacAddr(line.opA, kSelectAnyGPR), line.result);
+  }
+}
+
+void CGIA32::tac_Zero(const TacLine& line) {
+  if (!KV_CHECK(line.result != nilTacAddr) || !KV_CHECK(not line.result->IsConstant())) return;
+  const IRDataType& type = line.result->GetType();
+  if (type.GetMainType() == kStructureType) {
+    NotBuiltYet("zeroing structures");
+    return;
+  }
+  if (type.IsFloat()) {
+    static TacConstantAddr zero(ConstantValue(0.0), IRDataType(kReal64Type));
+    if (SSE2()) {
+      StoreTacAddr(LoadTacAddr(&zero, kSelectXMM), line.result);
+    } else {
+      PushFloatTacAddr(&zero);
+      PopFloatTacAddr(line.result);
+    }
+    return;
+  }
+  if (LineIsWide(line)) {
+    int32_t high = kNoRegister, low = kNoRegister;
+    LoadInt64TacAddr(Zero(), &high, &low, kSelectAnyGPR);
+    StoreInt64TacAddr(high, low, line.result);
+    return;
+  }
+  StoreTacAddr(LoadTacAddr(Zero(), kSelectAnyGPR), line.result);
+}
+
+void CGIA32::tac_EndianSwap(const TacLine&) { NotBuiltYet("byte-order swaps"); }
+
+void CGIA32::tac_Varptr(const TacLine& line) {
+  if (!KV_CHECK(!line.opA->IsConstant()) || !KV_CHECK(mFunc.IsValid(), "mFunc")) return;
+  StoreTacAddr(LoadSymbolAddress(line.opA, kSelectAnyGPR), line.result);
+}
+
+void CGIA32::tac_Peek(const TacLine&) { NotBuiltYet("reads through pointers"); }
+void CGIA32::tac_Poke(const TacLine&) { NotBuiltYet("writes through pointers"); }
+
+void CGIA32::IntegerBinary(const TacLine& line,
+                           void (IA32OpWriter::*op)(int32_t, int32_t, int32_t, int32_t)) {
+  const int32_t a = LoadTacAddr(line.opA, kSelectAnyGPR);
+  const int32_t b = LoadTacAddr(line.opB, SchemeExclude(a, kSelectAnyGPR));
+  Touch(a);
+  (this->*op)(3, a, b, 0);
+  StoreTacAddr(a, line.result);
+}
+
+void CGIA32::Int64Binary(const TacLine& line,
+                         void (IA32OpWriter::*low)(int32_t, int32_t, int32_t, int32_t),
+                         void (IA32OpWriter::*high)(int32_t, int32_t, int32_t, int32_t)) {
+  int32_t aH, aL, bH, bL;
+  LoadInt64TacAddr(line.opA, &aH, &aL, kSelectAnyGPR);
+  LoadInt64TacAddr(line.opB, &bH, &bL, SchemeExclude(aH, SchemeExclude(aL, kSelectAnyGPR)));
+  (this->*low)(3, aL, bL, 0);
+  (this->*high)(3, aH, bH, 0);
+  StoreInt64TacAddr(aH, aL, line.result);
+}
+
+void CGIA32::FloatBinary(const TacLine& line,
+                         void (IA32OpWriter::*sse)(int32_t, int32_t, int32_t, int32_t),
+                         void (IA32OpWriter::*x87)()) {
+  // The packed-double forms compute Doubles only; Single goes through the x87 stack.
+  if (SSE2() && line.opA->GetType().GetMainType() == kReal64Type &&
+      line.result->GetType().GetMainType() == kReal64Type) {
+    const int32_t x = LoadTacAddr(line.opA, kSelectXMM);
+    const int32_t y = LoadTacAddr(line.opB, SchemeExclude(x, 0xFF) | 0xFF000000);
+    mXMMRegs[x].Touch();
+    (this->*sse)(3, x, y, 0);
+    StoreTacAddr(x, line.result);
+    return;
+  }
+  PushFloatTacAddr(line.opA);
+  PushFloatTacAddr(line.opB);
+  (this->*x87)();
+  PopFloatTacAddr(line.result);
+}
+
+#define ARITHMETIC(name, int32Op, lowOp, highOp, sseOp, x87Op)                   \
+  void CGIA32::tac_##name(const TacLine& line) {                                 \
+    switch (BinaryArithClass(line)) {                                            \
+      case ArithmeticClass::kSigned32:                                           \
+      case ArithmeticClass::kUnsigned32: IntegerBinary(line, int32Op); return;   \
+      case ArithmeticClass::kSigned64:                                           \
+      case ArithmeticClass::kUnsigned64:                                         \
+      case ArithmeticClass::kCurrency: Int64Binary(line, lowOp, highOp); return; \
+      case ArithmeticClass::kFloat: FloatBinary(line, sseOp, x87Op); return;     \
+    }                                                                            \
+    KV_CHECK(0);                                                                 \
+  }
+
+ARITHMETIC(Add, &IA32OpWriter::ia32_add_r32_rm32, &IA32OpWriter::ia32_add_r32_rm32,
+           &IA32OpWriter::ia32_adc_r32_rm32, &IA32OpWriter::ia32_addpd, &IA32OpWriter::ia32_faddp)
+ARITHMETIC(Sub, &IA32OpWriter::ia32_sub_r32_rm32, &IA32OpWriter::ia32_sub_r32_rm32,
+           &IA32OpWriter::ia32_sbb_r32_rm32, &IA32OpWriter::ia32_subpd, &IA32OpWriter::ia32_fsubp)
+
+void CGIA32::tac_Mul(const TacLine& line) {
+  switch (BinaryArithClass(line)) {
+    case ArithmeticClass::kSigned32: IntegerBinary(line, &IA32OpWriter::ia32_imul_r32_rm32); return;
+    case ArithmeticClass::kUnsigned32: {
+      const int32_t a = LoadTacAddr(line.opA, kSelectFunctionResult);
+      const int32_t b = LoadTacAddr(line.opB, SchemeExclude(kEDX, SchemeExclude(a, kSelectAnyGPR)));
+      // MUL writes EDX too, which may still cache an operand.
+      Touch(kEAX);
+      Touch(kEDX);
+      ia32_mul(3, b);
+      StoreTacAddr(kEAX, line.result);
+      return;
+    }
+    case ArithmeticClass::kSigned64:
+      Routine(Intrinsic::RuntimeMulSInt64, {line.opA, line.opB}, line.result);
+      return;
+    case ArithmeticClass::kUnsigned64:
+      Routine(Intrinsic::RuntimeMulUInt64, {line.opA, line.opB}, line.result);
+      return;
+    case ArithmeticClass::kCurrency:
+      Routine(Intrinsic::RuntimeMulCurrency, {line.opA, line.opB}, line.result);
+      return;
+    case ArithmeticClass::kFloat:
+      FloatBinary(line, &IA32OpWriter::ia32_mulpd, &IA32OpWriter::ia32_fmulp);
+      return;
+  }
+  KV_CHECK(0);
+}
+
+void CGIA32::DivideOrModulo(const TacLine& line, bool modulo) {
+  const bool isSigned = BinaryArithClass(line) == ArithmeticClass::kSigned32;
+  const int32_t a = LoadTacAddr(line.opA, kSelectFunctionResult);
+  const int32_t b = LoadTacAddr(line.opB, SchemeExclude(kEAX, SchemeExclude(kEDX, kSelectAnyGPR)));
+  Touch(a);
+  Touch(b);
+  Touch(kEDX);
+  // A zero divisor gives 0, or the dividend as remainder; the most negative Int32 divided by -1
+  // wraps to itself with remainder 0, where the division instruction would trap.
+  ia32_cmp_rm32_imm32(3, b, 0);
+  const uint32_t skipZero = CodeBufferLength() + 2;
+  ia32_je_rel32(0);
+  uint32_t skipOverflow = 0;
+  if (isSigned) {
+    ia32_cmp_rm32_imm32(3, b, -1);
+    skipOverflow = CodeBufferLength() + 2;
+    ia32_je_rel32(0);
+    ia32_cdq();
+    ia32_idiv(3, b);
+  } else {
+    ia32_xor_r32_rm32(3, kEDX, kEDX);
+    ia32_div(3, b);
+  }
+  const uint32_t skipEnd = CodeBufferLength() + 1;
+  ia32_jmp_rel32(0);
+  // Divisor 0.
+  mFunc->Set32(skipZero, CodeBufferLength() - (skipZero + 4));
+  if (modulo) {
+    ia32_mov_r32_rm32(3, kEDX, kEAX);
+  } else {
+    ia32_xor_r32_rm32(3, kEAX, kEAX);
+  }
+  if (isSigned) {
+    const uint32_t skipEnd2 = CodeBufferLength() + 1;
+    ia32_jmp_rel32(0);
+    // Divisor -1: the negation wraps.
+    mFunc->Set32(skipOverflow, CodeBufferLength() - (skipOverflow + 4));
+    if (modulo) {
+      ia32_xor_r32_rm32(3, kEDX, kEDX);
+    } else {
+      ia32_neg(3, kEAX);
+    }
+    mFunc->Set32(skipEnd2, CodeBufferLength() - (skipEnd2 + 4));
+  }
+  mFunc->Set32(skipEnd, CodeBufferLength() - (skipEnd + 4));
+  StoreTacAddr(modulo ? kEDX : kEAX, line.result);
+}
+
+void CGIA32::tac_Div(const TacLine& line) {
+  switch (BinaryArithClass(line)) {
+    case ArithmeticClass::kSigned32:
+    case ArithmeticClass::kUnsigned32: DivideOrModulo(line, false); return;
+    case ArithmeticClass::kSigned64:
+      Routine(Intrinsic::RuntimeDivSInt64, {line.opA, line.opB}, line.result);
+      return;
+    case ArithmeticClass::kUnsigned64:
+      Routine(Intrinsic::RuntimeDivUInt64, {line.opA, line.opB}, line.result);
+      return;
+    case ArithmeticClass::kCurrency:
+      Routine(Intrinsic::RuntimeDivCurrency, {line.opA, line.opB}, line.result);
+      return;
+    case ArithmeticClass::kFloat:
+      FloatBinary(line, &IA32OpWriter::ia32_divpd, &IA32OpWriter::ia32_fdivp);
+      return;
+  }
+  KV_CHECK(0);
+}
+
+void CGIA32::tac_Mod(const TacLine& line) {
+  switch (BinaryArithClass(line)) {
+    case ArithmeticClass::kSigned32:
+    case ArithmeticClass::kUnsigned32: DivideOrModulo(line, true); return;
+    case ArithmeticClass::kSigned64:
+      Routine(Intrinsic::RuntimeModSInt64, {line.opA, line.opB}, line.result);
+      return;
+    case ArithmeticClass::kUnsigned64:
+      Routine(Intrinsic::RuntimeModUInt64, {line.opA, line.opB}, line.result);
+      return;
+    default: KV_CHECK(0); return;
+  }
+}
+
+void CGIA32::tac_Pow(const TacLine& line) {
+  if (!KV_CHECK(BinaryArithClass(line) == ArithmeticClass::kFloat, "0")) return;
+  Routine(Intrinsic::RuntimePow, {line.opA, line.opB}, line.result);
+}
+
+void CGIA32::tac_Negate(const TacLine& line) {
+  switch (ArithClass(line.opA->GetType())) {
+    case ArithmeticClass::kSigned32:
+    case ArithmeticClass::kUnsigned32: {
+      const int32_t a = LoadTacAddr(line.opA, kSelectAnyGPR);
+      Touch(a);
+      ia32_neg(3, a);
+      StoreTacAddr(a, line.result);
+      return;
+    }
+    case ArithmeticClass::kFloat:
+      PushFloatTacAddr(line.opA);
+      ia32_fchs();
+      PopFloatTacAddr(line.result);
+      return;
+    default: {
+      int32_t aH, aL;
+      LoadInt64TacAddr(line.opA, &aH, &aL, kSelectAnyGPR);
+      ia32_not(3, aH);
+      ia32_neg(3, aL);
+      ia32_sbb_rm32_imm32(3, aH, -1);
+      StoreInt64TacAddr(aH, aL, line.result);
+      return;
+    }
+  }
+}
+
+void CGIA32::Compare(const TacLine& line, int32_t condition) {
+  const ArithmeticClass arith = BinaryArithClass(line);
+  if (arith == ArithmeticClass::kFloat) {
+    const bool less = condition == kLess;
+    PushFloatTacAddr(less ? line.opB : line.opA);
+    PushFloatTacAddr(less ? line.opA : line.opB);
+    ia32_fcompp();
+    ia32_fnstsw_ax();
+    Touch(kEAX);
+    const bool equality = condition == kEqual || condition == kNotEqual;
+    ia32_and_rm32_imm32(3, kEAX, equality ? 0x4400 : 0x0500);
+    ia32_cmp_rm32_imm32(3, kEAX, equality ? 0x4000 : 0x0100);
+    const int32_t r = AllocateRegister(kSelect8BitGPR);
+    if (condition == kEqual || condition == kLess) {
+      ia32_sete(3, r);
+    } else {
+      ia32_setne(3, r);
+    }
+    ia32_and_rm32_imm32(3, r, 1);
+    StoreTacAddr(r, line.result);
+    return;
+  }
+  if (arith != ArithmeticClass::kSigned32 && arith != ArithmeticClass::kUnsigned32) {
+    NotBuiltYet("64-bit comparisons");
+    return;
+  }
+  const bool isSigned = arith == ArithmeticClass::kSigned32;
+  const int32_t a = LoadTacAddr(line.opA, kSelectAnyGPR);
+  const int32_t b = LoadTacAddr(line.opB, SchemeExclude(a, kSelectAnyGPR));
+  const int32_t r = AllocateRegister(SchemeExclude(a, SchemeExclude(b, kSelect8BitGPR)));
+  ia32_cmp_r32_rm32(3, a, b);
+  switch (condition) {
+    case kEqual: ia32_sete(3, r); break;
+    case kNotEqual: ia32_setne(3, r); break;
+    case kLess: isSigned ? ia32_setl(3, r) : ia32_setb(3, r); break;
+    default: isSigned ? ia32_setle(3, r) : ia32_setbe(3, r); break;
+  }
+  ia32_and_rm32_imm32(3, r, 1);
+  StoreTacAddr(r, line.result);
+}
+
+void CGIA32::tac_EQ(const TacLine& line) { Compare(line, kEqual); }
+void CGIA32::tac_NE(const TacLine& line) { Compare(line, kNotEqual); }
+void CGIA32::tac_LT(const TacLine& line) { Compare(line, kLess); }
+void CGIA32::tac_LE(const TacLine& line) { Compare(line, kLessOrEqual); }
+
+void CGIA32::tac_Cvt(const TacLine& line) {
+  if (!KV_CHECK(line.opA->GetType().IsNumeric()) || !KV_CHECK(line.result->GetType().IsNumeric()) ||
+      !KV_CHECK(not line.result->IsConstant())) {
+    return;
+  }
+  const bool fromFloat = line.opA->GetType().IsFloat();
+  const bool toFloat = line.result->GetType().IsFloat();
+  if (fromFloat && toFloat) {
+    PushFloatTacAddr(line.opA);
+    PopFloatTacAddr(line.result);
+  } else if (!fromFloat && !toFloat && !LineIsWide(line)) {
+    StoreTacAddr(LoadTacAddr(line.opA, kSelectAnyGPR), line.result);
+  } else {
+    NotBuiltYet("conversions through 64-bit, Currency and floating values");
+  }
+}
+
+void CGIA32::tac_BitAnd(const TacLine& line) {
+  if (LineIsWide(line)) {
+    Int64Binary(line, &IA32OpWriter::ia32_and_r32_rm32, &IA32OpWriter::ia32_and_r32_rm32);
+  } else {
+    IntegerBinary(line, &IA32OpWriter::ia32_and_r32_rm32);
+  }
+}
+
+void CGIA32::tac_BitOr(const TacLine& line) {
+  if (LineIsWide(line)) {
+    Int64Binary(line, &IA32OpWriter::ia32_or_r32_rm32, &IA32OpWriter::ia32_or_r32_rm32);
+  } else {
+    IntegerBinary(line, &IA32OpWriter::ia32_or_r32_rm32);
+  }
+}
+
+void CGIA32::tac_BitXor(const TacLine& line) {
+  if (LineIsWide(line)) {
+    Int64Binary(line, &IA32OpWriter::ia32_xor_r32_rm32, &IA32OpWriter::ia32_xor_r32_rm32);
+  } else {
+    IntegerBinary(line, &IA32OpWriter::ia32_xor_r32_rm32);
+  }
+}
+
+void CGIA32::tac_BitNot(const TacLine& line) {
+  if (LineIsWide(line)) {
+    int32_t aH, aL;
+    LoadInt64TacAddr(line.opA, &aH, &aL, kSelectAnyGPR);
+    ia32_not(3, aL);
+    ia32_not(3, aH);
+    StoreInt64TacAddr(aH, aL, line.result);
+    return;
+  }
+  const int32_t a = LoadTacAddr(line.opA, kSelectAnyGPR);
+  Touch(a);
+  ia32_not(3, a);
+  StoreTacAddr(a, line.result);
+}
+
+void CGIA32::Shift(const TacLine& line, bool left) {
+  if (LineIsWide(line)) {
+    Routine(left ? Intrinsic::RuntimeShiftLeftInt64 : Intrinsic::RuntimeShiftRightInt64,
+            {line.opA, line.opB}, line.result);
+    return;
+  }
+  const int32_t a = LoadTacAddr(line.opA, SchemeExclude(kECX, kSelectAnyGPR));
+  if (line.opB->IsConstant()) {
+    KV_CHECK(line.opB->GetType().GetMainType() == kSInt32Type);
+    Touch(a);
+    const int32_t count = line.opB->GetValue().SInt32() & 31;
+    left ? ia32_shl_rm32_imm8(3, a, count) : ia32_sar_rm32_imm8(3, a, count);
+  } else {
+    KV_CHECK(kECX == LoadTacAddr(line.opB, kSelectShiftCount));
+    Touch(a);
+    left ? ia32_shl_rm32_cl(3, a) : ia32_sar_rm32_cl(3, a);
+  }
+  StoreTacAddr(a, line.result);
+}
+
+void CGIA32::tac_BitShiftLeft(const TacLine& line) { Shift(line, true); }
+void CGIA32::tac_BitShiftRight(const TacLine& line) { Shift(line, false); }
+
+void CGIA32::tac_Label(const TacLine& line) {
+  if (!KV_CHECK(line.opA->IsConstant()) ||
+      !KV_CHECK(kSInt32Type == line.opA->GetType().GetMainType()) ||
+      !KV_CHECK(mFunc.IsValid(), "mFunc")) {
+    return;
+  }
+  ForgetRegisters();
+  const int32_t label = line.opA->GetValue().SInt32();
+  const uint32_t offset = CodeBufferLength();
+  mLabels.push_back({label, offset});
+  std::erase_if(mFixups, [&](const LabelRecord& fixup) {
+    if (fixup.label != label) return false;
+    mFunc->Set32(fixup.offset, offset - (fixup.offset + 4));
+    return true;
+  });
+}
+
+void CGIA32::tac_Jump(const TacLine& line) {
+  ia32_jmp_rel32(FindLabel(line.result->GetValue().SInt32(), 1));
+}
+
+void CGIA32::Branch(const TacLine& line, void (IA32OpWriter::*jump)(int32_t)) {
+  if (LineIsWide(line)) {
+    KV_CHECK(0, "not yet supported for Int64");
+    return;
+  }
+  const int32_t a = LoadTacAddr(line.opA, kSelectAnyGPR);
+  const int32_t b = LoadTacAddr(line.opB, SchemeExclude(a, kSelectAnyGPR));
+  ia32_cmp_r32_rm32(3, a, b);
+  (this->*jump)(FindLabel(line.result->GetValue().SInt32(), 2));
+}
+
+void CGIA32::tac_IfEQI(const TacLine& line) { Branch(line, &IA32OpWriter::ia32_je_rel32); }
+void CGIA32::tac_IfNEI(const TacLine& line) { Branch(line, &IA32OpWriter::ia32_jne_rel32); }
+void CGIA32::tac_IfLTI(const TacLine& line) { Branch(line, &IA32OpWriter::ia32_jl_rel32); }
+void CGIA32::tac_IfLTU(const TacLine& line) { Branch(line, &IA32OpWriter::ia32_jb_rel32); }
+
+void CGIA32::tac_Lock(const TacLine& line) {
+  if (!KV_CHECK(line.opA->GetType().RefCounted())) return;
+  Routine(LockFunction(line.opA->GetType().GetMainType()), {line.opA}, nilTacAddr);
+}
+
+void CGIA32::tac_Unlock(const TacLine& line) {
+  if (!KV_CHECK(line.opA->GetType().RefCounted())) return;
+  // The variable is cleared before its value is released, so that nothing reached from the
+  // release finds it still pointing at the value.
+  const int32_t r = LoadTacAddr(line.opA, kSelectAnyGPR);
+  if (mOptions.mStackAlignment & 1) {
+    for (int32_t pad = 0; pad < 3; ++pad) ia32_push_r32(kEAX);
+  }
+  ia32_push_r32(r);
+  StoreTacAddr(LoadTacAddr(Zero(), SchemeExclude(r, kSelectAnyGPR)), line.opA);
+  AddImport(kImportCall, RuntimeName(UnlockFunction(line.opA->GetType().GetMainType())), 1);
+  ia32_call_rel32(0);
+  ia32_mov_r32_rm32(2, kESP, kEBP, -FrameSize());
+  ForgetRegisters();
+}
+
+void CGIA32::tac_SwapLocks(const TacLine& line) {
+  if (!KV_CHECK(line.opA->GetType().RefCounted()) ||
+      !KV_CHECK(line.opA->GetType().GetMainType() == line.opB->GetType().GetMainType())) {
+    return;
+  }
+  Routine(SwapLocksFunction(line.opA->GetType().GetMainType()), {line.opA, line.opB}, nilTacAddr);
+  StoreTacAddr(LoadTacAddr(Zero(), kSelectAnyGPR), line.opB);
+}
+
+}  // namespace korvel
