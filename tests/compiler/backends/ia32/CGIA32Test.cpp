@@ -89,5 +89,186 @@ TEST_F(CGIA32Test, AFunctionWithoutLocalsHasTheSmallestFrame) {
   EXPECT_EQ(Listing()[2], "sub esp,0x8");
 }
 
+TEST_F(CGIA32Test, ArithmeticReusesTheRegistersThatHoldItsOperands) {
+  TacAddr* a = program.Local(kSInt32Type);  // [ebp-0x14]
+  TacAddr* b = program.Local(kSInt32Type);  // [ebp-0x24]
+  TacAddr* sum = program.Local(kSInt32Type);
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  program.Emit(TacOpcode::Add, a, b, sum);
+  program.Emit(TacOpcode::Sub, sum, a, b);  // sum is still in EAX; a is not
+  program.Emit(TacOpcode::Leave, sum);
+  Generate();
+  if (Listing().empty()) GTEST_SKIP() << "no disassembler";
+  EXPECT_EQ(Body(), (Code{
+                        "mov eax,DWORD PTR [ebp-0x14]",
+                        "mov ecx,DWORD PTR [ebp-0x24]",
+                        "add eax,ecx",
+                        "mov DWORD PTR [ebp-0x34],eax",
+                        "mov edx,DWORD PTR [ebp-0x14]",
+                        "sub eax,edx",
+                        "mov DWORD PTR [ebp-0x24],eax",
+                        "mov eax,DWORD PTR [ebp-0x34]",
+                    }));
+}
+
+TEST_F(CGIA32Test, SmallIntegersLoadIntoByteRegistersAndStayNormalised) {
+  TacAddr* byte = program.Local(kSInt8Type);
+  TacAddr* word = program.Local(kUInt16Type);
+  TacAddr* flag = program.Local(kBooleanType);
+  TacAddr* out = program.Local(kSInt32Type);
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  program.Emit(TacOpcode::Add, byte, word, out);
+  program.Emit(TacOpcode::Store, flag, nilTacAddr, program.Local(kBooleanType));
+  program.Emit(TacOpcode::Leave);
+  Generate();
+  if (Listing().empty()) GTEST_SKIP() << "no disassembler";
+  EXPECT_EQ(Body(), (Code{
+                        "mov al,BYTE PTR [ebp-0x11]",
+                        "cbw",
+                        "cwde",
+                        "xor ecx,ecx",
+                        "mov cx,WORD PTR [ebp-0x22]",
+                        "add eax,ecx",
+                        "mov DWORD PTR [ebp-0x44],eax",
+                        "mov dl,BYTE PTR [ebp-0x31]",
+                        "and edx,0x1",
+                        "mov BYTE PTR [ebp-0x51],dl",
+                    }));
+}
+
+// Runs Div or Mod of Int32 or UInt32 locals by the register sequence, read back as the
+// disassembler sees it: the guards come before the division.
+TEST_F(CGIA32Test, DivisionSkipsTheInstructionForZeroAndMinusOne) {
+  TacAddr* a = program.Local(kSInt32Type);
+  TacAddr* b = program.Local(kSInt32Type);
+  TacAddr* q = program.Local(kSInt32Type);
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  program.Emit(TacOpcode::Div, a, b, q);
+  program.Emit(TacOpcode::Leave);
+  Generate();
+  const Code body = Body();
+  if (body.empty()) GTEST_SKIP() << "no disassembler";
+  ASSERT_GE(body.size(), 13u);
+  EXPECT_EQ(body[0], "mov eax,DWORD PTR [ebp-0x14]");
+  EXPECT_EQ(body[1], "mov ecx,DWORD PTR [ebp-0x24]");
+  EXPECT_EQ(body[2], "cmp ecx,0x0");
+  EXPECT_TRUE(body[3].starts_with("je "));
+  EXPECT_EQ(body[4], "cmp ecx,0xffffffff");
+  EXPECT_TRUE(body[5].starts_with("je "));
+  EXPECT_EQ(body[6], "cdq");
+  EXPECT_EQ(body[7], "idiv ecx");
+  EXPECT_EQ(body[9], "xor eax,eax");
+  EXPECT_EQ(body[11], "neg eax");
+  EXPECT_EQ(body[12], "mov DWORD PTR [ebp-0x34],eax");
+}
+
+TEST_F(CGIA32Test, UnsignedMultiplicationForgetsWhatEDXHeld) {
+  TacAddr* a = program.Local(kUInt32Type);
+  TacAddr* b = program.Local(kUInt32Type);
+  TacAddr* c = program.Local(kUInt32Type);
+  TacAddr* p = program.Local(kUInt32Type);
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  program.Emit(TacOpcode::Add, a, b, c);                                      // c in EAX, b in ECX
+  program.Emit(TacOpcode::Store, a, nilTacAddr, program.Local(kUInt32Type));  // a in EDX
+  program.Emit(TacOpcode::Mul, c, b, p);                                      // overwrites EDX
+  program.Emit(TacOpcode::Add, a, a, p);  // a must come from memory again
+  program.Emit(TacOpcode::Leave);
+  Generate();
+  const Code body = Body();
+  if (body.empty()) GTEST_SKIP() << "no disassembler";
+  const auto mul = std::find(body.begin(), body.end(), "mul ecx");
+  ASSERT_NE(mul, body.end());
+  EXPECT_NE(std::find(mul, body.end(), "mov edx,DWORD PTR [ebp-0x14]"), body.end())
+      << ::testing::PrintToString(body);
+}
+
+TEST_F(CGIA32Test, CallsRecordTheirImportsBehindThePrologue) {
+  TacAddr* x = program.Local(kSInt32Type);
+  TacAddr* r = program.Local(kSInt32Type);
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  program.Call("G", {x, program.Int(7), program.Text("hi")}, r);
+  program.Emit(TacOpcode::Intrinsic, program.Int(int32_t(Intrinsic::RuntimeInit)));
+  program.Emit(TacOpcode::Leave);
+  Generate({.mStackAlignment = 1});
+  const RelocatableCodeBuffer& f = Function();
+  ASSERT_EQ(f.mImports.size(), 3u);
+  EXPECT_EQ(f.mImports[0].mKind, uint32_t{kImportString});
+  EXPECT_EQ(f.mImports[0].mName, KORVstring("hi"));
+  EXPECT_EQ(f.mImports[1].mKind, uint32_t{kImportCall});
+  EXPECT_EQ(f.mImports[1].mName, KORVstring("G"));
+  EXPECT_EQ(f.mImports[2].mName, KORVstring(IntrinsicLinkName(Intrinsic::RuntimeInit)));
+  // Each field follows its opcode byte: PUSH imm32 and CALL rel32 both have one.
+  for (const ImportEntry& entry : f.mImports) {
+    const uint8_t opcode = f.Data()[entry.mOffset - 1];
+    EXPECT_TRUE(opcode == 0x68 || opcode == 0xE8) << int(opcode);
+  }
+  const Code body = Body();
+  if (body.empty()) GTEST_SKIP() << "no disassembler";
+  EXPECT_EQ(body[0], "push eax") << "three arguments and one pad make 16 bytes";
+  EXPECT_EQ(body[1], "push 0x0");
+  EXPECT_EQ(body[2], "push 0x7");
+  EXPECT_EQ(body[3], "push DWORD PTR [ebp-0x14]");
+  EXPECT_TRUE(body[4].starts_with("call "));
+  EXPECT_EQ(body[5], "mov esp,DWORD PTR [ebp-0x4]");
+  EXPECT_EQ(body[6], "mov DWORD PTR [ebp-0x24],eax");
+}
+
+TEST_F(CGIA32Test, BranchesReachTheirLabelsEitherWay) {
+  TacAddr* before = program.NewLabel();
+  TacAddr* after = program.NewLabel();
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  program.Emit(TacOpcode::Label, before);
+  program.Emit(TacOpcode::Jump, nilTacAddr, nilTacAddr, after);
+  program.Emit(TacOpcode::Nop);
+  program.Emit(TacOpcode::Jump, nilTacAddr, nilTacAddr, before);
+  program.Emit(TacOpcode::Label, after);
+  program.Emit(TacOpcode::Leave);
+  Generate();
+  const RelocatableCodeBuffer& f = Function();
+  // Prologue of 12 bytes: PUSH EBP, MOV EBP, ESP, SUB ESP, 4 (6 bytes), MOV [EBP-4], ESP (6).
+  const uint32_t body = 1 + 2 + 6 + 6;
+  const auto rel = [&](uint32_t at) {
+    int32_t value = 0;
+    for (int32_t k = 3; k >= 0; --k) value = value << 8 | f.Data()[at + k];
+    return value;
+  };
+  ASSERT_EQ(f.Data()[body], 0xE9);
+  EXPECT_EQ(rel(body + 1), 1 + 5) << "over the NOP and the backward jump";
+  EXPECT_EQ(f.Data()[body + 5], 0x90);
+  EXPECT_EQ(rel(body + 7), -int32_t(5 + 1 + 5)) << "back to the first jump";
+  EXPECT_TRUE(listener.errors.empty());
+}
+
+TEST_F(CGIA32Test, AJumpToAMissingLabelEndsGenerationWithItsError) {
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  program.Emit(TacOpcode::Jump, nilTacAddr, nilTacAddr, program.NewLabel());
+  program.Emit(TacOpcode::Leave);
+  CGIA32 generator(kTarget);
+  generator.SetDelegate(&listener);
+  EXPECT_FALSE(generator.Generate("unit", &program.Block(), symbols).IsValid());
+  EXPECT_EQ(listener.errors, std::vector<int32_t>{int32_t(ErrorCode::JumpToMissingLabel)});
+}
+
+TEST_F(CGIA32Test, TryMarkersAndLandingBlocksHaveTheirFixedLayout) {
+  TacAddr* caught = program.Local(kObjectType);
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  program.Emit(TacOpcode::BeginTry);
+  program.Emit(TacOpcode::EndTry);
+  program.Emit(TacOpcode::HandleException, caught);
+  program.Emit(TacOpcode::Leave);
+  Generate();
+  const RelocatableCodeBuffer& f = Function();
+  const uint32_t body = 15;
+  const std::vector<uint8_t> expected = {
+      0xE9, 4,    0,    0,    0,    0x12, 4,    0,    0,  // begin try
+      0xE9, 4,    0,    0,    0,    0x13, 4,    0,    0,  // end try
+      0xE9, 14,   0,    0,    0,                          // over the landing block
+      0x11, 4,    0,    0,    0,    0,    0xEC, 0xFF,     // marker, 0, displacement -0x14
+      0x8B, 0xA5, 0xFC, 0xFF, 0xFF, 0xFF,                 // mov esp,[ebp-4]
+  };
+  ASSERT_GE(f.Length(), body + expected.size());
+  EXPECT_EQ(std::vector<uint8_t>(f.Data() + body, f.Data() + body + expected.size()), expected);
+}
+
 }  // namespace
 }  // namespace korvel
