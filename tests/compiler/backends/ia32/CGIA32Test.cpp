@@ -160,6 +160,19 @@ TEST_F(CGIA32Test, DivisionSkipsTheInstructionForZeroAndMinusOne) {
   EXPECT_EQ(body[9], "xor eax,eax");
   EXPECT_EQ(body[11], "neg eax");
   EXPECT_EQ(body[12], "mov DWORD PTR [ebp-0x34],eax");
+
+  // Each jump lands where its case is handled.
+  const RelocatableCodeBuffer& f = Function();
+  const auto lines = Disassemble(std::vector<uint8_t>(f.Data(), f.Data() + f.Length()));
+  const auto target = [&](const std::string& jump) {
+    const auto found =
+        lines.find(uint32_t(std::stoul(jump.substr(jump.find(' ') + 1), nullptr, 16)));
+    return found == lines.end() ? std::string("nowhere") : found->second;
+  };
+  EXPECT_EQ(target(body[3]), "xor eax,eax");
+  EXPECT_EQ(target(body[5]), "neg eax");
+  EXPECT_EQ(target(body[8]), "mov DWORD PTR [ebp-0x34],eax");
+  EXPECT_EQ(target(body[10]), "mov DWORD PTR [ebp-0x34],eax");
 }
 
 TEST_F(CGIA32Test, UnsignedMultiplicationForgetsWhatEDXHeld) {
