@@ -141,6 +141,7 @@ class CGIA32 final : public MachineCodeGenerator, private IA32OpWriter {
                    void (IA32OpWriter::*x87)());
   void DivideOrModulo(const TacLine& line, bool modulo);
   void Compare(const TacLine& line, int32_t condition);
+  void Compare64(const TacLine& line, int32_t condition, ArithmeticClass arith);
   void Shift(const TacLine& line, bool left);
   void Branch(const TacLine& line, void (IA32OpWriter::*jump)(int32_t));
   void PeekOrPoke(const TacLine& line, bool poke);

@@ -85,8 +85,136 @@ void CGIA32::tac_Varptr(const TacLine& line) {
   StoreTacAddr(LoadSymbolAddress(line.opA, kSelectAnyGPR), line.result);
 }
 
-void CGIA32::tac_Peek(const TacLine&) { NotBuiltYet("reads through pointers"); }
-void CGIA32::tac_Poke(const TacLine&) { NotBuiltYet("writes through pointers"); }
+void CGIA32::tac_Peek(const TacLine& line) { PeekOrPoke(line, false); }
+
+void CGIA32::tac_Poke(const TacLine& line) {
+  PeekOrPoke(line, true);
+  // The pointer may reach any variable, so no register can vouch for one any more.
+  ForgetRegisters();
+}
+
+void CGIA32::PeekOrPoke(const TacLine& line, bool poke) {
+  const TacAddr* pointer = poke ? line.result : line.opA;
+  const TacAddr* value = poke ? line.opA : line.result;
+  const IRDataType& type = value->GetType();
+  const MainType main = type.GetMainType();
+  const bool wide = main == kSInt64Type || main == kUInt64Type || main == kCurrencyType;
+  const bool byte = main == kBooleanType || main == kSInt8Type || main == kUInt8Type;
+  const bool half = main == kSInt16Type || main == kUInt16Type;
+  if (main == kNamedType || main == kNilType) {
+    if (!poke) KV_CHECK(0, "peek unknown type");
+    return;
+  }
+
+  // A value to be written is in registers before the address is formed.
+  RegisterScheme free = kSelectAnyGPR;
+  int32_t v = kNoRegister, vH = kNoRegister, vL = kNoRegister;
+  if (poke) {
+    if (type.IsFloat()) {
+      PushFloatTacAddr(value);
+    } else if (wide) {
+      LoadInt64TacAddr(value, &vH, &vL, kSelectAnyGPR);
+      free = SchemeExclude(vH, SchemeExclude(vL, free));
+    } else if (main != kStructureType) {
+      v = LoadTacAddr(value, byte ? kSelect8BitGPR : kSelectAnyGPR);
+      free = SchemeExclude(v, free);
+    }
+  }
+  const int32_t p = LoadTacAddr(pointer, free);
+  free = SchemeExclude(p, free);
+  int32_t index = kNoRegister;
+  int32_t c = 0;
+  if (line.opB != nilTacAddr) {
+    if (line.opB->IsConstant()) {
+      KV_CHECK(kSInt32Type == line.opB->GetType().GetMainType());
+      c = line.opB->GetValue().SInt32();
+    } else {
+      index = LoadTacAddr(line.opB, free);
+      free = SchemeExclude(index, free);
+    }
+  }
+  // Forms without an index register take the sum in p.
+  const auto fold = [&] {
+    Touch(p);
+    if (index != kNoRegister) {
+      ia32_add_r32_rm32(3, p, index);
+    } else if (c != 0) {
+      ia32_add_rm32_imm32(3, p, c);
+    }
+    index = kNoRegister;
+    c = 0;
+  };
+  using Form = void (IA32OpWriter::*)(int32_t, int32_t, int32_t, int32_t);
+  using SibForm = void (IA32OpWriter::*)(int32_t, int32_t, int32_t, int32_t);
+  const auto access = [&](Form plain, SibForm sib, int32_t reg, int32_t extra) {
+    if (index != kNoRegister) {
+      (this->*sib)(reg, 0, index, p);
+    } else {
+      const Memory m = At(p, c + extra);
+      (this->*plain)(m.mod, reg, m.rm, m.disp);
+    }
+  };
+
+  if (type.IsFloat()) {
+    fold();
+    const bool dbl = main == kReal64Type;
+    if (poke) {
+      dbl ? ia32_fstp_m64(0, p) : ia32_fstp_m32(0, p);
+    } else {
+      dbl ? ia32_fld_m64(0, p) : ia32_fld_m32(0, p);
+      PopFloatTacAddr(value);
+    }
+    return;
+  }
+  if (main == kStructureType) {
+    fold();
+    const int32_t other = LoadSymbolAddress(value, free);
+    if (poke) {
+      CopyStructure(p, other, type.StorageSize(), kSelectAnyGPR);
+    } else {
+      CopyStructure(other, p, type.StorageSize(), kSelectAnyGPR);
+      ForgetOperand(value);
+    }
+    return;
+  }
+  if (wide) {
+    if (!poke) AllocateInt64Registers(&vH, &vL, free);
+    const Form plain = poke ? &IA32OpWriter::ia32_mov_rm32_r32 : &IA32OpWriter::ia32_mov_r32_rm32;
+    const SibForm sib = poke ? &IA32OpWriter::ia32_mov_sib_r32 : &IA32OpWriter::ia32_mov_r32_sib;
+    access(plain, sib, vL, 0);
+    if (index != kNoRegister) {
+      Touch(index);
+      ia32_add_rm32_imm32(3, index, 4);
+    }
+    access(plain, sib, vH, index != kNoRegister ? 0 : 4);
+    if (!poke) StoreInt64TacAddr(vH, vL, value);
+    return;
+  }
+
+  if (poke) {
+    if (byte) {
+      access(&IA32OpWriter::ia32_mov_rm8_r8, &IA32OpWriter::ia32_mov_sib_r8, v, 0);
+    } else if (half) {
+      access(&IA32OpWriter::ia32_mov_rm16_r16, &IA32OpWriter::ia32_mov_sib_r16, v, 0);
+    } else {
+      access(&IA32OpWriter::ia32_mov_rm32_r32, &IA32OpWriter::ia32_mov_sib_r32, v, 0);
+    }
+    return;
+  }
+  const bool extendsSign = main == kSInt8Type || main == kSInt16Type;
+  const int32_t r =
+      AllocateRegister(byte ? free & kSelect8BitGPR : free, extendsSign ? kEAX : kNoRegister);
+  if ((byte || half) && !extendsSign) ia32_xor_r32_rm32(3, r, r);
+  if (byte) {
+    access(&IA32OpWriter::ia32_mov_r8_rm8, &IA32OpWriter::ia32_mov_r8_sib, r, 0);
+  } else if (half) {
+    access(&IA32OpWriter::ia32_mov_r16_rm16, &IA32OpWriter::ia32_mov_r16_sib, r, 0);
+  } else {
+    access(&IA32OpWriter::ia32_mov_r32_rm32, &IA32OpWriter::ia32_mov_r32_sib, r, 0);
+  }
+  if (extendsSign) SignExtend(r, byte ? 1 : 2);
+  StoreTacAddr(r, value);
+}
 
 void CGIA32::IntegerBinary(const TacLine& line,
                            void (IA32OpWriter::*op)(int32_t, int32_t, int32_t, int32_t)) {
@@ -311,7 +439,7 @@ void CGIA32::Compare(const TacLine& line, int32_t condition) {
     return;
   }
   if (arith != ArithmeticClass::kSigned32 && arith != ArithmeticClass::kUnsigned32) {
-    NotBuiltYet("64-bit comparisons");
+    Compare64(line, condition, arith);
     return;
   }
   const bool isSigned = arith == ArithmeticClass::kSigned32;
@@ -329,25 +457,100 @@ void CGIA32::Compare(const TacLine& line, int32_t condition) {
   StoreTacAddr(r, line.result);
 }
 
+void CGIA32::Compare64(const TacLine& line, int32_t condition, ArithmeticClass arith) {
+  const int32_t r = AllocateRegister(kSelect8BitGPR);
+  ia32_xor_r32_rm32(3, r, r);
+  int32_t aH, aL, bH, bL;
+  const RegisterScheme pairs = SchemeExclude(r, kSelectAnyGPR);
+  LoadInt64TacAddr(line.opA, &aH, &aL, pairs);
+  LoadInt64TacAddr(line.opB, &bH, &bL, SchemeExclude(aH, SchemeExclude(aL, pairs)));
+  // The jumps skip the second comparison (2 bytes), and for NE, LT and LE its SETcc (3 more).
+  switch (condition) {
+    case kEqual:
+      ia32_cmp_r32_rm32(3, aL, bL);
+      ia32_jne_rel32(2);
+      ia32_cmp_r32_rm32(3, aH, bH);
+      ia32_sete(3, r);
+      break;
+    case kNotEqual:
+      ia32_cmp_r32_rm32(3, aL, bL);
+      ia32_setne(3, r);
+      ia32_jne_rel32(5);
+      ia32_cmp_r32_rm32(3, aH, bH);
+      ia32_setne(3, r);
+      break;
+    default:
+      ia32_cmp_r32_rm32(3, aH, bH);
+      arith == ArithmeticClass::kUnsigned64 ? ia32_setb(3, r) : ia32_setl(3, r);
+      ia32_jne_rel32(5);
+      ia32_cmp_r32_rm32(3, aL, bL);
+      condition == kLess ? ia32_setb(3, r) : ia32_setbe(3, r);
+      break;
+  }
+  StoreTacAddr(r, line.result);
+}
+
 void CGIA32::tac_EQ(const TacLine& line) { Compare(line, kEqual); }
 void CGIA32::tac_NE(const TacLine& line) { Compare(line, kNotEqual); }
 void CGIA32::tac_LT(const TacLine& line) { Compare(line, kLess); }
 void CGIA32::tac_LE(const TacLine& line) { Compare(line, kLessOrEqual); }
+
+namespace {
+
+// How one numeric type becomes another: Int8 and Int16 count as Int32, UInt8 and UInt16 as
+// UInt32, and a Single destination as Double. Positive entries are run-time routines.
+enum CvtAction : int32_t { kCopy32 = 0, kCopy64 = -1, kX87 = -2, kNoConversion = -3 };
+
+int32_t CvtRow(MainType type) {
+  switch (type) {
+    case kSInt8Type:
+    case kSInt16Type:
+    case kSInt32Type: return 0;
+    case kSInt64Type: return 2;
+    case kUInt64Type: return 3;
+    case kReal32Type: return 4;
+    case kReal64Type: return 5;
+    case kCurrencyType: return 6;
+    default: return 1;
+  }
+}
+
+constexpr int32_t kCvtActions[7][6] = {
+    // to Int32, UInt32, Int64, UInt64, Single/Double, Currency
+    {kCopy32, kCopy32, kCopy64, kCopy64, 14, 15},  // from Int32
+    {kCopy32, kCopy32, kCopy64, kCopy64, 16, 17},  // UInt32
+    {kCopy64, kCopy64, kCopy64, kCopy64, 18, 19},  // Int64
+    {kCopy64, kCopy64, kCopy64, kCopy64, 20, 21},  // UInt64
+    {22, 23, 24, 25, kX87, 26},                    // Single
+    {27, 28, 29, 30, kX87, 31},                    // Double
+    {32, 33, 34, 35, 36, kNoConversion},           // Currency
+};
+
+}  // namespace
 
 void CGIA32::tac_Cvt(const TacLine& line) {
   if (!KV_CHECK(line.opA->GetType().IsNumeric()) || !KV_CHECK(line.result->GetType().IsNumeric()) ||
       !KV_CHECK(not line.result->IsConstant())) {
     return;
   }
-  const bool fromFloat = line.opA->GetType().IsFloat();
-  const bool toFloat = line.result->GetType().IsFloat();
-  if (fromFloat && toFloat) {
-    PushFloatTacAddr(line.opA);
-    PopFloatTacAddr(line.result);
-  } else if (!fromFloat && !toFloat && !LineIsWide(line)) {
-    StoreTacAddr(LoadTacAddr(line.opA, kSelectAnyGPR), line.result);
-  } else {
-    NotBuiltYet("conversions through 64-bit, Currency and floating values");
+  int32_t column = CvtRow(line.result->GetType().GetMainType());
+  if (column == 5) column = 4;  // a Single destination counts as Double
+  if (column == 6) column = 5;
+  const int32_t action = kCvtActions[CvtRow(line.opA->GetType().GetMainType())][column];
+  switch (action) {
+    case kCopy32: StoreTacAddr(LoadTacAddr(line.opA, kSelectAnyGPR), line.result); return;
+    case kCopy64: {
+      int32_t high = kNoRegister, low = kNoRegister;
+      LoadInt64TacAddr(line.opA, &high, &low, kSelectAnyGPR);
+      StoreInt64TacAddr(high, low, line.result);
+      return;
+    }
+    case kX87:
+      PushFloatTacAddr(line.opA);
+      PopFloatTacAddr(line.result);
+      return;
+    case kNoConversion: KV_CHECK(0, "unsupported numeric conversion"); return;
+    default: Routine(static_cast<Intrinsic>(action), {line.opA}, line.result); return;
   }
 }
 

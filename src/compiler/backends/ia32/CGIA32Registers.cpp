@@ -378,6 +378,9 @@ void CGIA32::StoreTacAddr(int32_t reg, const TacAddr* dest) {
     }
     default: ia32_mov_rm32_r32(m.mod, reg, m.rm, m.disp); break;
   }
+  // A register may hold a wider value than the small integer stored from it, so it is not
+  // taken to hold the integer: a load reads it back normalised.
+  if (byteStore || main == kSInt16Type || main == kUInt16Type) return;
   Descriptor(reg, kind).Add(dest);
 }
 

@@ -283,5 +283,90 @@ TEST_F(CGIA32Test, TryMarkersAndLandingBlocksHaveTheirFixedLayout) {
   EXPECT_EQ(std::vector<uint8_t>(f.Data() + body, f.Data() + body + expected.size()), expected);
 }
 
+TEST_F(CGIA32Test, PointersAreReadAndWrittenAtConstantAndRegisterOffsets) {
+  TacAddr* ptr = program.Local(kPtrType);       // [ebp-0x14]
+  TacAddr* i = program.Local(kSInt32Type);      // [ebp-0x24]
+  TacAddr* small = program.Local(kSInt16Type);  // [ebp-0x32]
+  TacAddr* wide = program.Local(kSInt64Type);   // [ebp-0x48]
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  program.Emit(TacOpcode::Peek, ptr, program.Int(6), small);
+  program.Emit(TacOpcode::Poke, small, i, ptr);
+  program.Emit(TacOpcode::Peek, ptr, i, wide);
+  program.Emit(TacOpcode::Leave);
+  Generate();
+  if (Listing().empty()) GTEST_SKIP() << "no disassembler";
+  EXPECT_EQ(Body(), (Code{
+                        "mov eax,DWORD PTR [ebp-0x14]",
+                        "mov cx,WORD PTR [eax+0x6]",
+                        "push eax",  // Int16 prefers EAX, which the pointer holds
+                        "mov eax,ecx",
+                        "cwde",
+                        "mov ecx,eax",
+                        "pop eax",
+                        "mov WORD PTR [ebp-0x32],cx",
+                        "mov cx,WORD PTR [ebp-0x32]",  // a stored Int16 is read back
+                        "push eax",
+                        "mov eax,ecx",
+                        "cwde",
+                        "mov ecx,eax",
+                        "pop eax",
+                        "mov edx,DWORD PTR [ebp-0x24]",
+                        "mov WORD PTR [eax+edx*1],cx",
+                        "mov eax,DWORD PTR [ebp-0x14]",
+                        "mov ecx,DWORD PTR [ebp-0x24]",
+                        "mov edx,DWORD PTR [eax+ecx*1]",
+                        "add ecx,0x4",
+                        "mov ebx,DWORD PTR [eax+ecx*1]",
+                        "mov DWORD PTR [ebp-0x48],edx",
+                        "mov DWORD PTR [ebp-0x44],ebx",
+                    }));
+}
+
+TEST_F(CGIA32Test, ANarrowedArgumentIsPushedWithoutCuttingTheWideValue) {
+  TacAddr* x = program.Local(kSInt32Type);
+  TacAddr* cut = program.Local(kUInt8Type);
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  program.Emit(TacOpcode::Cvt, x, nilTacAddr, cut);  // x stays in EAX, which holds more than cut
+  program.Call("G", {x, cut});
+  program.Emit(TacOpcode::Leave);
+  Generate();
+  const Code body = Body();
+  if (body.empty()) GTEST_SKIP() << "no disassembler";
+  EXPECT_EQ(body, (Code{
+                      "mov eax,DWORD PTR [ebp-0x14]",
+                      "mov BYTE PTR [ebp-0x21],al",
+                      "mov cl,BYTE PTR [ebp-0x21]",
+                      "and ecx,0xff",
+                      "push ecx",
+                      "push eax",
+                      body[6],  // the call
+                      "mov esp,DWORD PTR [ebp-0x4]",
+                  }));
+}
+
+TEST_F(CGIA32Test, ConversionsCallTheRoutineOfTheirPair) {
+  struct Case {
+    MainType from, to;
+    Intrinsic routine;
+  } cases[] = {
+      {kSInt32Type, kReal64Type, Intrinsic::RuntimeCvtSInt32ToReal64},
+      {kUInt16Type, kReal32Type, Intrinsic::RuntimeCvtUInt32ToReal64},
+      {kReal32Type, kUInt64Type, Intrinsic::RuntimeCvtReal32ToUInt64},
+      {kCurrencyType, kReal64Type, Intrinsic::RuntimeCvtCurrencyToReal64},
+      {kSInt64Type, kCurrencyType, Intrinsic::RuntimeCvtSInt64ToCurrency},
+  };
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  for (const Case& c : cases) {
+    program.Emit(TacOpcode::Cvt, program.Local(c.from), nilTacAddr, program.Local(c.to));
+  }
+  program.Emit(TacOpcode::Leave);
+  Generate();
+  const RelocatableCodeBuffer& f = Function();
+  ASSERT_EQ(f.mImports.size(), std::size(cases));
+  for (size_t index = 0; index < std::size(cases); ++index) {
+    EXPECT_EQ(f.mImports[index].mName, KORVstring(IntrinsicLinkName(cases[index].routine)));
+  }
+}
+
 }  // namespace
 }  // namespace korvel

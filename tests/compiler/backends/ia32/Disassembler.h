@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,7 +24,8 @@ inline std::string Collapse(const std::string& text) {
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
   // Operands are written without spaces after commas.
-  return std::regex_replace(out, std::regex(", "), ",");
+  for (size_t at; (at = out.find(", ")) != std::string::npos;) out.erase(at + 1, 1);
+  return out;
 }
 
 // Instruction text by offset, as the disassembler reads the bytes; empty when it cannot run.
@@ -38,15 +38,20 @@ inline std::map<uint32_t, std::string> Disassemble(const std::vector<uint8_t>& b
   const std::string command =
       "objdump -D -b binary -m i386 -M intel --no-show-raw-insn " + file.string() + " 2>/dev/null";
   if (FILE* pipe = popen(command.c_str(), "r")) {
-    const std::regex line(R"(^\s*([0-9a-f]+):\s+(.*)$)");
     char buffer[512];
     while (fgets(buffer, sizeof buffer, pipe)) {
       std::string text(buffer);
       if (!text.empty() && text.back() == '\n') text.pop_back();
-      std::smatch match;
-      if (std::regex_match(text, match, line)) {
-        lines[uint32_t(std::stoul(match[1], nullptr, 16))] = Collapse(match[2]);
+      // "  offset:<tab>instruction"
+      const size_t digits = text.find_first_not_of(' ');
+      const size_t colon = text.find(':');
+      if (digits == std::string::npos || colon == std::string::npos || colon <= digits ||
+          text.find_first_not_of("0123456789abcdef", digits) != colon || colon + 1 >= text.size() ||
+          text[colon + 1] != '\t') {
+        continue;
       }
+      lines[uint32_t(std::stoul(text.substr(digits, colon - digits), nullptr, 16))] =
+          Collapse(text.substr(colon + 2));
     }
     pclose(pipe);
   }
