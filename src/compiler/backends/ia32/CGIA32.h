@@ -44,6 +44,9 @@ inline constexpr int32_t kXMMRegisterCount = 8;
 inline constexpr uint32_t kLandingMarker = 0x411;
 inline constexpr uint32_t kBeginTryMarker = 0x412;
 inline constexpr uint32_t kEndTryMarker = 0x413;
+// Flags of a landing block: the host leaves the exception in EAX and the code behind the block
+// stores it, in place of the host writing the frame slot at the block's displacement.
+inline constexpr uint16_t kLandingInEAX = 1;
 
 class CGIA32 final : public MachineCodeGenerator, private IA32OpWriter {
  public:
@@ -145,6 +148,7 @@ class CGIA32 final : public MachineCodeGenerator, private IA32OpWriter {
   void Shift(const TacLine& line, bool left);
   void Branch(const TacLine& line, void (IA32OpWriter::*jump)(int32_t));
   void PeekOrPoke(const TacLine& line, bool poke);
+  void ZeroStructure(const TacAddr* target);
   void Routine(Intrinsic routine, std::initializer_list<TacAddr*> arguments, const TacAddr* result);
 
   // Functions and calls.

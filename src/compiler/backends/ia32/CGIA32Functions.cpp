@@ -497,23 +497,30 @@ void CGIA32::tac_HandleException(const TacLine& line) {
   } else {
     ia32_jmp_rel32(14);
   }
-  const uint32_t expectedCodeLength = CodeBufferLength() + 14;
-  int32_t disp = 0;
-  if (line.opA != nilTacAddr) {
-    if (line.opA->IsConstant() || kStackDataStorage != line.opA->GetStorageClass() ||
-        FrameDisp(line.opA) < INT16_MIN) {
-      NotBuiltYet("landing blocks that receive the exception into a global or a distant slot");
-    } else {
-      disp = FrameDisp(line.opA);
-    }
-    ForgetOperand(line.opA);
+  // The unwinder skips the epilogue that would restore these, so the prologue saves them all.
+  for (int32_t reg : {kEBX, kESI, kEDI}) mRegs[reg].used = true;
+
+  // A frame slot within reach of the 16-bit displacement receives the exception from the host.
+  // Any other variable (a global of the main program, a distant slot) is written by the code
+  // behind the block, from EAX, where the host then leaves the exception: flags bit 0.
+  const TacAddr* caught = line.opA;
+  bool near = caught == nilTacAddr;
+  if (!near) {
+    if (!KV_CHECK(!caught->IsConstant())) return;
+    near = kStackDataStorage == caught->GetStorageClass() && FrameDisp(caught) >= INT16_MIN;
   }
+  const uint32_t expectedCodeLength = CodeBufferLength() + 14;
   ia32_Write32(kLandingMarker);
-  ia32_Write16(0);
-  ia32_Write16(uint16_t(disp));
+  ia32_Write16(near ? 0 : kLandingInEAX);
+  ia32_Write16(uint16_t(near && caught != nilTacAddr ? FrameDisp(caught) : 0));
   ia32_mov_r32_rm32(2, kESP, kEBP, -FrameSize());
   KV_CHECK(CodeBufferLength() == expectedCodeLength);
   ForgetRegisters();
+  if (!near) {
+    Touch(kEAX);
+    StoreTacAddr(kEAX, caught);
+    ForgetRegisters();
+  }
 }
 
 void CGIA32::tac_BeginTry(const TacLine&) {

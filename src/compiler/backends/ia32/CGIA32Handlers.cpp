@@ -56,7 +56,7 @@ void CGIA32::tac_Zero(const TacLine& line) {
   if (!KV_CHECK(line.result != nilTacAddr) || !KV_CHECK(not line.result->IsConstant())) return;
   const IRDataType& type = line.result->GetType();
   if (type.GetMainType() == kStructureType) {
-    NotBuiltYet("zeroing structures");
+    ZeroStructure(line.result);
     return;
   }
   if (type.IsFloat()) {
@@ -78,7 +78,90 @@ void CGIA32::tac_Zero(const TacLine& line) {
   StoreTacAddr(LoadTacAddr(Zero(), kSelectAnyGPR), line.result);
 }
 
-void CGIA32::tac_EndianSwap(const TacLine&) { NotBuiltYet("byte-order swaps"); }
+void CGIA32::ZeroStructure(const TacAddr* target) {
+  const int32_t bytes = target->GetType().StorageSize();
+  const RegisterScheme free = SchemeExclude(kECX, kSelectAnyGPR);
+  const int32_t a = LoadSymbolAddress(target, free);
+  int32_t z = AllocateRegister(SchemeExclude(a, free));
+  ia32_xor_r32_rm32(3, z, z);
+  ForgetOperand(target);
+  int32_t rest = bytes;
+  if (bytes > 32) {
+    const int32_t iterations = bytes / 32;
+    if (!KV_CHECK(iterations > 0)) return;
+    Touch(kECX);
+    Touch(a);
+    ia32_mov_r32_imm32(kECX, iterations);
+    const uint32_t start = CodeBufferLength();
+    for (int32_t k = 0; k < 32; k += 4) {
+      const Memory m = At(a, k);
+      ia32_mov_rm32_r32(m.mod, z, m.rm, m.disp);
+    }
+    ia32_add_rm32_imm32(3, a, 32);
+    ia32_loop(int32_t(start) - int32_t(CodeBufferLength() + 2));
+    rest = bytes % 32;
+  }
+  int32_t k = 0;
+  for (; k + 4 <= rest; k += 4) {
+    const Memory m = At(a, k);
+    ia32_mov_rm32_r32(m.mod, z, m.rm, m.disp);
+  }
+  if (rest - k >= 2) {
+    const Memory m = At(a, k);
+    ia32_mov_rm16_r16(m.mod, z, m.rm, m.disp);
+    k += 2;
+  }
+  if (rest - k == 1) {
+    if (!RegMatchesScheme(z, kSelect8BitGPR)) {
+      z = AllocateRegister(SchemeExclude(a, free) & kSelect8BitGPR);
+      ia32_xor_r32_rm32(3, z, z);
+    }
+    const Memory m = At(a, k);
+    ia32_mov_rm8_r8(m.mod, z, m.rm, m.disp);
+    k += 1;
+  }
+  KV_CHECK(k == rest, "offset == bytes");
+}
+
+void CGIA32::tac_EndianSwap(const TacLine& line) {
+  if (!KV_CHECK(line.opA != nilTacAddr) || !KV_CHECK(line.result != nilTacAddr) ||
+      !KV_CHECK(line.opA->GetType() == line.result->GetType()) ||
+      !KV_CHECK(not line.opA->GetType().RefCounted())) {
+    return;
+  }
+  const int32_t s = LoadSymbolAddress(line.opA, kSelectAnyGPR);
+  const int32_t d = LoadSymbolAddress(line.result, SchemeExclude(s, kSelectAnyGPR));
+  const RegisterScheme free = SchemeExclude(s, SchemeExclude(d, kSelectAnyGPR));
+  switch (line.opA->GetType().StorageSize()) {
+    case 2: {
+      const int32_t t = AllocateRegister(free & kSelect8BitGPR);
+      ia32_mov_r16_rm16(0, t, s);
+      ia32_xchg_swap8(t);
+      ia32_mov_rm16_r16(0, t, d);
+      break;
+    }
+    case 4: {
+      const int32_t t = AllocateRegister(free);
+      ia32_mov_r32_rm32(0, t, s);
+      ia32_bswap(t);
+      ia32_mov_rm32_r32(0, t, d);
+      break;
+    }
+    case 8: {
+      const int32_t t1 = AllocateRegister(free);
+      const int32_t t2 = AllocateRegister(SchemeExclude(t1, free));
+      ia32_mov_r32_rm32(0, t1, s);
+      ia32_mov_r32_rm32(1, t2, s, 4);
+      ia32_bswap(t1);
+      ia32_bswap(t2);
+      ia32_mov_rm32_r32(1, t1, d, 4);
+      ia32_mov_rm32_r32(0, t2, d);
+      break;
+    }
+    default: KV_CHECK(0, "illegal swap size"); return;
+  }
+  ForgetOperand(line.result);
+}
 
 void CGIA32::tac_Varptr(const TacLine& line) {
   if (!KV_CHECK(!line.opA->IsConstant()) || !KV_CHECK(mFunc.IsValid(), "mFunc")) return;

@@ -271,7 +271,10 @@ TEST_F(CGIA32Test, TryMarkersAndLandingBlocksHaveTheirFixedLayout) {
   program.Emit(TacOpcode::Leave);
   Generate();
   const RelocatableCodeBuffer& f = Function();
-  const uint32_t body = 15;
+  // Unwinding skips the epilogue, so the prologue saves every callee-saved register.
+  const uint32_t body = 15 + 3;
+  EXPECT_EQ(std::vector<uint8_t>(f.Data() + 9, f.Data() + 12),
+            (std::vector<uint8_t>{0x53, 0x56, 0x57}));
   const std::vector<uint8_t> expected = {
       0xE9, 4,    0,    0,    0,    0x12, 4,    0,    0,  // begin try
       0xE9, 4,    0,    0,    0,    0x13, 4,    0,    0,  // end try
@@ -366,6 +369,64 @@ TEST_F(CGIA32Test, ConversionsCallTheRoutineOfTheirPair) {
   for (size_t index = 0; index < std::size(cases); ++index) {
     EXPECT_EQ(f.mImports[index].mName, KORVstring(IntrinsicLinkName(cases[index].routine)));
   }
+}
+
+TEST_F(CGIA32Test, AnExceptionForAGlobalArrivesInEAXBehindTheBlock) {
+  TacAddr* caught = program.Global(kObjectType, "g");
+  program.Emit(TacOpcode::Enter, program.Text("% main"));
+  program.Emit(TacOpcode::HandleException, caught);
+  program.Emit(TacOpcode::Leave);
+  Generate();
+  const RelocatableCodeBuffer& f = Function();
+  const uint32_t block = 18 + 5;
+  ASSERT_GE(f.Length(), block + 14 + 7);
+  EXPECT_EQ(std::vector<uint8_t>(f.Data() + block, f.Data() + block + 8),
+            (std::vector<uint8_t>{0x11, 4, 0, 0, kLandingInEAX, 0, 0, 0}));
+  ASSERT_EQ(f.mImports.size(), 1u);
+  EXPECT_EQ(f.mImports[0].mKind, uint32_t{kImportGlobal});
+  EXPECT_EQ(f.mImports[0].mOffset, block + 14 + 1) << "MOV r32, imm32 of the global's address";
+  const Code code = Listing();
+  if (code.empty()) GTEST_SKIP() << "no disassembler";
+  EXPECT_NE(std::find(code.begin(), code.end(), "mov DWORD PTR [ecx],eax"), code.end())
+      << ::testing::PrintToString(code);
+}
+
+TEST_F(CGIA32Test, ZeroClearsAVariableThroughAClearedRegister) {
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  TacAddr* target = program.Local(kSInt32Type);
+  program.Emit(TacOpcode::Zero, nilTacAddr, nilTacAddr, target);
+  program.Emit(TacOpcode::Leave);
+  Generate();
+  if (Listing().empty()) GTEST_SKIP() << "no disassembler";
+  EXPECT_EQ(Body(), (Code{"xor eax,eax", "mov DWORD PTR [ebp-0x14],eax"}));
+}
+
+TEST_F(CGIA32Test, ByteOrderSwapsReverseEachWordAndExchangeTheHalves) {
+  TacAddr* wide = program.Local(kSInt64Type);
+  TacAddr* wideSwapped = program.Local(kSInt64Type);
+  TacAddr* half = program.Local(kUInt16Type);
+  TacAddr* halfSwapped = program.Local(kUInt16Type);
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  program.Emit(TacOpcode::EndianSwap, wide, nilTacAddr, wideSwapped);
+  program.Emit(TacOpcode::EndianSwap, half, nilTacAddr, halfSwapped);
+  program.Emit(TacOpcode::Leave);
+  Generate();
+  if (Listing().empty()) GTEST_SKIP() << "no disassembler";
+  EXPECT_EQ(Body(), (Code{
+                        "lea eax,[ebp-0x18]",
+                        "lea ecx,[ebp-0x28]",
+                        "mov edx,DWORD PTR [eax]",
+                        "mov ebx,DWORD PTR [eax+0x4]",
+                        "bswap edx",
+                        "bswap ebx",
+                        "mov DWORD PTR [ecx+0x4],edx",
+                        "mov DWORD PTR [ecx],ebx",
+                        "lea eax,[ebp-0x32]",
+                        "lea ecx,[ebp-0x42]",
+                        "mov dx,WORD PTR [eax]",
+                        "xchg dl,dh",
+                        "mov WORD PTR [ecx],dx",
+                    }));
 }
 
 }  // namespace
