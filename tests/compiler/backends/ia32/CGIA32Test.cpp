@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/core/symbols/LocalSymbolTable.h"
+#include "compiler/core/symbols/StructureSymbol.h"
 #include "tests/compiler/backends/ia32/Disassembler.h"
 #include "tests/compiler/backends/llvm/TacProgram.h"
 #include "tests/support/RecordingHandler.h"
@@ -68,6 +69,13 @@ class CGIA32Test : public ::testing::Test {
     return Code(start + 1, end);
   }
 
+  // A structure type of that many bytes.
+  IRDataType Structure(uint32_t bytes) {
+    auto& structure = mStructures.emplace_back(std::make_unique<StructureSymbol>(KORVstring("S")));
+    structure->SetStorageSize(bytes);
+    return IRDataType(kStructureType, structure.get());
+  }
+
   static inline const BuildTarget kTarget{kI386, 2};
   TacProgram program;
   SmartRef<LocalTableRegistry> symbols{std::make_unique<LocalTableRegistry>()};
@@ -76,6 +84,7 @@ class CGIA32Test : public ::testing::Test {
 
  private:
   SimpleVector<KORVstring> mNames;
+  std::vector<std::unique_ptr<StructureSymbol>> mStructures;
 };
 
 TEST_F(CGIA32Test, AFunctionWithoutLocalsHasTheSmallestFrame) {
@@ -399,6 +408,84 @@ TEST_F(CGIA32Test, ZeroClearsAVariableThroughAClearedRegister) {
   Generate();
   if (Listing().empty()) GTEST_SKIP() << "no disassembler";
   EXPECT_EQ(Body(), (Code{"xor eax,eax", "mov DWORD PTR [ebp-0x14],eax"}));
+}
+
+TEST_F(CGIA32Test, StructuresAreCopiedAndZeroedInBlocksAndTheirRest) {
+  TacAddr* from = program.Local(Structure(24));  // [ebp-0x28]
+  TacAddr* to = program.Local(Structure(24));    // [ebp-0x38]
+  TacAddr* big = program.Local(Structure(70));   // [ebp-0x76]
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  program.Emit(TacOpcode::Store, from, nilTacAddr, to);
+  program.Emit(TacOpcode::Zero, nilTacAddr, nilTacAddr, big);
+  program.Emit(TacOpcode::Leave);
+  Generate();
+  const Code body = Body();
+  if (body.empty()) GTEST_SKIP() << "no disassembler";
+  const Code copy(body.begin(), body.begin() + 18);
+  EXPECT_EQ(copy, (Code{
+                      "lea eax,[ebp-0x38]",
+                      "lea ecx,[ebp-0x28]",
+                      "mov edx,0x1",
+                      "push DWORD PTR [ecx]",
+                      "pop DWORD PTR [eax]",
+                      "push DWORD PTR [ecx+0x4]",
+                      "pop DWORD PTR [eax+0x4]",
+                      "push DWORD PTR [ecx+0x8]",
+                      "pop DWORD PTR [eax+0x8]",
+                      "push DWORD PTR [ecx+0xc]",
+                      "pop DWORD PTR [eax+0xc]",
+                      "add ecx,0x10",
+                      "add eax,0x10",
+                      "dec edx",
+                      copy[14],  // jne back to the first push
+                      "mov edx,DWORD PTR [ecx]",
+                      "mov DWORD PTR [eax],edx",
+                      "mov edx,DWORD PTR [ecx+0x4]",
+                  }));
+  const Code zero(body.begin() + 19, body.end());
+  EXPECT_EQ(zero, (Code{
+                      "lea eax,[ebp-0x76]",
+                      "xor edx,edx",
+                      "mov ecx,0x2",
+                      "mov DWORD PTR [eax],edx",
+                      "mov DWORD PTR [eax+0x4],edx",
+                      "mov DWORD PTR [eax+0x8],edx",
+                      "mov DWORD PTR [eax+0xc],edx",
+                      "mov DWORD PTR [eax+0x10],edx",
+                      "mov DWORD PTR [eax+0x14],edx",
+                      "mov DWORD PTR [eax+0x18],edx",
+                      "mov DWORD PTR [eax+0x1c],edx",
+                      "add eax,0x20",
+                      zero[12],  // loop
+                      "mov DWORD PTR [eax],edx",
+                      "mov WORD PTR [eax+0x4],dx",
+                  }));
+  EXPECT_TRUE(zero[12].starts_with("loop "));
+}
+
+TEST_F(CGIA32Test, ASmallStructureResultIsStoredWithItsOwnBytes) {
+  TacAddr* three = program.Local(Structure(3));  // [ebp-0x13]
+  TacAddr* six = program.Local(Structure(6));    // [ebp-0x26]
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  program.Call("G", {}, three);
+  program.Call("H", {}, six);
+  program.Emit(TacOpcode::Leave);
+  Generate();
+  const Code body = Body();
+  if (body.empty()) GTEST_SKIP() << "no disassembler";
+  EXPECT_EQ(body, (Code{
+                      body[0],
+                      "mov esp,DWORD PTR [ebp-0x4]",
+                      "lea ecx,[ebp-0x13]",
+                      "mov WORD PTR [ecx],ax",
+                      "sar eax,0x10",
+                      "mov BYTE PTR [ecx+0x2],al",
+                      body[6],
+                      "mov esp,DWORD PTR [ebp-0x4]",
+                      "lea ecx,[ebp-0x26]",
+                      "mov DWORD PTR [ecx],eax",
+                      "mov WORD PTR [ecx+0x4],dx",
+                  }));
 }
 
 TEST_F(CGIA32Test, ByteOrderSwapsReverseEachWordAndExchangeTheHalves) {
