@@ -488,6 +488,33 @@ TEST_F(CGIA32Test, ASmallStructureResultIsStoredWithItsOwnBytes) {
                   }));
 }
 
+TEST_F(CGIA32Test, GlobalLoadsNameTheirDisplacementFields) {
+  const MainType types[] = {kSInt16Type, kUInt16Type, kReal64Type, kSInt32Type, kBooleanType};
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  for (MainType type : types) {
+    program.Emit(TacOpcode::Store, program.Global(type, "g"), nilTacAddr, program.Local(type));
+  }
+  program.Emit(TacOpcode::Store, program.Global(kSInt64Type, "wide"), nilTacAddr,
+               program.Local(kSInt64Type));
+  program.Emit(TacOpcode::Leave);
+  Generate({.mUseSSE2FloatingPointMath = 1});
+  const RelocatableCodeBuffer& f = Function();
+  ASSERT_EQ(f.mImports.size(), std::size(types) + 2);
+  for (const ImportEntry& entry : f.mImports) {
+    EXPECT_EQ(entry.mKind, uint32_t{kImportGlobal});
+    // The field follows a ModRM byte of the [disp32] form.
+    EXPECT_EQ(f.Data()[entry.mOffset - 1] & 0xC7, 0x05) << entry.mOffset;
+  }
+  const auto addend = [&](const ImportEntry& entry) {
+    return f.Data()[entry.mOffset] | f.Data()[entry.mOffset + 1] << 8;
+  };
+  EXPECT_EQ(addend(f.mImports[std::size(types)]), 0);
+  EXPECT_EQ(addend(f.mImports[std::size(types) + 1]), 4) << "the high word";
+  int32_t size = 0;
+  EXPECT_TRUE(storage->mGlobalVariables.GetEntry("wide", size));
+  EXPECT_EQ(size, 8);
+}
+
 TEST_F(CGIA32Test, ByteOrderSwapsReverseEachWordAndExchangeTheHalves) {
   TacAddr* wide = program.Local(kSInt64Type);
   TacAddr* wideSwapped = program.Local(kSInt64Type);
