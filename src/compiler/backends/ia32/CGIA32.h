@@ -29,6 +29,8 @@ struct MachineCodeOptions {
   uint32_t mStackProbeInterval = 0;  // bytes between probes of a large frame; 0 = none
 };
 
+static_assert(sizeof(MachineCodeOptions) == 8);
+
 // Register schemes: masks of allowed general registers, or, above 0x00FFFFFF, of XMM registers.
 using RegisterScheme = uint32_t;
 inline constexpr RegisterScheme kSelectAnyGPR = 0xCF;  // not ESP, not EBP

@@ -17,6 +17,7 @@ namespace {
 extern "C" int32_t Twice(int32_t value) { return value * 2; }
 
 using Binary = int32_t (*)(int32_t, int32_t);
+using RealBinary = double (*)(double, double);
 
 // Code that is writable while it is copied and relocated, then only executable.
 class MappedCode {
@@ -39,7 +40,10 @@ class MappedCode {
     if (mBytes) munmap(mBytes, mLength);
   }
 
-  Binary Function() const { return reinterpret_cast<Binary>(mBytes); }
+  template <typename F>
+  F Function() const {
+    return reinterpret_cast<F>(mBytes);
+  }
   bool ok = true;
 
  private:
@@ -88,6 +92,22 @@ const Case kCases[] = {
     {"4 <= 4", TacOpcode::LE, kSInt32Type, 4, 4, 1},
     {"12 And 10", TacOpcode::BitAnd, kSInt32Type, 12, 10, 8},
     {"Twice(20 + 1)", TacOpcode::Call, kSInt32Type, 20, 1, 42},
+};
+
+struct RealCase {
+  const char* what;
+  TacOpcode opcode;
+  MainType type;
+  double a, b, expected;
+};
+
+const RealCase kRealCases[] = {
+    {"1.5 + 2.25", TacOpcode::Add, kReal64Type, 1.5, 2.25, 3.75},
+    {"1.5 - 2.25", TacOpcode::Sub, kReal64Type, 1.5, 2.25, -0.75},
+    {"1.5 * -4", TacOpcode::Mul, kReal64Type, 1.5, -4, -6},
+    {"1 / 8", TacOpcode::Div, kReal64Type, 1, 8, 0.125},
+    {"Single 0.5 + 0.25", TacOpcode::Add, kReal32Type, 0.5, 0.25, 0.75},
+    {"Single 3 / 4", TacOpcode::Div, kReal32Type, 3, 4, 0.75},
 };
 
 // function F(a, b): return a op b
@@ -151,14 +171,60 @@ int Run() {
         ++failures;
         continue;
       }
-      const int32_t got = code.Function()(c.a, c.b);
+      const int32_t got = code.Function<Binary>()(c.a, c.b);
       if (got != c.expected) {
         std::printf("FAIL %s: %d, not %d\n", c.what, got, c.expected);
         ++failures;
       }
     }
   }
-  std::printf("%zu cases, %d failures\n", 2 * std::size(kCases), failures);
+  for (const bool sse2 : {false, true}) {
+    for (const RealCase& c : kRealCases) {
+      TacBlock block;
+      std::vector<std::unique_ptr<TacAddr>> constants;
+      SmartRef<LocalTableRegistry> scopes(std::make_unique<LocalTableRegistry>());
+      auto scope = std::make_unique<MethodSymbolTable>(KORVstring("F"));
+      // Parameters arrive as Doubles; the arithmetic runs in the case's type.
+      TacAddr* a = scope->NewVariable("a", IRDataType(kReal64Type))->SymbolTacAddr();
+      TacAddr* b = scope->NewVariable("b", IRDataType(kReal64Type))->SymbolTacAddr();
+      TacAddr* x = scope->NewVariable("x", IRDataType(c.type))->SymbolTacAddr();
+      TacAddr* y = scope->NewVariable("y", IRDataType(c.type))->SymbolTacAddr();
+      TacAddr* r = scope->NewVariable("r", IRDataType(c.type))->SymbolTacAddr();
+      TacAddr* result = scope->NewVariable("result", IRDataType(kReal64Type))->SymbolTacAddr();
+      const int32_t index = int32_t(scopes->Add(std::move(scope)));
+      constants.push_back(std::make_unique<TacConstantAddr>(KORVstring("F")));
+      TacAddr* name = constants.back().get();
+      constants.push_back(std::make_unique<TacConstantAddr>(index));
+      block.AddLine(TacOpcode::Enter, name, constants.back().get(), nilTacAddr, 0);
+      block.AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, b, 1);
+      block.AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, a, 1);
+      block.AddLine(TacOpcode::Cvt, a, nilTacAddr, x, 2);
+      block.AddLine(TacOpcode::Cvt, b, nilTacAddr, y, 2);
+      block.AddLine(c.opcode, x, y, r, 2);
+      block.AddLine(TacOpcode::Cvt, r, nilTacAddr, result, 2);
+      block.AddLine(TacOpcode::Leave, result, nilTacAddr, nilTacAddr, 3);
+      CGIA32 generator(BuildTarget(kI386, 2));
+      MachineCodeOptions options;
+      options.mStackAlignment = 1;
+      options.mUseSSE2FloatingPointMath = sse2;
+      generator.SetOptions(options, {});
+      SmartRef<CodeStorage> storage = generator.Generate("unit", &block, scopes);
+      const auto* machine = static_cast<const MachineCodeStorage*>(storage.Get());
+      if (!machine || machine->mFunctions.size() != 1) {
+        std::printf("FAIL %s: no function\n", c.what);
+        ++failures;
+        continue;
+      }
+      MappedCode code(*machine->mFunctions[0]);
+      const double got = code.Function<RealBinary>()(c.a, c.b);
+      if (got != c.expected) {
+        std::printf("FAIL %s (%s): %g, not %g\n", c.what, sse2 ? "SSE2" : "x87", got, c.expected);
+        ++failures;
+      }
+    }
+  }
+  std::printf("%zu cases, %d failures\n", 2 * (std::size(kCases) + std::size(kRealCases)),
+              failures);
   return failures == 0 ? 0 : 1;
 }
 
