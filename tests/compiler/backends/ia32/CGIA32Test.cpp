@@ -515,6 +515,27 @@ TEST_F(CGIA32Test, GlobalLoadsNameTheirDisplacementFields) {
   EXPECT_EQ(size, 8);
 }
 
+TEST_F(CGIA32Test, UnlockClearsTheVariableBeforeReleasingItsValue) {
+  TacAddr* text = program.Local(kStringType);
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  program.Emit(TacOpcode::Unlock, text);
+  program.Emit(TacOpcode::Leave);
+  Generate();
+  const Code body = Body();
+  if (body.empty()) GTEST_SKIP() << "no disassembler";
+  ASSERT_EQ(body.size(), 6u) << ::testing::PrintToString(body);
+  EXPECT_EQ(Code(body.begin(), body.begin() + 4), (Code{
+                                                      "mov eax,DWORD PTR [ebp-0x14]",
+                                                      "push eax",
+                                                      "xor ecx,ecx",
+                                                      "mov DWORD PTR [ebp-0x14],ecx",
+                                                  }));
+  EXPECT_TRUE(body[4].starts_with("call "));
+  ASSERT_EQ(Function().mImports.size(), 1u);
+  EXPECT_EQ(Function().mImports[0].mName,
+            KORVstring(IntrinsicLinkName(Intrinsic::RuntimeUnlockString)));
+}
+
 TEST_F(CGIA32Test, ByteOrderSwapsReverseEachWordAndExchangeTheHalves) {
   TacAddr* wide = program.Local(kSInt64Type);
   TacAddr* wideSwapped = program.Local(kSInt64Type);

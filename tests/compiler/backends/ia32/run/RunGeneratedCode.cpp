@@ -18,6 +18,7 @@ extern "C" int32_t Twice(int32_t value) { return value * 2; }
 
 using Binary = int32_t (*)(int32_t, int32_t);
 using RealBinary = double (*)(double, double);
+using WideBinary = int64_t (*)(int64_t, int64_t);
 
 // Code that is writable while it is copied and relocated, then only executable.
 class MappedCode {
@@ -108,6 +109,32 @@ const RealCase kRealCases[] = {
     {"1 / 8", TacOpcode::Div, kReal64Type, 1, 8, 0.125},
     {"Single 0.5 + 0.25", TacOpcode::Add, kReal32Type, 0.5, 0.25, 0.75},
     {"Single 3 / 4", TacOpcode::Div, kReal32Type, 3, 4, 0.75},
+};
+
+struct WideCase {
+  const char* what;
+  TacOpcode opcode;
+  MainType type;
+  int64_t a, b, expected;
+};
+
+const WideCase kWideCases[] = {
+    {"carry", TacOpcode::Add, kSInt64Type, 0xFFFFFFFF, 1, 0x100000000},
+    {"borrow", TacOpcode::Sub, kSInt64Type, 0x100000000, 1, 0xFFFFFFFF},
+    {"-x", TacOpcode::Negate, kSInt64Type, 0x100000000, 0, -0x100000000},
+    {"and", TacOpcode::BitAnd, kUInt64Type, 0x1234567800FF00FF, 0x0F0F0F0FFFFF0000,
+     0x0204060800FF0000},
+    {"high words decide <", TacOpcode::LT, kSInt64Type, -0x100000000, 0x1FFFFFFFF, 1},
+    {"low words decide <", TacOpcode::LT, kSInt64Type, 0x1FFFFFFFE, 0x1FFFFFFFF, 1},
+    {"unsigned low words <", TacOpcode::LT, kSInt64Type, 0x100000001, 0x1FFFFFFFF, 1},
+    {"UInt64 <", TacOpcode::LT, kUInt64Type, -1, 1, 0},
+    {"<= equal", TacOpcode::LE, kSInt64Type, 0x700000007, 0x700000007, 1},
+    {"= differs high", TacOpcode::EQ, kSInt64Type, 0x100000005, 0x200000005, 0},
+    {"= differs low", TacOpcode::EQ, kSInt64Type, 0x100000005, 0x100000006, 0},
+    {"= equal", TacOpcode::EQ, kSInt64Type, 0x100000005, 0x100000005, 1},
+    {"<> equal", TacOpcode::NE, kSInt64Type, 0x100000005, 0x100000005, 0},
+    {"<> differs high", TacOpcode::NE, kSInt64Type, 0x100000005, 0x200000005, 1},
+    {"Int16 to UInt64", TacOpcode::Cvt, kSInt16Type, -1, 0, -1},
 };
 
 // function F(a, b): return a op b
@@ -223,8 +250,59 @@ int Run() {
       }
     }
   }
-  std::printf("%zu cases, %d failures\n", 2 * (std::size(kCases) + std::size(kRealCases)),
-              failures);
+  for (const WideCase& c : kWideCases) {
+    TacBlock block;
+    std::vector<std::unique_ptr<TacAddr>> constants;
+    SmartRef<LocalTableRegistry> scopes(std::make_unique<LocalTableRegistry>());
+    auto scope = std::make_unique<MethodSymbolTable>(KORVstring("F"));
+    const bool comparison = c.opcode == TacOpcode::LT || c.opcode == TacOpcode::LE ||
+                            c.opcode == TacOpcode::EQ || c.opcode == TacOpcode::NE;
+    const IRDataType wide(c.type == kSInt16Type ? kSInt64Type : c.type);
+    TacAddr* a = scope->NewVariable("a", wide)->SymbolTacAddr();
+    TacAddr* b = scope->NewVariable("b", wide)->SymbolTacAddr();
+    TacAddr* narrow = scope->NewVariable("n", IRDataType(kSInt16Type))->SymbolTacAddr();
+    TacAddr* flag = scope->NewVariable("f", IRDataType(kBooleanType))->SymbolTacAddr();
+    TacAddr* word = scope->NewVariable("w", IRDataType(kSInt32Type))->SymbolTacAddr();
+    TacAddr* result = scope->NewVariable("result", IRDataType(kUInt64Type))->SymbolTacAddr();
+    const int32_t index = int32_t(scopes->Add(std::move(scope)));
+    constants.push_back(std::make_unique<TacConstantAddr>(KORVstring("F")));
+    TacAddr* name = constants.back().get();
+    constants.push_back(std::make_unique<TacConstantAddr>(index));
+    block.AddLine(TacOpcode::Enter, name, constants.back().get(), nilTacAddr, 0);
+    block.AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, b, 1);
+    block.AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, a, 1);
+    if (c.opcode == TacOpcode::Cvt) {
+      block.AddLine(TacOpcode::Cvt, a, nilTacAddr, narrow, 2);
+      block.AddLine(TacOpcode::Cvt, narrow, nilTacAddr, result, 2);
+    } else if (comparison) {
+      block.AddLine(c.opcode, a, b, flag, 2);
+      block.AddLine(TacOpcode::Store, flag, nilTacAddr, word, 2);
+      block.AddLine(TacOpcode::Cvt, word, nilTacAddr, result, 2);
+    } else {
+      block.AddLine(c.opcode, a, b, result, 2);
+    }
+    block.AddLine(TacOpcode::Leave, result, nilTacAddr, nilTacAddr, 3);
+    CGIA32 generator(BuildTarget(kI386, 2));
+    MachineCodeOptions options;
+    options.mStackAlignment = 1;
+    generator.SetOptions(options, {});
+    SmartRef<CodeStorage> storage = generator.Generate("unit", &block, scopes);
+    const auto* machine = static_cast<const MachineCodeStorage*>(storage.Get());
+    if (!machine || machine->mFunctions.size() != 1) {
+      std::printf("FAIL %s: no function\n", c.what);
+      ++failures;
+      continue;
+    }
+    MappedCode code(*machine->mFunctions[0]);
+    const int64_t got = code.Function<WideBinary>()(c.a, c.b);
+    if (got != c.expected) {
+      std::printf("FAIL %s: %llx, not %llx\n", c.what, static_cast<unsigned long long>(got),
+                  static_cast<unsigned long long>(c.expected));
+      ++failures;
+    }
+  }
+  std::printf("%zu cases, %d failures\n",
+              2 * (std::size(kCases) + std::size(kRealCases)) + std::size(kWideCases), failures);
   return failures == 0 ? 0 : 1;
 }
 
