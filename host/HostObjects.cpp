@@ -1,6 +1,6 @@
 #include "host/HostObjects.h"
 
-#include <strings.h>
+#include "platform/ASCIICase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,7 +15,7 @@ namespace {
 
 std::string Folded(std::string_view name) {
   std::string folded(name);
-  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : folded) c = static_cast<char>(LowerASCII(c));
   return folded;
 }
 
@@ -39,11 +39,12 @@ size_t Aligned(size_t size) {
 // Declarations compare ignoring case and blanks, as the host's users write them loosely.
 bool SameDeclaration(std::string_view a, std::string_view b) {
   auto next = [](std::string_view& text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+    while (!text.empty() &&
+           (text.front() == ' ' || (text.front() >= '\t' && text.front() <= '\r'))) {
       text.remove_prefix(1);
     }
     if (text.empty()) return 0;
-    const int c = std::tolower(static_cast<unsigned char>(text.front()));
+    const int c = LowerASCII(text.front());
     text.remove_prefix(1);
     return c;
   };
@@ -55,7 +56,7 @@ bool SameDeclaration(std::string_view a, std::string_view b) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+  return CompareIgnoringASCIICase(a, b) == 0;
 }
 
 // From the root class down to the type.

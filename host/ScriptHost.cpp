@@ -1,12 +1,12 @@
 #include "host/ScriptHost.h"
 
 #include <dlfcn.h>
-#include <strings.h>
 
 #include <cstring>
 #include <unordered_map>
 
 #include "host/HostRuntime.h"
+#include "platform/ASCIICase.h"
 #include "support/Failure.h"
 #include "text/KORVstring.h"
 
@@ -33,8 +33,7 @@ struct FoundProperty {
 FoundProperty Find(HostObject object, std::string_view name) {
   for (const HostClass* type = ClassOf(object); type; type = type->mSuperclass) {
     for (const HostPropertyInfo& property : type->mProperties) {
-      if (property.mName.size() == name.size() &&
-          strncasecmp(property.mName.data(), name.data(), name.size()) == 0) {
+      if (CompareIgnoringASCIICase(property.mName, name) == 0) {
         return {type, &property};
       }
     }
@@ -103,8 +102,7 @@ std::string EnumerationEntryName(std::string_view className, std::string_view en
   const HostClass* type = FindClass(className);
   if (!type) return {};
   for (const auto& [name, entries] : type->mEnumerations) {
-    if (name.size() != enumeration.size() ||
-        strncasecmp(name.data(), enumeration.data(), name.size()) != 0) {
+    if (CompareIgnoringASCIICase(name, enumeration) != 0) {
       continue;
     }
     for (std::string_view entry : entries) {

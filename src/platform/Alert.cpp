@@ -1,5 +1,7 @@
 #include "platform/Alert.h"
 
+#include "platform/ASCIICase.h"
+
 #include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
@@ -49,7 +51,8 @@ class Terminal {
 };
 
 bool IsAnswer(const std::string& line, const char* word) {
-  return line.size() == 1 ? std::tolower(line[0]) == word[0] : strcasecmp(line.c_str(), word) == 0;
+  return line.size() == 1 ? LowerASCII(line[0]) == word[0]
+                          : CompareIgnoringASCIICase(line, word) == 0;
 }
 
 }  // namespace

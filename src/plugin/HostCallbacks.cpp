@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "compiler/core/symbols/LinkNames.h"
+#include "compiler/core/symbols/PropertySymbol.h"
 #include "compiler/core/tac/TacAddr.h"
+#include "compiler/miner/DeclarationParser.h"
 #include "support/Failure.h"
 
 namespace korvel {
@@ -122,11 +124,17 @@ void EncodeHostCallbacks(const ScriptEngine& engine, MemberSymbol& framework,
                          HostEntryMap* entries) {
   if (!KV_CHECK(entries, "entryTable")) return;
   HostMethodList methods(engine.GetContext(), *entries);
-  // Each declaration is read by the declaration pass; until it reads them, none is offered.
-  if (!engine.HostMethods().empty() || !engine.HostProperties().empty()) {
-    NotBuiltYet("reading the declarations of host members");
+  for (const HostMethod& record : engine.HostMethods()) {
+    methods.Accept(ExtractMethodDeclaration(record.mDeclaration.CString(), nullptr), record);
   }
   methods.AddTo(framework);
+  for (const HostProperty& record : engine.HostProperties()) {
+    const std::unique_ptr<PropertySymbol> property =
+        ExtractPropertyDeclaration(record.mDeclaration.CString());
+    if (!property) continue;
+    DeclareHostProperty(framework, property->Name(), property->GetType(), record,
+                        engine.GetContext(), *entries);
+  }
 }
 
 }  // namespace korvel

@@ -1,10 +1,9 @@
 #include "plugin/ScriptClasses.h"
 
-#include <strings.h>
-
 #include <cstddef>
 #include <string_view>
 
+#include "platform/ASCIICase.h"
 #include "plugin/HostCalls.h"
 #include "plugin/ScriptEngine.h"
 #include "support/Failure.h"
@@ -221,8 +220,7 @@ bool MayNotChange(const ScriptData& data) {
 
 bool IsPrivate(std::string_view declaration) {
   constexpr std::string_view kPrivate = "Private ";
-  return declaration.size() >= kPrivate.size() &&
-         strncasecmp(declaration.data(), kPrivate.data(), kPrivate.size()) == 0;
+  return StartsWithIgnoringASCIICase(declaration, kPrivate);
 }
 
 }  // namespace

@@ -4,13 +4,11 @@
 #include <cstring>
 
 #include "plugin/HostCalls.h"
+#include "plugin/ScriptCompile.h"
 #include "plugin/ScriptEvents.h"
 #include "support/Failure.h"
 
 namespace korvel {
-
-// Holds what the back end made of the source: the translated code and what it keeps alive.
-class CompiledProgram {};
 
 ScriptEngine::ScriptEngine(HostObject hostObject) : mHostObject(hostObject) {}
 
@@ -70,15 +68,17 @@ void ScriptEngine::ClearHostMembers() {
   mHostProperties.clear();
 }
 
-bool ScriptEngine::Compile(int32_t) {
+bool ScriptEngine::Compile(int32_t level) {
+  if (!mSourceText || HasCompiledCode()) return HasCompiledCode();
   DepthGuard compiling(mCompileDepth);
-  NotBuiltYet("compiling a script");
+  mProgram = CompileScript(*this, level);
   return HasCompiledCode();
 }
 
 void ScriptEngine::Run() {
   DepthGuard running(mRunDepth);
-  NotBuiltYet("running a script");
+  if (!HasCompiledCode() && !Compile(0)) return;
+  RunScript(*this, *mProgram);
 }
 
 void KvScriptEngine::Print(std::string_view text) { RaisePrint(GetHostObject(), text); }

@@ -45,7 +45,7 @@ struct HostProperty {
   KORVstring mDeclaration;
 };
 
-// What the compiler has made of the source. The back end fills it in.
+// What the compiler and the JIT made of the source: translated code and what it keeps alive.
 class CompiledProgram;
 
 // The engine hears of its compilations' errors and warnings as their listener. The base answers

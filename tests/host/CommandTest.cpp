@@ -47,15 +47,18 @@ TEST(CommandTest, ArgumentsAndFilesThatItCannotUse) {
   }
 }
 
-// Until scripts compile, the command says so and ends at once, as a built console application
-// does at an internal failure.
-TEST(CommandTest, AScriptMeetsTheCompilerThatIsNotBuiltYet) {
-  const std::string path = testing::TempDir() + "hello.kv";
-  std::ofstream(path) << "Print \"hello\"\n";
+// A mistake in the script is reported at its place, with the source line underlined, and the
+// command ends with status 1.
+TEST(CommandTest, ACompileErrorIsShownAtItsPlace) {
+  const std::string path = testing::TempDir() + "twice.kv";
+  std::ofstream(path) << "Sub Go(a As Integer, a As String)\nEnd Sub\n";
   const Outcome outcome = RunCommand("-O0 " + path);
-  EXPECT_NE(outcome.status, 0);
-  EXPECT_NE(outcome.output.find("compiling a script is not built yet"), std::string::npos)
-      << outcome.output;
+  EXPECT_EQ(outcome.status, 1);
+  const std::string expected = path +
+                               ":1:22: error: DuplicateIdentifier (22)\n"
+                               "  Sub Go(a As Integer, a As String)\n"
+                               "                       ^\n";
+  EXPECT_EQ(outcome.output.substr(0, expected.size()), expected) << outcome.output;
 }
 
 }  // namespace

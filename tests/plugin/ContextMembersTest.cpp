@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "compiler/core/symbols/ModuleSymbol.h"
 #include "host/HostObjects.h"
+#include "plugin/HostCallbacks.h"
 #include "tests/plugin/PluginFixture.h"
 
 namespace korvel {
@@ -99,6 +101,35 @@ TEST_F(ContextMembersTest, ChangingTheContextRegistersEverythingOnceAgain) {
   EXPECT_EQ(EngineOf(script).HostMethods().size(), kLibraryFunctions);
   EXPECT_TRUE(EngineOf(script).HostProperties().empty());
   EXPECT_EQ(second.get()->mReferenceCount, 1u);
+}
+
+TEST_F(ContextMembersTest, TheFrameworkDeclaresTheLibraryAndTheContextMembersTheScriptMayCall) {
+  Script script("ZumiScript");
+  const ObjectRef speaker = ObjectRef::Adopt(NewObject(ContextClass()));
+  script.SetContext(speaker.get());
+  UnitSymbol framework(KORVstring("KvScriptFramework"));
+  HostEntryMap entries;
+  EncodeHostCallbacks(EngineOf(script), framework, &entries);
+
+  // The context's Len() stands beside the library's Len(text); the private members are absent.
+  const MethodList lengths = framework.LookupMethods(KORVstring("Len"), kAnyCall);
+  ASSERT_FALSE(IsEmpty(lengths));
+  int32_t fromContext = 0, fromLibrary = 0;
+  for (const MethodSymbol* method : *lengths) {
+    ++(method->GetLinkName().View().starts_with("_ctxt_") ? fromContext : fromLibrary);
+  }
+  EXPECT_EQ(fromContext, 1);
+  EXPECT_GE(fromLibrary, 1);
+  EXPECT_TRUE(IsEmpty(framework.LookupMethods(KORVstring("Hidden"), kAnyCall)));
+  EXPECT_TRUE(IsEmpty(framework.LookupMethods(KORVstring("Secret"), kAnyCall)));
+
+  // CStr takes a Variant, which the host cannot be given; the property becomes its accessors.
+  EXPECT_TRUE(IsEmpty(framework.LookupMethods(KORVstring("CStr"), kAnyCall)));
+  EXPECT_FALSE(IsEmpty(framework.LookupMethods(KORVstring("Volume"), kPlainCall)));
+  EXPECT_FALSE(IsEmpty(framework.LookupMethods(KORVstring("Volume"), kAssignmentCall)));
+  CodeAddress getter = nullptr;
+  EXPECT_TRUE(entries.GetEntry(AccessorLinkName(reinterpret_cast<CodeAddress>(Volume)), getter));
+  EXPECT_EQ(getter, reinterpret_cast<CodeAddress>(Volume));
 }
 
 TEST_F(ContextMembersTest, TheSourceEndsWithALineFeedAndStopsAtANul) {

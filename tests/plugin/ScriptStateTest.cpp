@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "host/HostObjects.h"
 #include "tests/plugin/PluginFixture.h"
@@ -104,17 +105,31 @@ TEST_F(ScriptStateTest, SourceAndContextCannotChangeWhileTheEngineCompilesOrRuns
   }
 }
 
+// The one reference to the script, which an event handler lets go of while the script runs.
+HostObject gScriptToRelease = nullptr;
+const HostObject* gHeldContext = nullptr;
+
+bool ReleaseTheScript(HostObject, HostObject, int32_t, HostObject) {
+  UnlockObject(std::exchange(gScriptToRelease, nullptr));
+  EXPECT_EQ((*gHeldContext)->mReferenceCount, 2u) << "destroyed while running";
+  return false;
+}
+
 TEST_F(ScriptStateTest, AScriptReleasedDuringItsOwnRunLivesUntilTheRunReturns) {
   HostObject script = NewObject(FindClass("ZumiScript"));  // The test's one reference.
   const ObjectRef context = NewInstance("Dictionary");
-  CommonScriptSetContext(script, 0, context.get());
-  ASSERT_EQ(context.get()->mReferenceCount, 2u);
-  handler.onFailure = [&] {
-    UnlockObject(script);
-    EXPECT_EQ(context.get()->mReferenceCount, 2u) << "destroyed while running";
-  };
+  const HostObject held = context.get();
+  CommonScriptSetContext(script, 0, held);
+  ASSERT_EQ(held->mReferenceCount, 2u);
+  AttachHandler(script, *FindEvent(ClassOf(script), "CompilerError"),
+                reinterpret_cast<CodeAddress>(&ReleaseTheScript));
+  const StringRef source("Sub Go(a As Integer, a As String)\nEnd Sub\n");
+  ScriptSourceSetter(script, 0, source.get());
+  gScriptToRelease = script;
+  gHeldContext = &held;
   ScriptMethodRun(script);
-  EXPECT_EQ(context.get()->mReferenceCount, 1u) << "not destroyed once the run returned";
+  EXPECT_EQ(gScriptToRelease, nullptr) << "the compiler error was raised";
+  EXPECT_EQ(held->mReferenceCount, 1u) << "not destroyed once the run returned";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "compiler/backends/llvm/CGLLVM.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include <llvm/TargetParser/Triple.h>
@@ -186,10 +187,10 @@ CGLLVM::Prototype CGLLVM::PrototypeFor(const std::vector<IRDataType>& parameters
   std::vector<llvm::Type*> types;
   std::vector<llvm::AttributeSet> attributes;
   if (prototype.mStructResult) {
+    // Not marked as unaliased: the result may be a global that the callee reads.
     types.push_back(PointerType());
     attributes.push_back(llvm::AttributeSet::get(
-        *mContext, {llvm::Attribute::getWithStructRetType(*mContext, TypeFor(result)),
-                    llvm::Attribute::get(*mContext, llvm::Attribute::NoAlias)}));
+        *mContext, {llvm::Attribute::getWithStructRetType(*mContext, TypeFor(result))}));
   }
   for (const IRDataType& parameter : parameters) {
     llvm::AttrBuilder builder(*mContext);
@@ -648,73 +649,62 @@ bool IsIntegerLike(const IRDataType& type, bool asSource) {
 }
 
 // The widths through which the host's conversion routines go.
-enum class NumberKind {
-  kSigned32,
-  kUnsigned32,
-  kSigned64,
-  kUnsigned64,
-  kReal32,
-  kReal64,
-  kCurrency
-};
+enum NumberKind { kSigned32, kUnsigned32, kSigned64, kUnsigned64, kReal32, kReal64, kCurrency };
 
 NumberKind KindOf(const IRDataType& type) {
   switch (type.GetMainType()) {
     case kSInt8Type:
     case kSInt16Type:
-    case kSInt32Type: return NumberKind::kSigned32;
-    case kSInt64Type: return NumberKind::kSigned64;
-    case kUInt64Type: return NumberKind::kUnsigned64;
-    case kReal32Type: return NumberKind::kReal32;
-    case kReal64Type: return NumberKind::kReal64;
-    case kCurrencyType: return NumberKind::kCurrency;
-    default: return NumberKind::kUnsigned32;
+    case kSInt32Type: return kSigned32;
+    case kSInt64Type: return kSigned64;
+    case kUInt64Type: return kUnsigned64;
+    case kReal32Type: return kReal32;
+    case kReal64Type: return kReal64;
+    case kCurrencyType: return kCurrency;
+    default: return kUnsigned32;
   }
 }
 
-// The routine that converts between two kinds, or None where an instruction does it exactly.
-Intrinsic ConversionRoutine(NumberKind from, NumberKind to) {
-  using enum NumberKind;
-  using I = Intrinsic;
-  switch (from) {
-    case kReal32:
-      switch (to) {
-        case kSigned32: return I::RuntimeCvtReal32ToSInt32;
-        case kUnsigned32: return I::RuntimeCvtReal32ToUInt32;
-        case kSigned64: return I::RuntimeCvtReal32ToSInt64;
-        case kUnsigned64: return I::RuntimeCvtReal32ToUInt64;
-        case kCurrency: return I::RuntimeCvtReal32ToCurrency;
-        default: return I::None;
-      }
-    case kReal64:
-      switch (to) {
-        case kSigned32: return I::RuntimeCvtReal64ToSInt32;
-        case kUnsigned32: return I::RuntimeCvtReal64ToUInt32;
-        case kSigned64: return I::RuntimeCvtReal64ToSInt64;
-        case kUnsigned64: return I::RuntimeCvtReal64ToUInt64;
-        case kCurrency: return I::RuntimeCvtReal64ToCurrency;
-        default: return I::None;
-      }
-    case kCurrency:
-      switch (to) {
-        case kSigned32: return I::RuntimeCvtCurrencyToSInt32;
-        case kUnsigned32: return I::RuntimeCvtCurrencyToUInt32;
-        case kSigned64: return I::RuntimeCvtCurrencyToSInt64;
-        case kUnsigned64: return I::RuntimeCvtCurrencyToUInt64;
-        case kReal32:
-        case kReal64: return I::RuntimeCvtCurrencyToReal64;
-        default: return I::None;
-      }
-    default:
-      if (to != kCurrency) return I::None;
-      switch (from) {
-        case kSigned32: return I::RuntimeCvtSInt32ToCurrency;
-        case kUnsigned32: return I::RuntimeCvtUInt32ToCurrency;
-        case kSigned64: return I::RuntimeCvtSInt64ToCurrency;
-        default: return I::RuntimeCvtUInt64ToCurrency;
-      }
-  }
+// The type in which a routine takes or answers a value of the kind.
+MainType RoutineType(NumberKind kind) {
+  constexpr MainType kTypes[] = {kSInt32Type, kUInt32Type, kSInt64Type,  kUInt64Type,
+                                 kReal32Type, kReal64Type, kCurrencyType};
+  return kTypes[kind];
 }
+
+// By the source's kind and the target's, in NumberKind's order: the routine that converts, or
+// None where an instruction converts exactly.
+constexpr std::array<std::array<Intrinsic, 7>, 7> kConversionRoutines = [] {
+  using I = Intrinsic;
+  std::array<std::array<I, 7>, 7> table{};
+  for (auto& row : table) row.fill(I::None);
+  table[kSigned32][kCurrency] = I::RuntimeCvtSInt32ToCurrency;
+  table[kUnsigned32][kCurrency] = I::RuntimeCvtUInt32ToCurrency;
+  table[kSigned64][kCurrency] = I::RuntimeCvtSInt64ToCurrency;
+  table[kUnsigned64][kCurrency] = I::RuntimeCvtUInt64ToCurrency;
+  table[kReal32] = {I::RuntimeCvtReal32ToSInt32,
+                    I::RuntimeCvtReal32ToUInt32,
+                    I::RuntimeCvtReal32ToSInt64,
+                    I::RuntimeCvtReal32ToUInt64,
+                    I::None,
+                    I::None,
+                    I::RuntimeCvtReal32ToCurrency};
+  table[kReal64] = {I::RuntimeCvtReal64ToSInt32,
+                    I::RuntimeCvtReal64ToUInt32,
+                    I::RuntimeCvtReal64ToSInt64,
+                    I::RuntimeCvtReal64ToUInt64,
+                    I::None,
+                    I::None,
+                    I::RuntimeCvtReal64ToCurrency};
+  table[kCurrency] = {I::RuntimeCvtCurrencyToSInt32,
+                      I::RuntimeCvtCurrencyToUInt32,
+                      I::RuntimeCvtCurrencyToSInt64,
+                      I::RuntimeCvtCurrencyToUInt64,
+                      I::RuntimeCvtCurrencyToReal64,
+                      I::RuntimeCvtCurrencyToReal64,
+                      I::None};
+  return table;
+}();
 
 }  // namespace
 
@@ -744,37 +734,14 @@ llvm::Value* CGLLVM::ConvertValue(llvm::Value* value, const IRDataType& from,
   if (fromNumber and toNumber) {
     // Through a routine wherever an instruction would be undefined for some values or would
     // lose Currency's scale of 10,000; then to the exact width wanted.
-    const Intrinsic routine = ConversionRoutine(fromKind, toKind);
+    const Intrinsic routine = kConversionRoutines[fromKind][toKind];
     if (routine != Intrinsic::None) {
-      llvm::Type* routineResult = [&]() -> llvm::Type* {
-        switch (toKind) {
-          case NumberKind::kSigned32:
-          case NumberKind::kUnsigned32: return mBuilder.getInt32Ty();
-          case NumberKind::kReal32:
-          case NumberKind::kReal64: return mBuilder.getDoubleTy();
-          default: return mBuilder.getInt64Ty();
-        }
-      }();
-      llvm::Value* argument = value;
-      if (fromKind == NumberKind::kSigned32 or fromKind == NumberKind::kUnsigned32) {
-        argument =
-            value->getType()->isIntegerTy(32)
-                ? value
-                : (from.IsSigned() ? mBuilder.CreateSExt(value, mBuilder.getInt32Ty())
-                                   : mBuilder.CreateZExtOrTrunc(value, mBuilder.getInt32Ty()));
-      }
-      llvm::Value* converted = CallRuntime(routine, routineResult, {argument});
-      const IRDataType via([&] {
-        switch (toKind) {
-          case NumberKind::kSigned32: return kSInt32Type;
-          case NumberKind::kUnsigned32: return kUInt32Type;
-          case NumberKind::kSigned64: return kSInt64Type;
-          case NumberKind::kUnsigned64: return kUInt64Type;
-          case NumberKind::kCurrency: return kCurrencyType;
-          default: return kReal64Type;
-        }
-      }());
-      return ConvertValue(converted, via, to);
+      // Single results come back as Doubles.
+      const IRDataType argument(RoutineType(fromKind));
+      const IRDataType result(toKind == kReal32 ? kReal64Type : RoutineType(toKind));
+      llvm::Value* converted =
+          CallRuntime(routine, TypeFor(result), {ConvertValue(value, from, argument)});
+      return ConvertValue(converted, result, to);
     }
     if (from.IsFloat() and to.IsFloat()) {
       return from.StorageSize() <= to.StorageSize() ? mBuilder.CreateFPExt(value, target)

@@ -4,7 +4,6 @@
 
 #include <llvm/IR/CallingConv.h>
 #include <llvm/IR/Intrinsics.h>
-#include <llvm/IR/MDBuilder.h>
 
 #include "compiler/backends/llvm/CGLLVM.h"
 

@@ -15,6 +15,7 @@
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/core/types/BuildTarget.h"
 #include "support/SimpleVector.h"
+#include "support/SmartRef.h"
 #include "text/KORVstring.h"
 #include "text/StringMap.h"
 
@@ -120,6 +121,8 @@ class SrcContext final : public LiteralTable {
   bool mStopReporting = false;
 
   LocalTableRegistry& ScopeRegistry() { return *mScopeRegistry; }
+  // The back end keeps the registry for as long as the code it generates needs it.
+  const SmartRef<LocalTableRegistry>& ScopeRegistryHandle() const { return mScopeRegistry; }
 
   // Replaces the result's content with the source units that the compilation used, by unit ID,
   // as the global table of the root block knows them. Nothing without a root block.
@@ -132,7 +135,7 @@ class SrcContext final : public LiteralTable {
     StringMap<TacAddr*> defined;
   };
 
-  std::unique_ptr<LocalTableRegistry> mScopeRegistry;
+  SmartRef<LocalTableRegistry> mScopeRegistry;
   PragmaState mInitialPragmas;
   SimpleVector<PragmaState> mPragmaStack;
   int32_t mLabelCounter = 1;

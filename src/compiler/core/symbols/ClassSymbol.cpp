@@ -9,6 +9,8 @@
 
 namespace korvel {
 
+using InterfaceSet = std::unordered_set<const InterfaceSymbol*>;
+
 void TypeSymbol::ResolveTypes(TypeVisitor&) { KV_CHECK(false, "This should never be called!"); }
 
 void TypeSymbol::ResolveSuperclasses(TypeVisitor& visitor) {
@@ -88,8 +90,9 @@ ClassSymbol::ClassSymbol(const ClassSymbol& original, SourceUnitDependencyLink* 
   }
   for (const std::unique_ptr<HandledEvent>& record : original.mHandledEvents) {
     const auto found = copies.find(record->GetMethod());
-    MethodSymbol* handler = found == copies.end() ? nullptr : found->second;
-    AddHandledEvent(std::make_unique<HandledEvent>(record->GetEventName(), handler));
+    // A record without its handler would be followed to nothing later.
+    if (!KV_CHECK(found != copies.end(), "handler")) continue;
+    AddHandledEvent(std::make_unique<HandledEvent>(record->GetEventName(), found->second));
   }
   for (const std::shared_ptr<ImplementedMethod>& record : original.mImplementedMethods) {
     const MethodList candidates =
@@ -274,13 +277,23 @@ void InterfaceSymbol::ResolveConstants(ConstantVisitor& visitor) {
 
 MethodList InterfaceSymbol::LookupMethods(const KORVstring& name, CallForm form) const {
   MethodList result = MemberSymbol::LookupMethods(name, form);
+  InterfaceSet entered{this};
+  AppendAggregatedMethods(name, form, result, entered);
+  return result;
+}
+
+void InterfaceSymbol::AppendAggregatedMethods(
+    const KORVstring& name, CallForm form, MethodList& result,
+    std::unordered_set<const InterfaceSymbol*>& entered) const {
   for (uint32_t index = 0; index < mAggregates.size(); ++index) {
     const InterfaceSymbol* aggregate = GetAggregatedInterface(index);
     if (!aggregate) continue;
     if (aggregate->HasCircularAggregation()) break;
-    AppendMethods(result, aggregate->LookupMethods(name, form));
+    // An interface reached again along another path adds nothing new.
+    if (!entered.insert(aggregate).second) continue;
+    AppendMethods(result, aggregate->MemberSymbol::LookupMethods(name, form));
+    aggregate->AppendAggregatedMethods(name, form, result, entered);
   }
-  return result;
 }
 
 InterfaceSymbol* InterfaceSymbol::GetAggregatedInterface(uint32_t index) const {
@@ -291,8 +304,6 @@ InterfaceSymbol* InterfaceSymbol::GetAggregatedInterface(uint32_t index) const {
 }
 
 namespace {
-
-using InterfaceSet = std::unordered_set<const InterfaceSymbol*>;
 
 // Visits the interface and, depth first in order, every interface it aggregates that was not
 // visited before, until the visit answers true.

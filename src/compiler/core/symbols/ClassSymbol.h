@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "compiler/core/symbols/PropertySymbol.h"
@@ -131,8 +132,8 @@ class InterfaceSymbol final : public ObjectTypeSymbol {
   KORVstring MakePrototype(const MemberSymbol* container) const override;
   void ResolveTypes(TypeVisitor& visitor) override;
   void ResolveConstants(ConstantVisitor& visitor) override;
-  // The own methods, then those of each aggregated interface in order, stopping at one that
-  // aggregates itself.
+  // The own methods, then those of each aggregated interface in order, depth first and each
+  // interface once, stopping at one that aggregates itself.
   MethodList LookupMethods(const KORVstring& name, CallForm form) const override;
 
   void AddAggregate(const IRDataType& type) { mAggregates.push_back(type); }
@@ -151,6 +152,9 @@ class InterfaceSymbol final : public ObjectTypeSymbol {
   uint32_t mSlotCount = 0;
 
  private:
+  void AppendAggregatedMethods(const KORVstring& name, CallForm form, MethodList& result,
+                               std::unordered_set<const InterfaceSymbol*>& entered) const;
+
   std::vector<IRDataType> mAggregates;
 };
 

@@ -67,6 +67,23 @@ void LinkNameHolder::SetLinkName(const KORVstring& id) {
   mLinkName = id;
 }
 
+void RelinkAccessors(const PropertySymbol& source, PropertySymbol* copy,
+                     const MemberSymbol& container) {
+  const auto relink = [&](const MethodSymbol* accessor, void (PropertySymbol::*set)(MethodSymbol*),
+                          const char* what) {
+    if (!accessor) return;
+    const MethodList found = container.MemberSymbol::LookupMethods(accessor->Name(), kPlainCall);
+    if (!KV_CHECK(found.IsValid(), what)) return;
+    if (found->size() >= 2) {
+      copy->SetAmbiguousAccessor(true);
+    } else {
+      (copy->*set)((*found)[0]);
+    }
+  };
+  relink(source.Getter(), &PropertySymbol::SetGetter, "getters");
+  relink(source.Setter(), &PropertySymbol::SetSetter, "setters");
+}
+
 MemberSymbol::MemberSymbol(const MemberSymbol& original, SourceUnitDependencyLink* sourceUnit)
     : DeclarationSymbol(original, sourceUnit), mParent(original.mParent), mScope(original.mScope) {
   mLinkName = original.mLinkName;
@@ -74,21 +91,7 @@ MemberSymbol::MemberSymbol(const MemberSymbol& original, SourceUnitDependencyLin
     AddMethod(CloneSymbol(*static_cast<MethodSymbol*>(it.Value()), sourceUnit));
   }
   for (PropertyIterator it(original.mMembers); it.Next();) {
-    const PropertySymbol* source = it.Value();
-    PropertySymbol* copy = AddProperty(CloneSymbol(*source, sourceUnit));
-    const auto relink = [&](MethodSymbol* accessor, void (PropertySymbol::*set)(MethodSymbol*),
-                            const char* what) {
-      if (!accessor) return;
-      const MethodList found = MemberSymbol::LookupMethods(accessor->Name(), kPlainCall);
-      if (!KV_CHECK(found.IsValid(), what)) return;
-      if (found->size() >= 2) {
-        copy->SetAmbiguousAccessor(true);
-      } else {
-        (copy->*set)((*found)[0]);
-      }
-    };
-    relink(source->Getter(), &PropertySymbol::SetGetter, "getters");
-    relink(source->Setter(), &PropertySymbol::SetSetter, "setters");
+    RelinkAccessors(*it.Value(), AddProperty(CloneSymbol(*it.Value(), sourceUnit)), *this);
   }
   for (EventIterator it(&original); it.Next();) AddEvent(CloneSymbol(*it.Value(), sourceUnit));
   for (ConstantIterator it(original.mMembers); it.Next();) {

@@ -1,5 +1,8 @@
 #include "compiler/core/symbols/ModuleSymbol.h"
 
+#include <utility>
+#include <vector>
+
 #include "compiler/core/symbols/MethodSymbol.h"
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "support/Failure.h"
@@ -256,11 +259,16 @@ void GlobalSymbolTable::MergeUnitSymbols(const UnitSymbol* unit, const KORVstrin
     link = mDependencies.get();
   }
   const SymbolTable& members = unit->GetMemberTable();
-  for (PropertyIterator it(members); it.Next();) AddProperty(CloneSymbol(*it.Value(), link));
+  std::vector<std::pair<const PropertySymbol*, PropertySymbol*>> properties;
+  for (PropertyIterator it(members); it.Next();) {
+    properties.emplace_back(it.Value(), AddProperty(CloneSymbol(*it.Value(), link)));
+  }
   for (ConstantIterator it(members); it.Next();) AddConstant(CloneSymbol(*it.Value(), link));
   for (SymbolTableIterator it(members); NextMethod(it);) {
     AddMethod(CloneSymbol(*static_cast<MethodSymbol*>(it.Value()), link));
   }
+  // The properties come before the methods, so their accessors are found once all are copied.
+  for (const auto& [source, copy] : properties) RelinkAccessors(*source, copy, *this);
   for (TypeIterator it(members); it.Next();) AddType(CloneSymbol(*it.Value(), link));
   for (ModuleIterator it(members); it.Next();) AddModule(CloneSymbol(*it.Value(), link));
 }

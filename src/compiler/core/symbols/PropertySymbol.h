@@ -53,6 +53,12 @@ class PropertySymbol final : public MemberSymbol {
   bool mAmbiguousAccessor = false;
 };
 
+// Gives the copy of a property the container's methods named as the original's accessors; a name
+// that more than one method has leaves the copy without that accessor, marked ambiguous. The
+// container's methods must have been copied already.
+void RelinkAccessors(const PropertySymbol& source, PropertySymbol* copy,
+                     const MemberSymbol& container);
+
 // One Handles clause: an event of the class or a superclass, and the method that handles it.
 class HandledEvent {
  public:

@@ -3,7 +3,10 @@
 #include <memory>
 
 #include "compiler/core/context/SemBase.h"
+#include "compiler/core/context/SrcContext.h"
+#include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/symbols/LocalSymbolTable.h"
+#include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/frontend/Parser.h"
 #include "support/Failure.h"
@@ -30,8 +33,36 @@ SemBase* CompileImplements(SemBase*) {
   return nullptr;
 }
 
-SemBase* CompileScope(token::Code) {
-  NotBuiltYet("CompileScope");
+namespace {
+
+// Public and Global members of a module are global names, which only a top-level module has.
+void CheckModuleMemberScope() {
+  const ModuleSymbol* module = gContext->blocks.CurrentModule();
+  if (!module or module->IsA(Symbol::kGlobalTable)) return;
+  const MemberSymbol* parent = module->GetParent();
+  if (!parent or !parent->IsA(Symbol::kGlobalTable)) {
+    ErrorAtCurrentLine(ErrorCode::GlobalItemInInnerModule);
+  }
+}
+
+}  // namespace
+
+SemBase* CompileScope(token::Code keyword) {
+  switch (keyword) {
+    case token::Public:
+      if (!gContext->blocks.CurrentClass()) CheckModuleMemberScope();
+      break;
+    case token::Global:
+      if (gContext->blocks.CurrentClass()) {
+        ErrorAtCurrentLine(ErrorCode::GlobalItemInClass);
+      } else {
+        CheckModuleMemberScope();
+      }
+      break;
+    case token::Private:
+    case token::Protected: break;
+    default: KV_CHECK(false, "unknown scope token"); break;
+  }
   return nullptr;
 }
 
@@ -47,6 +78,16 @@ SemBase* CompileInterface(SemBase*, SemBase*) {
 
 SemBase* CompileAggregates(SemBase*) {
   NotBuiltYet("CompileAggregates");
+  return nullptr;
+}
+
+SemCode* LookupClassRecord(ClassSymbol*) {
+  NotBuiltYet("LookupClassRecord");
+  return nullptr;
+}
+
+SemCode* LookupInterfaceRecord(InterfaceSymbol*) {
+  NotBuiltYet("LookupInterfaceRecord");
   return nullptr;
 }
 

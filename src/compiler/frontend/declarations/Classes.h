@@ -7,7 +7,10 @@
 
 namespace korvel {
 
+class ClassSymbol;
+class InterfaceSymbol;
 class SemBase;
+class SemCode;
 
 // Answers the value that the end of the class takes back.
 SemBase* CompileClass(SemBase* name);
@@ -22,5 +25,9 @@ SemBase* OpenInterfaceScope(SemBase* name);
 // Closes the scope that OpenInterfaceScope opened.
 SemBase* CompileInterface(SemBase* name, SemBase* code);
 SemBase* CompileAggregates(SemBase* types);
+
+// Code whose result (a Ptr) is the run-time record of the class or interface, made on first use.
+SemCode* LookupClassRecord(ClassSymbol* declaration);
+SemCode* LookupInterfaceRecord(InterfaceSymbol* declaration);
 
 }  // namespace korvel

@@ -6,7 +6,10 @@
 
 namespace korvel {
 
+class IRDataType;
 class SemBase;
+class SemCode;
+class TacBlock;
 
 // Opens the method's scope before its parameters are read and binds Self for the current class;
 // answers the scope's index, which the header and the end of the method take back.
@@ -19,6 +22,13 @@ SemBase* CompileFunction(SemBase* name, SemBase* declareAttribute, SemBase* para
 // The fourth value is not used.
 SemBase* CompileEndFunction(SemBase* name, SemBase* scope, SemBase* parameters, SemBase* unused,
                             SemBase* body);
+// The fetches of the parameters, last first, the zeroing of the scope's variables, the locks
+// of reference-counted parameters and the stack check, as their pragmas ask. The list may be null.
+SemCode* CompileFunctionProlog(SemBase* scope, SemBase* parameters);
+// Whether the code is a whole function: its first line enters one.
+bool IsMethodBody(const TacBlock* code);
+// Whether a method returning the derived type may stand in for one returning the base type.
+bool CompareMethodReturnTypes(const IRDataType& base, const IRDataType& derived);
 // The modifiers are identifiers in capitals, in the order written.
 SemBase* CompileParameter(SemBase* modifiers, SemBase* name, SemBase* type, SemBase* defaultValue);
 SemBase* CompileMeParam();

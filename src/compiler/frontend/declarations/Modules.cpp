@@ -1,17 +1,99 @@
 #include "compiler/frontend/declarations/Modules.h"
 
+#include <memory>
+
+#include "compiler/core/context/SemBase.h"
+#include "compiler/core/context/SrcContext.h"
+#include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/core/symbols/LocalSymbolTable.h"
+#include "compiler/core/symbols/MethodSymbol.h"
+#include "compiler/core/symbols/ModuleSymbol.h"
+#include "compiler/core/symbols/PropertySymbol.h"
+#include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/Parser.h"
+#include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/NumericConversions.h"
 #include "support/Failure.h"
 
 namespace korvel {
 
-SemBase* CompileModule(SemBase*) {
-  NotBuiltYet("CompileModule");
-  return nullptr;
+namespace {
+
+// The operands that name an accessor in a call: its link name, and its library when it is
+// external. Both are nilTacAddr without an accessor.
+struct AccessorTarget {
+  TacAddr* target = nilTacAddr;
+  TacAddr* library = nilTacAddr;
+};
+
+AccessorTarget TargetOf(const MethodSymbol* accessor) {
+  if (!accessor) return {};
+  AccessorTarget operands;
+  operands.target = gContext->GetStringLiteral(accessor->GetLinkName());
+  if (accessor->External())
+    operands.library = gContext->GetStringLiteral(accessor->GetLibraryName());
+  return operands;
 }
 
-SemBase* CompileEndModule(SemBase*, SemBase*) {
-  NotBuiltYet("CompileEndModule");
-  return nullptr;
+}  // namespace
+
+SemBase* CompileModule(SemBase* name) {
+  const uint32_t scope = PushSymTable(std::make_unique<ModuleSymbolTable>(name->toString()));
+  SemBase* scopeValue = Int32Value(static_cast<int32_t>(scope));
+  if (!KV_CHECK(gContext, "gContext")) return scopeValue;
+  auto* container = static_cast<MemberSymbol*>(gContext->blocks.CurrentClassOrModule());
+  Symbol* declaration = container
+                            ? container->LookupDeclaration(name->toString(), gContext->mUnitName,
+                                                           name->GetSourceRange().line)
+                            : nullptr;
+  if (!KV_CHECK(declaration and declaration->IsA(Symbol::kModule),
+                "modSym and modSym->IsA( Symbol::kModule )")) {
+    return scopeValue;
+  }
+  auto* module = static_cast<ModuleSymbol*>(declaration);
+  // The newest module of the name answers: of two, the first reports.
+  if (container->LookupModule(name->toString()) != module) {
+    Error(ErrorCode::DuplicateIdentifier, name->GetSourceRange());
+  }
+  gContext->blocks.Enter(module);
+  KV_CHECK(gContext->blocks.CurrentModule() == module, "gContext->blocks.CurrentModule()");
+  return scopeValue;
+}
+
+SemBase* CompileEndModule(SemBase*, SemBase* members) {
+  if (!KV_CHECK(gContext, "gContext")) return members;
+  ModuleSymbol* module = gContext->blocks.CurrentModule();
+  // A module that was never opened leaves the enclosing blocks alone.
+  if (module and !module->IsA(Symbol::kGlobalTable)) gContext->blocks.Leave(module);
+  PopSymTable();
+  return members;
+}
+
+SemCode* CallModulePropertyGetter(PropertySymbol* property) {
+  if (!KV_CHECK(property, "property") or
+      !KV_CHECK(property->mCustomAccessors, "property->mCustomAccessors")) {
+    return NewSemCode(IRDataType(), nullptr);
+  }
+  SemCode* code = NewSemCode(property->GetType(), nullptr);
+  if (!property->GetGetter()) ErrorAtCurrentLine(ErrorCode::ReadFromWriteOnlyProperty);
+  const AccessorTarget getter = TargetOf(property->GetGetter());
+  code->AddLine(TacOpcode::Call, getter.target, getter.library, code->GetAddr());
+  return code;
+}
+
+SemCode* CallModulePropertySetter(PropertySymbol* property, SemBase* value) {
+  SemCode* code = NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK(property, "property") or
+      !KV_CHECK(property->mCustomAccessors, "property->mCustomAccessors")) {
+    return code;
+  }
+  if (!property->GetSetter()) ErrorAtCurrentLine(ErrorCode::AssignToReadOnlyProperty);
+  const AccessorTarget setter = TargetOf(property->GetSetter());
+  SemBase* converted = CompileRefAs(value, property->GetType(), code, kImplicit);
+  if (!converted) return code;
+  code->PushParam(converted->GetAddr());
+  code->AddLine(TacOpcode::Call, setter.target, setter.library);
+  return code;
 }
 
 }  // namespace korvel

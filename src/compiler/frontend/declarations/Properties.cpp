@@ -1,32 +1,238 @@
 #include "compiler/frontend/declarations/Properties.h"
 
+#include <memory>
+#include <unordered_set>
+
+#include "compiler/core/context/SemBase.h"
+#include "compiler/core/context/SrcContext.h"
+#include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/core/symbols/ClassSymbol.h"
+#include "compiler/core/symbols/KnownNames.h"
+#include "compiler/core/symbols/LinkNames.h"
+#include "compiler/core/symbols/LocalSymbolTable.h"
+#include "compiler/core/symbols/ModuleSymbol.h"
+#include "compiler/core/symbols/PropertySymbol.h"
+#include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/Parser.h"
+#include "compiler/frontend/declarations/Methods.h"
+#include "compiler/frontend/expressions/Arrays.h"
+#include "compiler/frontend/expressions/Lifetimes.h"
+#include "compiler/frontend/expressions/Lookup.h"
+#include "compiler/frontend/statements/Blocks.h"
 #include "support/Failure.h"
 
 namespace korvel {
 
-SemBase* CompileProperty(SemBase*, SemBase*, SemBase*, SemBase*) {
-  NotBuiltYet("CompileProperty");
-  return nullptr;
+namespace {
+
+// The class or module whose body holds the property.
+MemberSymbol* PropertyContainer() {
+  if (ClassSymbol* cls = gContext->blocks.CurrentClass()) return cls;
+  return gContext->blocks.CurrentModule();
 }
 
-SemBase* CompilePropertyBlock(SemBase*) {
-  NotBuiltYet("CompilePropertyBlock");
-  return nullptr;
+PropertySymbol* FindDeclaration(MemberSymbol* container, SemBase* name) {
+  Symbol* declaration = container
+                            ? container->LookupDeclaration(name->toString(), gContext->mUnitName,
+                                                           name->GetSourceRange().line)
+                            : nullptr;
+  if (!declaration) return nullptr;
+  if (!KV_CHECK(declaration->IsA(Symbol::kProperty), "candidate->IsA( Symbol::kProperty )")) {
+    return nullptr;
+  }
+  return static_cast<PropertySymbol*>(declaration);
 }
 
-SemBase* CompileEndPropertyBlock(SemBase*, SemBase*) {
-  NotBuiltYet("CompileEndPropertyBlock");
-  return nullptr;
+// Every module property is shared; a class property when it says so.
+bool IsSharedProperty(const PropertySymbol* property) {
+  return !gContext->blocks.CurrentClass() or property->IsShared();
 }
 
-SemBase* CompilePropertyAccessor(SemBase*) {
-  NotBuiltYet("CompilePropertyAccessor");
-  return nullptr;
+void CheckShadowing(const ClassSymbol* cls, const PropertySymbol* property, SemBase* name) {
+  std::unordered_set<const ClassSymbol*> met = {cls};
+  for (const ClassSymbol* ancestor = cls->SuperclassSymbol();
+       ancestor and met.insert(ancestor).second; ancestor = ancestor->SuperclassSymbol()) {
+    const PropertySymbol* inherited = ancestor->LookupProperty(name->toString());
+    if (!inherited or inherited->GetScope() == MemberSymbol::kPrivate) continue;
+    DiagnosticInfo info = {{KORVstring("Superclass"), ancestor->Name()}};
+    if (inherited->GetType() != property->GetType()) {
+      Error(ErrorCode::ShadowedPropertyTypeMismatch, name->GetSourceRange(), std::move(info));
+    } else {
+      Warning(WarningCode::ShadowedProperty, name->GetSourceRange(), std::move(info));
+    }
+    return;
+  }
 }
 
-SemBase* CompileEndPropertyAccessor(SemBase*, SemBase*, SemBase*, SemBase*) {
-  NotBuiltYet("CompileEndPropertyAccessor");
-  return nullptr;
+// A function of its own for a shared property: its initializer or its finalizer.
+SemCode* SharedPropertyFunction(const KORVstring& linkName, uint32_t scope, SemBase* body) {
+  SemCode* function = NewSemCode(IRDataType(), nullptr);
+  function->AddLine(TacOpcode::Enter, gContext->GetStringLiteral(linkName),
+                    gContext->GetLiteral(scope, kSInt32Type));
+  if (body and body->Code()) function->Append(body);
+  function->AddLine(TacOpcode::Leave);
+  return function;
+}
+
+struct AccessorKind {
+  bool get = false;
+  bool set = false;
+};
+
+AccessorKind CheckAccessorType(SemBase* keyword) {
+  AccessorKind kind;
+  const KORVstring text = keyword->toString();
+  if (text == "Get") {
+    kind.get = true;
+  } else if (text == "Set") {
+    kind.set = true;
+  } else {
+    Error(ErrorCode::UnknownPropertyAccessorType, keyword->GetSourceRange(),
+          {{KORVstring("AccessorType"), text}});
+  }
+  return kind;
+}
+
+// The accessor's name and parameters: in a class the hidden selector first, and for a Set
+// accessor the value. Declared in the accessor's scope when asked for.
+struct AccessorSignature {
+  SemBase* name = nullptr;
+  SemBase* parameters = nullptr;
+};
+
+AccessorSignature MakeAccessorSignature(const PropertySymbol* property, SemBase* keyword,
+                                        AccessorKind kind, bool declare) {
+  AccessorSignature signature;
+  signature.name = NewSemIdentifierAt(QualifiedName(property->Name(), keyword->toString()),
+                                      keyword->GetSourceRange());
+  if (!IsSharedProperty(property)) {
+    SemBase* selector =
+        NewSemIdentifierAt(WellKnownName(KnownName::Selector), keyword->GetSourceRange());
+    selector->SetType(IRDataType(kSInt32Type));
+    if (declare) {
+      AddDeclaredName(selector, VariableSymbol::kLocalVariable);
+      VariableSymbol* variable = nullptr;
+      if (gContext->mSymbols->LookupVariable(selector->toString(), nullptr, &variable)) {
+        variable->MarkInternal();
+      }
+    }
+    signature.parameters = AppendSem(signature.parameters, selector);
+  }
+  if (kind.set) {
+    SemBase* value = NewSemIdentifierAt(KORVstring("value"), keyword->GetSourceRange());
+    value->SetType(property->GetType());
+    if (declare) AddDeclaredName(value, VariableSymbol::kParameterVariable);
+    signature.parameters = AppendSem(signature.parameters, value);
+  }
+  return signature;
+}
+
+}  // namespace
+
+SemBase* CompileProperty(SemBase* name, SemBase* bounds, SemBase* type, SemBase* defaultValue) {
+  if (!KV_CHECK(name, "ident") or !KV_CHECK(type, "vartype")) return nullptr;
+  VerifyUniqueName(name);
+  MemberSymbol* container = PropertyContainer();
+  PropertySymbol* declaration = FindDeclaration(container, name);
+  if (!declaration) return NewSemCode(IRDataType(), nullptr);
+  PropertySymbol* found = container->LookupProperty(name->toString());
+  if (found != declaration) Error(ErrorCode::DuplicatePropertyDeclaration, name->GetSourceRange());
+  if (!found) found = declaration;
+  if (container->IsA(Symbol::kClass)) {
+    CheckShadowing(static_cast<ClassSymbol*>(container), found, name);
+  }
+  const bool shared = IsSharedProperty(declaration);
+  uint32_t initScope = 0;
+  if (shared) {
+    initScope = PushSymTable(std::make_unique<MethodSymbolTable>(
+        QualifiedName(found->Name(), WellKnownName(KnownName::Init))));
+  }
+  SemBase* value = nullptr;
+  if (bounds) {
+    value = CompileLookup(name, nullptr, AllocateNewArray(bounds, type), kProhibitFunctionResult,
+                          ErrorCode::UndefinedIdentifier, false);
+  } else if (defaultValue) {
+    value = CompileLookup(name, nullptr, defaultValue, kProhibitFunctionResult,
+                          ErrorCode::UndefinedIdentifier, false);
+  }
+  if (!shared) return value ? value : NewSemCode(IRDataType(), nullptr);
+
+  // A shared value has its own initializer and finalizer, which the program's initialization
+  // and finalization call.
+  SemBase* init = NewSemCode(IRDataType(), nullptr);
+  if (value) {
+    const KORVstring initName = QualifiedName(found->GetLinkName(), WellKnownName(KnownName::Init));
+    init = SharedPropertyFunction(initName, initScope, FinalizeTemporaries(value));
+    gContext->mInitializerNames.SetEntry(found->GetLinkName(), initName);
+  }
+  PopSymTable();
+  SemBase* fini = NewSemCode(IRDataType(), nullptr);
+  if (found->GetType().RefCounted()) {
+    const uint32_t exitScope = PushSymTable(std::make_unique<MethodSymbolTable>(
+        QualifiedName(found->Name(), WellKnownName(KnownName::Exit))));
+    const KORVstring exitName = QualifiedName(found->GetLinkName(), WellKnownName(KnownName::Exit));
+    SemCode* release = NewSemCode(IRDataType(), nullptr);
+    FinalizeStaticProperty(found, release);
+    fini = SharedPropertyFunction(exitName, exitScope, release);
+    gContext->mFinalizerNames.SetEntry(found->GetLinkName(), exitName);
+    PopSymTable();
+  }
+  return ConcatenateCode(init, fini);
+}
+
+SemBase* CompilePropertyBlock(SemBase* name) {
+  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(name, "ident")) return name;
+  VerifyUniqueName(name);
+  PropertySymbol* declaration = FindDeclaration(PropertyContainer(), name);
+  if (!KV_CHECK(declaration, "candidate && candidate->IsA( Symbol::kProperty )")) return name;
+  gContext->blocks.Enter(declaration);
+  KV_CHECK(gContext->blocks.CurrentProperty(), "gContext->blocks.CurrentProperty()");
+  return name;
+}
+
+SemBase* CompileEndPropertyBlock(SemBase*, SemBase* accessors) {
+  SemCode* code = NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK(gContext, "gContext")) return code;
+  PropertySymbol* property = gContext->blocks.CurrentProperty();
+  if (!KV_CHECK(property, "gContext->blocks.CurrentProperty()")) return code;
+  gContext->blocks.Leave(property);
+  if (accessors and accessors->Code()) code->Append(accessors);
+  return code;
+}
+
+SemBase* CompilePropertyAccessor(SemBase* keyword) {
+  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(keyword, "type")) return nullptr;
+  PropertySymbol* property = gContext->blocks.CurrentProperty();
+  if (!KV_CHECK(property, "gContext->blocks.CurrentProperty()")) return nullptr;
+  const uint32_t scope = PushSymTable(
+      std::make_unique<MethodSymbolTable>(QualifiedName(property->Name(), keyword->toString())));
+  const bool shared = IsSharedProperty(property);
+  if (!shared) BindSelfToCurrentClass(nullptr);
+  const AccessorKind kind = CheckAccessorType(keyword);
+  const AccessorSignature signature = MakeAccessorSignature(property, keyword, kind, true);
+  SemBase* resultType = nullptr;
+  if (kind.get) {
+    resultType = NewSemIdentifierAt(property->GetType().ToString(), keyword->GetSourceRange());
+    resultType->SetType(property->GetType());
+  }
+  CompileFunction(signature.name, nullptr, signature.parameters, resultType, nullptr, nullptr);
+  return Int32Value(static_cast<int32_t>(scope));
+}
+
+SemBase* CompileEndPropertyAccessor(SemBase* keyword, SemBase* endKeyword, SemBase* scope,
+                                    SemBase* body) {
+  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(keyword, "type") or
+      !KV_CHECK(endKeyword, "endType")) {
+    return nullptr;
+  }
+  PropertySymbol* property = gContext->blocks.CurrentProperty();
+  if (!KV_CHECK(property, "gContext->blocks.CurrentProperty()")) return nullptr;
+  const AccessorKind kind = CheckAccessorType(keyword);
+  if (!(keyword->toString() == endKeyword->toString())) {
+    Error(ErrorCode::MismatchedPropertyAccessorTypes, keyword->GetSourceRange());
+  }
+  const AccessorSignature signature = MakeAccessorSignature(property, keyword, kind, false);
+  return CompileEndFunction(signature.name, scope, signature.parameters, nullptr, body);
 }
 
 SemBase* CompileEvent(SemBase*, SemBase*, SemBase*, SemBase*) {

@@ -5,7 +5,16 @@
 
 namespace korvel {
 
+class DeclarationSymbol;
+class IRDataType;
+class KORVstring;
 class SemBase;
+
+// A built-in type by its name, else the type that the name declares in the current class or
+// module, else the name unresolved.
+IRDataType ResolveTypeName(const KORVstring& name);
+// Marks the source units of a class and of its ancestors as used by the compilation.
+void RecordTypeDependency(const DeclarationSymbol* declaration);
 
 SemBase* CompileType(SemBase* name);
 // One `A.` step of a qualified type name; the qualifier is null for the first.

@@ -4,10 +4,7 @@
 
 namespace korvel {
 
-SemBase* CompileStringLiteral(SemBase*) {
-  NotBuiltYet("CompileStringLiteral");
-  return nullptr;
-}
+SemBase* CompileStringLiteral(SemBase* literal) { return literal; }
 
 SemBase* CompileConstantLookup(SemBase*, SemBase*) {
   NotBuiltYet("CompileConstantLookup");

@@ -1,5 +1,11 @@
 #include "compiler/frontend/expressions/Objects.h"
 
+#include "compiler/core/context/SemBase.h"
+#include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/core/symbols/MemberSymbol.h"
+#include "compiler/core/tac/TacAddr.h"
+#include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
 
 namespace korvel {
@@ -9,9 +15,75 @@ SemBase* CompileNew(SemBase*, SemBase*, bool) {
   return nullptr;
 }
 
-SemBase* CompileCType(SemBase*, SemBase*) {
-  NotBuiltYet("CompileCType");
-  return nullptr;
+SemBase* CompileCType(SemBase* value, SemBase* type) {
+  // CType(()) has no value to convert.
+  if (!value || !type) {
+    ErrorAtCurrentLine(ErrorCode::Syntax);
+    return NewSemCode(IRDataType(kSInt32Type), nullptr);
+  }
+  const IRDataType target = type->GetType();
+  if (!value->GetType().IsResolved() || !target.IsResolved()) return value;
+  SemCode* code = NewSemCode(target, nullptr);
+  TacAddr* converted = CompileRefAs(value, target, code, kExplicit)->GetAddr();
+  TacAddr* result = code->GetAddr();
+  // The result holds a reference of its own, and gives up one it may hold from an earlier round.
+  if (target.RefCounted()) code->AddLine(TacOpcode::SwapLocks, converted, result);
+  code->Store(converted, result);
+  return code;
+}
+
+SemBase* CompileTypecast(const IRDataType& target, SemBase* argument, const SourceRange& range) {
+  SemCode* code = NewSemCode(target, nullptr);
+  if (!argument) {
+    ErrorAtCurrentLine(ErrorCode::NotEnoughParameters);
+    return code;
+  }
+  if (argument->IsList()) {
+    Error(ErrorCode::TooManyParameters, argument->GetSourceRange());
+    argument = argument->First();
+  }
+  TacAddr* result = code->GetAddr();
+  ResetReturnTemp(code->Result(), code);
+  IRDataType argumentType = argument->GetType();
+  if (argumentType.GetMainType() == kReferenceType) argumentType = argumentType.AsElement();
+  SemBase* value = CompileRefAs(argument, argumentType, code);
+  const IRDataType valueType = value->GetType();
+  const MainType from = valueType.GetMainType();
+  const MainType to = target.GetMainType();
+
+  if (to == kObjectType && (from == kObjectType || from == kVariantType || from == kNilType)) {
+    if (target.Declaration()) {
+      NotBuiltYet("LookupClassRecord");
+      return code;
+    }
+    code->Store(value->GetAddr(), result);
+    return code;
+  }
+  const auto isBits = [](const IRDataType& type) {
+    return type.IsInteger() || type.GetMainType() == kColorType || type.GetMainType() == kPtrType;
+  };
+  if (!isBits(target)) {
+    TypeMismatchError(range, IRDataType(kPtrType), target);
+    return code;
+  }
+  const bool allowed = target.IsInteger() ? isBits(valueType)
+                       : to == kColorType ? valueType.IsInteger()
+                                          : valueType.IsInteger() || from == kPtrType;
+  if (!allowed) {
+    TypeMismatchError(range, target, valueType);
+    return code;
+  }
+  const auto enumOrNone = [](const IRDataType& type) {
+    return !type.Declaration() || type.Declaration()->IsA(Symbol::kEnum);
+  };
+  KV_CHECK(enumOrNone(target), "targetType.Declaration()->IsA( Symbol::kEnum )");
+  KV_CHECK(enumOrNone(valueType), "argType.Declaration()->IsA( Symbol::kEnum )");
+  if (target.StorageSize() != valueType.StorageSize() ||
+      (target.Declaration() && valueType.Declaration())) {
+    TypeMismatchError(range, target, valueType);
+  }
+  code->Store(value->GetAddr(), result);
+  return code;
 }
 
 SemBase* CompileGetType(SemBase*) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "compiler/core/diagnostics/SourceRange.h"
 #include "compiler/core/types/IRDataType.h"
 
 namespace korvel {
@@ -11,7 +12,13 @@ namespace korvel {
 class SemBase;
 
 SemBase* CompileNew(SemBase* type, SemBase* arguments, bool callConstructor);
+// CType(value, Type): an explicit conversion into a new result of the type. While either type is
+// unresolved the value is answered unchanged, as its error is reported elsewhere.
 SemBase* CompileCType(SemBase* value, SemBase* type);
+// A type name applied to one argument: an object checked at run time to be of the class,
+// interface or delegate, or the bits of an integer, Color or Ptr reused as another of these of
+// the same size.
+SemBase* CompileTypecast(const IRDataType& target, SemBase* argument, const SourceRange& range);
 SemBase* CompileGetType(SemBase* type);
 // A weak address does not keep its object alive.
 SemBase* CompileAddressOf(SemBase* name, bool weak);

@@ -2,8 +2,11 @@
 
 #include <memory>
 
+#include "compiler/core/context/SemBase.h"
+#include "compiler/core/context/SrcContext.h"
 #include "compiler/core/symbols/LocalSymbolTable.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/expressions/Lifetimes.h"
 #include "support/Failure.h"
 
 namespace korvel {
@@ -12,24 +15,46 @@ void OpenBlockScope() { PushSymTable(std::make_unique<BlockSymbolTable>()); }
 
 void CloseScope() { PopSymTable(); }
 
-SemBase* CompileStatementBlock(SemBase*) {
-  NotBuiltYet("CompileStatementBlock");
-  return nullptr;
+SemBase* CompileStatementBlock(SemBase* statements) {
+  SemCode* block = NewSemCode(IRDataType(), nullptr);
+  if (statements) block->SetSourceRange(statements->GetSourceRange());
+  // A block left by a jump or an exception keeps what its variables hold until the method ends,
+  // and a backward GoTo can enter it again: so its head releases them before zeroing them. Their
+  // storage was zeroed where the method (or the program) began, and a release leaves nil.
+  FinalizeSymbols(gContext->mSymbols, block);
+  InitializeSymbols(gContext->mSymbols, block);
+  if (statements and statements->Code()) block->Append(statements);
+  gContext->blocks.AddContinueLabel(block);
+  FinalizeSymbols(gContext->mSymbols, block);
+  PopSymTable();
+  return block;
 }
 
-SemBase* FinalizeTemporaries(SemBase*) {
-  NotBuiltYet("FinalizeTemporaries");
-  return nullptr;
+SemBase* FinalizeTemporaries(SemBase* value) {
+  if (!value or !value->Code()) return value;
+  TemporaryList* temporaries = value->Temporaries();
+  if (!temporaries or temporaries->empty()) return value;
+  SemCode* released = NewSemCodeWithResult(value, nullptr);
+  released->SetSourceRange(value->GetSourceRange());
+  const TemporaryList held = *temporaries;
+  released->Append(value);
+  for (VariableSymbol* temporary : held) FinalizeVariable(temporary, released);
+  released->GetTemporaries().clear();
+  return released;
 }
 
-SemBase* CompileDebugEntry(SemBase*) {
-  NotBuiltYet("CompileDebugEntry");
-  return nullptr;
+SemBase* CompileDebugEntry(SemBase* code) {
+  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(code, "code")) return code;
+  if (!gContext->mPragmas.mDebug) return code;
+  SemCode* entry = NewSemCode(IRDataType(), &code->GetSourceRange());
+  entry->CallIntrinsic(Intrinsic::DebuggerHook);
+  return ConcatenateCode(entry, code);
 }
 
 SemBase* CompileBreakStatement() {
-  NotBuiltYet("CompileBreakStatement");
-  return nullptr;
+  SemCode* code = NewSemCode(IRDataType(), nullptr);
+  if (gContext->mPragmas.mDebug) code->CallIntrinsic(Intrinsic::RuntimeDebuggerBreak);
+  return code;
 }
 
 }  // namespace korvel

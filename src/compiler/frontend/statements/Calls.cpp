@@ -1,5 +1,6 @@
 #include "compiler/frontend/statements/Calls.h"
 
+#include "compiler/core/context/SemBase.h"
 #include "support/Failure.h"
 
 namespace korvel {
@@ -22,6 +23,11 @@ SemBase* CompileAddRemoveHandler(SemBase*, SemBase*, SemBase*, bool) {
 SemBase* CompileRaiseEvent(SemBase*, SemBase*, ResultUsage) {
   NotBuiltYet("CompileRaiseEvent");
   return nullptr;
+}
+
+void ResetReturnTemp(SemBase* temporary, SemCode* code) {
+  if (!KV_CHECK(temporary) || !KV_CHECK(code)) return;
+  if (temporary->GetType().RefCounted()) code->AddLine(TacOpcode::Unlock, temporary->GetAddr());
 }
 
 }  // namespace korvel

@@ -8,6 +8,7 @@
 namespace korvel {
 
 class SemBase;
+class SemCode;
 
 SemBase* CompileCallStatement(SemBase* call);
 SemBase* CompileRedim(SemBase* array, SemBase* bounds);
@@ -15,5 +16,9 @@ SemBase* CompileRedim(SemBase* array, SemBase* bounds);
 SemBase* CompileAddRemoveHandler(SemBase* object, SemBase* event, SemBase* handler, bool add);
 // Also a value: the usage tells an expression, a statement and one after Call apart.
 SemBase* CompileRaiseEvent(SemBase* name, SemBase* arguments, ResultUsage usage);
+
+// Releases what a reference-counted result temporary may still hold, before code that stores
+// into it again: a loop can run the same code more than once.
+void ResetReturnTemp(SemBase* temporary, SemCode* code);
 
 }  // namespace korvel

@@ -1,5 +1,7 @@
 #include "compiler/frontend/statements/Exceptions.h"
 
+#include "compiler/core/context/SemBase.h"
+#include "compiler/core/context/SrcContext.h"
 #include "compiler/core/symbols/LocalSymbolTable.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/frontend/Parser.h"
@@ -22,9 +24,26 @@ SemBase* CompileExceptionBlock(SemBase*, SemBase*, SemBase*) {
   return nullptr;
 }
 
-SemBase* MakeDefaultExceptionHandler(SemBase*) {
-  NotBuiltYet("MakeDefaultExceptionHandler");
-  return nullptr;
+void EmitReraise(SemCode* code, TacAddr* holder) {
+  SemBase* handed = code->NewTemp(IRDataType(kObjectType), nullptr, false, false);
+  code->Store(holder, handed->GetAddr());
+  code->AddLine(TacOpcode::Zero, nilTacAddr, nilTacAddr, holder);
+  code->PushParam(handed->GetAddr());
+  code->CallIntrinsic(Intrinsic::RuntimeReraiseException);
+}
+
+SemBase* MakeDefaultExceptionHandler(SemBase* body) {
+  SemCode* code = NewSemCode(IRDataType(), body ? &body->GetSourceRange() : nullptr);
+  SemBase* exception = code->NewTemp(IRDataType(kObjectType), nullptr, false, false);
+  if (!KV_CHECK(exception, "exVar")) return code;
+  code->AddLine(TacOpcode::Zero, nilTacAddr, nilTacAddr, exception->GetAddr());
+  code->AddLine(TacOpcode::HandleException, exception->GetAddr());
+  if (body and body->Code()) code->Append(body);
+  TacAddr* done = NewLabel();
+  code->AddLine(TacOpcode::IfEQI, exception->GetAddr(), gContext->GetLiteral(0, kSInt32Type), done);
+  EmitReraise(code, exception->GetAddr());
+  code->Place(done);
+  return code;
 }
 
 SemBase* CompileTry() {

@@ -159,6 +159,8 @@ TEST(InterfaceSymbol, WalksADiamondOncePerInterface) {
     levels[level]->AddAggregate(levels[level + 1]->InstanceType());
   }
   MethodSymbol* deepest = AddMethod(*levels.back(), "Deep");
+  EXPECT_EQ(Names(levels.front()->LookupMethods(KORVstring("Deep"), kAnyCall)),
+            (std::vector<std::string>{"Deep"}));
   auto stranger = Named<InterfaceSymbol>("Stranger");
   EXPECT_FALSE(levels.front()->HasCircularAggregation());
   EXPECT_FALSE(levels.front()->AggregatesInterface(stranger.get()));
@@ -195,6 +197,16 @@ TEST(ClassSymbol, CopiesHandlersAndImplementedMethodsToTheCopysMethods) {
   EXPECT_EQ(copy->mSlotCount, 4u);
   EXPECT_EQ(copy->GetInterfaceCount(), 1u);
   EXPECT_NE(copy->LookupHandledEvent(KORVstring("CHANGED")), nullptr);
+}
+
+TEST(ClassSymbol, CopiesNoHandledEventWhoseHandlerIsNotAmongItsMethods) {
+  RecordingHandler failures;
+  auto original = Named<ClassSymbol>("C");
+  MethodSymbol stranger(KORVstring("Elsewhere"));
+  original->AddHandledEvent(std::make_unique<HandledEvent>(KORVstring("Changed"), &stranger));
+  SourceUnitDependencyLink unit(KORVstring("U"), KORVstring(), nullptr);
+  EXPECT_EQ(CloneSymbol(*original, &unit)->GetHandledEventCount(), 0u);
+  EXPECT_EQ(failures.TakeConditions(), (std::vector<std::string>{"found != copies.end()"}));
 }
 
 TEST(GenericParameterSymbol, CopiesItself) {

@@ -80,6 +80,24 @@ TEST(GlobalSymbolTable, CopiesUnitsAndReportsTheUsedOnes) {
   EXPECT_FALSE(global.VerifyContent());
 }
 
+TEST(GlobalSymbolTable, GivesCopiedPropertiesTheCopiedAccessors) {
+  UnitSymbol host(KORVstring("Host"));
+  MethodSymbol* getter = host.AddMethod(Method("GetLevel", {}, IRDataType(kSInt32Type)));
+  auto level = std::make_unique<PropertySymbol>(KORVstring("Level"));
+  level->mCustomAccessors = true;
+  level->SetGetter(getter);
+  host.AddProperty(std::move(level));
+
+  GlobalSymbolTable global;
+  global.MergeUnitSymbols(&host, KORVstring());
+  const PropertySymbol* copy = global.LookupProperty(KORVstring("Level"));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->Getter(), nullptr);
+  EXPECT_NE(copy->Getter(), getter);
+  EXPECT_EQ(copy->Getter()->GetOwner(), &global.GetMemberTable());
+  EXPECT_EQ(copy->Setter(), nullptr);
+}
+
 TEST(GlobalSymbolTable, FindsThePublicMembersOfModulesByTheirBareNames) {
   GlobalSymbolTable global;
   for (const char* name : {"First", "Second"}) {

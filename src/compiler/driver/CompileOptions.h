@@ -1,0 +1,55 @@
+// What the host side hands the compiler for one compilation: the pragmas that the source starts
+// with, the target, the back end, the policies of the compile context and the listener.
+#pragma once
+
+#include <string>
+
+#include "compiler/core/context/PragmaState.h"
+#include "compiler/core/types/BuildTarget.h"
+#include "support/SimpleVector.h"
+#include "text/KORVstring.h"
+
+namespace korvel {
+
+class ErrorListener;
+
+// Handed to the IA-32 back end as they stand.
+struct MachineCodeOptions {
+  bool mUseSSE2FloatingPointMath = false;
+};
+
+class CompileOptions {
+  static constexpr uint32_t kQtyIntrinsicNames = 166;
+
+ public:
+  CompileOptions() = default;
+  virtual ~CompileOptions() = default;
+
+  // Borrowed; may be null.
+  void SetErrorListener(ErrorListener* listener) { mErrorListener = listener; }
+
+  // The pragma settings in force at the start of the source.
+  PragmaState mInitialPragmas;
+  // The link name of each run-time routine, by its number.
+  SimpleVector<KORVstring> mIntrinsicNames{kQtyIntrinsicNames};
+  // Invalid until set.
+  BuildTarget mBuildTarget;
+  // The LLVM back end, rather than the IA-32 one.
+  bool mUseLLVM = false;
+  // The data layout of the LLVM modules, which the engine takes from its JIT; empty leaves LLVM's
+  // default.
+  std::string mDataLayout;
+  MachineCodeOptions mMachineCodeOptions;
+  // The top-level statements make no "% main", and no global symbols go into the debug data.
+  bool mNoMainProgram = false;
+  // Local symbols go into the machine code's debug data.
+  bool mDebugSymbols = false;
+  // Declares, Ptr memory access and delegates made from a Ptr are refused.
+  bool mSandbox = false;
+  bool mAllowRuntimeDeclares = false;
+  // The Debug pragma reads true whatever the source sets.
+  bool mForceDebug = false;
+  ErrorListener* mErrorListener = nullptr;
+};
+
+}  // namespace korvel

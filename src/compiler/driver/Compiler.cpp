@@ -1,0 +1,91 @@
+#include "compiler/driver/Compiler.h"
+
+#include "compiler/backends/CodeGenerator.h"
+#include "compiler/core/context/SemBase.h"
+#include "compiler/core/context/SrcContext.h"
+#include "compiler/core/symbols/ModuleSymbol.h"
+#include "compiler/frontend/Parser.h"
+#include "compiler/lexer/Lexer.h"
+#include "support/Failure.h"
+#include "text/StringMap.h"
+#if KORVEL_LLVM
+#include "compiler/backends/llvm/LLVMBackend.h"
+#endif
+
+namespace korvel {
+
+namespace {
+
+std::unique_ptr<CodeGenerator> NewBackEnd(const CompileOptions& options) {
+  if (options.mUseLLVM) {
+#if KORVEL_LLVM
+    std::unique_ptr<CodeGenerator> generator =
+        NewLLVMCodeGenerator(options.mBuildTarget, options.mDataLayout);
+    generator->SetIntrinsicNames(options.mIntrinsicNames);
+    return generator;
+#else
+    KV_ASSERT(!"This build has no LLVM back end.");
+#endif
+  }
+  KV_ASSERT(options.mBuildTarget.Arch() == kI386 and
+            !"Unsupported target/codegenerator combination.");
+  NotBuiltYet("the IA-32 back end");
+  return nullptr;
+}
+
+void CopyNames(const StringMap<KORVstring>& names, StringMap<KORVstring>& into) {
+  std::unique_ptr<StringMap<KORVstring>::Iterator> name = names.NewIterator();
+  KV_ASSERT(name);
+  KORVstring function;
+  while (name->NextValue(function)) into.SetEntry(name->Key(), function);
+}
+
+}  // namespace
+
+std::unique_ptr<SrcContext> CreateCompileContext(const CompileOptions& options,
+                                                 const KORVstring& unitName) {
+  auto context = std::make_unique<SrcContext>(options.mBuildTarget);
+  context->mErrorListener = options.mErrorListener;
+  context->SetInitialPragmas(options.mInitialPragmas);
+  context->mNoMainProgram = options.mNoMainProgram;
+  context->mSandbox = options.mSandbox;
+  context->mAllowRuntimeDeclares = options.mAllowRuntimeDeclares;
+  context->mForceDebug = options.mForceDebug;
+  context->mUnitName = unitName;
+  return context;
+}
+
+SmartRef<CodeStorage> GenerateProgram(const CompileOptions& options, SrcContext& context,
+                                      GlobalSymbolTable& symbols) {
+  if (context.mErrorReported) return {};
+  std::unique_ptr<CodeGenerator> generator = NewBackEnd(options);
+  if (!generator) return {};
+  generator->SetDelegate(context.mErrorListener);
+  const TacBlock* code = context.mCode ? context.mCode->Code() : nullptr;
+  SmartRef<CodeStorage> storage =
+      generator->Generate(context.mUnitName, code, context.ScopeRegistryHandle());
+  generator.reset();
+  if (!storage.IsValid()) return storage;
+
+  symbols.CopyDependencyList(&storage->mDependencies);
+  CopyNames(context.mInitializerNames, storage->mInitializerNames);
+  CopyNames(context.mFinalizerNames, storage->mFinalizerNames);
+  if (storage->IsMachineCode()) {
+    if (options.mDebugSymbols) NotBuiltYet("the debugger records of local symbols");
+    if (!options.mNoMainProgram) NotBuiltYet("the debugger records of global symbols");
+  }
+  return storage;
+}
+
+SmartRef<CodeStorage> Compile(const CompileOptions& options, const KORVstring& source,
+                              const KORVstring& unitName, GlobalSymbolTable* symbols) {
+  KV_ASSERT(symbols);
+  std::unique_ptr<SrcContext> context = CreateCompileContext(options, unitName);
+  context->blocks.Enter(symbols);
+  LexerSetSource(source.CString());
+  // The grammar's actions analyse the text into the context's global code.
+  if (yyparse() != kParseAccepted) return {};
+  return GenerateProgram(options, *context, *symbols);
+}
+
+}  // namespace korvel

@@ -1,0 +1,41 @@
+#include "compiler/frontend/expressions/Assignment.h"
+
+#include "compiler/core/context/SemBase.h"
+#include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/core/tac/TacAddr.h"
+#include "compiler/frontend/expressions/Conversions.h"
+#include "support/Failure.h"
+
+namespace korvel {
+
+void AssignToSymbol(TacAddr* target, SemBase* value, SemCode* code) {
+  if (!KV_CHECK(target, "lhs")) return;
+  if (target->IsConstant()) {
+    ErrorAtCurrentLine(ErrorCode::AssignToConstant);
+    return;
+  }
+  if (!KV_CHECK(value, "rhs") || !KV_CHECK(code, "code")) return;
+  const bool throughReference = target->GetType().GetMainType() == kReferenceType;
+  const IRDataType type = throughReference ? target->GetType().AsElement() : target->GetType();
+  TacAddr* newValue = CompileRefAs(value, type, code)->GetAddr();
+  if (newValue == target) return;
+  // The old value waits in a temporary of its own, which nothing else can see, until the new one
+  // is in place; the swap then retains the new value before it releases the old.
+  TacAddr* oldValue = nullptr;
+  if (type.RefCounted()) {
+    oldValue = code->NewTemp(type, nullptr, false, false)->GetAddr();
+    if (throughReference) {
+      code->AddLine(TacOpcode::Peek, target, nilTacAddr, oldValue);
+    } else {
+      code->Store(target, oldValue);
+    }
+  }
+  if (throughReference) {
+    code->AddLine(TacOpcode::Poke, newValue, nilTacAddr, target);
+  } else {
+    code->Store(newValue, target);
+  }
+  if (oldValue) code->AddLine(TacOpcode::SwapLocks, newValue, oldValue);
+}
+
+}  // namespace korvel

@@ -1,0 +1,139 @@
+#include "compiler/frontend/expressions/Boxing.h"
+
+#include "compiler/core/context/SemBase.h"
+#include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/core/symbols/Scopes.h"
+#include "compiler/core/tac/TacAddr.h"
+#include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/statements/Calls.h"
+#include "support/Failure.h"
+
+namespace korvel {
+namespace {
+
+// The host routine that boxes or unboxes a value of the main type; None where the type takes
+// another way.
+struct VariantRoutines {
+  MainType type;
+  Intrinsic unbox;
+  Intrinsic box;
+};
+
+constexpr VariantRoutines kVariantRoutines[] = {
+    {kBooleanType, Intrinsic::VariantToBoolean, Intrinsic::BooleanToVariant},
+    {kSInt32Type, Intrinsic::VariantToInt32, Intrinsic::Int32ToVariant},
+    {kUInt32Type, Intrinsic::VariantToUInt32, Intrinsic::UInt32ToVariant},
+    {kSInt64Type, Intrinsic::VariantToInt64, Intrinsic::Int64ToVariant},
+    {kUInt64Type, Intrinsic::VariantToUInt64, Intrinsic::UInt64ToVariant},
+    {kReal32Type, Intrinsic::VariantToSingle, Intrinsic::SingleToVariant},
+    {kReal64Type, Intrinsic::VariantToDouble, Intrinsic::DoubleToVariant},
+    {kCurrencyType, Intrinsic::VariantToCurrency, Intrinsic::CurrencyToVariant},
+    {kStringType, Intrinsic::VariantToString, Intrinsic::StringToVariant},
+    {kColorType, Intrinsic::VariantToColor, Intrinsic::ColorToVariant},
+    {kPtrType, Intrinsic::VariantToPtr, Intrinsic::PtrToVariant},
+    {kExternalCStringType, Intrinsic::VariantToCString, Intrinsic::CStringToVariant},
+    {kExternalPStringType, Intrinsic::VariantToPString, Intrinsic::PStringToVariant},
+    {kWindowPtrType, Intrinsic::VariantToWindowPtr, Intrinsic::WindowPtrToVariant},
+    {kOSTypeType, Intrinsic::VariantToOSType, Intrinsic::OSTypeToVariant},
+    {kExternalWStringType, Intrinsic::VariantToWString, Intrinsic::WStringToVariant},
+    {kCFStringRefType, Intrinsic::VariantToCFStringRef, Intrinsic::CFStringRefToVariant},
+};
+
+const VariantRoutines* RoutinesFor(MainType type) {
+  for (const VariantRoutines& each : kVariantRoutines) {
+    if (each.type == type) return &each;
+  }
+  return nullptr;
+}
+
+// Small integers travel through the 32-bit routine of their signedness.
+MainType WidenedSmallInteger(MainType type) {
+  switch (type) {
+    case kSInt8Type:
+    case kSInt16Type: return kSInt32Type;
+    case kUInt8Type:
+    case kUInt16Type: return kUInt32Type;
+    default: return type;
+  }
+}
+
+SemBase* ResultTemporary(const IRDataType& type, SemCode* code) {
+  SemBase* result = code->NewTemp(type, nullptr, true, true);
+  ResetReturnTemp(result, code);
+  return result;
+}
+
+void CallWith(SemCode* code, SemBase* argument, Intrinsic routine, SemBase* result) {
+  code->PushParam(argument->GetAddr());
+  code->CallIntrinsic(routine, result->GetAddr());
+}
+
+}  // namespace
+
+SemBase* CompileVariantUnbox(SemBase* variant, const IRDataType& newType, SemCode* code) {
+  SemBase* result = ResultTemporary(newType, code);
+  const MainType target = newType.GetMainType();
+  const MainType carrier = WidenedSmallInteger(target);
+  if (carrier != target) {
+    SemBase* wide = code->NewTemp(IRDataType(carrier), nullptr, true, true);
+    CallWith(code, variant, RoutinesFor(carrier)->unbox, wide);
+    code->Store(wide->GetAddr(), result->GetAddr());
+    return result;
+  }
+  if (const VariantRoutines* routines = RoutinesFor(target)) {
+    CallWith(code, variant, routines->unbox, result);
+    return result;
+  }
+  switch (target) {
+    case kObjectType:
+      if (newType.Declaration()) {
+        NotBuiltYet("CompileTypecast of a Variant to a class, interface or delegate");
+        return result;
+      }
+      code->AddLine(TacOpcode::Lock, variant->GetAddr());
+      code->Store(variant->GetAddr(), result->GetAddr());
+      return result;
+    case kStructureType: NotBuiltYet("Variant to structure"); return result;
+    case kArrayType: NotBuiltYet("Variant to array"); return result;
+    default:
+      TypeMismatchError(variant->GetSourceRange(), variant->GetType(), newType);
+      return result;
+  }
+}
+
+SemBase* CompileVariantBox(SemBase* value, const IRDataType& newType, SemCode* code) {
+  SemBase* result = ResultTemporary(IRDataType(kVariantType), code);
+  const MainType source = value->GetType().GetMainType();
+  const MainType carrier = WidenedSmallInteger(source);
+  if (carrier != source) value = CompileRefAs(value, IRDataType(carrier), code, kExplicit);
+  if (const VariantRoutines* routines = RoutinesFor(carrier)) {
+    CallWith(code, value, routines->box, result);
+    return result;
+  }
+  switch (source) {
+    case kObjectType:
+      code->AddLine(TacOpcode::Lock, value->GetAddr());
+      code->Store(value->GetAddr(), result->GetAddr());
+      return result;
+    case kNilType: code->Store(value->GetAddr(), result->GetAddr()); return result;
+    case kStructureType: NotBuiltYet("structure to Variant"); return result;
+    case kArrayType:
+      // An array of a class or interface is wrapped as an array of plain objects.
+      if (value->GetType().GetElementType() == kObjectType) {
+        const IRDataType objects =
+            IRDataType(kObjectType).AsArray(value->GetType().GetDimensions());
+        value = CompileArrayElementCast(value, objects, code);
+      }
+      code->AddLine(TacOpcode::Lock, value->GetAddr());
+      code->Store(value->GetAddr(), result->GetAddr());
+      return result;
+    default: TypeMismatchError(value->GetSourceRange(), value->GetType(), newType); return result;
+  }
+}
+
+SemBase* CompileBooleanConversion(SemBase* value, const IRDataType& newType, SemCode* code) {
+  SemBase* boxed = FlattenExpression(CompileVariantBox(value, newType, code), code);
+  return CompileVariantUnbox(boxed, newType, code);
+}
+
+}  // namespace korvel

@@ -1,0 +1,316 @@
+#include "compiler/frontend/expressions/Conversions.h"
+
+#include <memory>
+
+#include "compiler/core/context/SemBase.h"
+#include "compiler/core/context/SrcContext.h"
+#include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/core/symbols/ClassSymbol.h"
+#include "compiler/core/symbols/MethodSymbol.h"
+#include "compiler/core/symbols/Scopes.h"
+#include "compiler/core/tac/TacAddr.h"
+#include "compiler/frontend/expressions/Boxing.h"
+#include "compiler/frontend/statements/Calls.h"
+#include "support/Failure.h"
+#include "text/StringMap.h"
+
+namespace korvel {
+namespace {
+
+bool IsObject(const IRDataType& type) { return type.GetMainType() == kObjectType; }
+
+ClassSymbol* ClassOf(const IRDataType& type) {
+  return IsClassType(type) ? static_cast<ClassSymbol*>(type.Declaration()) : nullptr;
+}
+
+InterfaceSymbol* InterfaceOf(const IRDataType& type) {
+  return IsInterfaceType(type) ? static_cast<InterfaceSymbol*>(type.Declaration()) : nullptr;
+}
+
+// The class or one of its ancestors is the other class. The walk is bounded, so that a cycle
+// of superclasses left in a faulty script still ends.
+bool IsSameOrAncestor(const ClassSymbol* ancestor, const ClassSymbol* derived) {
+  for (int32_t step = 0; derived && step < 65536; ++step) {
+    if (derived == ancestor) return true;
+    derived = derived->SuperclassSymbol();
+  }
+  return false;
+}
+
+bool IsUpcast(const IRDataType& target, const IRDataType& source) {
+  if (!IsObject(target) || !IsObject(source)) return false;
+  if (!target.Declaration()) return true;
+  const ClassSymbol* targetClass = ClassOf(target);
+  const ClassSymbol* sourceClass = ClassOf(source);
+  return targetClass && sourceClass && IsSameOrAncestor(targetClass, sourceClass);
+}
+
+bool IsImplementedInterface(const IRDataType& target, const IRDataType& source) {
+  const InterfaceSymbol* interface = InterfaceOf(target);
+  const ClassSymbol* sourceClass = ClassOf(source);
+  return interface && sourceClass && sourceClass->ImplementsInterface(interface);
+}
+
+bool IsAggregatedInterface(const IRDataType& target, const IRDataType& source) {
+  const InterfaceSymbol* interface = InterfaceOf(target);
+  const InterfaceSymbol* sourceInterface = InterfaceOf(source);
+  return interface && sourceInterface && sourceInterface->AggregatesInterface(interface);
+}
+
+SemBase* Mismatch(SemBase* value, const IRDataType& newType) {
+  TypeMismatchError(value->GetSourceRange(), newType, value->GetType());
+  return value;
+}
+
+// A value of the conversion's result type after a part of the language that is still missing.
+SemBase* Unconverted(SemCode* code, const IRDataType& newType) {
+  return code->NewTemp(newType, nullptr, true, true);
+}
+
+// While a target's "Operator_Convert" subs are tested, the pairs of names under test; a pair
+// already under test is not followed again.
+StringMap<KORVstring>& ConversionGuard() {
+  static StringMap<KORVstring> guard;
+  return guard;
+}
+
+bool HasReturnType(const MethodSymbol* method) { return !method->GetReturnType().IsNoType(); }
+
+}  // namespace
+
+bool NilConvertsTo(const IRDataType& type) {
+  switch (type.GetMainType()) {
+    case kVariantType:
+    case kObjectType:
+    case kArrayType:
+    case kPtrType:
+    case kExternalCStringType:
+    case kExternalPStringType:
+    case kWindowPtrType:
+    case kExternalWStringType:
+    case kCFStringRefType: return true;
+    default: return false;
+  }
+}
+
+bool IsReferenceConvertible(const IRDataType& target, const IRDataType& source) {
+  return IsUpcast(target, source) || IsImplementedInterface(target, source) ||
+         IsAggregatedInterface(target, source);
+}
+
+SemBase* CompileRefAs(SemBase* value, const IRDataType& newType, SemCode* code,
+                      Conversion conversion) {
+  if (!KV_CHECK(code, "code") || !KV_CHECK(value, "op")) return value;
+  if (value->GetType().IsNoType() || value->IsName()) return Mismatch(value, newType);
+  value = FlattenExpression(value, code);
+  // Code whose result is a constant has left its lines in code; the constant stands for it.
+  if (SemCode* flattened = value->AsCode();
+      flattened && flattened->Result() && flattened->Result()->IsValue()) {
+    value = flattened->Result();
+  }
+  if (!value->IsValue()) {
+    Error(ErrorCode::IncompatibleAssignment, value->GetSourceRange());
+    return value;
+  }
+  IRDataType type = value->GetType();
+  if (type == newType) return value;
+  if (type.GetMainType() == kReferenceType && newType.GetMainType() != kReferenceType) {
+    value = CompileDereference(value, code);
+    if (!KV_CHECK(value, "op")) return value;
+    type = value->GetType();
+    if (type == newType) return value;
+  }
+  const MainType from = type.GetMainType();
+  const MainType to = newType.GetMainType();
+  const bool isExplicit = conversion == kExplicit;
+
+  if (isExplicit && (IsEnumType(type) || IsEnumType(newType)) && type.IsNumeric() &&
+      newType.IsNumeric()) {
+    return CompileEnumConversion(value, newType, code);
+  }
+  if (type.IsNumeric() && newType.IsNumeric() && !type.Declaration() && !newType.Declaration()) {
+    return CompileNumericConversion(value, newType, code, !isExplicit);
+  }
+  if (isExplicit &&
+      ((from == kBooleanType && newType.IsNumeric()) || (to == kBooleanType && type.IsNumeric()))) {
+    return CompileBooleanConversion(value, newType, code);
+  }
+  if ((from == kStringType && newType.IsExternalString()) ||
+      (to == kStringType && type.IsExternalString())) {
+    return CompileDeclareStringConversion(value, newType, code);
+  }
+  if (IsVariantType(type)) return CompileVariantUnbox(value, newType, code);
+  if (IsVariantType(newType)) return CompileVariantBox(value, newType, code);
+  if (from == kNilType && NilConvertsTo(newType)) {
+    return CompileNilConstantConversion(value, newType);
+  }
+  if (IsUpcast(newType, type) || IsImplementedInterface(newType, type)) return value;
+  if (IsAggregatedInterface(newType, type)) return CompileInterfaceSideCast(value, newType, code);
+  if (type.IsDelegate() && newType.IsDelegate()) {
+    NotBuiltYet("DelegateSignaturesMatch");
+    return Mismatch(value, newType);
+  }
+  if (to == kPtrType && type.IsDelegate()) {
+    if (gContext->mSandbox) {
+      Error(ErrorCode::KvScriptSandboxDelegateToPtr, value->GetSourceRange());
+    }
+    return CompileDelegateToPtr(value, code);
+  }
+  if (from == kArrayType && to == kArrayType &&
+      IsReferenceConvertible(newType.AsElement(), type.AsElement())) {
+    return CompileArrayElementCast(value, newType, code);
+  }
+  if (isExplicit && from == kStructureType && to == kStructureType) {
+    return CompileStructureCast(value, newType, code);
+  }
+  if (!IsEmpty(LookupConversionOperator(newType, type))) {
+    SemBase* converted = CompileOperatorConversion(value, newType, code);
+    return converted ? converted : value;
+  }
+  return Mismatch(value, newType);
+}
+
+SemBase* CompileDereference(SemBase* reference, SemCode* code) {
+  const IRDataType element = reference->GetType().AsElement();
+  if (!KV_CHECK(code, "code")) return nullptr;
+  if (element.IsNoType()) return code->NewTemp(IRDataType(kSInt32Type), nullptr, true, true);
+  SemBase* temporary = code->NewTemp(element, nullptr, true, true);
+  if (!KV_CHECK(temporary, "out")) return nullptr;
+  TacAddr* out = temporary->GetAddr();
+  const bool counted = element.RefCounted();
+  if (counted) code->AddLine(TacOpcode::Unlock, out);
+  code->AddLine(TacOpcode::Peek, reference->GetAddr(), nilTacAddr, out);
+  if (counted) code->AddLine(TacOpcode::Lock, out);
+  return temporary;
+}
+
+SemBase* CompileDeclareStringConversion(SemBase* value, const IRDataType& newType, SemCode* code) {
+  const MainType from = value->GetType().GetMainType();
+  const MainType to = newType.GetMainType();
+  Intrinsic routine = Intrinsic::None;
+  if (from == kStringType) {
+    switch (to) {
+      case kExternalPStringType: routine = Intrinsic::StringToPString; break;
+      case kExternalCStringType: routine = Intrinsic::StringToCString; break;
+      case kExternalWStringType: routine = Intrinsic::StringToWString; break;
+      case kCFStringRefType: routine = Intrinsic::StringToCFString; break;
+      case kOSTypeType: routine = Intrinsic::StringToOSType; break;
+      default: break;
+    }
+  } else if (to == kStringType) {
+    switch (from) {
+      case kExternalPStringType: routine = Intrinsic::StringFromPString; break;
+      case kExternalCStringType: routine = Intrinsic::StringFromCString; break;
+      case kExternalWStringType: routine = Intrinsic::StringFromWString; break;
+      case kCFStringRefType: routine = Intrinsic::StringFromCFString; break;
+      case kOSTypeType: routine = Intrinsic::StringFromOSType; break;
+      default: break;
+    }
+  }
+  if (!KV_CHECK(routine != Intrinsic::None, "a string and an external string")) return value;
+  SemBase* temporary = code->NewTemp(newType, nullptr, true, true);
+  ResetReturnTemp(temporary, code);
+  code->PushParam(value->GetAddr());
+  code->CallIntrinsic(routine, temporary->GetAddr());
+  return temporary;
+}
+
+SemBase* CompileNilConstantConversion(SemBase* nil, const IRDataType& newType) {
+  if (!KV_CHECK(nil, "op") || !KV_CHECK(nil->IsConstant(), "op->IsConstant()") ||
+      !KV_CHECK(nil->GetValue().IsNil(), "op's value is nil")) {
+    return nil;
+  }
+  return NewSemValue(gContext->GetTypedLiteral(nil->GetValue(), newType), nullptr);
+}
+
+SemBase* CompileInterfaceSideCast(SemBase* value, const IRDataType&, SemCode*) {
+  NotBuiltYet("LookupInterfaceRecord");
+  return value;
+}
+
+SemBase* CompileDelegateToPtr(SemBase* delegate, SemCode* code) {
+  SemBase* pointer = code->NewTemp(IRDataType(kPtrType), nullptr, true, true);
+  ResetReturnTemp(pointer, code);
+  TacAddr* nilDelegate = NewLabel();
+  code->AddLine(TacOpcode::IfEQI, delegate->GetAddr(), gZeroOperand, nilDelegate);
+  const int32_t offset = gContext->mTarget.RuntimeStructureOffset(LayoutField::DelegateFunction);
+  code->AddLine(TacOpcode::Peek, delegate->GetAddr(), gContext->GetLiteral(offset, kSInt32Type),
+                pointer->GetAddr());
+  code->Place(nilDelegate);
+  return pointer;
+}
+
+SemBase* CompileArrayElementCast(SemBase* array, const IRDataType& newType, SemCode* code) {
+  if (array->GetType().GetDimensions() >= 2) {
+    Error(ErrorCode::ArrayCast1DOnly, array->GetSourceRange());
+  }
+  const IRDataType element = array->GetType().AsElement();
+  if (!IsClassType(element) && !IsInterfaceType(element)) return array;
+  NotBuiltYet("LookupClassRecord");
+  return Unconverted(code, newType);
+}
+
+SemBase* CompileStructureCast(SemBase* structure, const IRDataType& newType, SemCode* code) {
+  NotBuiltYet("CallStructureStringValueGetter");
+  (void)structure;
+  return Unconverted(code, newType);
+}
+
+MethodList LookupConversionOperator(const IRDataType& newType, const IRDataType& sourceType) {
+  const KORVstring name("Operator_Convert");
+  if (IsClassType(sourceType) || IsInterfaceType(sourceType)) {
+    MethodList list =
+        static_cast<MemberSymbol*>(sourceType.Declaration())->LookupMethods(name, kAnyCall);
+    if (list.IsValid()) {
+      for (uint32_t index = list->size(); index-- > 0;) {
+        const MethodSymbol* method = (*list)[index];
+        if (!KV_CHECK(method, "possibleConverter")) continue;
+        const bool usable = method->CountParameters() <= 1 &&
+                            !(method->GetReturnType() == sourceType) &&
+                            CanConvert(newType, method->GetReturnType(), nullptr, kImplicit);
+        if (!usable) list->erase(index);
+      }
+      if (!list->empty()) return list;
+    }
+  }
+  if (IsClassType(newType) || IsInterfaceType(newType)) {
+    MethodList list =
+        static_cast<MemberSymbol*>(newType.Declaration())->LookupMethods(name, kAnyCall);
+    if (!list.IsValid()) return list;
+    StringMap<KORVstring>& guard = ConversionGuard();
+    const KORVstring target = newType.ToString();
+    const KORVstring source = sourceType.ToString();
+    for (uint32_t index = list->size(); index-- > 0;) {
+      const MethodSymbol* method = (*list)[index];
+      if (!KV_CHECK(method, "possibleConverter")) continue;
+      bool usable = method->CountParameters() == 2 && !HasReturnType(method);
+      const ParameterSymbol* parameter = usable ? method->GetParameter(1) : nullptr;
+      usable = usable && KV_CHECK(parameter, "param") && !(parameter->GetType() == newType);
+      KORVstring guarded;
+      usable = usable && !(guard.GetEntry(target, guarded) && guarded == source);
+      if (usable) {
+        guard.SetEntry(target, source);
+        usable = CanConvert(parameter->GetType(), sourceType, nullptr, kImplicit);
+        guard.DeleteEntry(target);
+      }
+      if (!usable) list->erase(index);
+    }
+    return list;
+  }
+  return {};
+}
+
+SemBase* CompileOperatorConversion(SemBase* value, const IRDataType& newType, SemCode* code) {
+  if (!KV_CHECK(value, "op")) return nullptr;
+  const MethodList list = LookupConversionOperator(newType, value->GetType());
+  if (IsEmpty(list)) {
+    TypeMismatchError(value->GetSourceRange(), newType, value->GetType());
+    return nullptr;
+  }
+  if (list->size() >= 2) Error(ErrorCode::AmbiguousMethodCall, value->GetSourceRange());
+  NotBuiltYet(HasReturnType((*list)[0]) ? "CompileFromConversionOperator"
+                                        : "CompileToConversionOperator");
+  return Unconverted(code, newType);
+}
+
+}  // namespace korvel

@@ -1,0 +1,27 @@
+// The lines that start variables as zero and release what they hold when their scope ends, and
+// that release the counted properties of an object or of a module.
+#pragma once
+
+namespace korvel {
+
+class ClassSymbol;
+class LocalSymbolTable;
+class PropertySymbol;
+class SemCode;
+class VariableSymbol;
+
+// Zeroes the variable, whatever its type, unless its initialization is left to other code.
+void InitializeVariable(VariableSymbol* variable, SemCode* code);
+// Releases the variable's reference when its type is counted, unless that is left to other code.
+void FinalizeVariable(VariableSymbol* variable, SemCode* code);
+// Over the table's own variables in declaration order; a null table has none.
+void InitializeSymbols(const LocalSymbolTable* table, SemCode* code);
+void FinalizeSymbols(const LocalSymbolTable* table, SemCode* code);
+
+// Releases the counted stored properties of the current object, for its class's finalizer.
+void FinalizeClassProperties(const ClassSymbol* classSymbol, SemCode* code);
+void FinalizeInstanceProperty(const PropertySymbol* property, SemCode* code);
+// A shared property's global is zeroed before its old value is released.
+void FinalizeStaticProperty(const PropertySymbol* property, SemCode* code);
+
+}  // namespace korvel

@@ -1,0 +1,490 @@
+// The blocks of the declaration pass: the top level, and the bodies of classes, interfaces,
+// modules, structures and enumerations, with the scope words, Shared, Soft and pending attributes
+// that stand before their members.
+//
+// Two ways of passing over a line stay distinct. The top level reads the tokens of a line it has no
+// use for, so that a string literal or a line continuation there is read as such; inside a block
+// the rest of such a line is passed over without forming tokens.
+#include "compiler/lexer/Lexer.h"
+#include "compiler/miner/DeclarationParser.h"
+#include "compiler/miner/DeclarationReader.h"
+
+namespace korvel {
+
+namespace {
+
+// Beyond this, modules nest deeper than the grammar's stack can hold anyway.
+constexpr int32_t kMaxModuleDepth = 100;
+
+bool ClosesAnotherBlock(int32_t token, int32_t own) {
+  return token != own &&
+         (token == token::Sub || token == token::Function || token == token::Class ||
+          token == token::Interface || token == token::Module);
+}
+
+// The scope of a member, and what else stands before its declaration on its line.
+struct StatementState {
+  int32_t scope = MemberSymbol::kPublic;
+  bool shared = false;
+  bool soft = false;
+};
+
+template <typename Member>
+void Declare(Member& member, int32_t scope, PendingAttributes& attributes) {
+  member.SetScope(scope);
+  attributes.DrainInto(member);
+}
+
+}  // namespace
+
+void DeclarationReader::ParseTopLevelDeclarations(UnitSymbol& unit) {
+  PendingAttributes attributes;
+  for (;;) {
+    switch (NextToken()) {
+      case token::EndOfInput: return;
+      case token::Sub:
+      case token::Function: {
+        std::unique_ptr<MethodSymbol> method = mToken == token::Sub
+                                                   ? ParseSubDeclaration(nullptr, false)
+                                                   : ParseFunctionDeclaration(nullptr, false);
+        attributes.DrainInto(*method);
+        unit.AddMethod(std::move(method));
+        break;
+      }
+      case token::Dim:
+        ParseTopLevelVariableDeclarations(unit);
+        SkipToEndOfLine();
+        break;
+      case token::Const: {
+        std::unique_ptr<ConstantSymbol> constant = ParseConstantDeclaration();
+        attributes.DrainInto(*constant);
+        unit.AddConstant(std::move(constant));
+        SkipToEndOfLine();
+        break;
+      }
+      case token::Class: {
+        std::unique_ptr<ClassSymbol> type = ParseClassDeclaration();
+        attributes.DrainInto(*type);
+        unit.AddType(std::move(type));
+        break;
+      }
+      case token::Interface: {
+        std::unique_ptr<InterfaceSymbol> type = ParseInterfaceDeclaration();
+        attributes.DrainInto(*type);
+        unit.AddType(std::move(type));
+        break;
+      }
+      case token::Module: {
+        std::unique_ptr<ModuleSymbol> module = ParseModuleDeclaration();
+        attributes.DrainInto(*module);
+        unit.AddModule(std::move(module));
+        break;
+      }
+      case token::Attributes: attributes = ParseAttributeList(); break;
+      default: SkipToEndOfLine(); break;
+    }
+    // An attribute list belongs to a declaration on its own line; a variable takes none.
+    if (mToken == token::EOL) attributes.Drop();
+  }
+}
+
+std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
+  auto type = std::make_unique<ClassSymbol>(ParseDeclarationName());
+  ParseGenericTypeDeclaration(*type);
+  // Inherits and Implements belong on lines of their own.
+  SkipRestOfLine();
+
+  PendingAttributes attributes;
+  StatementState statement;
+  for (;;) {
+    switch (NextToken()) {
+      case token::EndOfInput: ReportDeclarationError(); return type;
+      case token::EOL: statement = {}; continue;
+      case token::Public:
+      case token::Global:
+        // Global is no scope of a class member; the grammar reports it.
+        statement.scope = MemberSymbol::kPublic;
+        continue;
+      case token::Protected: statement.scope = MemberSymbol::kProtected; continue;
+      case token::Private: statement.scope = MemberSymbol::kPrivate; continue;
+      case token::Shared:
+        attributes.Add(std::make_unique<Attribute>(WellKnownName(KnownName::Shared)));
+        statement.shared = true;
+        continue;
+      case token::Soft: statement.soft = true; continue;
+      case token::Attributes: attributes = ParseAttributeList(); break;
+      case token::Sub:
+      case token::Function: {
+        std::unique_ptr<MethodSymbol> method =
+            mToken == token::Sub ? ParseSubDeclaration(type.get(), statement.shared)
+                                 : ParseFunctionDeclaration(type.get(), statement.shared);
+        method->SetScope(statement.scope);
+        if (statement.scope != MemberSymbol::kPrivate && method->IsInstanceMethod()) {
+          method->SetDispatchMethod(MethodSymbol::Virtual);
+        }
+        attributes.DrainInto(*method);
+        type->AddMethod(std::move(method));
+        break;
+      }
+      case token::Declare: {
+        std::unique_ptr<MethodSymbol> method = ParseExternalDeclaration(statement.soft);
+        Declare(*method, statement.scope, attributes);
+        type->AddMethod(std::move(method));
+        SkipRestOfLine();
+        break;
+      }
+      case token::Property: {
+        std::unique_ptr<PropertySymbol> property =
+            ParsePropertyBlockDeclaration(type.get(), nullptr, statement.shared);
+        Declare(*property, statement.scope, attributes);
+        type->AddProperty(std::move(property));
+        break;
+      }
+      case token::Dim:
+        NextToken();
+        if (!AtDeclaredName()) {
+          SkipRestOfLine();
+          break;
+        }
+        [[fallthrough]];
+      case token::IDENTIFIER:
+      case token::Catch:
+      case token::Each:
+      case token::Finally:
+      case token::In:
+      case token::Lib:
+      case token::Super:
+      case token::Try:
+      case token::Call:
+      case token::AddressOf:
+      case token::WeakAddressOf: {
+        std::unique_ptr<PropertySymbol> property = ParsePropertyDeclaration();
+        Declare(*property, statement.scope, attributes);
+        type->AddProperty(std::move(property));
+        SkipRestOfLine();
+        break;
+      }
+      case token::Const: {
+        std::unique_ptr<ConstantSymbol> constant = ParseConstantDeclaration();
+        Declare(*constant, statement.scope, attributes);
+        type->AddConstant(std::move(constant));
+        SkipRestOfLine();
+        break;
+      }
+      case token::Event: {
+        std::unique_ptr<MethodSymbol> event = ParseEventDeclaration();
+        // Events are raised by their own class only, whatever scope is written.
+        Declare(*event, MemberSymbol::kPrivate, attributes);
+        type->AddEvent(std::move(event));
+        SkipRestOfLine();
+        break;
+      }
+      case token::Delegate: {
+        std::unique_ptr<DelegateSymbol> delegate = ParseDelegateDeclaration();
+        Declare(*delegate, statement.scope, attributes);
+        type->AddType(std::move(delegate));
+        SkipRestOfLine();
+        break;
+      }
+      case token::Structure: {
+        std::unique_ptr<StructureSymbol> structure = ParseStructureDeclaration();
+        Declare(*structure, statement.scope, attributes);
+        type->AddType(std::move(structure));
+        break;
+      }
+      case token::Enum: {
+        std::unique_ptr<EnumSymbol> enumeration = ParseEnumDeclaration();
+        Declare(*enumeration, statement.scope, attributes);
+        type->AddType(std::move(enumeration));
+        break;
+      }
+      case token::Inherits:
+        // A second Inherits line leaves the first superclass; the grammar reports it.
+        if (type->GetSuperclass().IsNoType()) {
+          type->SetSuperclass(ParseTypeSpecification());
+        }
+        SkipRestOfLine();
+        break;
+      case token::Implements:
+        do {
+          IRDataType interface = ParseTypeSpecification();
+          if (!interface.IsNoType()) type->AddInterface(interface);
+        } while (mToken == ',');
+        SkipRestOfLine();
+        break;
+      case token::End:
+        NextToken();
+        if (mToken == token::Class) return type;
+        if (ClosesAnotherBlock(mToken, token::Class)) {
+          ReportDeclarationError();
+          return type;
+        }
+        SkipRestOfLine();
+        break;
+      default: SkipRestOfLine(); break;
+    }
+    if (mAbandoned) return type;
+    // A statement ends with its declaration; the next line starts afresh.
+    if (mToken == token::EOL) statement = {};
+  }
+}
+
+std::unique_ptr<InterfaceSymbol> DeclarationReader::ParseInterfaceDeclaration() {
+  auto type = std::make_unique<InterfaceSymbol>(ParseDeclarationName());
+  ParseGenericTypeDeclaration(*type);
+  SkipRestOfLine();
+  for (;;) {
+    switch (NextToken()) {
+      case token::EndOfInput: ReportDeclarationError(); return type;
+      case token::EOL: break;
+      case token::Sub:
+      case token::Function: {
+        // An interface method is a prototype alone, with nothing to skip.
+        std::unique_ptr<MethodSymbol> method = ParseMethodDeclaration(type.get(), false);
+        method->SetDispatchMethod(MethodSymbol::Virtual);
+        type->AddMethod(std::move(method));
+        SkipRestOfLine();
+        break;
+      }
+      case token::Aggregates:
+        ParseAggregatesClause(*type);
+        SkipRestOfLine();
+        break;
+      case token::End:
+        NextToken();
+        if (mToken == token::Interface) return type;
+        if (ClosesAnotherBlock(mToken, token::Interface)) {
+          ReportDeclarationError();
+          return type;
+        }
+        SkipRestOfLine();
+        break;
+      default: SkipRestOfLine(); break;
+    }
+    if (mAbandoned) return type;
+  }
+}
+
+std::unique_ptr<ModuleSymbol> DeclarationReader::ParseModuleDeclaration() {
+  auto module = std::make_unique<ModuleSymbol>(ParseDeclarationName());
+  if (mModuleDepth >= kMaxModuleDepth) {
+    Report(ErrorCode::ParserStackOverflow);
+    return module;
+  }
+  ++mModuleDepth;
+  ParseModuleBody(*module);
+  --mModuleDepth;
+  return module;
+}
+
+void DeclarationReader::ParseModuleBody(ModuleSymbol& module) {
+  PendingAttributes attributes;
+  int32_t scope = MemberSymbol::kPublic;
+  bool soft = false;
+  SkipRestOfLine();
+  for (;;) {
+    switch (NextToken()) {
+      case token::EndOfInput: ReportDeclarationError(); return;
+      case token::EOL: scope = MemberSymbol::kPublic; continue;
+      case token::Public:
+      case token::Global: scope = MemberSymbol::kPublic; continue;
+      case token::Protected: scope = MemberSymbol::kProtected; continue;
+      case token::Private: scope = MemberSymbol::kPrivate; continue;
+      case token::Shared: continue;
+      case token::Soft:
+        // Soft holds until a Declare takes it, even across a line end.
+        soft = true;
+        continue;
+      case token::Attributes: attributes = ParseAttributeList(); break;
+      case token::Sub:
+      case token::Function: {
+        // Module methods have no implicit self.
+        std::unique_ptr<MethodSymbol> method = mToken == token::Sub
+                                                   ? ParseSubDeclaration(nullptr, false)
+                                                   : ParseFunctionDeclaration(nullptr, false);
+        Declare(*method, scope, attributes);
+        module.AddMethod(std::move(method));
+        break;
+      }
+      case token::Declare: {
+        std::unique_ptr<MethodSymbol> method = ParseExternalDeclaration(soft);
+        Declare(*method, scope, attributes);
+        module.AddMethod(std::move(method));
+        soft = false;
+        SkipRestOfLine();
+        break;
+      }
+      case token::Property: {
+        std::unique_ptr<PropertySymbol> property =
+            ParsePropertyBlockDeclaration(nullptr, &module, false);
+        Declare(*property, scope, attributes);
+        module.AddProperty(std::move(property));
+        break;
+      }
+      case token::Dim:
+        NextToken();
+        if (!AtDeclaredName()) {
+          SkipRestOfLine();
+          break;
+        }
+        [[fallthrough]];
+      case token::IDENTIFIER:
+      case token::Catch:
+      case token::Each:
+      case token::Finally:
+      case token::In:
+      case token::Lib:
+      case token::Super:
+      case token::Try:
+      case token::Call:
+      case token::AddressOf:
+      case token::WeakAddressOf: {
+        std::unique_ptr<PropertySymbol> property = ParsePropertyDeclaration();
+        Declare(*property, scope, attributes);
+        module.AddProperty(std::move(property));
+        SkipRestOfLine();
+        break;
+      }
+      case token::Const: {
+        std::unique_ptr<ConstantSymbol> constant = ParseConstantDeclaration();
+        Declare(*constant, scope, attributes);
+        module.AddConstant(std::move(constant));
+        SkipRestOfLine();
+        break;
+      }
+      case token::Class: {
+        std::unique_ptr<ClassSymbol> type = ParseClassDeclaration();
+        Declare(*type, scope, attributes);
+        module.AddType(std::move(type));
+        break;
+      }
+      case token::Interface: {
+        std::unique_ptr<InterfaceSymbol> type = ParseInterfaceDeclaration();
+        Declare(*type, scope, attributes);
+        module.AddType(std::move(type));
+        break;
+      }
+      case token::Structure: {
+        std::unique_ptr<StructureSymbol> type = ParseStructureDeclaration();
+        Declare(*type, scope, attributes);
+        module.AddType(std::move(type));
+        break;
+      }
+      case token::Enum: {
+        std::unique_ptr<EnumSymbol> type = ParseEnumDeclaration();
+        Declare(*type, scope, attributes);
+        module.AddType(std::move(type));
+        break;
+      }
+      case token::Delegate: {
+        std::unique_ptr<DelegateSymbol> type = ParseDelegateDeclaration();
+        Declare(*type, scope, attributes);
+        module.AddType(std::move(type));
+        SkipRestOfLine();
+        break;
+      }
+      case token::Module: {
+        std::unique_ptr<ModuleSymbol> nested = ParseModuleDeclaration();
+        Declare(*nested, scope, attributes);
+        module.AddModule(std::move(nested));
+        break;
+      }
+      case token::End:
+        NextToken();
+        if (mToken == token::Module) return;
+        if (ClosesAnotherBlock(mToken, token::Module)) {
+          ReportDeclarationError();
+          return;
+        }
+        SkipRestOfLine();
+        break;
+      default:
+        SkipRestOfLine();
+        soft = false;
+        break;
+    }
+    if (mAbandoned) return;
+    if (mToken == token::EOL) scope = MemberSymbol::kPublic;
+  }
+}
+
+std::unique_ptr<StructureSymbol> DeclarationReader::ParseStructureDeclaration() {
+  auto structure = std::make_unique<StructureSymbol>(ParseDeclarationName());
+  SkipRestOfLine();
+  for (;;) {
+    switch (NextToken()) {
+      case token::EndOfInput: return structure;
+      case token::EOL: break;
+      case token::IDENTIFIER:
+        CreateStructureFieldDeclaration(*structure);
+        SkipRestOfLine();
+        break;
+      case token::End:
+        if (NextToken() == token::Structure) return structure;
+        SkipRestOfLine();
+        break;
+      default: SkipRestOfLine(); break;
+    }
+  }
+}
+
+std::unique_ptr<EnumSymbol> DeclarationReader::ParseEnumDeclaration() {
+  auto enumeration = std::make_unique<EnumSymbol>(ParseDeclarationName());
+  if (NextToken() == token::As) {
+    enumeration->SetUnderlyingType(IRDataType(ParseTypeSpecification().GetMainType()));
+  } else {
+    enumeration->SetUnderlyingType(IRDataType(kSInt32Type));
+  }
+  SkipRestOfLine();
+  for (;;) {
+    switch (NextToken()) {
+      case token::EndOfInput: return enumeration;
+      case token::EOL: break;
+      case token::IDENTIFIER: {
+        std::unique_ptr<ConstantSymbol> member = ParseEnumValue(*enumeration);
+        member->SetScope(MemberSymbol::kPublic);
+        enumeration->AddConstant(std::move(member));
+        SkipRestOfLine();
+        break;
+      }
+      case token::End:
+        if (NextToken() == token::Enum) return enumeration;
+        SkipRestOfLine();
+        break;
+      default: SkipRestOfLine(); break;
+    }
+  }
+}
+
+namespace {
+
+// The values that the lexer makes outside a compilation are copied into the symbols as they are
+// read, so they are let go as soon as the text is read.
+struct StandaloneScan {
+  explicit StandaloneScan(const char* text) { LexerSetSource(text); }
+  ~StandaloneScan() { ReleaseStandaloneLiterals(); }
+};
+
+}  // namespace
+
+std::unique_ptr<UnitSymbol> ParseDeclarationString(const KORVstring& unitName, const char* text,
+                                                   ErrorListener* listener) {
+  auto unit = std::make_unique<UnitSymbol>(unitName);
+  StandaloneScan scan(text);
+  DeclarationReader reader(listener);
+  reader.ParseTopLevelDeclarations(*unit);
+  if (reader.Failed()) return nullptr;
+  return unit;
+}
+
+std::unique_ptr<MethodSymbol> ExtractMethodDeclaration(const char* text, MemberSymbol* owner) {
+  StandaloneScan scan(text);
+  return DeclarationReader(nullptr).ExtractMethod(owner);
+}
+
+std::unique_ptr<PropertySymbol> ExtractPropertyDeclaration(const char* text) {
+  StandaloneScan scan(text);
+  return DeclarationReader(nullptr).ExtractProperty();
+}
+
+}  // namespace korvel

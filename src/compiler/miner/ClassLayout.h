@@ -1,0 +1,34 @@
+// The numbers that code generation and the generated class records take from the resolved
+// declarations: each class's instance data size, property offsets and indices, event numbers,
+// virtual-method slots with overriding, full interface list, implemented-method records and
+// inherited attributes; each interface's method slots; each structure's size.
+#pragma once
+
+namespace korvel {
+
+class ClassSymbol;
+class InterfaceSymbol;
+class MemberSymbol;
+class MethodSymbol;
+class PropertySymbol;
+class TypeSymbol;
+
+// Over every type declared in the module and, in turn, in its nested modules.
+void ComputeTypeMetadata(MemberSymbol& module);
+void ComputeTypeDeclarationMetadata(TypeSymbol& type);
+
+// Appends to the class's interfaces every interface that they aggregate, each once.
+void ExpandAggregates(ClassSymbol& type);
+// Lays out a class that has a class for its parent, the parent first. A class whose ancestry
+// runs in a cycle is left as it is.
+void ComputeInheritance(ClassSymbol& child, ClassSymbol* parent);
+// Lays out a class without a class for its parent.
+void ComputeBaseClass(ClassSymbol& type);
+void ComputePropertyStorage(ClassSymbol& type, PropertySymbol& property);
+void InheritMethods(ClassSymbol& child, ClassSymbol& parent);
+void InheritAttributes(ClassSymbol& child, ClassSymbol& parent);
+void ComputeInterfaceVtable(InterfaceSymbol& interface);
+// The method of the class (its own or inherited) with the same signature as the method, or null.
+MethodSymbol* LocateOverridingMethod(ClassSymbol& type, MethodSymbol& method);
+
+}  // namespace korvel

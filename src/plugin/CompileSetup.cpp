@@ -1,0 +1,92 @@
+#include "plugin/CompileSetup.h"
+
+#include <cstdint>
+#include <string>
+
+#include "compiler/core/symbols/MethodSymbol.h"
+#include "compiler/core/symbols/ModuleSymbol.h"
+#include "compiler/core/tac/IntrinsicOperands.h"
+#include "plugin/FrameworkEntries.h"
+#include "plugin/HostCalls.h"
+
+namespace korvel {
+
+namespace {
+
+template <typename Function>
+CodeAddress EntryAddress(Function* function) {
+  return reinterpret_cast<CodeAddress>(function);
+}
+
+// The first parameter of Print and Input: the engine, whose address the compiled call passes.
+void HideEngineParameter(MethodSymbol& method, const ScriptEngine* engine) {
+  ParameterSymbol* parameter = method.GetParameter(0);
+  parameter->SetParameterKind(ParameterSymbol::kHidden);
+  parameter->SetDefaultValue(std::make_unique<ParameterDefaultValue>(
+      ConstantValue(static_cast<int64_t>(reinterpret_cast<intptr_t>(engine))),
+      IRDataType(kSInt64Type)));
+}
+
+}  // namespace
+
+TargetFlags ScriptTargetFlags() {
+  TargetFlags flags;
+  flags.TargetLinux = true;
+  flags.TargetX86 = true;
+  flags.TargetLittleEndian = true;
+  return flags;
+}
+
+std::unique_ptr<HostEntryMap> MakeHostEntryMap() {
+  auto entries = std::make_unique<HostEntryMap>();
+  entries->SetEntry("Input", EntryAddress(&InputEntry));
+  entries->SetEntry("Print", EntryAddress(&PrintEntry));
+  entries->SetEntry("RuntimeInit", EntryAddress(&NothingEntry));
+  entries->SetEntry("RuntimeExit", EntryAddress(&RuntimeExitEntry));
+  entries->SetEntry("KORVYieldToKV", EntryAddress(&YieldEntry));
+  entries->SetEntry("RuntimeDebugEntry", EntryAddress(&NothingEntry));
+  entries->SetEntry("RemoteDebuggerStartup", EntryAddress(&NothingEntry));
+  entries->SetEntry("RuntimeCheckStack", EntryAddress(&CheckStackEntry));
+  for (const KORVstring& name : IntrinsicNames()) {
+    if (name.IsEmpty() or entries->HasEntry(name)) continue;
+    entries->SetEntry(name, host::KVScriptCallResolver(name.CString()));
+  }
+  return entries;
+}
+
+std::unique_ptr<MethodSymbol> MakeFrameworkMethod(const KORVstring& linkName,
+                                                  const KORVstring& name, const IRDataType& result,
+                                                  const IRDataType& first, const IRDataType& second,
+                                                  const IRDataType& third) {
+  auto method = std::make_unique<MethodSymbol>(name);
+  method->SetLinkName(linkName);
+  method->SetExternal(true);
+  method->SetDispatchMethod(MethodSymbol::Normal);
+  method->SetReturnType(result);
+  int32_t number = 0;
+  for (const IRDataType* type : {&first, &second, &third}) {
+    ++number;
+    if (type->GetMainType() == kNoType) continue;
+    auto parameter = std::make_unique<ParameterSymbol>(
+        KORVstring(("Parameter" + std::to_string(number)).c_str()));
+    parameter->SetType(*type);
+    method->AddParameter(std::move(parameter));
+  }
+  return method;
+}
+
+std::unique_ptr<UnitSymbol> MakeScriptFramework(const ScriptEngine* engine) {
+  auto unit = std::make_unique<UnitSymbol>(KORVstring("KvScriptFramework"));
+  const IRDataType none;
+  const IRDataType text(kStringType);
+  const IRDataType engineType(kSInt64Type);
+  auto input = MakeFrameworkMethod("Input", "Input", text, engineType, text, none);
+  HideEngineParameter(*input, engine);
+  unit->AddMethod(std::move(input));
+  auto print = MakeFrameworkMethod("Print", "Print", none, engineType, text, none);
+  HideEngineParameter(*print, engine);
+  unit->AddMethod(std::move(print));
+  return unit;
+}
+
+}  // namespace korvel

@@ -1,0 +1,113 @@
+#include "plugin/ScriptCompile.h"
+
+#include <cstdint>
+#include <string>
+
+#include "compiler/backends/llvm/LLVMCodeStorage.h"
+#include "compiler/core/symbols/ModuleSymbol.h"
+#include "compiler/core/tac/IntrinsicOperands.h"
+#include "compiler/driver/Compiler.h"
+#include "compiler/miner/DeclarationParser.h"
+#include "compiler/miner/Miner.h"
+#include "plugin/FrameworkEntries.h"
+#include "plugin/HostCalls.h"
+#include "plugin/ScriptClasses.h"
+#include "plugin/ScriptEngine.h"
+#include "support/Failure.h"
+#include "text/Characters.h"
+
+namespace korvel {
+
+namespace {
+
+bool gCompiling = false;
+
+class CompilingScope {
+ public:
+  CompilingScope() { gCompiling = true; }
+  CompilingScope(const CompilingScope&) = delete;
+  CompilingScope& operator=(const CompilingScope&) = delete;
+  ~CompilingScope() { gCompiling = false; }
+};
+
+}  // namespace
+
+KORVstring ScriptUnitName(const ScriptEngine& engine) {
+  const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&engine));
+  const std::string name = std::string("KvScript") +
+                           FormatHex8(static_cast<uint32_t>(address >> 32)).CString() +
+                           FormatHex8(static_cast<uint32_t>(address)).CString();
+  return KORVstring(std::string_view(name), kEncodingASCII);
+}
+
+JitBindings EngineJitBindings(const HostEntryMap& entries) {
+  JitBindings bindings;
+  std::unique_ptr<HostEntryMap::Iterator> entry = entries.NewIterator();
+  CodeAddress address = nullptr;
+  while (entry->NextValue(address)) {
+    bindings.mEntries.emplace_back(std::string(entry->Key().View()), address);
+  }
+  bindings.mPersonality = reinterpret_cast<const void*>(&KVPersonalityRoutine);
+  bindings.mTakeException = reinterpret_cast<const void*>(&host::TakeCurrentException);
+  bindings.mRegisterFrames = &host::RegisterFDE;
+  bindings.mDeregisterFrames = &host::UnregisterFDE;
+  bindings.mYield = &host::KORVYieldToKV;
+  return bindings;
+}
+
+std::unique_ptr<CompiledProgram> CompileScript(ScriptEngine& engine, int32_t level) {
+  if (gCompiling) {
+    RaiseAlreadyRunning(engine.GetHostObject());
+    return nullptr;
+  }
+  CompilingScope compiling;
+
+  CompileOptions options;
+  options.mUseLLVM = true;
+  options.mBuildTarget = HostBuildTarget();
+  options.mIntrinsicNames = IntrinsicNames();
+  options.mDataLayout = JitDataLayout();
+
+  Miner miner;
+  const std::unique_ptr<UnitSymbol> constants =
+      CreateTargetConstants(ScriptTargetFlags(), options.mBuildTarget);
+  miner.Add(*constants, KORVstring());
+  const std::unique_ptr<HostEntryMap> entries = MakeHostEntryMap();
+  {
+    const std::unique_ptr<UnitSymbol> framework = MakeScriptFramework(&engine);
+    EncodeHostCallbacks(engine, *framework, entries.get());
+    miner.Add(*framework, KORVstring());
+  }
+  const KORVstring unitName = ScriptUnitName(engine);
+  // The bytes are UTF-8; the compiler reads them as they stand.
+  const KORVstring source(engine.SourceText(), kEncodingASCII);
+  {
+    const std::unique_ptr<UnitSymbol> declarations =
+        ParseDeclarationString(unitName, source.CString(), &engine);
+    if (!declarations) return nullptr;
+    miner.Add(*declarations, KORVstring());
+  }
+  const std::unique_ptr<GlobalSymbolTable> symbols = miner.Resolve();
+
+  options.SetErrorListener(&engine);
+  options.mSandbox = true;
+  SmartRef<CodeStorage> code = Compile(options, source, unitName, symbols.get());
+  if (!code.IsValid()) return nullptr;
+  KV_ASSERT(code->IsLLVM());
+  return CompiledProgram::Create(code.As<LLVMCodeStorage>(), level, EngineJitBindings(*entries),
+                                 &engine);
+}
+
+void RunScript(ScriptEngine& engine, CompiledProgram& program) {
+  HostObject exception = nullptr;
+  {
+    CurrentEngineScope current(&engine);
+    StackLimitScope stack;
+    exception = static_cast<HostObject>(program.Run());
+  }
+  if (!exception) return;
+  engine.RuntimeError(exception);
+  host::KORVUnlockObject(exception);
+}
+
+}  // namespace korvel

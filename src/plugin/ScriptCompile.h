@@ -1,0 +1,34 @@
+// Compiling a script object's source into translated code, and running it: the engine's way
+// through the declaration pass, the compiler and the JIT.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "plugin/CompileSetup.h"
+#include "plugin/jit/ScriptJit.h"
+#include "text/KORVstring.h"
+
+namespace korvel {
+
+class ScriptEngine;
+
+// The unit that holds the engine's own declarations: "KvScript" and the engine's address in 16
+// upper-case hexadecimal digits.
+KORVstring ScriptUnitName(const ScriptEngine& engine);
+
+// What the engine's translated code is bound to: the entries of the map, the personality, the
+// host's exception and frame services, and the host's yield while a worker thread runs.
+JitBindings EngineJitBindings(const HostEntryMap& entries);
+
+// The engine's source compiled at the level, with its errors reported to the engine; null when
+// the source has errors. The compiler's state is the process's: while one compilation is under
+// way, from an event or a yield, another is refused with the AlreadyRunning exception of the
+// engine's script object.
+std::unique_ptr<CompiledProgram> CompileScript(ScriptEngine& engine, int32_t level);
+
+// Runs "% main" on this thread with the engine current and the stack checked, and hands an
+// exception that the script did not catch to the engine's RuntimeError, then lets go of it.
+void RunScript(ScriptEngine& engine, CompiledProgram& program);
+
+}  // namespace korvel

@@ -1,0 +1,92 @@
+#include "plugin/jit/ModuleSetup.h"
+
+#include <llvm/IR/IRBuilder.h>
+#include <llvm/IR/Instructions.h>
+#include <llvm/IR/Module.h>
+
+#include "support/Failure.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr const char* kMainName = "% main";
+
+// The variables that each run starts afresh.
+bool IsReset(const llvm::GlobalVariable& global) {
+  return global.hasInitializer() and !global.isConstant();
+}
+
+}  // namespace
+
+void MakeFunctionsPrivate(llvm::Module& module) {
+  for (llvm::Function& function : module) {
+    if (!function.isDeclaration() and function.getName() != kMainName) {
+      function.setLinkage(llvm::GlobalValue::PrivateLinkage);
+    }
+  }
+}
+
+void KeepFramePointers(llvm::Module& module) {
+  for (llvm::Function& function : module) {
+    if (!function.isDeclaration()) function.addFnAttr("frame-pointer", "all");
+  }
+}
+
+std::vector<std::string> UndefinedNames(const llvm::Module& module) {
+  std::vector<std::string> names;
+  for (const llvm::Function& function : module) {
+    if (function.isDeclaration() and !function.isIntrinsic() and !function.use_empty()) {
+      names.push_back(function.getName().str());
+    }
+  }
+  for (const llvm::GlobalVariable& global : module.globals()) {
+    if (global.isDeclaration() and !global.use_empty()) names.push_back(global.getName().str());
+  }
+  return names;
+}
+
+void BuildInitGlobals(llvm::Module& module) {
+  llvm::Function* main = module.getFunction(kMainName);
+  if (!KV_CHECK(main and !main->empty(), "main")) return;
+  llvm::BasicBlock* first = &main->getEntryBlock();
+
+  // Slots allocated in the entry block are static; they must stay in the entry block.
+  std::vector<llvm::AllocaInst*> slots;
+  for (llvm::Instruction& instruction : *first) {
+    if (auto* slot = llvm::dyn_cast<llvm::AllocaInst>(&instruction);
+        slot and slot->isStaticAlloca()) {
+      slots.push_back(slot);
+    }
+  }
+  llvm::BasicBlock* init =
+      llvm::BasicBlock::Create(module.getContext(), "init_globals", main, first);
+  llvm::IRBuilder<> builder(init);
+  for (llvm::AllocaInst* slot : slots) slot->moveBefore(*init, init->end());
+  for (llvm::GlobalVariable& global : module.globals()) {
+    if (IsReset(global)) builder.CreateStore(global.getInitializer(), &global);
+  }
+  builder.CreateBr(first);
+}
+
+void AddGlobalTable(llvm::Module& module) {
+  llvm::LLVMContext& context = module.getContext();
+  llvm::Type* size = llvm::Type::getInt64Ty(context);
+  llvm::PointerType* address = llvm::PointerType::getUnqual(context);
+  llvm::StructType* entry = llvm::StructType::get(context, {address, size});
+  std::vector<llvm::Constant*> entries;
+  for (llvm::GlobalVariable& global : module.globals()) {
+    if (!IsReset(global)) continue;
+    const uint64_t bytes = module.getDataLayout().getTypeAllocSize(global.getValueType());
+    entries.push_back(
+        llvm::ConstantStruct::get(entry, {&global, llvm::ConstantInt::get(size, bytes)}));
+  }
+  entries.push_back(llvm::ConstantStruct::get(
+      entry, {llvm::ConstantPointerNull::get(address), llvm::ConstantInt::get(size, 0)}));
+  llvm::ArrayType* type = llvm::ArrayType::get(entry, entries.size());
+  auto* table = llvm::cast<llvm::GlobalVariable>(module.getOrInsertGlobal(kGlobalTableName, type));
+  table->setConstant(true);
+  table->setInitializer(llvm::ConstantArray::get(type, entries));
+}
+
+}  // namespace korvel

@@ -1,0 +1,36 @@
+// What is done to a script's module between code generation and translation, apart from
+// optimisation.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace llvm {
+class Module;
+}
+
+namespace korvel {
+
+// Every function that the module defines becomes private to it, except "% main", the one entry.
+void MakeFunctionsPrivate(llvm::Module& module);
+
+// Keeps the frame pointer in every function, so that the frames of compiled code can be walked.
+void KeepFramePointers(llvm::Module& module);
+
+// The names that the module uses without defining them, in module order, LLVM's own intrinsics
+// aside: what translation must find bound.
+std::vector<std::string> UndefinedNames(const llvm::Module& module);
+
+// Makes "% main" begin by storing the initial value of every global variable of the module, so
+// that each run starts from fresh globals. Constants, which optimisation may have made of
+// variables, are left alone, and the stack slots of "% main" stay in its entry block. A module
+// without "% main" is an internal failure.
+void BuildInitGlobals(llvm::Module& module);
+
+// The table "% globals" of the variables that "% main" resets, each as its address and its size in
+// bytes, ended by a null address: what a run nested in another of the same program must give back
+// to the outer one.
+inline constexpr const char* kGlobalTableName = "% globals";
+void AddGlobalTable(llvm::Module& module);
+
+}  // namespace korvel

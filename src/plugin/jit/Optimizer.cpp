@@ -1,0 +1,34 @@
+#include "plugin/jit/Optimizer.h"
+
+#include <llvm/Passes/PassBuilder.h>
+
+#include "abi/Intrinsics.h"
+#include "plugin/jit/YieldThrottlePass.h"
+
+namespace korvel {
+
+void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machine) {
+  llvm::LoopAnalysisManager loops;
+  llvm::FunctionAnalysisManager functions;
+  llvm::CGSCCAnalysisManager calls;
+  llvm::ModuleAnalysisManager modules;
+
+  llvm::PipelineTuningOptions tuning;
+  // Unrolling and vectorising take half the time of the pipeline; Low does without them.
+  tuning.LoopUnrolling = high;
+  tuning.LoopVectorization = high;
+  tuning.SLPVectorization = high;
+  llvm::PassBuilder builder(machine, tuning);
+  builder.registerModuleAnalyses(modules);
+  builder.registerCGSCCAnalyses(calls);
+  builder.registerFunctionAnalyses(functions);
+  builder.registerLoopAnalyses(loops);
+  builder.crossRegisterProxies(loops, functions, calls, modules);
+
+  llvm::ModulePassManager pipeline = builder.buildPerModuleDefaultPipeline(
+      high ? llvm::OptimizationLevel::O3 : llvm::OptimizationLevel::O1);
+  pipeline.addPass(YieldThrottlePass(IntrinsicLinkName(Intrinsic::KORVYieldToKV)));
+  pipeline.run(module, modules);
+}
+
+}  // namespace korvel

@@ -1,0 +1,16 @@
+// The optimisation pipeline of a script's module.
+#pragma once
+
+namespace llvm {
+class Module;
+class TargetMachine;
+}  // namespace llvm
+
+namespace korvel {
+
+// The standard pipeline, at its lightest for Low and its fullest for High, with the inliner, and
+// then the yield throttle. The target machine, which may be null, tells the pipeline the costs of
+// the machine that the code is for.
+void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machine);
+
+}  // namespace korvel

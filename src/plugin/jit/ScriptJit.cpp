@@ -1,0 +1,401 @@
+// The one file of the plug-in that sees LLVM's execution engine.
+#include "plugin/jit/ScriptJit.h"
+
+#include <math.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include <llvm/ExecutionEngine/JITLink/EHFrameSupport.h>
+#include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
+#include <llvm/ExecutionEngine/Orc/LLJIT.h>
+#include <llvm/ExecutionEngine/Orc/ObjectLinkingLayer.h>
+#include <llvm/IR/Module.h>
+#include <llvm/IR/Verifier.h>
+#include <llvm/Support/TargetSelect.h>
+#include <llvm/Support/raw_ostream.h>
+
+#include "compiler/backends/llvm/LLVMBackend.h"
+#include "compiler/backends/llvm/LLVMCodeStorage.h"
+#include "compiler/core/diagnostics/Diagnostics.h"
+#include "plugin/jit/ModuleSetup.h"
+#include "plugin/jit/Optimizer.h"
+#include "support/Failure.h"
+#include "support/WorkerThread.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr const char* kMainName = "% main";
+constexpr const char* kPersonalityName = "__kv_exception_personality";
+constexpr const char* kTakeExceptionName = "__kv_take_current_exception";
+
+struct LibraryRoutine {
+  const char* name;
+  const void* address;
+};
+
+template <typename Function>
+const void* AddressOf(Function* function) {
+  return reinterpret_cast<const void*>(function);
+}
+
+// The C library's routines that LLVM's code calls by itself, for copies and for the mathematical
+// intrinsics. These are the only names of the process that compiled code reaches.
+const std::vector<LibraryRoutine>& LibraryRoutines() {
+  using Unary = double (*)(double);
+  using Binary = double (*)(double, double);
+  static const std::vector<LibraryRoutine> routines = {
+      {"memcpy", AddressOf(&::memcpy)},
+      {"memmove", AddressOf(&::memmove)},
+      {"memset", AddressOf(&::memset)},
+      {"fabs", AddressOf(static_cast<Unary>(&::fabs))},
+      {"fmod", AddressOf(static_cast<Binary>(&::fmod))},
+      {"pow", AddressOf(static_cast<Binary>(&::pow))},
+      {"sin", AddressOf(static_cast<Unary>(&::sin))},
+      {"cos", AddressOf(static_cast<Unary>(&::cos))},
+      {"sincos", AddressOf(&::sincos)},
+      {"exp", AddressOf(static_cast<Unary>(&::exp))},
+      {"exp2", AddressOf(static_cast<Unary>(&::exp2))},
+      {"ldexp", AddressOf(static_cast<double (*)(double, int)>(&::ldexp))},
+      {"log", AddressOf(static_cast<Unary>(&::log))},
+      {"floor", AddressOf(static_cast<Unary>(&::floor))},
+      {"ceil", AddressOf(static_cast<Unary>(&::ceil))},
+      {"trunc", AddressOf(static_cast<Unary>(&::trunc))},
+      {"round", AddressOf(static_cast<Unary>(&::round))},
+      {"fabsf", AddressOf(&::fabsf)},
+      {"fmodf", AddressOf(&::fmodf)},
+      {"powf", AddressOf(&::powf)},
+      {"sinf", AddressOf(&::sinf)},
+      {"cosf", AddressOf(&::cosf)},
+      {"sincosf", AddressOf(&::sincosf)},
+      {"expf", AddressOf(&::expf)},
+      {"exp2f", AddressOf(&::exp2f)},
+      {"ldexpf", AddressOf(&::ldexpf)},
+      {"logf", AddressOf(&::logf)},
+      {"floorf", AddressOf(&::floorf)},
+      {"ceilf", AddressOf(&::ceilf)},
+      {"truncf", AddressOf(&::truncf)},
+      {"roundf", AddressOf(&::roundf)},
+  };
+  return routines;
+}
+
+void EnsureNativeTarget() {
+  static const bool initialized = [] {
+    llvm::InitializeNativeTarget();
+    llvm::InitializeNativeTargetAsmPrinter();
+    return true;
+  }();
+  (void)initialized;
+}
+
+llvm::CodeGenOptLevel CodeGenLevel(int32_t level) {
+  switch (level) {
+    case 0: return llvm::CodeGenOptLevel::None;
+    case 1: return llvm::CodeGenOptLevel::Less;
+    default: return llvm::CodeGenOptLevel::Aggressive;
+  }
+}
+
+llvm::Expected<llvm::orc::JITTargetMachineBuilder> MachineBuilder(int32_t level) {
+  EnsureNativeTarget();
+  auto builder = llvm::orc::JITTargetMachineBuilder::detectHost();
+  if (!builder) return builder.takeError();
+  builder->setRelocationModel(llvm::Reloc::PIC_);
+  builder->setCodeModel(llvm::CodeModel::Small);
+  builder->setCodeGenOptLevel(CodeGenLevel(level));
+  return builder;
+}
+
+// The exception frames of translated code go to the host, which registers them with the
+// process's unwinder.
+class HostFrameRegistrar final : public llvm::jitlink::EHFrameRegistrar {
+ public:
+  HostFrameRegistrar(void (*registerFrames)(const void*), void (*deregisterFrames)(const void*))
+      : mRegister(registerFrames), mDeregister(deregisterFrames) {}
+
+  llvm::Error registerEHFrames(llvm::orc::ExecutorAddrRange section) override {
+    if (mRegister) mRegister(section.Start.toPtr<const void*>());
+    return llvm::Error::success();
+  }
+  llvm::Error deregisterEHFrames(llvm::orc::ExecutorAddrRange section) override {
+    if (mDeregister) mDeregister(section.Start.toPtr<const void*>());
+    return llvm::Error::success();
+  }
+
+ private:
+  void (*mRegister)(const void*);
+  void (*mDeregister)(const void*);
+};
+
+// Work that the calling thread hands to a worker while it goes on yielding to the host. When no
+// thread can be started, the calling thread does the work itself.
+class YieldingWork : public WorkerThread {
+ public:
+  void Await(void (*yield)()) {
+    Start();
+    while (IsRunning()) {
+      if (yield) yield();
+      usleep(10);
+    }
+    if (!mDone) Work();
+  }
+
+ protected:
+  virtual void Work() = 0;
+
+ private:
+  void Run() final {
+    Work();
+    mDone = true;
+  }
+
+  bool mDone = false;
+};
+
+class OptimizeThread final : public YieldingWork {
+ public:
+  OptimizeThread(llvm::Module& module, bool high, llvm::TargetMachine* machine)
+      : mModule(module), mHigh(high), mMachine(machine) {}
+
+ private:
+  void Work() override { OptimizeModule(mModule, mHigh, mMachine); }
+
+  llvm::Module& mModule;
+  bool mHigh;
+  llvm::TargetMachine* mMachine;
+};
+
+// Translates the whole module, which "% main" reaches.
+class TranslateThread final : public YieldingWork {
+ public:
+  explicit TranslateThread(llvm::orc::LLJIT& jit) : mJit(jit) {}
+
+  CompiledProgram::MainFunction mMain = nullptr;
+  std::string mError;
+
+ private:
+  void Work() override {
+    auto address = mJit.lookup(kMainName);
+    if (address) {
+      mMain = address->toPtr<CompiledProgram::MainFunction>();
+    } else {
+      mError = llvm::toString(address.takeError());
+    }
+  }
+
+  llvm::orc::LLJIT& mJit;
+};
+
+std::string VerifierReport(const llvm::Module& module) {
+  std::string report;
+  llvm::raw_string_ostream stream(report);
+  llvm::verifyModule(module, &stream);
+  return report;
+}
+
+void ReportBackendFailure(ErrorListener* listener, DiagnosticInfo info) {
+  if (listener) {
+    listener->CompilerError(
+        DiagnosticRecord(static_cast<int32_t>(ErrorCode::BackendFailed), {}, std::move(info)));
+  }
+}
+
+}  // namespace
+
+// The execution engine, and the records of the string constants that its code points into, which
+// it must outlive.
+class JitEngine {
+ public:
+  std::vector<KORVstring> mTexts;
+  std::unique_ptr<llvm::orc::LLJIT> mJit;
+};
+
+std::string JitDataLayout() {
+  static const std::string layout = [] {
+    auto builder = MachineBuilder(0);
+    if (!builder) {
+      ReportFailure(__FILE__, __LINE__, "builder", llvm::toString(builder.takeError()).c_str(),
+                    __func__);
+      return std::string();
+    }
+    auto dataLayout = builder->getDefaultDataLayoutForTarget();
+    if (!dataLayout) {
+      ReportFailure(__FILE__, __LINE__, "dataLayout",
+                    llvm::toString(dataLayout.takeError()).c_str(), __func__);
+      return std::string();
+    }
+    return dataLayout->getStringRepresentation();
+  }();
+  return layout;
+}
+
+CompiledProgram::CompiledProgram(std::unique_ptr<JitEngine> engine) : mEngine(std::move(engine)) {}
+
+CompiledProgram::~CompiledProgram() = default;
+
+std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCodeStorage>& code,
+                                                         int32_t level, const JitBindings& bindings,
+                                                         ErrorListener* listener) {
+  if (!KV_CHECK(code.IsValid() and code->Module() and code->Context(), "module")) return nullptr;
+  llvm::Module& module = *code->Module();
+  if (!KV_CHECK(module.getFunction(kMainName), "main")) return nullptr;
+  auto machineBuilder = MachineBuilder(level);
+  if (!machineBuilder) {
+    ReportFailure(__FILE__, __LINE__, "engine", llvm::toString(machineBuilder.takeError()).c_str(),
+                  __func__);
+    return nullptr;
+  }
+  if (module.getDataLayout().isDefault()) module.setDataLayout(JitDataLayout());
+
+  MakeFunctionsPrivate(module);
+  CreateInitializersAndFinalizers(code);
+  KeepFramePointers(module);
+  if (level > 0) {
+    auto machine = machineBuilder->createTargetMachine();
+    OptimizeThread optimize(module, level == 2, machine ? machine->get() : nullptr);
+    if (!machine) llvm::consumeError(machine.takeError());
+    optimize.Await(bindings.mYield);
+  }
+
+  auto engine = std::make_unique<JitEngine>();
+  auto jit = llvm::orc::LLJITBuilder()
+                 .setJITTargetMachineBuilder(std::move(*machineBuilder))
+                 .setLinkProcessSymbolsByDefault(false)
+                 .setPlatformSetUp(llvm::orc::setUpInactivePlatform)
+                 .setObjectLinkingLayerCreator(
+                     [&bindings](llvm::orc::ExecutionSession& session, const llvm::Triple&)
+                         -> llvm::Expected<std::unique_ptr<llvm::orc::ObjectLayer>> {
+                       auto layer = std::make_unique<llvm::orc::ObjectLinkingLayer>(session);
+                       layer->addPlugin(std::make_unique<llvm::orc::EHFrameRegistrationPlugin>(
+                           session, std::make_unique<HostFrameRegistrar>(
+                                        bindings.mRegisterFrames, bindings.mDeregisterFrames)));
+                       return layer;
+                     })
+                 .create();
+  if (!jit) {
+    ReportFailure(__FILE__, __LINE__, "engine", llvm::toString(jit.takeError()).c_str(), __func__);
+    return nullptr;
+  }
+  engine->mJit = std::move(*jit);
+  llvm::orc::LLJIT& translator = *engine->mJit;
+
+  // Every name that the code uses must be bound here; the process is never searched.
+  llvm::orc::SymbolMap bound;
+  std::set<std::string> boundNames;
+  const auto bind = [&](const std::string& name, const void* address) {
+    bound[translator.mangleAndIntern(name)] = {llvm::orc::ExecutorAddr::fromPtr(address),
+                                               llvm::JITSymbolFlags::Exported};
+    boundNames.insert(name);
+  };
+  for (const LibraryRoutine& routine : LibraryRoutines()) bind(routine.name, routine.address);
+  for (const LLVMCodeStorage::StringConstant& constant : code->StringConstants()) {
+    if (!constant.mGlobal or !KV_CHECK(constant.mText.Record(), "An empty text has no record")) {
+      continue;
+    }
+    engine->mTexts.push_back(constant.mText);
+    bind(constant.mGlobal->getName().str(), constant.mText.Record());
+  }
+  if (bindings.mPersonality) bind(kPersonalityName, bindings.mPersonality);
+  if (bindings.mTakeException) bind(kTakeExceptionName, bindings.mTakeException);
+  std::map<std::string, const void*> entries;
+  for (const auto& [name, address] : bindings.mEntries) entries[name] = address;
+
+  bool complete = true;
+  for (const std::string& name : UndefinedNames(module)) {
+    if (boundNames.contains(name)) continue;
+    auto entry = entries.find(name);
+    if (entry != entries.end() and entry->second) {
+      bind(name, entry->second);
+      continue;
+    }
+    ReportBackendFailure(listener, {{KORVstring("Name"), KORVstring(std::string_view(name))}});
+    complete = false;
+  }
+  if (!complete) return nullptr;
+  if (llvm::Error error =
+          translator.getMainJITDylib().define(llvm::orc::absoluteSymbols(std::move(bound)))) {
+    ReportFailure(__FILE__, __LINE__, "define", llvm::toString(std::move(error)).c_str(), __func__);
+    return nullptr;
+  }
+
+  BuildInitGlobals(module);
+  AddGlobalTable(module);
+  if (const std::string report = VerifierReport(module); !report.empty()) {
+    ReportFailure(__FILE__, __LINE__, "verifyModule", report.c_str(), __func__);
+    return nullptr;
+  }
+  if (llvm::Error error = translator.addIRModule(
+          llvm::orc::ThreadSafeModule(code->TakeModule(), code->TakeContext()))) {
+    ReportFailure(__FILE__, __LINE__, "addIRModule", llvm::toString(std::move(error)).c_str(),
+                  __func__);
+    return nullptr;
+  }
+
+  std::unique_ptr<CompiledProgram> program(new CompiledProgram(std::move(engine)));
+  if (level > 0) {
+    TranslateThread translate(translator);
+    translate.Await(bindings.mYield);
+    if (!translate.mMain) {
+      ReportBackendFailure(
+          listener, {{KORVstring("Message"), KORVstring(std::string_view(translate.mError))}});
+      return nullptr;
+    }
+    program->mMain = translate.mMain;
+  }
+  return program;
+}
+
+CompiledProgram::MainFunction CompiledProgram::Main() {
+  if (mMain) return mMain;
+  auto address = mEngine->mJit->lookup(kMainName);
+  if (!address) {
+    ReportFailure(__FILE__, __LINE__, "main", llvm::toString(address.takeError()).c_str(),
+                  __func__);
+    return nullptr;
+  }
+  mMain = address->toPtr<MainFunction>();
+  return mMain;
+}
+
+void* CompiledProgram::Run() {
+  MainFunction main = Main();
+  if (!main) return nullptr;
+  if (!mGlobals) {
+    auto table = mEngine->mJit->lookup(kGlobalTableName);
+    if (!table) {
+      ReportFailure(__FILE__, __LINE__, "globals", llvm::toString(table.takeError()).c_str(),
+                    __func__);
+      return nullptr;
+    }
+    mGlobals = table->toPtr<const GlobalSpan*>();
+  }
+
+  // The outer run's globals, which the nested run's start and end overwrite.
+  std::vector<std::vector<std::byte>> outer;
+  if (mRunDepth > 0) {
+    for (const GlobalSpan* global = mGlobals; global->address; ++global) {
+      outer.emplace_back(global->address, global->address + global->size);
+    }
+  }
+  struct RunScope {
+    CompiledProgram& program;
+    std::vector<std::vector<std::byte>>& saved;
+    ~RunScope() {
+      --program.mRunDepth;
+      size_t index = 0;
+      for (const GlobalSpan* global = program.mGlobals; index < saved.size(); ++global) {
+        std::ranges::copy(saved[index++], global->address);
+      }
+    }
+  } scope{*this, outer};
+  ++mRunDepth;
+  return main();
+}
+
+}  // namespace korvel

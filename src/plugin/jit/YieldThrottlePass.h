@@ -1,0 +1,30 @@
+// Compiled loops call the yield function so that the host can handle its events while a script
+// runs. This pass makes those calls cheap: every call goes to a small function "__Yield" of the
+// module, which calls the yield function only once the processor's cycle counter has passed a
+// deadline, and then sets the next deadline.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <llvm/IR/PassManager.h>
+
+namespace korvel {
+
+// Cycles from one yield to the next.
+inline constexpr uint64_t kYieldIntervalCycles = 166'666'667;
+
+class YieldThrottlePass : public llvm::PassInfoMixin<YieldThrottlePass> {
+ public:
+  explicit YieldThrottlePass(std::string yieldName) : mYieldName(std::move(yieldName)) {}
+
+  // Leaves a module that does not declare the yield function as it is. One that does gets the
+  // deadline "__gNextYieldTime", 0 at first so that the first call yields, and "__Yield".
+  llvm::PreservedAnalyses run(llvm::Module& module, llvm::ModuleAnalysisManager& analyses);
+  static bool isRequired() { return true; }
+
+ private:
+  std::string mYieldName;
+};
+
+}  // namespace korvel

@@ -1,0 +1,100 @@
+// Constants, variables, types, modules and the scopes of members.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/compiler/frontend/Compilation.h"
+
+namespace korvel {
+namespace {
+
+using testing::Compile;
+using ::testing::IsEmpty;
+
+std::string Dimensions(int count) { return "(" + std::string(count - 1, ',') + ")"; }
+
+TEST(DeclarationsTest, DeclarationsReportTheirMistakes) {
+  const struct {
+    std::string text;
+    std::vector<std::pair<int32_t, int32_t>> errors;  // code and line
+  } cases[] = {
+      {"Dim Try As Integer", {{62, 0}}},
+      {"Dim a(3), b(2, 4), c() As Integer", {}},
+      {"Dim x As Nope", {{63, 0}}},
+      {"Sub S()\n  Const c = 5\n  Const d As Integer = 5\nEnd Sub", {{1, 2}}},
+      {"Sub S()\n  Const d As Object = 5\nEnd Sub", {{1, 1}, {148, 1}}},
+      {"Sub S()\n  Const d As Integer = \"a\"\nEnd Sub", {{1, 1}, {2, 1}}},
+      {"Module Outer\n  Module Inner\n    Sub S()\n    End Sub\n  End Module\nEnd Module",
+       {{124, 2}}},
+      {"Module Outer\n  Module Inner\n    Private Sub S()\n    End Sub\n  End Module\nEnd Module",
+       {}},
+      {"Module M\n  Sub S()\n  End Sub\nEnd Module", {}},
+      {"Sub S(a" + Dimensions(255) + " As Integer)\nEnd Sub", {}},
+      {"Sub S(a" + Dimensions(256) + " As Integer)\nEnd Sub", {{18, 0}}},
+  };
+  for (const auto& each : cases) {
+    const testing::Compilation compiled = Compile(each.text);
+    EXPECT_EQ(compiled.errors, each.errors) << each.text;
+    EXPECT_THAT(compiled.failures, IsEmpty()) << each.text;
+  }
+}
+
+TEST(DeclarationsTest, AModuleMethodIsNamedForItsModule) {
+  const testing::Compilation compiled =
+      Compile("Module M\n  Sub S(a As Integer)\n  End Sub\nEnd Module");
+  EXPECT_FALSE(testing::FunctionLines(compiled.tac, "Enter \"M.S%%i4\"").empty()) << compiled.tac;
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST(ModulesTest, OfTwoModulesOfOneNameTheFirstReports) {
+  EXPECT_EQ(testing::Compile("Module M\nEnd Module\nModule M\nEnd Module").errors,
+            (std::vector<std::pair<int32_t, int32_t>>{{22, 0}}));
+}
+
+TEST(ModulesTest, AComputedPropertyIsAFunctionPerAccessor) {
+  const testing::Compilation compiled = testing::Compile(
+      "Module M\n  Property Size As Integer\n    Get\n      Return 1\n    End Get\n"
+      "    Set\n    End Set\n  End Property\nEnd Module");
+  EXPECT_TRUE(testing::InOrder(testing::FunctionLines(compiled.tac, "Enter \"M.Size.Get%i4%\""),
+                               {"Jump", "Leave M.Size.Get.Return:Int32"}))
+      << compiled.tac;
+  // A module's setter takes the value alone.
+  const std::vector<std::string> setter =
+      testing::FunctionLines(compiled.tac, "Enter \"M.Size.Set%%i4\"");
+  EXPECT_TRUE(testing::InOrder(setter, {"GetParam -> M.Size.Set.value:Int32", "Leave"}));
+  EXPECT_FALSE(testing::InOrder(setter, {"GetParam", "GetParam"}));
+  EXPECT_TRUE(compiled.errors.empty());
+
+  EXPECT_EQ(testing::Compile("Module M\n  Property Size As Integer\n    Get\n    End Set\n"
+                             "  End Property\nEnd Module")
+                .errors,
+            (std::vector<std::pair<int32_t, int32_t>>{{92, 2}}));
+}
+
+TEST(ModulesTest, AStoredPropertyOfACountedTypeHasAFinalizer) {
+  testing::Options options;
+  std::string finalizer;
+  options.inspect = [&](SrcContext& context) {
+    KORVstring name;
+    if (context.mFinalizerNames.GetEntry(KORVstring("M.Name"), name)) {
+      finalizer = std::string(name.View());
+    }
+  };
+  const testing::Compilation compiled =
+      testing::Compile("Module M\n  Name As String\n  Count As Integer\nEnd Module", options);
+  EXPECT_EQ(finalizer, "M.Name.__Exit");
+  EXPECT_FALSE(testing::FunctionLines(compiled.tac, "Enter \"M.Name.__Exit\"").empty());
+  EXPECT_EQ(compiled.tac.find("M.Count.__Exit"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,151 @@
+// What the engine does to a module before translation, on modules written in LLVM's own text.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <llvm/AsmParser/Parser.h>
+#include <llvm/IR/Instructions.h>
+#include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/Module.h>
+#include <llvm/IR/Verifier.h>
+#include <llvm/Support/SourceMgr.h>
+#include <llvm/Support/raw_ostream.h>
+
+#include "plugin/jit/ModuleSetup.h"
+#include "plugin/jit/YieldThrottlePass.h"
+
+namespace korvel {
+namespace {
+
+class ModulePassesTest : public ::testing::Test {
+ protected:
+  llvm::Module& Parse(const char* text) {
+    llvm::SMDiagnostic error;
+    module = llvm::parseAssemblyString(text, error, context);
+    if (!module) {
+      std::string message;
+      llvm::raw_string_ostream stream(message);
+      error.print("test", stream);
+      ADD_FAILURE() << message;
+      module = std::make_unique<llvm::Module>("empty", context);
+    }
+    return *module;
+  }
+
+  void Throttle() {
+    llvm::ModuleAnalysisManager analyses;
+    YieldThrottlePass("KORVYieldToKV").run(*module, analyses);
+    std::string report;
+    llvm::raw_string_ostream stream(report);
+    EXPECT_FALSE(llvm::verifyModule(*module, &stream)) << report;
+  }
+
+  // The names of the functions that the function calls or invokes, in order.
+  static std::string Callees(const llvm::Function& function) {
+    std::string names;
+    for (const llvm::BasicBlock& block : function) {
+      for (const llvm::Instruction& instruction : block) {
+        if (const auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction)) {
+          names += (names.empty() ? "" : " ") + call->getCalledOperand()->getName().str();
+        }
+      }
+    }
+    return names;
+  }
+
+  llvm::LLVMContext context;
+  std::unique_ptr<llvm::Module> module;
+};
+
+TEST_F(ModulePassesTest, CallsAndInvokesOfTheYieldFunctionGoThroughTheThrottle) {
+  llvm::Module& code = Parse(R"(
+    declare void @KORVYieldToKV()
+    declare i32 @personality(...)
+    define void @loop() personality ptr @personality {
+      call void @KORVYieldToKV()
+      invoke void @KORVYieldToKV() to label %done unwind label %pad
+    done:
+      ret void
+    pad:
+      %caught = landingpad { ptr, i32 } catch ptr null
+      ret void
+    }
+  )");
+  Throttle();
+  EXPECT_EQ(Callees(*code.getFunction("loop")), "__Yield __Yield");
+  const llvm::Function* throttle = code.getFunction("__Yield");
+  ASSERT_TRUE(throttle);
+  EXPECT_TRUE(throttle->hasInternalLinkage());
+  EXPECT_EQ(Callees(*throttle), "llvm.readcyclecounter KORVYieldToKV llvm.readcyclecounter");
+  const llvm::GlobalVariable* deadline = code.getGlobalVariable("__gNextYieldTime", true);
+  ASSERT_TRUE(deadline and deadline->hasInitializer());
+  EXPECT_TRUE(deadline->getInitializer()->isNullValue());
+  EXPECT_FALSE(deadline->isConstant());
+}
+
+TEST_F(ModulePassesTest, AModuleWithoutTheYieldFunctionIsLeftAsItIs) {
+  llvm::Module& code = Parse(R"(
+    define void @loop() {
+      ret void
+    }
+  )");
+  Throttle();
+  EXPECT_EQ(code.getFunction("__Yield"), nullptr);
+  EXPECT_EQ(code.getGlobalVariable("__gNextYieldTime", true), nullptr);
+}
+
+TEST_F(ModulePassesTest, MainStartsByResettingTheVariablesAndKeepsItsSlotsInItsEntry) {
+  llvm::Module& code = Parse(R"(
+    @counter = internal global i32 7
+    @table = internal constant [2 x i32] [i32 1, i32 2]
+    @external = external global i32
+    define ptr @"% main"() {
+      %slot = alloca i32
+      store i32 1, ptr %slot
+      ret ptr null
+    }
+  )");
+  BuildInitGlobals(code);
+  std::string report;
+  llvm::raw_string_ostream stream(report);
+  EXPECT_FALSE(llvm::verifyModule(code, &stream)) << report;
+
+  const llvm::BasicBlock& entry = code.getFunction("% main")->getEntryBlock();
+  EXPECT_EQ(entry.getName(), "init_globals");
+  std::string stored;
+  bool slotInEntry = false;
+  for (const llvm::Instruction& instruction : entry) {
+    if (llvm::isa<llvm::AllocaInst>(instruction)) slotInEntry = true;
+    if (const auto* store = llvm::dyn_cast<llvm::StoreInst>(&instruction)) {
+      stored += store->getPointerOperand()->getName().str();
+    }
+  }
+  EXPECT_EQ(stored, "counter");
+  EXPECT_TRUE(slotInEntry);
+}
+
+TEST_F(ModulePassesTest, OnlyMainStaysVisibleAndUndefinedNamesAreTheUsedOnes) {
+  llvm::Module& code = Parse(R"(
+    @text = external global i32
+    declare void @Used()
+    declare void @Unused()
+    declare void @llvm.trap()
+    define void @Helper() {
+      call void @Used()
+      call void @llvm.trap()
+      ret void
+    }
+    define ptr @"% main"() {
+      %value = load i32, ptr @text
+      ret ptr null
+    }
+  )");
+  MakeFunctionsPrivate(code);
+  EXPECT_TRUE(code.getFunction("Helper")->hasPrivateLinkage());
+  EXPECT_TRUE(code.getFunction("% main")->hasExternalLinkage());
+  EXPECT_EQ(UndefinedNames(code), (std::vector<std::string>{"Used", "text"}));
+}
+
+}  // namespace
+}  // namespace korvel
