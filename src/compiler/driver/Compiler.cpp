@@ -30,7 +30,7 @@ std::unique_ptr<CodeGenerator> NewBackEnd(const CompileOptions& options) {
     KV_ASSERT(!"This build has no LLVM back end.");
 #endif
   }
-  KV_ASSERT(options.mBuildTarget.Arch() == kI386 and
+  KV_ASSERT(options.mBuildTarget.Arch() == kI386 or
             !"Unsupported target/codegenerator combination.");
   auto generator = std::make_unique<CGIA32>(options.mBuildTarget);
   generator->SetOptions(options.mMachineCodeOptions, options.mIntrinsicNames);
