@@ -97,6 +97,9 @@ class RelocatableCodeBuffer : public NamedCodeBuffer {
   void Append(const RelocatableCodeBuffer& other);
 
   LineIndex mLineIndex;
+  // Where the exception marker words lie, in code order, so that no one searches the bytes for
+  // them: a constant can look like a marker.
+  SimpleVector<uint32_t> mMarkerOffsets;
 };
 
 }  // namespace korvel

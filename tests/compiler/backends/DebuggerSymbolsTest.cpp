@@ -50,8 +50,11 @@ TEST(LineIndexTest, JoinedFunctionsKeepTheirLinesAtTheirCode) {
   second.Append8(0x90);
   second.mLineIndex.AddEntry(0, 2);
   second.mLineIndex.AddEntry(1, 3);
+  second.mMarkerOffsets.push_back(1);
   first.Append(second);
   EXPECT_EQ(Read(first.mLineIndex), (Lines{{0, 1}, {4, 2}, {5, 3}}));
+  ASSERT_EQ(first.mMarkerOffsets.size(), 1u);
+  EXPECT_EQ(first.mMarkerOffsets[0], 5u) << "markers move with their code too";
 }
 
 std::unique_ptr<DebugSymbolEntry> Stored(const char* name, int32_t offset) {

@@ -191,6 +191,9 @@ void CGIA32::tac_Leave(const TacLine& line) {
   for (const LineIndex::Entry& entry : body->mLineIndex.mIndex) {
     mFunc->mLineIndex.AddEntry(entry.offset, entry.line);
   }
+  for (uint32_t offset : body->mMarkerOffsets) {
+    mFunc->mMarkerOffsets.push_back(offset + uint32_t(prologue));
+  }
   static_cast<CodeBuffer&>(*mFunc).Append(body->Data(), body->Length());
 
   const bool popsPointer = mStructReturn && (mOptions.mStructReturnPopsPointer & 1);
@@ -510,6 +513,7 @@ void CGIA32::tac_HandleException(const TacLine& line) {
     near = kStackDataStorage == caught->GetStorageClass() && FrameDisp(caught) >= INT16_MIN;
   }
   const uint32_t expectedCodeLength = CodeBufferLength() + 14;
+  mFunc->mMarkerOffsets.push_back(CodeBufferLength());
   ia32_Write32(kLandingMarker);
   ia32_Write16(near ? 0 : kLandingInEAX);
   ia32_Write16(uint16_t(near && caught != nilTacAddr ? FrameDisp(caught) : 0));
@@ -525,11 +529,13 @@ void CGIA32::tac_HandleException(const TacLine& line) {
 
 void CGIA32::tac_BeginTry(const TacLine&) {
   ia32_jmp_rel32(4);
+  mFunc->mMarkerOffsets.push_back(CodeBufferLength());
   ia32_Write32(kBeginTryMarker);
 }
 
 void CGIA32::tac_EndTry(const TacLine&) {
   ia32_jmp_rel32(4);
+  mFunc->mMarkerOffsets.push_back(CodeBufferLength());
   ia32_Write32(kEndTryMarker);
 }
 

@@ -293,6 +293,9 @@ TEST_F(CGIA32Test, TryMarkersAndLandingBlocksHaveTheirFixedLayout) {
   };
   ASSERT_GE(f.Length(), body + expected.size());
   EXPECT_EQ(std::vector<uint8_t>(f.Data() + body, f.Data() + body + expected.size()), expected);
+  // The markers are recorded where they lie in the finished function.
+  EXPECT_EQ(std::vector<uint32_t>(f.mMarkerOffsets.begin(), f.mMarkerOffsets.end()),
+            (std::vector<uint32_t>{body + 5, body + 14, body + 23}));
 }
 
 TEST_F(CGIA32Test, PointersAreReadAndWrittenAtConstantAndRegisterOffsets) {
