@@ -96,6 +96,11 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
 
   PendingAttributes attributes;
   StatementState statement;
+  // A member read on this line, given its scope and the attributes that stand before it.
+  const auto declared = [&](auto member) {
+    Declare(*member, statement.scope, attributes);
+    return member;
+  };
   for (;;) {
     switch (NextToken()) {
       case token::EndOfInput: ReportDeclarationError(); return type;
@@ -126,20 +131,14 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
         type->AddMethod(std::move(method));
         break;
       }
-      case token::Declare: {
-        std::unique_ptr<MethodSymbol> method = ParseExternalDeclaration(statement.soft);
-        Declare(*method, statement.scope, attributes);
-        type->AddMethod(std::move(method));
+      case token::Declare:
+        type->AddMethod(declared(ParseExternalDeclaration(statement.soft)));
         SkipRestOfLine();
         break;
-      }
-      case token::Property: {
-        std::unique_ptr<PropertySymbol> property =
-            ParsePropertyBlockDeclaration(type.get(), nullptr, statement.shared);
-        Declare(*property, statement.scope, attributes);
-        type->AddProperty(std::move(property));
+      case token::Property:
+        type->AddProperty(
+            declared(ParsePropertyBlockDeclaration(type.get(), nullptr, statement.shared)));
         break;
-      }
       case token::Dim:
         NextToken();
         if (!AtDeclaredName()) {
@@ -157,20 +156,14 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
       case token::Try:
       case token::Call:
       case token::AddressOf:
-      case token::WeakAddressOf: {
-        std::unique_ptr<PropertySymbol> property = ParsePropertyDeclaration();
-        Declare(*property, statement.scope, attributes);
-        type->AddProperty(std::move(property));
+      case token::WeakAddressOf:
+        type->AddProperty(declared(ParsePropertyDeclaration()));
         SkipRestOfLine();
         break;
-      }
-      case token::Const: {
-        std::unique_ptr<ConstantSymbol> constant = ParseConstantDeclaration();
-        Declare(*constant, statement.scope, attributes);
-        type->AddConstant(std::move(constant));
+      case token::Const:
+        type->AddConstant(declared(ParseConstantDeclaration()));
         SkipRestOfLine();
         break;
-      }
       case token::Event: {
         std::unique_ptr<MethodSymbol> event = ParseEventDeclaration();
         // Events are raised by their own class only, whatever scope is written.
@@ -179,25 +172,12 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
         SkipRestOfLine();
         break;
       }
-      case token::Delegate: {
-        std::unique_ptr<DelegateSymbol> delegate = ParseDelegateDeclaration();
-        Declare(*delegate, statement.scope, attributes);
-        type->AddType(std::move(delegate));
+      case token::Delegate:
+        type->AddType(declared(ParseDelegateDeclaration()));
         SkipRestOfLine();
         break;
-      }
-      case token::Structure: {
-        std::unique_ptr<StructureSymbol> structure = ParseStructureDeclaration();
-        Declare(*structure, statement.scope, attributes);
-        type->AddType(std::move(structure));
-        break;
-      }
-      case token::Enum: {
-        std::unique_ptr<EnumSymbol> enumeration = ParseEnumDeclaration();
-        Declare(*enumeration, statement.scope, attributes);
-        type->AddType(std::move(enumeration));
-        break;
-      }
+      case token::Structure: type->AddType(declared(ParseStructureDeclaration())); break;
+      case token::Enum: type->AddType(declared(ParseEnumDeclaration())); break;
       case token::Inherits:
         // A second Inherits line leaves the first superclass; the grammar reports it.
         if (type->GetSuperclass().IsNoType()) {
