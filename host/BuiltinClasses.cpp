@@ -25,9 +25,7 @@ struct DictionaryFields {
   std::vector<std::pair<ObjectRef, ObjectRef>>* mEntries;
 };
 
-struct VariantFields {
-  HostString mString;
-};
+using VariantFields = VariantValue;
 
 HostClass* gRuntimeException = nullptr;
 HostClass* gDictionary = nullptr;
@@ -141,6 +139,16 @@ HostObject NewStringVariant(HostString text) {
   AddReference(text);
   FieldsOf<VariantFields>(variant, gVariant).mString = text;
   return variant;
+}
+
+HostObject NewVariant(VariantKind kind, int64_t integer, double real) {
+  HostObject variant = NewObject(VariantClass());
+  FieldsOf<VariantFields>(variant, gVariant) = {nullptr, kind, integer, real};
+  return variant;
+}
+
+VariantValue* VariantContents(HostObject variant) {
+  return IsA(variant, VariantClass()) ? &FieldsOf<VariantFields>(variant, gVariant) : nullptr;
 }
 
 HostString VariantString(HostObject variant) {

@@ -19,8 +19,33 @@ HostClass* RuntimeExceptionClass();
 HostClass* DictionaryClassOfHost();
 HostClass* VariantClass();
 
+// What a Variant holds: a string, or a Boolean or number of the kind, in mInteger (a Currency as
+// its count of ten-thousandths, a Boolean as 0 or 1) or in mReal. A new Variant holds the empty
+// string.
+enum class VariantKind : int32_t {
+  kString,
+  kBoolean,
+  kInt32,
+  kUInt32,
+  kInt64,
+  kUInt64,
+  kSingle,
+  kDouble,
+  kCurrency,
+};
+struct VariantValue {
+  HostString mString;  // Owned, and only of a string.
+  VariantKind mKind;
+  int64_t mInteger;
+  double mReal;
+};
+
 // A new Variant that holds the string, with one reference for the caller.
 HostObject NewStringVariant(HostString text);
+// A new Variant that holds a value of the kind, with one reference for the caller.
+HostObject NewVariant(VariantKind kind, int64_t integer, double real);
+// Borrowed; null when the object is no Variant.
+VariantValue* VariantContents(HostObject variant);
 // Borrowed; null when the object is no Variant or holds no string.
 HostString VariantString(HostObject variant);
 

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "host/HostRuntime.h"
+#include "host/runtime/RuntimeRoutines.h"
 #include "support/Failure.h"
 #include "text/KORVstring.h"
 
@@ -25,8 +26,6 @@ void PluginRegisterClass(PluginClassRecord* record) {
 }
 
 HostClass* pluginObjectType(const char* name) { return name ? FindClass(name) : nullptr; }
-
-bool RuntimeObjectIsa(HostObject object, HostClass* type) { return IsA(object, type); }
 
 bool KORVinRuntime() { return Settings().mBuiltApplication; }
 
@@ -52,11 +51,6 @@ HostObject PluginNewInstance(const char* className) {
 
 void KORVLockObject(HostObject object) { LockObject(object); }
 void KORVUnlockObject(HostObject object) { UnlockObject(object); }
-
-void RuntimeRaiseException(HostObject exception) {
-  if (!KV_CHECK(exception)) return;
-  throw ScriptException(ObjectRef::Retain(exception));
-}
 
 HostString KORVBuildString(const char* bytes, int32_t length) {
   return Build(bytes, length, kEncodingUTF8);

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "host/HostRuntime.h"
+#include "host/runtime/RuntimeRoutines.h"
 #include "support/Failure.h"
 #include "text/KORVstring.h"
 
@@ -100,6 +101,7 @@ void* ScriptResolve(const char* name) {
   if (!name) return nullptr;
   auto found = services->find(name);
   if (found != services->end()) return found->second;
+  if (CodeAddress routine = RuntimeRoutine(name)) return routine;
   return LibraryEntry(name);
 }
 

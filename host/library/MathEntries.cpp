@@ -5,8 +5,8 @@
 #include <random>
 
 #include "host/library/LibraryEntries.h"
+#include "host/runtime/HostArrays.h"
 #include "platform/Clock.h"
-#include "support/Failure.h"
 
 namespace korvel::library {
 namespace {
@@ -86,14 +86,28 @@ double RuntimeMicroseconds() {
 
 int32_t RuntimeTicks() { return static_cast<int32_t>(TickCount()); }
 
-double RuntimeMax(double a, double b, ArrayObject*) {
-  NotBuiltYet("Max over a parameter array");
-  return std::max(a, b);
+namespace {
+
+// Over the two values and the Doubles of the parameter array, which may be nil.
+template <typename Better>
+double Extreme(double a, double b, ArrayObject* others, Better better) {
+  double extreme = better(b, a) ? b : a;
+  const int32_t last = others ? UpperBoundOf(others) : -1;
+  for (int32_t index = 0; index <= last; ++index) {
+    const double value = ElementOf<double>(others, index);
+    if (better(value, extreme)) extreme = value;
+  }
+  return extreme;
 }
 
-double RuntimeMin(double a, double b, ArrayObject*) {
-  NotBuiltYet("Min over a parameter array");
-  return std::min(a, b);
+}  // namespace
+
+double RuntimeMax(double a, double b, ArrayObject* others) {
+  return Extreme(a, b, others, [](double x, double y) { return x > y; });
+}
+
+double RuntimeMin(double a, double b, ArrayObject* others) {
+  return Extreme(a, b, others, [](double x, double y) { return x < y; });
 }
 
 }  // namespace korvel::library

@@ -185,7 +185,7 @@ struct ExceptionObject {
 // The subclasses of RuntimeException that the host defines and every script may name.
 inline constexpr const char* kScriptExceptionClasses[] = {
     "NilObjectException",    "OutOfBoundsException",   "IllegalCastException",
-    "TypeMismatchException", "StackOverflowException",
+    "TypeMismatchException", "StackOverflowException", "FunctionNotFoundException",
 };
 
 }  // namespace korvel

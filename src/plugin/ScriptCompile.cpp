@@ -95,7 +95,7 @@ std::unique_ptr<CompiledProgram> CompileScript(ScriptEngine& engine, int32_t lev
   if (!code.IsValid()) return nullptr;
   KV_ASSERT(code->IsLLVM());
   return CompiledProgram::Create(code.As<LLVMCodeStorage>(), level, EngineJitBindings(*entries),
-                                 &engine);
+                                 &engine, symbols.get());
 }
 
 void RunScript(ScriptEngine& engine, CompiledProgram& program) {

@@ -96,6 +96,7 @@ TEST_F(ScriptEventsTest, AZumiScriptReportsOneErrorAndOneWarningPerLineInARow) {
   EXPECT_EQ(warningLines, (std::vector<int32_t>{5, 7}));
 
   // A new compilation forgets the lines.
+  script.SetSource("");
   engine.Compile(kOptimizationLevelNone);
   engine.CompilerError(DiagnosticRecord(1, SourceRange::Line(4)));
   EXPECT_EQ(errorLines.size(), 4u);

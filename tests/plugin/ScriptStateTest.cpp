@@ -62,9 +62,8 @@ TEST_F(ScriptStateTest, ZumiScriptCompilerEventsLeaveTheStateAlone) {
   EXPECT_EQ(script.State(), kStateReady);
 }
 
-// What a handler meets when it changes the source or the context from inside the engine: an
-// event or a yield while compiling or running stands at the same place as the failure report
-// that the unbuilt compiler and runner make.
+// What a handler meets when it changes the source or the context from inside the engine: here
+// from the compiler error that the source gives, while the engine compiles, or runs.
 TEST_F(ScriptStateTest, SourceAndContextCannotChangeWhileTheEngineCompilesOrRuns) {
   struct Case {
     const char* flavour;
@@ -77,7 +76,7 @@ TEST_F(ScriptStateTest, SourceAndContextCannotChangeWhileTheEngineCompilesOrRuns
     script.SetSource("old");
     const ObjectRef context = NewInstance("Dictionary");
     std::optional<std::string> raised;
-    handler.onFailure = [&] {
+    script.OnCompilerError([&](const ScriptLocation&, int32_t, const ScriptDetails&) {
       // A nested Reset makes the state Ready, which alone would let the change through.
       script.Reset();
       try {
@@ -89,7 +88,8 @@ TEST_F(ScriptStateTest, SourceAndContextCannotChangeWhileTheEngineCompilesOrRuns
       } catch (const ScriptException& exception) {
         raised = ClassNameOf(exception.Exception());
       }
-    };
+      return false;
+    });
     if (c.duringRun) {
       script.Run();
     } else {

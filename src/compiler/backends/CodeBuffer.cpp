@@ -68,6 +68,11 @@ void RelocatableCodeBuffer::Append(const RelocatableCodeBuffer& other) {
     entry.mOffset += Length();
     mImports.push_back(entry);
   }
+  SimpleVector<uint32_t> markers = other.mMarkerOffsets;
+  for (uint32_t offset : markers) mMarkerOffsets.push_back(offset + Length());
+  SimpleVector<LineIndex::Entry> lines = other.mLineIndex.mIndex;
+  for (const LineIndex::Entry& entry : lines)
+    mLineIndex.AddEntry(entry.offset + Length(), entry.line);
   NamedCodeBuffer::Append(other.Data(), other.Length());
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "compiler/backends/DebuggerSymbols.h"
 #include "support/SimpleVector.h"
 #include "text/KORVstring.h"
 
@@ -84,7 +85,8 @@ class NamedCodeBuffer : public CodeBuffer {
   KORVstring mName;  // The function's link name.
 };
 
-// One function's code. Joining two functions keeps the imports of the second pointing at its code.
+// One function's code, with its line index. Joining two functions keeps the imports and the line
+// entries of the second pointing at its code.
 class RelocatableCodeBuffer : public NamedCodeBuffer {
  public:
   using NamedCodeBuffer::NamedCodeBuffer;
@@ -93,6 +95,11 @@ class RelocatableCodeBuffer : public NamedCodeBuffer {
   // A plain append would lose the other's imports.
   void Append(const CodeBuffer& other) = delete;
   void Append(const RelocatableCodeBuffer& other);
+
+  LineIndex mLineIndex;
+  // Where the exception marker words lie, in code order, so that no one searches the bytes for
+  // them: a constant can look like a marker.
+  SimpleVector<uint32_t> mMarkerOffsets;
 };
 
 }  // namespace korvel

@@ -5,7 +5,9 @@
 namespace korvel {
 
 SmartRef<RelocatableCodeBuffer> MachineCodeStorage::AddCodeBuffer() const {
-  return SmartRef(std::make_unique<RelocatableCodeBuffer>(Target().IsBigEndian()));
+  auto buffer = std::make_unique<RelocatableCodeBuffer>(Target().IsBigEndian());
+  buffer->mLineIndex.mUnitName = mUnitName;
+  return SmartRef(std::move(buffer));
 }
 
 }  // namespace korvel

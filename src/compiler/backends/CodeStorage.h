@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "compiler/backends/CodeBuffer.h"
+#include "compiler/backends/DebuggerSymbols.h"
 #include "compiler/core/types/BuildTarget.h"
 #include "support/SimpleVector.h"
 #include "support/SmartRef.h"
@@ -51,6 +52,8 @@ class MachineCodeStorage final : public CodeStorage {
   SimpleVector<SmartRef<RelocatableCodeBuffer>> mFunctions;
   // The link name of every global variable that the code loads, with its storage size.
   StringMap<int32_t> mGlobalVariables;
+  // Filled by the compiler driver when debug symbols are asked for.
+  DebugData mDebugData;
 };
 
 }  // namespace korvel

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "compiler/backends/ia32/MachineCodeOptions.h"
 #include "compiler/core/context/PragmaState.h"
 #include "compiler/core/types/BuildTarget.h"
 #include "support/SimpleVector.h"
@@ -12,11 +13,6 @@
 namespace korvel {
 
 class ErrorListener;
-
-// Handed to the IA-32 back end as they stand.
-struct MachineCodeOptions {
-  bool mUseSSE2FloatingPointMath = false;
-};
 
 class CompileOptions {
   static constexpr uint32_t kQtyIntrinsicNames = 166;

@@ -1,6 +1,9 @@
 #include "compiler/driver/Compiler.h"
 
 #include "compiler/backends/CodeGenerator.h"
+#include "compiler/backends/CodeStorage.h"
+#include "compiler/backends/DebuggerSymbolFactory.h"
+#include "compiler/backends/ia32/CGIA32.h"
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/symbols/ModuleSymbol.h"
@@ -27,10 +30,11 @@ std::unique_ptr<CodeGenerator> NewBackEnd(const CompileOptions& options) {
     KV_ASSERT(!"This build has no LLVM back end.");
 #endif
   }
-  KV_ASSERT(options.mBuildTarget.Arch() == kI386 and
+  KV_ASSERT(options.mBuildTarget.Arch() == kI386 or
             !"Unsupported target/codegenerator combination.");
-  NotBuiltYet("the IA-32 back end");
-  return nullptr;
+  auto generator = std::make_unique<CGIA32>(options.mBuildTarget);
+  generator->SetOptions(options.mMachineCodeOptions, options.mIntrinsicNames);
+  return generator;
 }
 
 void CopyNames(const StringMap<KORVstring>& names, StringMap<KORVstring>& into) {
@@ -71,7 +75,10 @@ SmartRef<CodeStorage> GenerateProgram(const CompileOptions& options, SrcContext&
   CopyNames(context.mInitializerNames, storage->mInitializerNames);
   CopyNames(context.mFinalizerNames, storage->mFinalizerNames);
   if (storage->IsMachineCode()) {
-    if (options.mDebugSymbols) NotBuiltYet("the debugger records of local symbols");
+    if (options.mDebugSymbols) {
+      CopyLocalSymbolsToDebugData(context.mUnitName, *context.ScopeRegistryHandle(),
+                                  static_cast<MachineCodeStorage&>(*storage).mDebugData);
+    }
     if (!options.mNoMainProgram) NotBuiltYet("the debugger records of global symbols");
   }
   return storage;

@@ -119,6 +119,7 @@ std::unique_ptr<MethodSymbol> DeclarationReader::ParseExternalDeclaration(bool s
   auto method = std::make_unique<MethodSymbol>(ParseDeclarationName());
   KORVstring linkText = method->Name();
   method->SetExternal(true);
+  method->MarkAsDeclare();
   if (soft) method->SetDispatchMethod(MethodSymbol::WeakLinked);
 
   if (NextToken() == token::Lib) {

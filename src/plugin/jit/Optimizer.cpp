@@ -3,11 +3,13 @@
 #include <llvm/Passes/PassBuilder.h>
 
 #include "abi/Intrinsics.h"
+#include "compiler/backends/llvm/Devirtualizer.h"
 #include "plugin/jit/YieldThrottlePass.h"
 
 namespace korvel {
 
-void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machine) {
+void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machine,
+                    const GlobalSymbolTable* classes) {
   llvm::LoopAnalysisManager loops;
   llvm::FunctionAnalysisManager functions;
   llvm::CGSCCAnalysisManager calls;
@@ -27,6 +29,7 @@ void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machin
 
   llvm::ModulePassManager pipeline = builder.buildPerModuleDefaultPipeline(
       high ? llvm::OptimizationLevel::O3 : llvm::OptimizationLevel::O1);
+  if (classes) AddDevirtualizer(pipeline, *classes);
   pipeline.addPass(YieldThrottlePass(IntrinsicLinkName(Intrinsic::KORVYieldToKV)));
   pipeline.run(module, modules);
 }

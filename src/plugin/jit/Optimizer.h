@@ -8,9 +8,12 @@ class TargetMachine;
 
 namespace korvel {
 
-// The standard pipeline, at its lightest for Low and its fullest for High, with the inliner, and
-// then the yield throttle. The target machine, which may be null, tells the pipeline the costs of
-// the machine that the code is for.
-void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machine);
+class GlobalSymbolTable;
+
+// The standard pipeline, at its lightest for Low and its fullest for High, with the inliner; then
+// the devirtualizer, given the classes (which may be null); then the yield throttle. The target
+// machine, which may be null, tells the pipeline the costs of the machine that the code is for.
+void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machine,
+                    const GlobalSymbolTable* classes);
 
 }  // namespace korvel

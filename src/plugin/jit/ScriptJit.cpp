@@ -160,15 +160,17 @@ class YieldingWork : public WorkerThread {
 
 class OptimizeThread final : public YieldingWork {
  public:
-  OptimizeThread(llvm::Module& module, bool high, llvm::TargetMachine* machine)
-      : mModule(module), mHigh(high), mMachine(machine) {}
+  OptimizeThread(llvm::Module& module, bool high, llvm::TargetMachine* machine,
+                 const GlobalSymbolTable* classes)
+      : mModule(module), mHigh(high), mMachine(machine), mClasses(classes) {}
 
  private:
-  void Work() override { OptimizeModule(mModule, mHigh, mMachine); }
+  void Work() override { OptimizeModule(mModule, mHigh, mMachine, mClasses); }
 
   llvm::Module& mModule;
   bool mHigh;
   llvm::TargetMachine* mMachine;
+  const GlobalSymbolTable* mClasses;
 };
 
 // Translates the whole module, which "% main" reaches.
@@ -241,7 +243,8 @@ CompiledProgram::~CompiledProgram() = default;
 
 std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCodeStorage>& code,
                                                          int32_t level, const JitBindings& bindings,
-                                                         ErrorListener* listener) {
+                                                         ErrorListener* listener,
+                                                         const GlobalSymbolTable* classes) {
   if (!KV_CHECK(code.IsValid() and code->Module() and code->Context(), "module")) return nullptr;
   llvm::Module& module = *code->Module();
   if (!KV_CHECK(module.getFunction(kMainName), "main")) return nullptr;
@@ -258,7 +261,7 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
   KeepFramePointers(module);
   if (level > 0) {
     auto machine = machineBuilder->createTargetMachine();
-    OptimizeThread optimize(module, level == 2, machine ? machine->get() : nullptr);
+    OptimizeThread optimize(module, level == 2, machine ? machine->get() : nullptr, classes);
     if (!machine) llvm::consumeError(machine.takeError());
     optimize.Await(bindings.mYield);
   }

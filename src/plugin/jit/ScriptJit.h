@@ -15,6 +15,8 @@
 
 namespace korvel {
 
+class GlobalSymbolTable;
+
 class ErrorListener;
 class LLVMCodeStorage;
 class JitEngine;
@@ -49,10 +51,12 @@ class CompiledProgram {
   // translates lazily, on the first call of Main; levels 1 and 2 optimise and translate at once,
   // each on a worker thread while the calling thread yields. A name that the module uses and that
   // is not bound is error BackendFailed to the listener (which may be null), with the name; the
-  // answer is then null, as it is after an internal failure.
+  // answer is then null, as it is after an internal failure. The classes, which may be null, let
+  // the optimiser call directly what no subclass overrides; they are needed only during Create.
   static std::unique_ptr<CompiledProgram> Create(const SmartRef<LLVMCodeStorage>& code,
                                                  int32_t level, const JitBindings& bindings,
-                                                 ErrorListener* listener);
+                                                 ErrorListener* listener,
+                                                 const GlobalSymbolTable* classes = nullptr);
   CompiledProgram(const CompiledProgram&) = delete;
   CompiledProgram& operator=(const CompiledProgram&) = delete;
   ~CompiledProgram();

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "compiler/backends/CodeStorage.h"
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
@@ -95,6 +96,23 @@ TEST_F(CompilerTest, TheIA32BackEndRefusesAnotherMachine) {
         GenerateProgram(options, *context, symbols);
       },
       "Unsupported target/codegenerator combination");
+}
+
+TEST_F(CompilerTest, A32BitTargetGetsMachineCodeWithTheListenerAttached) {
+  options.mUseLLVM = false;
+  options.mBuildTarget = BuildTarget(kI386, 2);
+  options.mDebugSymbols = true;
+  options.mNoMainProgram = true;
+  std::unique_ptr<SrcContext> context = CreateCompileContext(options, KORVstring("Unit"));
+  AddMain(*context);
+  SmartRef<CodeStorage> code = GenerateProgram(options, *context, symbols);
+  ASSERT_TRUE(code.IsValid());
+  ASSERT_TRUE(code->IsMachineCode());
+  const auto& machine = static_cast<const MachineCodeStorage&>(*code);
+  EXPECT_EQ(machine.mUnitName.View(), "Unit");
+  ASSERT_EQ(machine.mFunctions.size(), 1u);
+  EXPECT_EQ(machine.mFunctions[0]->mName.View(), "% main");
+  EXPECT_EQ(machine.mFunctions[0]->Data()[0], 0x55) << "PUSH EBP";
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 //   must be bound to a run-time string record of its text), "__kv_exception_personality" and
 //   "__kv_take_current_exception", which takes the exception pointer that a landing pad
 //   receives and answers the script's exception object. LLVM adds the C library's memory and
-//   math routines.
+//   math routines. After the devirtualizer (Devirtualizer.h), also the link names of the methods
+//   that it made direct callees and that the module does not define: methods of the host's classes.
 // - Every landing pad catches all (a null type), so that the personality decides.
 // - A structure result travels through a hidden first parameter, and a structure parameter is
 //   copied by the call; Booleans and small integers are zero- or sign-extended as in C.

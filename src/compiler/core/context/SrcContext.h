@@ -74,6 +74,8 @@ class SrcContext final : public LiteralTable {
   TacAddr* NamedLabel(const KORVstring& name);
   // The label must have been named; a second placing is the caller's to report.
   void MarkLabelDefined(const KORVstring& name);
+  // Whether the label has been placed in the current method or main program.
+  bool LabelIsDefined(const KORVstring& name) const { return mLabels->defined.HasEntry(name); }
   // Error 168 for each label named but not placed, in the order first named.
   void ReportUndefinedLabels(const SourceRange& range);
   // A method body gets fresh labels; at its end, its unplaced labels are reported and those of

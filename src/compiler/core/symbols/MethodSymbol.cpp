@@ -25,7 +25,7 @@ void ParameterDefaultValue::SetType(const IRDataType& type) {
 KORVstring ParameterDefaultValue::toString() const { return mValue ? mValue->toString() : "0"; }
 
 std::unique_ptr<ParameterDefaultValue> ParameterDefaultValue::Clone() const {
-  if (!mValue) return nullptr;
+  if (!mValue) return std::make_unique<ParameterDefaultValue>(mStoredValue, mStoredType);
   return std::make_unique<ParameterDefaultValue>(mValue->Clone());
 }
 
@@ -119,7 +119,8 @@ MethodSymbol::MethodSymbol(const MethodSymbol& original, SourceUnitDependencyLin
       mDispatchMethod(original.mDispatchMethod),
       mSlot(original.mSlot),
       mLibrary(original.mLibrary ? original.mLibrary->Clone() : nullptr),
-      mExternal(original.mExternal) {
+      mExternal(original.mExternal),
+      mIsDeclare(original.mIsDeclare) {
   KV_CHECK(not mReturnType.Declaration());
   for (const std::unique_ptr<ParameterSymbol>& parameter : original.mParameters) {
     mParameters.push_back(CloneSymbol(*parameter, sourceUnit));

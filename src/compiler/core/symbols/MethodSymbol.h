@@ -29,7 +29,7 @@ class ParameterDefaultValue {
   bool IsLiteral() const { return mValue and mValue->IsLiteral(); }
   // The term's text, or "0" without a term.
   KORVstring toString() const;
-  // Null for a holder without a term.
+  // A holder without a term keeps its stored value: the host's hidden arguments are such.
   std::unique_ptr<ParameterDefaultValue> Clone() const;
 
   std::unique_ptr<ConstantTerm> mValue;
@@ -136,6 +136,10 @@ class MethodSymbol final : public MemberSymbol {
   // Set by the flag, or by a library term.
   bool External() const { return mExternal or mLibrary; }
   void SetExternal(bool state);
+  // Written in the script as a Declare, rather than offered by the host: what a sandboxed script
+  // may not call.
+  bool IsDeclare() const { return mIsDeclare; }
+  void MarkAsDeclare() { mIsDeclare = true; }
 
   bool IsInstanceMethod() const;
   bool IsExtensionMethod() const;
@@ -152,6 +156,7 @@ class MethodSymbol final : public MemberSymbol {
   uint32_t mSlot = 0;
   std::unique_ptr<ConstantTerm> mLibrary;
   bool mExternal = false;
+  bool mIsDeclare = false;
 };
 
 bool MatchesCallForm(const MethodSymbol* method, CallForm form);

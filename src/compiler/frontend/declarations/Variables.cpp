@@ -118,8 +118,9 @@ SemBase* DeclareOneVar(SemBase* name, SemBase* bounds, SemBase* typeValue, SemBa
     CheckDeprecation(declaration, typeValue->GetSourceRange());
   }
   AddDeclaredName(name, VariableSymbol::kLocalVariable);
-  SemBase* reference = CompileLookup(name, nullptr, nullptr, kOptionalFunctionResult,
-                                     ErrorCode::UndefinedIdentifier, false);
+  // A name refused already (a reserved word) has no variable, and needs no second report.
+  SemBase* reference =
+      CompileLookup(name, nullptr, nullptr, kOptionalFunctionResult, kNoPendingError, false);
   SemBase* value = initialValue;
   if (!value and bounds) value = AllocateNewArray(bounds, typeValue);
   SemBase* result = reference;

@@ -1,22 +1,339 @@
 #include "compiler/frontend/expressions/Lookup.h"
 
+#include "compiler/core/context/SemBase.h"
+#include "compiler/core/context/SrcContext.h"
+#include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/core/symbols/ClassSymbol.h"
+#include "compiler/core/symbols/ConstantSymbol.h"
+#include "compiler/core/symbols/KnownNames.h"
+#include "compiler/core/symbols/LocalSymbolTable.h"
+#include "compiler/core/symbols/MethodSymbol.h"
+#include "compiler/core/symbols/ModuleSymbol.h"
+#include "compiler/core/symbols/PropertySymbol.h"
+#include "compiler/core/symbols/Scopes.h"
+#include "compiler/core/symbols/TypeSymbol.h"
+#include "compiler/frontend/expressions/Assignment.h"
+#include "compiler/frontend/expressions/Calls.h"
+#include "compiler/frontend/expressions/Objects.h"
+#include "compiler/frontend/expressions/Overloads.h"
 #include "support/Failure.h"
 
 namespace korvel {
 
-SemBase* CompileLookup(SemBase*, SemBase*, SemBase*, ResultUsage, ErrorCode, bool) {
-  NotBuiltYet("CompileLookup");
+namespace {
+
+SemCode* EmptyCode() { return NewSemCode(IRDataType(), nullptr); }
+
+// What a failed lookup leaves, so that the analysis can go on.
+SemBase* Placeholder(ResultUsage usage) {
+  return NewSemCode(usage == kRequireFunctionResult ? IRDataType(kSInt32Type) : IRDataType(),
+                    nullptr);
+}
+
+CallForm FormFor(SemBase* value) { return value ? kAssignmentCall : kPlainCall; }
+
+// The arguments of an assignment-form call end with the value assigned; the caller's list stays
+// as it was.
+SemBase* CallArguments(SemBase* arguments, SemBase* value) {
+  if (!value) return arguments;
+  return AppendSem(arguments ? arguments->Clone() : nullptr, value);
+}
+
+// Whether a subscript list may follow a value of the type: an array, or an object whose class
+// has a subscript operator that takes these arguments.
+bool AcceptsSubscripts(const IRDataType& type, SemBase* arguments, SemBase* value) {
+  if (!arguments or type.IsArray()) return true;
+  DeclarationSymbol* declaration = type.Declaration();
+  if (type.GetMainType() != kObjectType or !declaration or !declaration->IsA(Symbol::kClass)) {
+    return false;
+  }
+  const MethodList operators =
+      static_cast<ClassSymbol*>(declaration)
+          ->LookupMethods(WellKnownName(KnownName::OperatorSubscript), FormFor(value));
+  if (IsEmpty(operators)) return false;
+  return SelectAppropriateVariant(operators, type, CallArguments(arguments, value),
+                                  value ? kProhibitFunctionResult : kRequireFunctionResult,
+                                  nullptr) != nullptr;
+}
+
+// Reads or writes the value of a variable or stored property, or one element of it.
+SemBase* AccessStorage(SemBase* storage, SemBase* arguments, SemBase* value) {
+  if (arguments) {
+    // NotBuiltYet: elements of arrays and subscript operators (GetArrayElement,
+    // SetArrayElementValue).
+    NotBuiltYet("subscripted access");
+    return value ? EmptyCode() : NewSemCode(storage->GetType().AsElement(), nullptr);
+  }
+  if (!value) return storage;
+  SemCode* code = EmptyCode();
+  AssignToSymbol(storage->GetAddr(), value, code);
+  return code;
+}
+
+// The rules that every property shares; null with a refusal, or the storage to access, or (for a
+// computed property) the access itself.
+SemBase* AccessProperty(PropertySymbol* property, SemBase* storage, SemBase* arguments,
+                        SemBase* value, ResultUsage usage, ErrorCode* failure) {
+  if (!AcceptsSubscripts(property->GetType(), arguments, value)) {
+    *failure = ErrorCode::SubscriptNonArray;
+    return nullptr;
+  }
+  if (usage == kProhibitFunctionResult and !value) {
+    *failure = ErrorCode::CallNonFunction;
+    return nullptr;
+  }
+  if (property->mCustomAccessors) {
+    // NotBuiltYet: the accessor calls of computed properties (CallPropertyGetter and the rest).
+    NotBuiltYet("computed properties");
+    return value ? EmptyCode() : NewSemCode(property->GetType(), nullptr);
+  }
+  return AccessStorage(storage, arguments, value);
+}
+
+bool InSharedPropertyAccessor() { return gContext->blocks.CurrentProperty() != nullptr; }
+
+ModuleSymbol* CurrentGlobal() {
+  GlobalSymbolTable* global = gContext->blocks.CurrentGlobalTable();
+  return global ? static_cast<ModuleSymbol*>(global) : gContext->blocks.CurrentModule();
+}
+
+// The type that a name stands for, or kNoType: a built-in name, else a type declared in the
+// module being compiled, its parents or the global table.
+IRDataType TypeNamed(const KORVstring& name) {
+  const IRDataType builtIn = TypeFromName(name);
+  if (builtIn.IsResolved()) return builtIn;
+  for (const MemberSymbol* scope :
+       {static_cast<const MemberSymbol*>(gContext->blocks.CurrentModule()),
+        static_cast<const MemberSymbol*>(CurrentGlobal())}) {
+    if (!scope) continue;
+    if (const TypeSymbol* type = scope->LookupType(name)) return type->InstanceType();
+  }
+  return IRDataType();
+}
+
+}  // namespace
+
+bool IsInstanceContext() {
+  if (const MethodSymbol* method = gContext->blocks.CurrentMethod()) {
+    return method->IsInstanceMethod();
+  }
+  const PropertySymbol* property = gContext->blocks.CurrentProperty();
+  return !(gContext->blocks.CurrentClass() and property and property->IsShared());
+}
+
+SemBase* AccessLocalVariable(SemBase* variable, SemBase* arguments, SemBase* value,
+                             ResultUsage usage, ErrorCode* failure) {
+  if (!KV_CHECK(variable, "variable") or !KV_CHECK(failure, "ifFailedErr")) return nullptr;
+  if (!AcceptsSubscripts(variable->GetType(), arguments, value)) {
+    *failure = ErrorCode::SubscriptNonArray;
+    return nullptr;
+  }
+  if (usage == kProhibitFunctionResult and !value) {
+    *failure = ErrorCode::CallNonFunction;
+    return nullptr;
+  }
+  return AccessStorage(variable, arguments, value);
+}
+
+SemBase* AccessConstant(SemBase* identifier, ConstantSymbol* constant, SemBase* arguments,
+                        SemBase* value, ResultUsage usage, ErrorCode* failure) {
+  if (!KV_CHECK(identifier, "identifier") or !KV_CHECK(failure, "ifFailedErr")) return nullptr;
+  if (value) {
+    *failure = ErrorCode::AssignToReadOnlyProperty;
+  } else if (arguments) {
+    *failure = ErrorCode::TooManyParameters;
+  } else if (usage == kProhibitFunctionResult) {
+    *failure = ErrorCode::CallNonFunction;
+  } else {
+    TacAddr* literal = gContext->GetTypedLiteral(constant->GetValue(), constant->GetType());
+    if (!KV_CHECK(literal, "val")) return nullptr;
+    return NewSemValue(literal, &identifier->GetSourceRange());
+  }
   return nullptr;
 }
 
-SemBase* CompileScopeLookup(SemBase*, SemBase*, SemBase*, SemBase*, ResultUsage) {
-  NotBuiltYet("CompileScopeLookup");
-  return nullptr;
+SemBase* AccessSelfProperty(PropertySymbol* property, const SourceRange& range, SemBase* arguments,
+                            SemBase* value, ResultUsage usage, ErrorCode* failure) {
+  if (!KV_CHECK(failure, "ifFailedErr")) return nullptr;
+  if (property->IsShared()) {
+    return AccessModuleProperty(property, range, arguments, value, usage, failure);
+  }
+  if (!IsInstanceContext()) {
+    Error(InSharedPropertyAccessor()
+              ? ErrorCode::CantAccessInstancePropertyFromSharedPropertyAccessor
+              : ErrorCode::CantAccessInstancePropertyFromSharedMethod,
+          range);
+    SemCode* nothing = EmptyCode();
+    nothing->SetSourceRange(SourceRange());
+    return nothing;
+  }
+  SemBase* storage =
+      NewSemValue(gContext->GetSymbolRefOperand(property->GetType(), property->GetLinkName(),
+                                                static_cast<int32_t>(property->mStorageOffset)),
+                  &range);
+  return AccessProperty(property, storage, arguments, value, usage, failure);
+}
+
+SemBase* AccessModuleProperty(PropertySymbol* property, const SourceRange& range,
+                              SemBase* arguments, SemBase* value, ResultUsage usage,
+                              ErrorCode* failure) {
+  if (!KV_CHECK(failure, "ifFailedErr")) return nullptr;
+  TacAddr* address = gContext->GetSymbolRefOperand(property->GetType(), property->GetLinkName());
+  if (!KV_CHECK(address, "propAddr")) return nullptr;
+  return AccessProperty(property, NewSemValue(address, &range), arguments, value, usage, failure);
+}
+
+SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, ResultUsage usage,
+                       ErrorCode pendingError, bool afterCall) {
+  if (!KV_CHECK(gContext and gContext->mSymbols, "gContext->mSymbols") or
+      !KV_CHECK(name, "identifier")) {
+    return Placeholder(usage);
+  }
+  KV_CHECK(!value or usage == kProhibitFunctionResult,
+           "kProhibitFunctionResult == shouldHaveResult");
+  const KORVstring text = name->toString();
+  const SourceRange& range = name->GetSourceRange();
+  ErrorCode pending = pendingError;
+  const CallForm form = FormFor(value);
+  SemBase* callArguments = CallArguments(arguments, value);
+
+  // The local tables: a method's, and at the top level those of the blocks that declare their
+  // own variables (For, Catch, Static); a top-level Dim is a global member.
+  if (SemBase* variable = FindLocalSymbol(name, true)) {
+    if (SemBase* access = AccessLocalVariable(variable, arguments, value, usage, &pending)) {
+      return access;
+    }
+  }
+  if (ConstantSymbol* constant = gContext->mSymbols->LookupLocalConstant(text)) {
+    if (SemBase* access = AccessConstant(name, constant, arguments, value, usage, &pending)) {
+      return access;
+    }
+  }
+  const MethodList local = gContext->mSymbols->CollectMethods(text, form);
+  if (!IsEmpty(local)) {
+    if (MethodSymbol* method =
+            SelectAppropriateVariant(local, IRDataType(), callArguments, usage, &pending)) {
+      return CompileCall(method, nullptr, callArguments);
+    }
+    if (pending == ErrorCode{0}) pending = ErrorCode::IncompatibleParameterList;
+  }
+
+  if (ClassSymbol* cls = gContext->blocks.CurrentClass()) {
+    if (PropertySymbol* property = cls->LookupProperty(text)) {
+      if (SemBase* access =
+              AccessSelfProperty(property, range, arguments, value, usage, &pending)) {
+        CheckDeprecation(property, range);
+        return access;
+      }
+    }
+    if (ConstantSymbol* constant = cls->LookupConstant(text)) {
+      if (SemBase* access = AccessConstant(name, constant, arguments, value, usage, &pending)) {
+        CheckDeprecation(constant, range);
+        return access;
+      }
+    }
+    MethodList candidates = cls->LookupMethods(text, form);
+    if (!value) {
+      if (MethodSymbol* event = cls->LookupEvent(text)) AppendMethod(candidates, event);
+    }
+    if (!IsEmpty(candidates)) {
+      const bool instance = IsInstanceContext();
+      SemBase* self = instance ? CompileSelf() : nullptr;
+      const IRDataType baseType = self ? self->GetType() : IRDataType();
+      if (MethodSymbol* method =
+              SelectAppropriateVariant(candidates, baseType, callArguments, usage, &pending)) {
+        CheckDeprecation(method, range);
+        return CompileCall(method, self, callArguments);
+      }
+      // Shared code names an instance method: say so, rather than that the name is unknown.
+      ErrorCode ignored{0};
+      const MethodSymbol* unreachable =
+          instance ? nullptr
+                   : SelectAppropriateVariant(candidates, cls->InstanceType(), callArguments, usage,
+                                              &ignored);
+      if (unreachable and (unreachable->IsInstanceMethod() or
+                           unreachable->GetDispatchMethod() == MethodSymbol::Event)) {
+        Error(InSharedPropertyAccessor()
+                  ? ErrorCode::CantAccessInstanceMethodFromSharedPropertyAccessor
+                  : ErrorCode::CantAccessInstanceMethodFromSharedMethod,
+              range);
+        SemCode* nothing = EmptyCode();
+        nothing->SetSourceRange(SourceRange());
+        return nothing;
+      }
+    }
+  }
+
+  ModuleSymbol* module = gContext->blocks.CurrentModule();
+  if (module) {
+    if (PropertySymbol* property = module->LookupProperty(text)) {
+      if (SemBase* access =
+              AccessModuleProperty(property, range, arguments, value, usage, &pending)) {
+        CheckDeprecation(property, range);
+        return access;
+      }
+    }
+    if (ConstantSymbol* constant = module->LookupConstant(text)) {
+      if (SemBase* access = AccessConstant(name, constant, arguments, value, usage, &pending)) {
+        CheckDeprecation(constant, range);
+        return access;
+      }
+    }
+    const MethodList methods = module->LookupMethodsRecursive(text, form);
+    if (!IsEmpty(methods)) {
+      if (MethodSymbol* method =
+              SelectAppropriateVariant(methods, IRDataType(), callArguments, usage, &pending)) {
+        CheckDeprecation(method, range);
+        return CompileCall(method, nullptr, callArguments);
+      }
+    }
+  }
+
+  if (!value) {
+    const IRDataType type = TypeNamed(text);
+    if (!type.IsNoType()) {
+      if (usage == kProhibitFunctionResult) {
+        pending = ErrorCode::CantIgnoreFunctionResult;
+      } else if (arguments) {
+        return CompileTypecast(type, arguments, range);
+      } else if (afterCall) {
+        pending = ErrorCode::IllegalUseOfCall;
+      } else {
+        name->SetType(type);
+        return name;
+      }
+    }
+    if (ModuleSymbol* named = CurrentGlobal() ? CurrentGlobal()->LookupModule(text) : nullptr) {
+      CheckDeprecation(named, range);
+      if (arguments) {
+        pending = ErrorCode::TooManyParameters;
+      } else if (usage == kProhibitFunctionResult) {
+        pending = ErrorCode::CantIgnoreFunctionResult;
+      } else if (afterCall) {
+        pending = ErrorCode::IllegalUseOfCall;
+      } else {
+        return SemName::New(named);
+      }
+    } else if (text == "UBound") {
+      // NotBuiltYet: the bound of an array (CompileUBoundFunction).
+      NotBuiltYet("UBound");
+      return NewSemCode(IRDataType(kSInt32Type), nullptr);
+    } else if (afterCall and pending == ErrorCode{0}) {
+      pending = ErrorCode::IllegalUseOfCall;
+    }
+  }
+  // The caller asked to hear of nothing, and has the miss.
+  if (pending == kNoPendingError) return nullptr;
+  Error(pending, range);
+  return Placeholder(usage);
 }
 
 SemBase* CompileSelf() {
-  NotBuiltYet("CompileSelf");
-  return nullptr;
+  // The receiver is the method's implicit parameter.
+  SemBase* self = FindLocalSymbol(NewSemIdentifier(WellKnownName(KnownName::Self)), true);
+  if (self) return self;
+  ErrorAtCurrentLine(ErrorCode::UndefinedIdentifier);
+  return Placeholder(kRequireFunctionResult);
 }
 
 SemBase* CompileMe() {

@@ -7,7 +7,10 @@
 
 namespace korvel {
 
+class ConstantSymbol;
+class PropertySymbol;
 class SemBase;
+struct SourceRange;
 
 // Whether the name or call must yield a value.
 enum ResultUsage : int32_t {
@@ -19,12 +22,32 @@ enum ResultUsage : int32_t {
 // The error of a lookup that finds nothing, when none is pending.
 inline constexpr ErrorCode kNoPendingError = ErrorCode{0};
 
-// A name that stands alone; the value is the one assigned, or null.
+// A name that stands alone; the value is the one assigned, or null. A miss reports the pending
+// error, or the refusal met on the way, and answers a placeholder; with no error pending and no
+// refusal met, outside a Call statement, it reports nothing and answers null.
 SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, ResultUsage usage,
                        ErrorCode pendingError, bool afterCall);
 // A member of the object's value.
 SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, SemBase* value,
                             ResultUsage usage);
+// Inside a method, whether it has a receiver; outside one, false only within a shared property of
+// a class.
+bool IsInstanceContext();
+
+// The accessors of what a name found: each answers the access, or null with its refusal in
+// failure, which must be given. The arguments are subscripts; a value makes an assignment.
+SemBase* AccessLocalVariable(SemBase* variable, SemBase* arguments, SemBase* value,
+                             ResultUsage usage, ErrorCode* failure);
+SemBase* AccessConstant(SemBase* identifier, ConstantSymbol* constant, SemBase* arguments,
+                        SemBase* value, ResultUsage usage, ErrorCode* failure);
+// A property of the class being compiled.
+SemBase* AccessSelfProperty(PropertySymbol* property, const SourceRange& range, SemBase* arguments,
+                            SemBase* value, ResultUsage usage, ErrorCode* failure);
+// A property of a module, or a shared property of a class.
+SemBase* AccessModuleProperty(PropertySymbol* property, const SourceRange& range,
+                              SemBase* arguments, SemBase* value, ResultUsage usage,
+                              ErrorCode* failure);
+
 SemBase* CompileSelf();
 SemBase* CompileMe();
 SemBase* CompileSuper(SemBase* keyword);

@@ -101,9 +101,4 @@ SemBase* CompileAddressOf(SemBase*, SemBase*, bool) {
   return nullptr;
 }
 
-SemBase* BuildArrayFromArguments(SemBase*, const IRDataType&) {
-  NotBuiltYet("BuildArrayFromArguments");
-  return nullptr;
-}
-
 }  // namespace korvel

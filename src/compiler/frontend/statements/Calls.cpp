@@ -1,13 +1,15 @@
 #include "compiler/frontend/statements/Calls.h"
 
 #include "compiler/core/context/SemBase.h"
+#include "compiler/core/diagnostics/Diagnostics.h"
 #include "support/Failure.h"
 
 namespace korvel {
 
-SemBase* CompileCallStatement(SemBase*) {
-  NotBuiltYet("CompileCallStatement");
-  return nullptr;
+SemBase* CompileCallStatement(SemBase* call) {
+  if (call and call->Code() and !call->Code()->IsEmpty()) return call;
+  Error(ErrorCode::CallNonFunction, call ? call->GetSourceRange() : SourceRange());
+  return NewSemCode(IRDataType(), nullptr);
 }
 
 SemBase* CompileRedim(SemBase*, SemBase*) {
@@ -17,11 +19,6 @@ SemBase* CompileRedim(SemBase*, SemBase*) {
 
 SemBase* CompileAddRemoveHandler(SemBase*, SemBase*, SemBase*, bool) {
   NotBuiltYet("CompileAddRemoveHandler");
-  return nullptr;
-}
-
-SemBase* CompileRaiseEvent(SemBase*, SemBase*, ResultUsage) {
-  NotBuiltYet("CompileRaiseEvent");
   return nullptr;
 }
 

@@ -1,56 +1,157 @@
 #include "compiler/frontend/statements/Conditionals.h"
 
 #include "compiler/core/context/SemBase.h"
+#include "compiler/core/context/SrcContext.h"
+#include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/statements/Blocks.h"
 #include "support/Failure.h"
 
 namespace korvel {
 
+namespace {
+
+SemCode* EmptyCode() { return NewSemCode(IRDataType(), nullptr); }
+
+// Moves the condition's code into code and answers its value as a Boolean.
+SemBase* AsBoolean(SemBase* condition, SemCode* code) {
+  return CompileRefAs(condition, IRDataType(kBooleanType), code);
+}
+
+void AppendIfCode(SemCode* code, SemBase* part) {
+  if (part and part->Code()) code->Append(part);
+}
+
+}  // namespace
+
+SemBase* CompileCondition(SemBase* condition, SemCode* code) {
+  SemCode* conditionCode = NewSemCode(IRDataType(), &condition->GetSourceRange());
+  SemBase* value = AsBoolean(condition, conditionCode);
+  code->Append(FinalizeTemporaries(conditionCode));
+  return value;
+}
+
 SemBase* CompileIf(SemBase*) {
-  NotBuiltYet("CompileIf");
-  return nullptr;
+  gContext->blocks.Enter(kIfBlock, nullptr);
+  return CompileDebugEntry(EmptyCode());
 }
 
-SemBase* CompileElseIf(SemBase*, SemBase*) {
-  NotBuiltYet("CompileElseIf");
-  return nullptr;
+SemBase* CompileElseIf(SemBase* condition, SemBase* block) {
+  SemCode* part = EmptyCode();
+  part->SetSourceRange(SourceRange());
+  if (!condition) {
+    Error(ErrorCode::ElseIfMissingCondition, part->GetSourceRange());
+    return part;
+  }
+  part->SetSourceRange(condition->GetSourceRange());
+  // Temporaries of the condition stay with the part; the If's own releases cover the head only.
+  SemBase* value = AsBoolean(condition, part);
+  TacAddr* next = NewLabel();
+  part->JumpIfFalse(value->GetAddr(), next);
+  AppendIfCode(part, block);
+  part->Jump(gContext->blocks.FindExitAddr(kIfBlock, nullptr));
+  part->Place(next);
+  return part;
 }
 
-SemBase* CompileEndIf(SemBase*, SemBase*, SemBase*, SemBase*, SemBase*) {
-  NotBuiltYet("CompileEndIf");
-  return nullptr;
+SemBase* CompileEndIf(SemBase* condition, SemBase* ifValue, SemBase* block, SemBase* elseIfs,
+                      SemBase* elseBlock) {
+  SemBase* head = ifValue ? ifValue : CompileDebugEntry(EmptyCode());
+  if (!condition) {
+    Error(ErrorCode::IfMissingCondition, head->GetSourceRange());
+    return head;
+  }
+  TacAddr* end = gContext->blocks.FindExitAddr(kIfBlock, nullptr);
+  gContext->blocks.Leave(kIfBlock);
+  const bool simple = !elseIfs and !elseBlock;
+  TacAddr* next = simple ? end : NewLabel();
+  SemCode* code = head->AsCode();
+  if (!KV_CHECK(code, "head code")) return head;
+  SemBase* value = CompileCondition(condition, code);
+  code->JumpIfFalse(value->GetAddr(), next);
+  AppendIfCode(code, block);
+  if (!simple) {
+    code->Jump(end);
+    code->Place(next);
+  }
+  if (elseIfs and elseIfs->IsList()) {
+    for (SemBase* part = elseIfs->First(); part; part = part->NextSibling()) {
+      AppendIfCode(code, part);
+    }
+  } else {
+    AppendIfCode(code, elseIfs);
+  }
+  AppendIfCode(code, elseBlock);
+  code->Place(end);
+  return code;
 }
 
-SemBase* CompileSingleLineIf(SemBase*, SemBase*, SemBase*) {
-  NotBuiltYet("CompileSingleLineIf");
-  return nullptr;
+SemBase* CompileSingleLineIf(SemBase* condition, SemBase* statement, SemBase* elseStatement) {
+  return CompileEndIf(condition, CompileIf(condition), statement, nullptr, elseStatement);
 }
 
-SemBase* CompileSelectCase(SemBase*) {
-  NotBuiltYet("CompileSelectCase");
-  return nullptr;
+SemBase* CompileSelectCase(SemBase* selector) {
+  SemCode* code = EmptyCode();
+  SemBase* value = nullptr;
+  // "Select Case ()" gives no selector, "Select Case (1, 2)" a list: neither is one value.
+  if (!selector or selector->IsList()) {
+    if (selector) {
+      Error(ErrorCode::Syntax, selector->GetSourceRange());
+    } else {
+      ErrorAtCurrentLine(ErrorCode::Syntax);
+    }
+  } else if (!selector->GetType().IsNoType()) {
+    // Runs once, before the tests; a plain variable is read again by each test.
+    value = FlattenExpression(selector, code);
+  }
+  if (!value) value = code->NewTemp(IRDataType(kSInt32Type), nullptr, true, false);
+  gContext->blocks.Enter(kSelectCase, value);
+  return CompileDebugEntry(code);
 }
 
 SemBase* PeekSelectExpr() {
-  NotBuiltYet("PeekSelectExpr");
-  return nullptr;
+  SemBase* selector = gContext->blocks.TopSelectExpr();
+  if (selector) return selector;
+  ErrorAtCurrentLine(ErrorCode::CaseFollowingCaseElse);
+  return EmptyCode();
 }
 
-SemBase* OpenCaseBlock() { return CompileDebugEntry(NewSemCode(IRDataType(), nullptr)); }
+SemBase* OpenCaseBlock() { return CompileDebugEntry(EmptyCode()); }
 
-SemBase* CompileCase(SemBase*, SemBase*, SemBase*) {
-  NotBuiltYet("CompileCase");
-  return nullptr;
+SemBase* CompileCase(SemBase* tests, SemBase* entry, SemBase* block) {
+  SemCode* code = entry ? entry->AsCode() : nullptr;
+  if (!KV_CHECK(tests, "test") or !KV_CHECK(code, "code")) return entry;
+  TacAddr* next = NewLabel();
+  AppendIfCode(code, tests);
+  // The comparisons already give a Boolean.
+  code->JumpIfFalse(tests->GetAddr(), next);
+  AppendIfCode(code, block);
+  code->Jump(gContext->blocks.FindExitAddr(kSelectCase, nullptr));
+  code->Place(next);
+  return code;
 }
 
-SemBase* CompileCaseElse(SemBase*, SemBase*) {
-  NotBuiltYet("CompileCaseElse");
-  return nullptr;
+SemBase* CompileCaseElse(SemBase* entry, SemBase* block) {
+  SemCode* code = entry ? entry->AsCode() : nullptr;
+  if (!KV_CHECK(code, "code")) return entry;
+  AppendIfCode(code, block);
+  code->Jump(gContext->blocks.FindExitAddr(kSelectCase, nullptr));
+  if (!gContext->blocks.TopSelectExpr()) {
+    Error(ErrorCode::CaseFollowingCaseElse, code->GetSourceRange());
+  }
+  gContext->blocks.ClearTopSelectExpr();
+  return code;
 }
 
-SemBase* CompileEndSelect(SemBase*, SemBase*) {
-  NotBuiltYet("CompileEndSelect");
-  return nullptr;
+SemBase* CompileEndSelect(SemBase* head, SemBase* cases) {
+  if (!KV_CHECK(head, "head")) return EmptyCode();
+  SemCode* code = NewSemCode(IRDataType(), &head->GetSourceRange());
+  AppendIfCode(code, head);
+  AppendIfCode(code, cases);
+  code->Place(gContext->blocks.FindExitAddr(kSelectCase, nullptr));
+  gContext->blocks.Leave(kSelectCase);
+  return code;
 }
 
 }  // namespace korvel

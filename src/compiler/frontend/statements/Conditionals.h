@@ -6,6 +6,11 @@
 namespace korvel {
 
 class SemBase;
+class SemCode;
+
+// The condition of an If, ElseIf or loop as a Boolean: its code, then the release of its
+// temporaries, go into code.
+SemBase* CompileCondition(SemBase* condition, SemCode* code);
 
 // Answers the value that the rest of the If takes back.
 SemBase* CompileIf(SemBase* condition);

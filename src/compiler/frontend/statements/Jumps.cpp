@@ -7,18 +7,30 @@
 #include "compiler/core/symbols/MethodSymbol.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/frontend/expressions/Assignment.h"
+#include "compiler/frontend/statements/Blocks.h"
 #include "support/Failure.h"
 
 namespace korvel {
 
-SemBase* CompileGoTo(SemBase*) {
-  NotBuiltYet("CompileGoTo");
-  return nullptr;
+SemBase* CompileGoTo(SemBase* name) {
+  SemCode* code = NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK(name, "name")) return code;
+  code->Jump(gContext->NamedLabel(name->toString()));
+  return code;
 }
 
-SemBase* CompileLabel(SemBase*) {
-  NotBuiltYet("CompileLabel");
-  return nullptr;
+SemBase* CompileLabel(SemBase* name) {
+  SemCode* code = NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK(name, "name")) return code;
+  const KORVstring text = name->toString();
+  // A label placed twice would make one jump target of two places.
+  if (gContext->LabelIsDefined(text)) {
+    Error(ErrorCode::DuplicateIdentifier, name->GetSourceRange(), {{KORVstring("Name"), text}});
+    return code;
+  }
+  code->Place(gContext->NamedLabel(text));
+  gContext->MarkLabelDefined(text);
+  return CompileDebugEntry(code);
 }
 
 SemBase* CompileReturn(SemBase* expression) {

@@ -1,10 +1,67 @@
 #include "compiler/frontend/statements/Loops.h"
 
+#include "abi/RuntimeLayout.h"
+#include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
+#include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/expressions/Lookup.h"
+#include "compiler/frontend/expressions/Operators.h"
 #include "compiler/frontend/statements/Blocks.h"
+#include "compiler/frontend/statements/Conditionals.h"
 #include "support/Failure.h"
 
 namespace korvel {
+
+namespace {
+
+SemCode* EmptyCode() { return NewSemCode(IRDataType(), nullptr); }
+
+void AppendIfCode(SemCode* code, SemBase* part) {
+  if (part and part->Code()) code->Append(part);
+}
+
+// The code of a statement that the caller takes over, which must be a SemCode.
+SemCode* CodeOf(SemBase* value) {
+  SemCode* code = value ? value->AsCode() : nullptr;
+  KV_CHECK(code, "code");
+  return code;
+}
+
+// Appends part with a debug entry in front.
+void AppendStep(SemCode* code, SemCode* part) { code->Append(CompileDebugEntry(part)); }
+
+// Reads or assigns the loop variable as the statement's own code would.
+SemBase* ReadVariable(SemBase* variable) {
+  return CompileLookup(variable, nullptr, nullptr, kRequireFunctionResult,
+                       ErrorCode::UndefinedIdentifier, false);
+}
+SemBase* AssignVariable(SemBase* variable, SemBase* value) {
+  return CompileLookup(variable, nullptr, value, kProhibitFunctionResult,
+                       ErrorCode::UndefinedIdentifier, false);
+}
+
+// Whether a constant step counts down. The stored value of a constant is an Int32, Int64,
+// Single or Double whatever its type, so Int8, Int16 and Currency steps read through it too.
+bool IsNegativeConstant(SemBase* step) {
+  if (!step->IsConstant() or !step->GetType().IsSigned()) return false;
+  const ConstantValue value = step->GetValue();
+  switch (value.StoredKind()) {
+    case ConstantValue::kStoredSInt32: return value.SInt32() < 0;
+    case ConstantValue::kStoredSInt64: return value.SInt64() < 0;
+    case ConstantValue::kStoredReal32: return value.Real32() < 0;
+    case ConstantValue::kStoredReal64: return value.Real64() < 0;
+    default: return false;
+  }
+}
+
+// Appends the comparison with its releases and answers its operand.
+TacAddr* AppendTest(SemCode* code, SemBase* test) {
+  code->Append(FinalizeTemporaries(test));
+  return test->GetAddr();
+}
+
+}  // namespace
 
 void OpenForScope() {
   OpenBlockScope();
@@ -13,54 +70,202 @@ void OpenForScope() {
 
 void CloseForScope() { gContext->blocks.Leave(kForScopeBlock); }
 
-SemBase* CompileForLoop(SemBase*, SemBase*) {
-  NotBuiltYet("CompileForLoop");
-  return nullptr;
+void GenerateLoopBody(SemCode* code, SemBase* body) {
+  AppendIfCode(code, body);
+  if (gContext->mPragmas.mBackgroundTasks) code->CallIntrinsic(Intrinsic::KORVYieldToKV);
 }
 
-SemBase* CompileNext(SemBase*, SemBase*, bool, SemBase*, SemBase*, SemBase*, SemBase*) {
-  NotBuiltYet("CompileNext");
-  return nullptr;
+void CheckNextVariable(SemBase* nextVariable, SemBase* variable) {
+  if (!nextVariable or nextVariable->toString() == variable->toString()) return;
+  Error(ErrorCode::ForLoopMultiplyIndexed, nextVariable->GetSourceRange(),
+        {{KORVstring("TrailingVariable"), nextVariable->toString()},
+         {KORVstring("LoopVariable"), variable->toString()}});
 }
 
-SemBase* CompileForEachLoop(SemBase*, SemBase*) {
-  NotBuiltYet("CompileForEachLoop");
-  return nullptr;
+SemBase* CompileForLoop(SemBase* variable, SemBase* start) {
+  gContext->blocks.Enter(kForBlock, variable);
+  return CompileDebugEntry(AssignVariable(variable, start));
 }
 
-SemBase* CompileNextEachLoop(SemBase*, SemBase*, SemBase*, SemBase*, SemBase*) {
-  NotBuiltYet("CompileNextEachLoop");
-  return nullptr;
+SemBase* CompileNext(SemBase* variable, SemBase* loop, bool downTo, SemBase* end, SemBase* step,
+                     SemBase* block, SemBase* nextVariable) {
+  SemCode* code = CodeOf(loop);
+  if (!KV_CHECK(variable, "variable") or !code) return loop;
+  if (!end) {
+    Error(ErrorCode::ForNextMissingCondition, code->GetSourceRange());
+    return code;
+  }
+  TacAddr* top = NewLabel();
+  TacAddr* exit = gContext->blocks.FindExitAddr(kForBlock, variable);
+  CheckNextVariable(nextVariable, variable);
+  if (!step) step = NewSemValue(gOneOperand, nullptr);
+  if (downTo) step = CompileNegation(step);
+
+  code->Place(top);
+  SemBase* current = ReadVariable(variable);
+  if (step->IsConstant()) {
+    // Past the limit ends the loop; the limit is evaluated again on every round.
+    SemBase* past = IsNegativeConstant(step) ? CompileBinop(current, '<', end)
+                                             : CompileBinop(end, '<', current);
+    code->JumpIfTrue(AppendTest(code, past), exit);
+  } else {
+    // The direction follows the step's sign at the top of each round.
+    TacAddr* downward = NewLabel();
+    TacAddr* inside = NewLabel();
+    step = FlattenExpression(step, code);
+    current = FlattenExpression(current, code);
+    SemBase* limit = FlattenExpression(end, code);
+    SemBase* negative = CompileBinop(step, '<', NewSemValue(gZeroOperand, nullptr));
+    code->JumpIfTrue(AppendTest(code, negative), downward);
+    code->JumpIfFalse(AppendTest(code, CompileBinop(current, '>', limit)), inside);
+    code->Jump(exit);
+    code->Place(downward);
+    code->JumpIfTrue(AppendTest(code, CompileBinop(current, '<', limit)), exit);
+    code->Place(inside);
+  }
+  GenerateLoopBody(code, block);
+
+  SemCode* advance = EmptyCode();
+  AppendIfCode(advance, AssignVariable(variable, CompileBinop(ReadVariable(variable), '+', step)));
+  advance->Jump(top);
+  advance->Place(exit);
+  AppendStep(code, advance);
+  gContext->blocks.Leave(kForBlock);
+  return code;
+}
+
+SemBase* CompileForEachLoop(SemBase* variable, SemBase* collection) {
+  KV_CHECK(variable, "variable");
+  // "For Each x In ()" names no array.
+  if (!collection) ErrorAtCurrentLine(ErrorCode::Syntax);
+  gContext->blocks.Enter(kForBlock, variable);
+  return CompileDebugEntry(EmptyCode());
+}
+
+SemBase* CompileNextEachLoop(SemBase* variable, SemBase* collection, SemBase* loop, SemBase* block,
+                             SemBase* nextVariable) {
+  SemCode* code = CodeOf(loop);
+  if (!KV_CHECK(variable, "variable") or !code) return loop;
+  TacAddr* top = NewLabel();
+  TacAddr* exit = gContext->blocks.FindExitAddr(kForBlock, variable);
+  gContext->blocks.Leave(kForBlock);
+  const IRDataType int32Type(kSInt32Type);
+  SemBase* counter = code->NewTemp(int32Type, nullptr, true, false);
+  SemBase* upperBound = code->NewTemp(int32Type, nullptr, true, false);
+  CheckNextVariable(nextVariable, variable);
+
+  // Reported at the head of the loop.
+  if (!collection) return code;
+  if (collection->GetType().GetMainType() == kReferenceType) {
+    // NotBuiltYet: the dereference of a ByRef array (CompileRefAs to its element type).
+    NotBuiltYet("For Each over a ByRef array");
+  }
+  const IRDataType arrayType = collection->GetType();
+  if (!arrayType.IsArray()) {
+    Error(ErrorCode::SubscriptNonArray, collection->GetSourceRange());
+    return code;
+  }
+  if (arrayType.GetDimensions() > 1) {
+    Error(ErrorCode::TooManyDimensions, collection->GetSourceRange());
+    return code;
+  }
+  SemBase* array = FlattenExpression(collection, code);
+  const BuildTarget& target = gContext->mTarget;
+  code->AddLine(TacOpcode::IfEQI, array->GetAddr(), gZeroOperand, exit);
+  code->Store(gZeroOperand, counter->GetAddr());
+  code->Place(top);
+  // The upper bound is read on every round, so that the body may add or remove elements.
+  SemBase* routine = code->NewTemp(IRDataType(kPtrType), nullptr, true, false);
+  code->AddLine(
+      TacOpcode::Peek, array->GetAddr(),
+      gContext->GetLiteral(target.RuntimeStructureOffset(LayoutField::ArrayTable), kSInt32Type),
+      routine->GetAddr());
+  code->AddLine(
+      TacOpcode::Peek, routine->GetAddr(),
+      gContext->GetLiteral(target.RuntimeStructureOffset(LayoutField::ArrayUBound), kSInt32Type),
+      routine->GetAddr());
+  code->PushParam(array->GetAddr());
+  code->PushParam(gOneOperand);
+  code->AddLine(TacOpcode::CallPtr, routine->GetAddr(), nilTacAddr, upperBound->GetAddr());
+  code->AddLine(TacOpcode::IfLTI, upperBound->GetAddr(), counter->GetAddr(), exit);
+  // NotBuiltYet: the element read through the array's getter (GetArrayElement).
+  NotBuiltYet("the element of an array in For Each");
+  SemBase* element = code->NewTemp(arrayType.AsElement(), nullptr, true, true);
+  AppendIfCode(code, AssignVariable(variable, element));
+  code->AddLine(TacOpcode::Add, counter->GetAddr(), gOneOperand, counter->GetAddr());
+  GenerateLoopBody(code, block);
+  SemCode* tail = EmptyCode();
+  tail->Jump(top);
+  AppendStep(code, tail);
+  code->Place(exit);
+  return code;
 }
 
 SemBase* CompileWhileLoop(SemBase*) {
-  NotBuiltYet("CompileWhileLoop");
-  return nullptr;
+  gContext->blocks.Enter(kWhileBlock, nullptr);
+  return EmptyCode();
 }
 
-SemBase* CompileWend(SemBase*, SemBase*, SemBase*) {
-  NotBuiltYet("CompileWend");
-  return nullptr;
+SemBase* CompileWend(SemBase* condition, SemBase* loop, SemBase* block) {
+  SemCode* code = CodeOf(loop);
+  if (!code) return loop;
+  if (!condition) {
+    Error(ErrorCode::WhileWendMissingCondition, code->GetSourceRange());
+    return code;
+  }
+  TacAddr* top = NewLabel();
+  TacAddr* exit = gContext->blocks.FindExitAddr(kWhileBlock, nullptr);
+  gContext->blocks.Leave(kWhileBlock);
+  code->Place(top);
+  SemCode* test = EmptyCode();
+  SemBase* value = CompileCondition(condition, test);
+  AppendStep(code, test);
+  code->JumpIfFalse(value->GetAddr(), exit);
+  GenerateLoopBody(code, block);
+  code->Jump(top);
+  code->Place(exit);
+  return code;
 }
 
 SemBase* CompileDoLoop(SemBase*) {
-  NotBuiltYet("CompileDoLoop");
-  return nullptr;
+  gContext->blocks.Enter(kDoBlock, nullptr);
+  return EmptyCode();
 }
 
-SemBase* CompileLoopUntil(SemBase*, SemBase*, SemBase*, SemBase*) {
-  NotBuiltYet("CompileLoopUntil");
-  return nullptr;
+SemBase* CompileLoopUntil(SemBase* until, SemBase* loop, SemBase* block, SemBase* loopUntil) {
+  SemCode* code = CodeOf(loop);
+  if (!code) return loop;
+  TacAddr* top = NewLabel();
+  TacAddr* exit = gContext->blocks.FindExitAddr(kDoBlock, nullptr);
+  gContext->blocks.Leave(kDoBlock);
+  code->Place(top);
+  if (until) code->JumpIfTrue(CompileCondition(until, code)->GetAddr(), exit);
+  GenerateLoopBody(code, block);
+  SemCode* tail = EmptyCode();
+  if (loopUntil) {
+    tail->JumpIfFalse(CompileCondition(loopUntil, tail)->GetAddr(), top);
+  } else {
+    tail->Jump(top);
+  }
+  AppendStep(code, tail);
+  code->Place(exit);
+  return code;
 }
 
-SemBase* CompileExit(BlockType, SemBase*) {
-  NotBuiltYet("CompileExit");
-  return nullptr;
+SemBase* CompileExit(BlockType kind, SemBase* name) {
+  SemCode* code = EmptyCode();
+  code->Jump(gContext->blocks.FindExitAddr(kind, name));
+  return code;
 }
 
-SemBase* CompileContinue(BlockType, SemBase*) {
-  NotBuiltYet("CompileContinue");
-  return nullptr;
+SemBase* CompileContinue(BlockType kind, SemBase* name) {
+  SemCode* code = EmptyCode();
+  if (kind != kAnyBlock and kind != kForBlock and kind != kDoBlock and kind != kWhileBlock) {
+    ErrorAtCurrentLine(ErrorCode::CantUseContinueOutsideOfALoop);
+    return code;
+  }
+  code->Jump(gContext->blocks.FindContinueAddr(kind, name));
+  return code;
 }
 
 }  // namespace korvel

@@ -8,6 +8,12 @@
 namespace korvel {
 
 class SemBase;
+class SemCode;
+
+// Appends the body and, with background tasks allowed, one yield to the host per round.
+void GenerateLoopBody(SemCode* code, SemBase* body);
+// Error 47 when Next names another variable than For; the loop is compiled all the same.
+void CheckNextVariable(SemBase* nextVariable, SemBase* variable);
 
 // A For statement has a scope and a block of its own around the loop, so that a variable it
 // declares ends with it.

@@ -12,6 +12,8 @@
 #include <llvm/Support/TargetSelect.h>
 #include <llvm/Support/raw_ostream.h>
 
+#include "compiler/backends/llvm/Devirtualizer.h"
+
 namespace korvel {
 
 std::string VerifierReport(const llvm::Module& module) {
@@ -24,9 +26,17 @@ std::string VerifierReport(const llvm::Module& module) {
   return report;
 }
 
+void Devirtualize(llvm::Module& module, const GlobalSymbolTable& symbols) {
+  llvm::ModuleAnalysisManager modules;
+  modules.registerPass([] { return llvm::PassInstrumentationAnalysis(); });
+  llvm::ModulePassManager passes;
+  AddDevirtualizer(passes, symbols);
+  passes.run(module, modules);
+}
+
 namespace {
 
-void Optimize(llvm::Module& module) {
+void Optimize(llvm::Module& module, const GlobalSymbolTable* devirtualize) {
   llvm::LoopAnalysisManager loops;
   llvm::FunctionAnalysisManager functions;
   llvm::CGSCCAnalysisManager cgscc;
@@ -37,13 +47,16 @@ void Optimize(llvm::Module& module) {
   builder.registerFunctionAnalyses(functions);
   builder.registerLoopAnalyses(loops);
   builder.crossRegisterProxies(loops, functions, cgscc, modules);
-  builder.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O2).run(module, modules);
+  llvm::ModulePassManager passes =
+      builder.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O2);
+  if (devirtualize) AddDevirtualizer(passes, *devirtualize);
+  passes.run(module, modules);
 }
 
 }  // namespace
 
 TestJit::TestJit(LLVMCodeStorage& storage, const std::map<std::string, void*>& symbols,
-                 bool optimize) {
+                 bool optimize, const GlobalSymbolTable* devirtualize) {
   static const bool initialized = [] {
     llvm::InitializeNativeTarget();
     llvm::InitializeNativeTargetAsmPrinter();
@@ -94,7 +107,11 @@ TestJit::TestJit(LLVMCodeStorage& storage, const std::map<std::string, void*>& s
   }
   if (optimize) {
     module->setDataLayout(mJit->getDataLayout());
-    Optimize(*module);
+    Optimize(*module, devirtualize);
+  } else if (devirtualize) {
+    Devirtualize(*module, *devirtualize);
+  }
+  if (optimize or devirtualize) {
     const std::string report = VerifierReport(*module);
     EXPECT_TRUE(report.empty()) << report;
   }

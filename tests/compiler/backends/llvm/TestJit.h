@@ -15,12 +15,15 @@ class LLJIT;
 
 namespace korvel {
 
+class GlobalSymbolTable;
+
 class TestJit {
  public:
-  // Takes the module out of the storage, optimised first at LLVM's O2 when asked. Every function
-  // and global is made visible by its name.
+  // Takes the module out of the storage, optimised first at LLVM's O2 when asked, then
+  // devirtualized when given a symbol table, as the engine's pipeline does. Every function and
+  // global is made visible by its name.
   TestJit(LLVMCodeStorage& storage, const std::map<std::string, void*>& symbols,
-          bool optimize = false);
+          bool optimize = false, const GlobalSymbolTable* devirtualize = nullptr);
   ~TestJit();
 
   // Null, with a test failure, for a name that does not resolve.
@@ -34,6 +37,9 @@ class TestJit {
   std::unique_ptr<llvm::orc::LLJIT> mJit;
   std::vector<KORVstring> mTexts;
 };
+
+// Runs the devirtualizer alone over the module.
+void Devirtualize(llvm::Module& module, const GlobalSymbolTable& symbols);
 
 // The module's verifier report; empty when the module is sound.
 std::string VerifierReport(const llvm::Module& module);

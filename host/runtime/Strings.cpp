@@ -1,0 +1,101 @@
+// Comparing and joining strings, and strings to and from the external kinds that declared
+// functions and structures use.
+#include <cstring>
+
+#include "host/runtime/RuntimeRoutines.h"
+#include "text/KORVstring.h"
+#include "text/StringOps.h"
+
+namespace korvel::runtime {
+namespace {
+
+constexpr unsigned char kEmptyPString[] = {0};
+
+HostString NewString(std::string_view bytes, TextEncoding encoding) {
+  return KORVstring(bytes, encoding).Detach();
+}
+
+}  // namespace
+
+int32_t RuntimeStringCompare(HostString a, HostString b) {
+  if (a == b) return 0;
+  return Compare(KORVstring(a), KORVstring(b));
+}
+
+// A nil operand gives the other operand's own record, with a reference more.
+HostString RuntimeAddString(HostString a, HostString b) {
+  if (!a || !b) {
+    HostString only = a ? a : b;
+    AddReference(only);
+    return only;
+  }
+  return (KORVstring(a) + KORVstring(b)).Detach();
+}
+
+const unsigned char* StringToPString(HostString text) { return text ? text->mText : kEmptyPString; }
+
+const char* StringToCString(HostString text) { return text ? text->Bytes() : ""; }
+
+HostString StringToWString(HostString text) { return ConvertToUTF16(KORVstring(text)).Detach(); }
+
+CFStringRef StringToCFString(HostString text) { return GetStringOps().ToCFString(text); }
+
+uint32_t StringToOSType(HostString text) {
+  const KORVstring string(text);
+  uint32_t code = 0;
+  for (int32_t index = 0; index < 4; ++index) {
+    const char byte = index < string.Length() ? string[index] : ' ';
+    code = (code << 8) | static_cast<unsigned char>(byte);
+  }
+  return code;
+}
+
+HostString StringFromPString(const unsigned char* text) {
+  if (!text) return nullptr;
+  return NewString({reinterpret_cast<const char*>(text + 1), text[0]}, kEncodingUTF8);
+}
+
+HostString StringFromCString(const char* text) {
+  if (!text) return nullptr;
+  return NewString(text, kEncodingUTF8);
+}
+
+HostString StringFromWString(HostString text) { return ConvertToUTF8(KORVstring(text)).Detach(); }
+
+HostString StringFromCFString(CFStringRef text) {
+  if (!text) return nullptr;
+  return GetStringOps().FromCFString(text, kEncodingUTF8);
+}
+
+HostString StringFromOSType(uint32_t code) {
+  const char bytes[] = {static_cast<char>(code >> 24), static_cast<char>(code >> 16),
+                        static_cast<char>(code >> 8), static_cast<char>(code)};
+  return NewString({bytes, sizeof bytes}, kEncodingUTF8);
+}
+
+void RuntimeLockString(HostString text) { AddReference(text); }
+void RuntimeUnlockString(HostString text) { RemoveReference(text); }
+
+void RuntimeLockUnlockStrings(HostString value, HostString old) {
+  AddReference(value);
+  RemoveReference(old);
+}
+
+void LockWString(HostString text) { AddReference(text); }
+void UnlockWString(HostString text) { RemoveReference(text); }
+
+void SwapWStringLocks(HostString value, HostString old) {
+  AddReference(value);
+  RemoveReference(old);
+}
+
+void LockCFString(CFStringRef text) { CFRetain(text); }
+
+void UnlockCFString(CFStringRef text) { CFRelease(text); }
+
+void SwapCFStringLocks(CFStringRef value, CFStringRef old) {
+  LockCFString(value);
+  CFRelease(old);
+}
+
+}  // namespace korvel::runtime

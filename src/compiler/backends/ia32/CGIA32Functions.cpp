@@ -1,0 +1,546 @@
+// Functions, their frames and parameters, calls of every kind, and the markers through which the
+// host finds exception handlers in the code.
+#include <string>
+
+#include "compiler/backends/ia32/CGIA32.h"
+#include "compiler/core/symbols/LocalSymbolTable.h"
+#include "support/Failure.h"
+
+namespace korvel {
+
+namespace {
+
+bool IsWide(const TacAddr* operand) {
+  const MainType type = operand->GetType().GetMainType();
+  return type == kSInt64Type || type == kUInt64Type || type == kCurrencyType;
+}
+
+bool IsStructure(const TacAddr* operand) {
+  return operand->GetType().GetMainType() == kStructureType;
+}
+
+int32_t RoundUp4(int32_t bytes) { return (bytes + 3) / 4 * 4; }
+
+}  // namespace
+
+CGIA32::CGIA32(const BuildTarget& target) : MachineCodeGenerator(target) {
+  KV_CHECK(target.Arch() == kI386);
+}
+
+void CGIA32::SetOptions(const MachineCodeOptions& options, const SimpleVector<KORVstring>& names) {
+  mOptions = options;
+  SetIntrinsicNames(names);
+}
+
+uint32_t CGIA32::CodeBufferLength() const {
+  if (!KV_CHECK(mFunc.IsValid(), "mFunc")) return 0;
+  return mFunc->Length();
+}
+
+void CGIA32::ia32_Write8(uint8_t value) {
+  if (KV_CHECK(mFunc.IsValid(), "mFunc")) mFunc->Append8(value);
+}
+void CGIA32::ia32_Write16(uint16_t value) {
+  if (KV_CHECK(mFunc.IsValid(), "mFunc")) mFunc->Append16(value);
+}
+void CGIA32::ia32_Write32(uint32_t value) {
+  if (KV_CHECK(mFunc.IsValid(), "mFunc")) mFunc->Append32(value);
+}
+
+void CGIA32::BeginInstruction(const TacLine& line) {
+  if (mFunc.IsValid()) mFunc->mLineIndex.AddEntry(mFunc->Length(), line.line);
+}
+
+void CGIA32::NewFunction(const KORVstring& name) {
+  MachineCodeGenerator::NewFunction(name);
+  mLabels.clear();
+  mFixups.clear();
+  mArguments.clear();
+  mParameters.clear();
+  mLocals = nullptr;
+  mObjectBase = nilTacAddr;
+  mObjectBaseOffset = 0;
+  mCallingConvention = 0;
+  mStructReturn = nullptr;
+  ResetRegisters();
+}
+
+void CGIA32::EndFunction() {
+  FinishFunction();
+  KV_CHECK(mCode.IsValid(), "mCode");
+  mLocals = nullptr;
+  mCallingConvention = 0;
+  if (!mFixups.empty()) AbortCodeGen(ErrorCode::JumpToMissingLabel);
+  KV_CHECK(!mArguments.size());
+  KV_CHECK(!mParameters.size());
+}
+
+int32_t CGIA32::FindLabel(int32_t label, int32_t opcodeLength) {
+  if (!KV_CHECK(mFunc.IsValid(), "mFunc")) return 0;
+  const uint32_t field = CodeBufferLength() + uint32_t(opcodeLength);
+  for (const LabelRecord& defined : mLabels) {
+    if (defined.label == label) return int32_t(defined.offset) - int32_t(field + 4);
+  }
+  mFixups.push_back({label, field});
+  return 0;
+}
+
+int32_t CGIA32::FrameSize() const { return int32_t(mLocals ? mLocals->StorageCounter() : 0) + 4; }
+
+void CGIA32::tac_Enter(const TacLine& line) {
+  if (!KV_CHECK(line.opA->IsConstant()) ||
+      !KV_CHECK(kStringType == line.opA->GetType().GetMainType())) {
+    return;
+  }
+  KV_CHECK(!mFunc.IsValid(), "!mFunc");
+  KV_CHECK(!mLocals);
+  NewFunction(line.opA->GetValue().String());
+  if (line.opB == nilTacAddr) return;
+  if (!KV_CHECK(Symbols().IsValid(), "mSymbols")) return;
+  if (!KV_CHECK(line.opB->IsConstant()) ||
+      !KV_CHECK(kSInt32Type == line.opB->GetType().GetMainType())) {
+    return;
+  }
+  mLocals = Symbols()->Get(uint32_t(line.opB->GetValue().SInt32()));
+}
+
+void CGIA32::tac_Leave(const TacLine& line) {
+  if (!KV_CHECK(mFunc.IsValid(), "mFunc")) return;
+  SmartRef<RelocatableCodeBuffer> body = mFunc;
+  mFunc = mCode->AddCodeBuffer();
+  if (!KV_CHECK(mFunc.IsValid(), "mFunc") || !KV_CHECK(body.IsValid(), "body")) return;
+  mFunc->mName = body->mName;
+
+  const int32_t frame = FrameSize();
+  const bool saved[3] = {mRegs[kEBX].used, mRegs[kESI].used, mRegs[kEDI].used};
+  const int32_t savedRegs[3] = {kEBX, kESI, kEDI};
+  int32_t area = frame;
+  if (mOptions.mStackAlignment & 1) {
+    const int32_t p = frame + 8 + 4 * (saved[0] + saved[1] + saved[2]);
+    if (p % 16 != 0) area = frame + 16 - p % 16;
+  }
+
+  ia32_push_r32(kEBP);
+  ia32_mov_r32_rm32(3, kEBP, kESP);
+  if (area > 0) {
+    const int32_t interval = int32_t(mOptions.mStackProbeInterval);
+    if (interval != 0 && area > interval) {
+      // Touches each guard page in order, so that the stack grows into them.
+      for (int32_t k = interval; k < area; k += interval) {
+        const Memory m = At(kEBP, -k);
+        ia32_mov_r32_rm32(m.mod, kEAX, m.rm, m.disp);
+      }
+    }
+    ia32_sub_rm32_imm32(3, kESP, area);
+  }
+  for (int32_t index = 0; index < 3; ++index) {
+    if (saved[index]) ia32_push_r32(savedRegs[index]);
+  }
+  ia32_mov_rm32_r32(2, kESP, kEBP, -frame);
+
+  // The parameter collected last lies lowest.
+  int32_t o = 0;
+  int32_t structReturnOffset = 0;
+  for (auto param = mParameters.rbegin(); param != mParameters.rend(); ++param) {
+    ia32_mov_r32_rm32(3, kEAX, kEBP);
+    if (!KV_CHECK(*param, "param")) continue;
+    const TacAddr* p = *param;
+    const int32_t position = 8 + o;
+    if (p == mStructReturn) structReturnOffset = position;
+    if (p->GetType().IsFloat()) {
+      const int32_t size = p->GetType().StorageSize();
+      const Memory m = At(kEAX, position);
+      if (size == 8) {
+        ia32_fld_m64(m.mod, m.rm, m.disp);
+      } else if (size == 4) {
+        ia32_fld_m32(m.mod, m.rm, m.disp);
+      } else {
+        KV_CHECK(0, "unknown float size");
+        continue;
+      }
+      PopFloatTacAddr(p);
+      o += size;
+    } else if (IsWide(p)) {
+      const Memory high = At(kEAX, position + 4), low = At(kEAX, position);
+      ia32_mov_r32_rm32(high.mod, kEDX, high.rm, high.disp);
+      ia32_mov_r32_rm32(low.mod, kEAX, low.rm, low.disp);
+      StoreInt64TacAddr(kEDX, kEAX, p);
+      o += 8;
+    } else if (IsStructure(p)) {
+      ia32_add_rm32_imm32(3, kEAX, position);
+      Touch(kEAX);
+      const int32_t d = LoadSymbolAddress(p, 0x06);
+      const int32_t size = p->GetType().StorageSize();
+      CopyStructure(d, kEAX, size, kSelectScratch);
+      o += RoundUp4(size);
+    } else {
+      const Memory m = At(kEAX, position);
+      Touch(kEAX);
+      ia32_mov_r32_rm32(m.mod, kEAX, m.rm, m.disp);
+      StoreTacAddr(kEAX, p);
+      o += 4;
+    }
+  }
+  mParameters.clear();
+  // What the copies recorded is not what the body left in the registers.
+  for (int32_t reg : {kEAX, kECX, kEDX}) mRegs[reg].Clear();
+
+  const int32_t prologue = int32_t(CodeBufferLength());
+  RelocateImports(prologue);
+  body->mLineIndex.RelocateLineIndex(prologue);
+  for (const LineIndex::Entry& entry : body->mLineIndex.mIndex) {
+    mFunc->mLineIndex.AddEntry(entry.offset, entry.line);
+  }
+  for (uint32_t offset : body->mMarkerOffsets) {
+    mFunc->mMarkerOffsets.push_back(offset + uint32_t(prologue));
+  }
+  static_cast<CodeBuffer&>(*mFunc).Append(body->Data(), body->Length());
+
+  const bool popsPointer = mStructReturn && (mOptions.mStructReturnPopsPointer & 1);
+  const TacAddr* value = line.opA;
+  if (value != nilTacAddr) {
+    const int32_t size = value->GetType().StorageSize();
+    if (value->GetType().IsFloat()) {
+      PushFloatTacAddr(value);
+    } else if (popsPointer) {
+      KV_CHECK(structReturnOffset, "structReturnStackOffset");
+      ia32_mov_r32_rm32(1, kEAX, kEBP, structReturnOffset);
+    } else if (IsWide(value) || (IsStructure(value) && size > 4 && size <= 8)) {
+      int32_t rH = kNoRegister, rL = kNoRegister;
+      LoadInt64TacAddr(value, &rH, &rL, kSelectInt64Result);
+      if (rH == kEAX && rL == kEDX) {
+        ia32_xchg_eax_r32(kEDX);
+        std::swap(rH, rL);
+      }
+      KV_CHECK(kEAX == rL and kEDX == rH);
+    } else if (!(IsStructure(value) && size > 8)) {
+      KV_CHECK(kEAX == LoadTacAddr(line.opA, kSelectFunctionResult));
+    }
+  }
+  MakeImportListPermanent(mFunc.Get());
+
+  for (int32_t index = 2; index >= 0; --index) {
+    if (saved[index]) ia32_pop_r32(savedRegs[index]);
+  }
+  if (area > 0) ia32_add_rm32_imm32(3, kESP, area);
+  ia32_pop_r32(kEBP);
+  // The hidden pointer that RET 4 removes is not counted among the parameters removed here.
+  const int32_t removed = popsPointer ? o - 4 : o;
+  if (mCallingConvention == 1 && removed > 0) {
+    ia32_pop_r32(kECX);
+    ia32_add_rm32_imm32(3, kESP, removed);
+    ia32_push_r32(kECX);
+  }
+  if (popsPointer) {
+    ia32_ret_imm16(4);
+  } else {
+    ia32_ret();
+  }
+  EndFunction();
+}
+
+void CGIA32::tac_GetParam(const TacLine& line) {
+  if (!KV_CHECK(!line.result->IsConstant())) return;
+  if (line.opA != nilTacAddr) {
+    if (mStructReturn) CodeGenError(__FILE__, __LINE__, "!mStructReturn", "");
+    mStructReturn = line.result;
+  }
+  mParameters.push_back(line.result);
+}
+
+void CGIA32::tac_SetSelf(const TacLine& line) {
+  mObjectBase = line.opA;
+  if (line.opB != nilTacAddr && line.opB->IsConstant()) {
+    mObjectBaseOffset = line.opB->GetValue().SInt32();
+  }
+}
+
+void CGIA32::tac_PushParam(const TacLine& line) { mArguments.push_back(line.opA); }
+
+void CGIA32::PushTacAddr(const TacAddr* value) {
+  const MainType type = value->GetType().GetMainType();
+  int32_t r = kNoRegister;
+  if (LocateLoadedAddr(value, kSelectFunctionResult, &r)) {
+    // The register may also stand for the wider value this one was cut from, so it forgets all
+    // but this operand once it is normalised.
+    switch (type) {
+      case kSInt8Type:
+      case kSInt16Type:
+        if (r != kEAX) ia32_mov_r32_rm32(3, kEAX, r);
+        Touch(kEAX);
+        if (type == kSInt8Type) ia32_cbw();
+        ia32_cwde();
+        mRegs[kEAX].Add(value);
+        r = kEAX;
+        break;
+      case kUInt8Type:
+      case kUInt16Type:
+        Touch(r);
+        ia32_and_rm32_imm32(3, r, type == kUInt8Type ? 0xFF : 0xFFFF);
+        mRegs[r].Add(value);
+        break;
+      default: break;
+    }
+    ia32_push_r32(r);
+    return;
+  }
+  if (value->IsConstant()) {
+    const ConstantValue constant = value->GetValue();
+    if (type == kStringType) {
+      const KORVstring text = constant.String();
+      if (!text.View().empty()) AddImport(kImportString, text, 1);
+      ia32_push_imm32(0);
+    } else if (constant.IsNil()) {
+      ia32_push_imm32(0);
+    } else if (constant.StoredKind() == ConstantValue::kStoredSInt32) {
+      ia32_push_imm32(constant.SInt32());
+    } else {
+      const std::string message =
+          "unknown constant type " + std::string(value->GetType().ToString().View());
+      KV_CHECK(0, message.c_str());
+    }
+    return;
+  }
+  if (type == kBooleanType || type == kSInt8Type || type == kUInt8Type || type == kSInt16Type ||
+      type == kUInt16Type) {
+    ia32_push_r32(LoadTacAddr(value, kSelectAnyGPR));
+    return;
+  }
+  switch (value->GetStorageClass()) {
+    case kStaticDataStorage:
+      LoadGlobal(value, 2);
+      ia32_push_rm32(0, 5, 0);
+      return;
+    case kStackDataStorage:
+    case kInstanceDataStorage: {
+      const Memory m = FrameOrFieldMemory(value, kSelectAnyGPR);
+      ia32_push_rm32(m.mod, m.rm, m.disp);
+      return;
+    }
+    default: KV_CHECK(0); return;
+  }
+}
+
+void CGIA32::PushCallParameters(const TacAddr* result) {
+  if (!KV_CHECK(result, "result")) result = nilTacAddr;
+  const bool hiddenResult = result != nilTacAddr && !result->IsConstant() && IsStructure(result) &&
+                            result->GetType().StorageSize() >= 9;
+  if (mOptions.mStackAlignment & 1) {
+    int32_t n = hiddenResult ? 4 : 0;
+    for (const TacAddr* argument : mArguments) n += RoundUp4(argument->GetType().StorageSize());
+    while (n % 16 != 0) {
+      ia32_push_r32(kEAX);
+      n += 4;
+    }
+  }
+  for (auto argument = mArguments.rbegin(); argument != mArguments.rend(); ++argument) {
+    const TacAddr* value = *argument;
+    if (value->GetType().IsFloat()) {
+      PushFloatTacAddr(value);
+      const bool dbl = value->GetType().GetMainType() == kReal64Type;
+      ia32_sub_rm32_imm32(3, kESP, dbl ? 8 : 4);
+      if (dbl) {
+        ia32_fstp_m64(0, kESP);
+      } else {
+        ia32_fstp_m32(0, kESP);
+      }
+    } else if (IsWide(value)) {
+      int32_t high = kNoRegister, low = kNoRegister;
+      LoadInt64TacAddr(value, &high, &low, kSelectAnyGPR);
+      ia32_push_r32(high);
+      ia32_push_r32(low);
+    } else if (IsStructure(value)) {
+      const int32_t a = LoadSymbolAddress(value, kSelectAnyGPR);
+      int32_t offset = RoundUp4(value->GetType().StorageSize()) - 4;
+      for (; offset >= 0; offset -= 4) {
+        const Memory m = At(a, offset);
+        ia32_push_rm32(m.mod, m.rm, m.disp);
+      }
+      KV_CHECK(-4 == offset, "0 == offset");
+    } else {
+      PushTacAddr(value);
+    }
+  }
+  if (hiddenResult) ia32_push_r32(LoadSymbolAddress(result, kSelectAnyGPR));
+}
+
+void CGIA32::FinishCall(const TacAddr* result) {
+  mArguments.clear();
+  ia32_mov_r32_rm32(2, kESP, kEBP, -FrameSize());
+  ForgetRegisters();
+  StoreCallResult(result);
+}
+
+void CGIA32::StoreCallResult(const TacAddr* result) {
+  if (result == nilTacAddr) return;
+  const IRDataType& type = result->GetType();
+  if (type.IsFloat()) {
+    PopFloatTacAddr(result);
+    return;
+  }
+  if (IsWide(result)) {
+    StoreInt64TacAddr(kEDX, kEAX, result);
+    return;
+  }
+  if (IsStructure(result)) {
+    const int32_t size = type.StorageSize();
+    if (size == 4 || size == 8) {
+      if (size == 4) {
+        StoreTacAddr(kEAX, result);
+      } else {
+        StoreInt64TacAddr(kEDX, kEAX, result);
+      }
+    } else if (size < 8) {
+      // Only the structure's own bytes: whole registers would write past it.
+      const int32_t d =
+          LoadSymbolAddress(result, SchemeExclude(kEAX, SchemeExclude(kEDX, kSelectAnyGPR)));
+      ForgetOperand(result);
+      int32_t k = 0;
+      int32_t reg = kEAX;
+      for (; k < size; reg = kEDX) {
+        const int32_t part = std::min(size - k, 4);
+        if (part == 4) {
+          ia32_mov_rm32_r32(DispMod(k), reg, d, k);
+          k += 4;
+          continue;
+        }
+        if (part >= 2) {
+          ia32_mov_rm16_r16(DispMod(k), reg, d, k);
+          k += 2;
+          if (part == 3) ia32_sar_rm32_imm8(3, reg, 16);
+        }
+        if (part % 2 == 1) {
+          ia32_mov_rm8_r8(DispMod(k), reg, d, k);
+          k += 1;
+        }
+      }
+      Touch(kEAX);
+      Touch(kEDX);
+    }
+    return;
+  }
+  switch (type.GetMainType()) {
+    case kBooleanType: ia32_and_rm32_imm32(3, kEAX, 1); break;
+    case kSInt8Type:
+      ia32_cbw();
+      ia32_cwde();
+      break;
+    case kSInt16Type: ia32_cwde(); break;
+    case kUInt16Type: ia32_and_rm32_imm32(3, kEAX, 0xFFFF); break;
+    case kUInt8Type: ia32_and_rm32_imm32(3, kEAX, 0xFF); break;
+    default: break;
+  }
+  StoreTacAddr(kEAX, result);
+}
+
+void CGIA32::CallIntrinsicRoutine(int32_t number, const TacAddr* result) {
+  PushCallParameters(result);
+  AddImport(kImportCall, RuntimeName(static_cast<Intrinsic>(number)), 1);
+  ia32_call_rel32(0);
+  FinishCall(result);
+}
+
+void CGIA32::Routine(Intrinsic routine, std::initializer_list<TacAddr*> arguments,
+                     const TacAddr* result) {
+  for (TacAddr* argument : arguments) mArguments.push_back(argument);
+  CallIntrinsicRoutine(static_cast<int32_t>(routine), result);
+}
+
+void CGIA32::tac_Intrinsic(const TacLine& line) {
+  const int32_t functionID = line.opA->GetValue().SInt32();
+  if (!KV_CHECK(functionID >= 0 && functionID < kQtyIntrinsics)) return;
+  CallIntrinsicRoutine(functionID, line.result);
+}
+
+void CGIA32::tac_Call(const TacLine& line) {
+  PushCallParameters(line.result);
+  if (!KV_CHECK(mFunc.IsValid(), "mFunc")) return;
+  const KORVstring library = line.opB == nilTacAddr ? KORVstring() : line.opB->GetValue().String();
+  AddImport(kImportCall, line.opA->GetValue().String(), library, 1);
+  ia32_call_rel32(0);
+  FinishCall(line.result);
+}
+
+void CGIA32::tac_CallPtr(const TacLine& line) {
+  PushCallParameters(line.result);
+  ia32_call_rm32(3, LoadTacAddr(line.opA, kSelectAnyGPR));
+  FinishCall(line.result);
+}
+
+void CGIA32::tac_CallArrayPtr(const TacLine& line) { tac_CallPtr(line); }
+
+void CGIA32::tac_CallVirtual(const TacLine& line) {
+  if (!KV_CHECK(mArguments.size() > 0)) return;
+  const TacAddr* objArg = mArguments.front();
+  if (!KV_CHECK(kObjectType == objArg->GetType().GetMainType())) return;
+  PushCallParameters(line.result);
+  const int32_t r = LoadTacAddr(objArg, kSelectAnyGPR);
+  Touch(r);
+  ia32_mov_r32_rm32(0, r, r);
+  if (!KV_CHECK(line.opA->IsConstant() and kSInt32Type == line.opA->GetType().GetMainType())) {
+    return;
+  }
+  const int32_t slot = 4 * line.opA->GetValue().SInt32();
+  ia32_call_rm32(DispMod(slot), r, slot);
+  FinishCall(line.result);
+}
+
+void CGIA32::tac_FuncPtr(const TacLine& line) {
+  const int32_t r = AllocateRegister(kSelectAnyGPR);
+  if (!KV_CHECK(mFunc.IsValid(), "mFunc")) return;
+  const KORVstring second = line.opB == nilTacAddr ? KORVstring() : line.opB->GetValue().String();
+  AddImport(kImportFunctionPtr, line.opA->GetValue().String(), second, 1);
+  ia32_mov_r32_imm32(r, 0);
+  StoreTacAddr(r, line.result);
+}
+
+void CGIA32::tac_HandleException(const TacLine& line) {
+  if (line.result != nilTacAddr) {
+    ia32_jmp_rel32(FindLabel(line.result->GetValue().SInt32(), 1));
+  } else {
+    ia32_jmp_rel32(14);
+  }
+  // The unwinder skips the epilogue that would restore these, so the prologue saves them all.
+  for (int32_t reg : {kEBX, kESI, kEDI}) mRegs[reg].used = true;
+
+  // A frame slot within reach of the 16-bit displacement receives the exception from the host.
+  // Any other variable (a global of the main program, a distant slot) is written by the code
+  // behind the block, from EAX, where the host then leaves the exception: flags bit 0.
+  const TacAddr* caught = line.opA;
+  bool near = caught == nilTacAddr;
+  if (!near) {
+    if (!KV_CHECK(!caught->IsConstant())) return;
+    near = kStackDataStorage == caught->GetStorageClass() && FrameDisp(caught) >= INT16_MIN;
+  }
+  const uint32_t expectedCodeLength = CodeBufferLength() + 14;
+  mFunc->mMarkerOffsets.push_back(CodeBufferLength());
+  ia32_Write32(kLandingMarker);
+  ia32_Write16(near ? 0 : kLandingInEAX);
+  ia32_Write16(uint16_t(near && caught != nilTacAddr ? FrameDisp(caught) : 0));
+  ia32_mov_r32_rm32(2, kESP, kEBP, -FrameSize());
+  KV_CHECK(CodeBufferLength() == expectedCodeLength);
+  ForgetRegisters();
+  if (!near) {
+    Touch(kEAX);
+    StoreTacAddr(kEAX, caught);
+    ForgetRegisters();
+  }
+}
+
+void CGIA32::tac_BeginTry(const TacLine&) {
+  ia32_jmp_rel32(4);
+  mFunc->mMarkerOffsets.push_back(CodeBufferLength());
+  ia32_Write32(kBeginTryMarker);
+}
+
+void CGIA32::tac_EndTry(const TacLine&) {
+  ia32_jmp_rel32(4);
+  mFunc->mMarkerOffsets.push_back(CodeBufferLength());
+  ia32_Write32(kEndTryMarker);
+}
+
+void CGIA32::tac_SetCallingConvention(const TacLine& line) {
+  if (line.opA->GetValue().SInt32() == 0) mCallingConvention = line.opB->GetValue().SInt32();
+}
+
+}  // namespace korvel

@@ -1,0 +1,402 @@
+#include "compiler/frontend/expressions/Calls.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <string_view>
+
+#include "abi/RuntimeLayout.h"
+#include "compiler/core/context/SemBase.h"
+#include "compiler/core/context/SrcContext.h"
+#include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/core/symbols/ClassSymbol.h"
+#include "compiler/core/symbols/MethodSymbol.h"
+#include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/NumericConversions.h"
+#include "compiler/frontend/expressions/Objects.h"
+#include "compiler/frontend/expressions/Overloads.h"
+#include "compiler/frontend/statements/Calls.h"
+#include "support/Failure.h"
+
+namespace korvel {
+
+namespace {
+
+const IRDataType kPtr(kPtrType);
+
+TacAddr* Int32Literal(int64_t value) { return gContext->GetLiteral(value, kSInt32Type); }
+TacAddr* StringLiteral(const KORVstring& text) { return gContext->GetStringLiteral(text); }
+
+TacAddr* Offset(LayoutField field) {
+  return Int32Literal(gContext->mTarget.RuntimeStructureOffset(field));
+}
+
+SemBase* Temporary(SemCode* code, const IRDataType& type) {
+  return code->NewTemp(type, nullptr, true, true);
+}
+
+// The arguments in order, a single value being its own list.
+std::vector<SemBase*> ArgumentList(SemBase* arguments) {
+  std::vector<SemBase*> list;
+  if (!arguments) return list;
+  if (!arguments->IsList()) {
+    list.push_back(arguments);
+    return list;
+  }
+  for (SemBase* argument = arguments->First(); argument; argument = argument->NextSibling()) {
+    list.push_back(argument);
+  }
+  return list;
+}
+
+// The receiver's own reference for the length of the call: the arguments may clear the variable
+// it came from, and the call must not reach a freed object. Argument passing takes it for every
+// receiver that arguments follow.
+SemBase* HoldReceiver(SemBase* receiver, SemCode* code) {
+  SemBase* value = FlattenExpression(receiver, code);
+  if (!value->GetType().RefCounted() or value->IsConstant()) return value;
+  SemBase* held = Temporary(code, value->GetType());
+  code->Store(value->GetAddr(), held->GetAddr());
+  code->AddLine(TacOpcode::Lock, held->GetAddr());
+  return held;
+}
+
+// The base as a value of its referenced type, when it is a reference.
+SemBase* Dereferenced(SemBase* base, SemCode* code) {
+  const IRDataType type = base->GetType();
+  if (type.GetMainType() != kReferenceType) return base;
+  return CompileRefAs(base, type.AsElement(), code);
+}
+
+// The library operand of a call by name: its text, or none.
+TacAddr* LibraryOperand(const MethodSymbol* target) {
+  const KORVstring library = target->GetLibraryName();
+  return library.Length() > 0 ? StringLiteral(library) : nilTacAddr;
+}
+
+bool HasLinkName(const MethodSymbol* target) {
+  return KV_CHECK(target->GetLinkName().Length() > 0, "target->GetLinkName().Length() > 0");
+}
+
+void CallNormal(MethodSymbol* target, SemBase* base, SemBase* arguments, TacAddr* result,
+                SemCode* code) {
+  PushArguments(target, base, arguments, code);
+  if (!HasLinkName(target)) return;
+  code->AddLine(TacOpcode::Call, StringLiteral(target->GetLinkName()), LibraryOperand(target),
+                result);
+  ApplyCFStringCreateRule(target, code, result);
+}
+
+void CallVtable(MethodSymbol* target, SemBase* base, SemBase* arguments, TacAddr* result,
+                SemCode* code) {
+  if (!KV_CHECK(base, "baseExpr")) return;
+  IRDataType type = base->GetType();
+  if (type.GetMainType() == kReferenceType) type = type.AsElement();
+  if (!KV_CHECK(type.GetMainType() == kObjectType, "baseExprType.GetMainType() == kObjectType")) {
+    return;
+  }
+  DeclarationSymbol* declaration = type.Declaration();
+  if (declaration and declaration->IsA(Symbol::kInterface)) {
+    // The method may come from an aggregated interface, whose own table holds it.
+    const InterfaceSymbol* owner =
+        static_cast<const InterfaceSymbol*>(declaration)->LookupMethodOwner(target);
+    if (!owner) {
+      Error(ErrorCode::Syntax, base->GetSourceRange());
+    } else if (!(owner->InstanceType() == type)) {
+      type = owner->InstanceType();
+    }
+  }
+  SemBase* receiver = CompileRefAs(base, type, code);
+  DeclarationSymbol* host = receiver->GetType().Declaration();
+  if (!KV_CHECK(host, "hostType")) return;
+  if (host->IsA(Symbol::kInterface)) {
+    // NotBuiltYet: the interface record (LookupInterfaceRecord) and the table lookup through it.
+    NotBuiltYet("calls through an interface");
+    PushArguments(target, receiver, arguments, code);
+  } else if (host->IsA(Symbol::kClass)) {
+    // The receiver is the first argument pushed; the back ends take the table from it.
+    PushArguments(target, receiver, arguments, code);
+    code->AddLine(TacOpcode::CallVirtual, Int32Literal(target->GetSlot()), nilTacAddr, result);
+  } else {
+    KV_CHECK(host->IsA(Symbol::kGenericParameter),
+             "calling a method on a type which cannot have methods");
+  }
+}
+
+void CallEvent(MethodSymbol* target, SemBase* base, SemBase* arguments, TacAddr* result,
+               SemCode* code) {
+  if (!KV_CHECK(base, "baseExpr")) return;
+  SemBase* object = FlattenExpression(Dereferenced(base, code), code);
+  SemBase* handler = Temporary(code, kPtr);
+  SemBase* events = Temporary(code, kPtr);
+  const BuildTarget& build = gContext->mTarget;
+  code->AddLine(TacOpcode::Peek, object->GetAddr(), Offset(LayoutField::ObjectEvents),
+                events->GetAddr());
+  code->AddLine(TacOpcode::Peek, events->GetAddr(),
+                Int32Literal(build.RuntimeStructureOffset(LayoutField::EventHandler) +
+                             build.RuntimeStructureSize(LayoutRecord::EventEntry) *
+                                 static_cast<int64_t>(target->GetSlot())),
+                handler->GetAddr());
+  // Without a handler attached nothing is called, and the result keeps what it held.
+  TacAddr* skip = NewLabel();
+  code->AddLine(TacOpcode::IfEQI, handler->GetAddr(), gZeroOperand, skip);
+  PushArguments(target, object, arguments, code);
+  code->AddLine(TacOpcode::CallPtr, handler->GetAddr(), nilTacAddr, result);
+  code->Place(skip);
+}
+
+void CallWeakLinkedAddress(MethodSymbol* target, SemBase* base, SemBase* arguments, TacAddr* result,
+                           SemCode* code) {
+  if (!HasLinkName(target)) return;
+  TacAddr* library = StringLiteral(target->GetLibraryName());
+  TacAddr* name = StringLiteral(target->GetLinkName());
+  // Looked up at every call, so that a missing function fails where it is called.
+  SemBase* function = Temporary(code, kPtr);
+  code->PushParam(name);
+  code->PushParam(library);
+  code->CallIntrinsic(Intrinsic::LoadFunctionPointerFromLibrary, function->GetAddr());
+  TacAddr* found = NewLabel();
+  code->AddLine(TacOpcode::IfNEI, function->GetAddr(), gZeroOperand, found);
+  code->PushParam(name);
+  code->PushParam(library);
+  code->CallIntrinsic(Intrinsic::RuntimeRaiseFunctionNotFoundException);
+  code->Place(found);
+  PushArguments(target, base, arguments, code);
+  code->AddLine(TacOpcode::CallPtr, function->GetAddr(), nilTacAddr, result);
+  ApplyCFStringCreateRule(target, code, result);
+}
+
+void CallObjCMsgSend(MethodSymbol*, SemBase*, SemBase* arguments, TacAddr*, SemCode*) {
+  if (!arguments) return;
+  if (!KV_CHECK(gContext->mTarget.Arch() == kI386,
+                "Don't know how to generate Objective-C message sends for this target")) {
+    return;
+  }
+  // NotBuiltYet: the message send of the IA-32 route.
+  NotBuiltYet("Objective-C message sends");
+}
+
+void CallDelegate(MethodSymbol* target, SemBase* base, SemBase* arguments, TacAddr* result,
+                  SemCode* code) {
+  if (!KV_CHECK(base, "baseExpr")) return;
+  SemBase* delegate = Dereferenced(base, code);
+  const IRDataType type = delegate->GetType();
+  if (!KV_CHECK(type.GetMainType() == kObjectType, "kObjectType == baseType") or
+      !KV_CHECK(type.Declaration() and type.Declaration()->IsA(Symbol::kDelegate),
+                "IsA(kDelegate)")) {
+    return;
+  }
+  SemBase* object = FlattenExpression(delegate, code);
+  SemBase* invoker = Temporary(code, kPtr);
+  code->AddLine(TacOpcode::Peek, object->GetAddr(), Offset(LayoutField::DelegateInvoker),
+                invoker->GetAddr());
+  PushArguments(target, object, arguments, code);
+  code->AddLine(TacOpcode::CallPtr, invoker->GetAddr(), nilTacAddr, result);
+}
+
+using Builder = void (*)(MethodSymbol*, SemBase*, SemBase*, TacAddr*, SemCode*);
+
+// By dispatch value.
+constexpr Builder kBuilders[] = {CallNormal,      CallVtable,  CallEvent, CallWeakLinkedAddress,
+                                 CallObjCMsgSend, CallDelegate};
+
+SemCode* NewCallCode(MethodSymbol* target) {
+  SemCode* code = NewSemCode(target->GetReturnType(), nullptr);
+  if (!target->GetReturnType().IsNoType()) ResetReturnTemp(code->Result(), code);
+  return code;
+}
+
+// The value for a parameter that takes no argument.
+SemBase* DefaultArgument(const ParameterSymbol* parameter, SemCode* code) {
+  const IRDataType type = parameter->GetType();
+  const ParameterDefaultValue* given = parameter->GetDefaultValue();
+  const bool stored = given and !given->mValue and !given->mStoredType.IsNoType();
+  const bool literal = given and given->IsLiteral();
+  if ((stored or literal) and type.GetMainType() != kStructureType) {
+    return NewSemValue(gContext->GetTypedLiteral(given->GetValue(), given->GetType()), nullptr);
+  }
+  SemBase* fresh = code->NewTemp(type, nullptr, true, true);
+  // A default naming a constant that never became a value.
+  if (given and given->mValue and !literal) {
+    Error(ErrorCode::UndefinedIdentifier, fresh->GetSourceRange());
+  }
+  return fresh;
+}
+
+bool ContainsFolded(std::string_view text, std::string_view word) {
+  return std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         }) != text.end();
+}
+
+}  // namespace
+
+SemCode* CompileCall(MethodSymbol* target, SemBase* base, SemBase* arguments) {
+  if (!KV_CHECK(target, "target")) return NewSemCode(IRDataType(), nullptr);
+  SemCode* code = NewCallCode(target);
+  // Wherever the Declare stands, a false #If branch included, a sandboxed script calls none. The
+  // host's own functions, Print and the library among them, it may call.
+  if (gContext->mSandbox and target->IsDeclare()) {
+    ErrorAtCurrentLine(ErrorCode::KvScriptSandboxDeclare);
+    return code;
+  }
+  const int32_t dispatch = target->GetDispatchMethod();
+  if (!KV_CHECK(dispatch >= 0 and dispatch < static_cast<int32_t>(std::size(kBuilders)), "0")) {
+    return code;
+  }
+  kBuilders[dispatch](target, base, arguments, code->GetAddr(), code);
+  return code;
+}
+
+SemCode* CompileStaticCall(MethodSymbol* target, SemBase* base, SemBase* arguments) {
+  if (!KV_CHECK(target, "target")) return NewSemCode(IRDataType(), nullptr);
+  SemCode* code = NewCallCode(target);
+  if (!KV_CHECK(target->GetDispatchMethod() <= MethodSymbol::Virtual, "0")) return code;
+  CallNormal(target, base, arguments, code->GetAddr(), code);
+  return code;
+}
+
+std::vector<SemBase*> PrepareAllArguments(MethodSymbol* target, SemBase* base, SemBase* arguments,
+                                          SemCode* code) {
+  std::vector<SemBase*> prepared;
+  if (!KV_CHECK(code, "code") or !KV_CHECK(target, "target")) return prepared;
+  std::vector<SemBase*> given = ArgumentList(arguments);
+  if (target->IsInstanceMethod() or target->IsExtensionMethod()) {
+    if (!KV_CHECK(base, "baseExpr")) return prepared;
+    given.insert(given.begin(), given.empty() ? base : HoldReceiver(base, code));
+  }
+  const ArgumentMatch match = MatchArguments(target, given.size());
+  if (match.countError == ErrorCode::NotEnoughParameters) {
+    ErrorAtCurrentLine(ErrorCode::NotEnoughParameters);
+  } else if (match.countError == ErrorCode::TooManyParameters) {
+    Error(ErrorCode::TooManyParameters,
+          arguments ? arguments->GetSourceRange() : code->GetSourceRange());
+  }
+  for (uint32_t i = 0; i < match.bindings.size(); ++i) {
+    const ParameterBinding& binding = match.bindings[i];
+    const ParameterSymbol* parameter = target->GetParameter(i);
+    const IRDataType type = parameter->GetType();
+    SemBase* value = nullptr;
+    switch (binding.source) {
+      case ParameterBinding::kArgument:
+        value = PushOneArgument(type, given[binding.first], code);
+        break;
+      case ParameterBinding::kPacked: {
+        SemBase* packed = nullptr;
+        for (uint32_t k = binding.first; k < binding.first + binding.count; ++k) {
+          packed = AppendSem(packed, given[k]->Clone());
+        }
+        const IRDataType element = type.IsArray() ? type.AsElement() : type;
+        value = PushOneArgument(type, BuildArrayFromArguments(packed, element), code);
+        break;
+      }
+      case ParameterBinding::kDefault:
+        value = PushOneArgument(type, DefaultArgument(parameter, code), code);
+        break;
+      case ParameterBinding::kMissing:
+        // Only after error 7: the call is built so that later errors are still found.
+        value = NewSemValue(gZeroOperand, nullptr);
+        break;
+    }
+    if (!KV_CHECK(value, "passedArg")) continue;
+    prepared.push_back(value);
+  }
+  return prepared;
+}
+
+void PushArguments(MethodSymbol* target, SemBase* base, SemBase* arguments, SemCode* code) {
+  for (SemBase* value : PrepareAllArguments(target, base, arguments, code)) {
+    code->PushParam(value->GetAddr());
+  }
+}
+
+SemBase* PushOneArgument(const IRDataType& parameterType, SemBase* argument, SemCode* code) {
+  if (!KV_CHECK(code, "code") or !KV_CHECK(argument, "arg")) return argument;
+  if (parameterType.GetMainType() != kReferenceType) {
+    return CompileRefAs(argument, parameterType, code);
+  }
+  // The callee may store through the address, so only a variable of its very type will do.
+  if (!argument->IsValue() or argument->IsConstant()) {
+    Error(ErrorCode::ExpressionByRef, argument->GetSourceRange());
+    return argument;
+  }
+  const IRDataType type = argument->GetType();
+  if (type == parameterType) return argument;
+  if (type == parameterType.AsElement()) {
+    SemBase* address = code->NewTemp(parameterType, nullptr, true, false);
+    code->AddLine(TacOpcode::Varptr, argument->GetAddr(), nilTacAddr, address->GetAddr());
+    return address;
+  }
+  TypeMismatchError(argument->GetSourceRange(), type, parameterType);
+  return argument;
+}
+
+void ApplyCFStringCreateRule(const MethodSymbol* target, SemCode* code, TacAddr* result) {
+  if (!target->External() or target->GetReturnType().GetMainType() != kCFStringRefType) return;
+  const KORVstring library = target->GetLibraryName();
+  const std::string_view libraryText = library.View();
+  constexpr std::string_view kPlugin = "plugin:";
+  if (libraryText.empty() or (libraryText.size() >= kPlugin.size() and
+                              ContainsFolded(libraryText.substr(0, 7), kPlugin))) {
+    return;
+  }
+  const KORVstring name = target->GetLinkName();
+  const std::string_view text = name.View();
+  if (target->GetDispatchMethod() == MethodSymbol::ObjCMessage) {
+    for (std::string_view word : {"alloc", "copy", "retain"}) {
+      if (ContainsFolded(text, word)) return;
+    }
+  } else {
+    for (std::string_view word : {"Create", "Copy", "Retain"}) {
+      if (text.find(word) != std::string_view::npos) return;
+    }
+  }
+  code->PushParam(result);
+  code->CallIntrinsic(Intrinsic::LockCFString);
+}
+
+// The packing of a ParamArray, and the Array function.
+SemBase* BuildArrayFromArguments(SemBase* arguments, const IRDataType& elementType) {
+  const std::vector<SemBase*> given = ArgumentList(arguments);
+  IRDataType element = elementType;
+  if (element.IsNoType()) {
+    if (given.empty()) {
+      ErrorAtCurrentLine(ErrorCode::NotEnoughParameters);
+      return NewSemCode(IRDataType(), nullptr);
+    }
+    element = given.front()->GetType();
+    for (SemBase* argument : given) element = CommonOperandType(element, argument->GetType());
+    if (element.IsNoType()) element = IRDataType(kVariantType);
+  }
+  if (element.IsArray()) {
+    ErrorAtCurrentLine(ErrorCode::ArrayMethod1DOnly);
+    return NewSemCode(IRDataType(), nullptr);
+  }
+  if (!element.IsResolved()) return NewSemCode(IRDataType(), nullptr);
+  // NotBuiltYet: the allocation of the array with upper bound n - 1 (AllocateNewArray).
+  NotBuiltYet("the array of a ParamArray");
+  SemCode* array = NewSemCode(element.AsArray(1), nullptr);
+  SemBase* table = Temporary(array, kPtr);
+  SemBase* store = Temporary(array, kPtr);
+  array->AddLine(TacOpcode::Peek, array->GetAddr(), Offset(LayoutField::ArrayTable),
+                 table->GetAddr());
+  array->AddLine(TacOpcode::Peek, table->GetAddr(), Offset(LayoutField::ArraySetUnchecked),
+                 store->GetAddr());
+  for (uint32_t i = 0; i < given.size(); ++i) {
+    SemBase* value = CompileRefAs(given[i], element, array);
+    if (element.GetMainType() == kStructureType) {
+      SemBase* address = array->NewTemp(element.AsReference(), nullptr, true, false);
+      array->AddLine(TacOpcode::Varptr, value->GetAddr(), nilTacAddr, address->GetAddr());
+      value = address;
+    }
+    array->PushParam(array->GetAddr());
+    array->PushParam(value->GetAddr());
+    array->PushParam(Int32Literal(i));
+    array->AddLine(TacOpcode::CallArrayPtr, store->GetAddr());
+  }
+  return array;
+}
+
+}  // namespace korvel

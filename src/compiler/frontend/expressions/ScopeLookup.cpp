@@ -1,0 +1,444 @@
+// Members after a dot: of a module, of a class named as such, of an object, and the extension
+// methods that any value may take; and RaiseEvent, which looks for the event among the class's
+// members.
+
+#include "compiler/core/context/SemBase.h"
+#include "compiler/core/context/SrcContext.h"
+#include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/core/symbols/ClassSymbol.h"
+#include "compiler/core/symbols/ConstantSymbol.h"
+#include "compiler/core/symbols/KnownNames.h"
+#include "compiler/core/symbols/MethodSymbol.h"
+#include "compiler/core/symbols/ModuleSymbol.h"
+#include "compiler/core/symbols/PropertySymbol.h"
+#include "compiler/core/symbols/Scopes.h"
+#include "compiler/core/symbols/TypeSymbol.h"
+#include "compiler/frontend/expressions/Assignment.h"
+#include "compiler/frontend/expressions/Calls.h"
+#include "compiler/frontend/expressions/Lookup.h"
+#include "compiler/frontend/expressions/Objects.h"
+#include "compiler/frontend/expressions/Overloads.h"
+#include "compiler/frontend/statements/Calls.h"
+#include "support/Failure.h"
+
+namespace korvel {
+
+namespace {
+
+SemCode* Placeholder() {
+  SemCode* code = NewSemCode(IRDataType(), nullptr);
+  code->SetSourceRange(SourceRange());
+  return code;
+}
+
+CallForm FormFor(SemBase* value, bool extension) {
+  if (extension) return value ? kExtensionAssignmentCall : kExtensionCall;
+  return value ? kAssignmentCall : kPlainCall;
+}
+
+SemBase* CallArguments(SemBase* arguments, SemBase* value) {
+  if (!value) return arguments;
+  return AppendSem(arguments ? arguments->Clone() : nullptr, value);
+}
+
+bool IsPrivate(const MemberSymbol* member) { return member->GetScope() == MemberSymbol::kPrivate; }
+
+// Whether the code being compiled may use a member of the class: public members always, the
+// class's own code everything, a subclass's code the protected members.
+bool MayAccess(const ClassSymbol* cls, const MemberSymbol* member) {
+  if (member->GetScope() == MemberSymbol::kPublic) return true;
+  const ClassSymbol* current = gContext->blocks.CurrentClass();
+  if (!current) return false;
+  if (current->GetLinkName() == cls->GetLinkName()) return true;
+  if (member->GetScope() == MemberSymbol::kPrivate) return false;
+  for (const DeclarationSymbol* ancestor = current->GetSuperclass().Declaration();
+       ancestor and ancestor->IsA(Symbol::kClass);
+       ancestor = static_cast<const ClassSymbol*>(ancestor)->GetSuperclass().Declaration()) {
+    if (ancestor == cls) return true;
+  }
+  return false;
+}
+
+bool IsStrictAncestorOfCurrent(const ClassSymbol* cls) {
+  const ClassSymbol* current = gContext->blocks.CurrentClass();
+  if (!current) return false;
+  uint32_t steps = 0;
+  for (const DeclarationSymbol* ancestor = current->GetSuperclass().Declaration();
+       ancestor and ancestor->IsA(Symbol::kClass) and steps < 100000;
+       ancestor = static_cast<const ClassSymbol*>(ancestor)->GetSuperclass().Declaration(),
+                                ++steps) {
+    if (ancestor == cls) return true;
+  }
+  return false;
+}
+
+SemBase* ExtensionLookup(SemBase* base, SemBase* name, SemBase* arguments, SemBase* value,
+                         ResultUsage usage, ErrorCode pending) {
+  const SourceRange range = MergeSourceRange(base->GetSourceRange(), name->GetSourceRange());
+  const MethodList methods = gContext->blocks.CurrentModule()->LookupMethodsRecursive(
+      name->toString(), FormFor(value, true));
+  if (!IsEmpty(methods)) {
+    SemBase* callArguments = CallArguments(arguments, value);
+    if (MethodSymbol* method =
+            SelectAppropriateVariant(methods, base->GetType(), callArguments, usage, &pending)) {
+      CheckDeprecation(method, name->GetSourceRange());
+      return CompileCall(method, base, callArguments);
+    }
+  }
+  Error(pending, range);
+  return NewSemCode(usage == kRequireFunctionResult ? IRDataType(kSInt32Type) : IRDataType(),
+                    nullptr);
+}
+
+SemBase* ModuleScopeLookup(ModuleSymbol* module, SemBase* name, SemBase* arguments, SemBase* value,
+                           ResultUsage usage) {
+  const KORVstring text = name->toString();
+  const SourceRange& range = name->GetSourceRange();
+  const bool inside = gContext->blocks.IsOwnerOnStack(module);
+  ErrorCode pending = ErrorCode::UndefinedIdentifier;
+  const MethodList methods = module->LookupMethods(text, FormFor(value, false));
+  if (!IsEmpty(methods)) {
+    SemBase* callArguments = CallArguments(arguments, value);
+    if (MethodSymbol* method =
+            SelectAppropriateVariant(methods, IRDataType(), callArguments, usage, &pending)) {
+      if (IsPrivate(method) and !inside) {
+        pending = ErrorCode::AccessProtectedMethod;
+      } else {
+        CheckDeprecation(method, range);
+        return CompileCall(method, nullptr, callArguments);
+      }
+    }
+  }
+  if (PropertySymbol* property = module->LookupProperty(text)) {
+    if (IsPrivate(property) and !inside) {
+      pending = ErrorCode::AccessProtectedProperty;
+    } else if (SemBase* access =
+                   AccessModuleProperty(property, range, arguments, value, usage, &pending)) {
+      CheckDeprecation(property, range);
+      return access;
+    }
+  }
+  if (ConstantSymbol* constant = module->LookupConstant(text)) {
+    if (IsPrivate(constant) and !inside) {
+      pending = ErrorCode::AccessProtectedProperty;
+    } else if (SemBase* access =
+                   AccessConstant(name, constant, arguments, value, usage, &pending)) {
+      CheckDeprecation(constant, range);
+      return access;
+    }
+  }
+  if (TypeSymbol* type = module->LookupType(text)) {
+    if (value) {
+      pending = ErrorCode::AssignToReadOnlyProperty;
+    } else if (IsPrivate(type) and !inside) {
+      pending = ErrorCode::AccessPrivateType;
+    } else if (arguments) {
+      if (usage == kProhibitFunctionResult) {
+        pending = ErrorCode::CantIgnoreFunctionResult;
+      } else {
+        return CompileTypecast(type->InstanceType(), arguments, range);
+      }
+    } else {
+      CheckDeprecation(type, range);
+      return SemName::New(type);
+    }
+  }
+  if (ModuleSymbol* nested = module->LookupModule(text)) {
+    if (value) {
+      pending = ErrorCode::AssignToReadOnlyProperty;
+    } else if (arguments) {
+      pending = ErrorCode::TooManyParameters;
+    } else if (IsPrivate(nested) and !inside) {
+      pending = ErrorCode::AccessProtectedProperty;
+    } else {
+      CheckDeprecation(nested, range);
+      return SemName::New(nested);
+    }
+  }
+  Error(pending, range);
+  return Placeholder();
+}
+
+SemBase* StaticClassScopeLookup(ClassSymbol* cls, SemBase* name, SemBase* arguments, SemBase* value,
+                                ResultUsage usage) {
+  const KORVstring text = name->toString();
+  const SourceRange& range = name->GetSourceRange();
+  ErrorCode pending = ErrorCode::UndefinedIdentifier;
+  const MethodList methods = cls->LookupMethods(text, FormFor(value, false));
+  SemBase* callArguments = CallArguments(arguments, value);
+  if (!IsEmpty(methods) and IsStrictAncestorOfCurrent(cls)) {
+    // An ancestor's very implementation, run on self without virtual dispatch.
+    SemBase* self = FindLocalSymbol(NewSemIdentifier(WellKnownName(KnownName::Self)), true);
+    const IRDataType selfType = self ? self->GetType() : IRDataType();
+    if (MethodSymbol* method =
+            SelectAppropriateVariant(methods, selfType, callArguments, usage, &pending)) {
+      if (MayAccess(cls, method)) {
+        CheckDeprecation(method, range);
+        return CompileStaticCall(method, self, callArguments);
+      }
+      pending = ErrorCode::AccessProtectedMethod;
+    }
+  }
+  if (!IsEmpty(methods)) {
+    MethodSymbol* method =
+        SelectAppropriateVariant(methods, IRDataType(), callArguments, usage, &pending);
+    if (method and !method->IsInstanceMethod()) {
+      if (MayAccess(cls, method)) {
+        CheckDeprecation(method, range);
+        return CompileCall(method, nullptr, callArguments);
+      }
+      pending = ErrorCode::AccessProtectedMethod;
+    }
+  }
+  if (PropertySymbol* property = cls->LookupProperty(text); property and property->IsShared()) {
+    if (!MayAccess(cls, property)) {
+      pending = ErrorCode::AccessProtectedProperty;
+    } else if (SemBase* access =
+                   AccessModuleProperty(property, range, arguments, value, usage, &pending)) {
+      CheckDeprecation(property, range);
+      return access;
+    }
+  }
+  if (ConstantSymbol* constant = cls->LookupConstant(text)) {
+    if (!MayAccess(cls, constant)) {
+      pending = ErrorCode::AccessProtectedProperty;
+    } else if (SemBase* access =
+                   AccessConstant(name, constant, arguments, value, usage, &pending)) {
+      CheckDeprecation(constant, range);
+      return access;
+    }
+  }
+  if (TypeSymbol* type = cls->LookupType(text); type and type != cls) {
+    if (value) {
+      pending = ErrorCode::AssignToReadOnlyProperty;
+    } else if (!MayAccess(cls, type)) {
+      pending = ErrorCode::AccessPrivateType;
+    } else if (arguments) {
+      if (usage == kProhibitFunctionResult) {
+        pending = ErrorCode::CantIgnoreFunctionResult;
+      } else {
+        return CompileTypecast(type->InstanceType(), arguments, range);
+      }
+    } else {
+      CheckDeprecation(type, range);
+      return SemName::New(type);
+    }
+  }
+  Error(pending, range);
+  return Placeholder();
+}
+
+// The object's own reference for the statement, so that the value assigned may clear the
+// variable it came from without the store reaching freed memory.
+SemBase* HeldObject(SemBase* object, SemCode* code) {
+  SemBase* value = FlattenExpression(object, code);
+  if (value->IsConstant()) return value;
+  SemBase* held = code->NewTemp(value->GetType(), nullptr, true, true);
+  code->Store(value->GetAddr(), held->GetAddr());
+  code->AddLine(TacOpcode::Lock, held->GetAddr());
+  return held;
+}
+
+// The address of a stored instance property inside the object.
+SemBase* PropertyReference(SemBase* object, const PropertySymbol* property, SemCode* code) {
+  SemBase* reference = code->NewTemp(property->GetType().AsReference(), nullptr, true, false);
+  const int32_t header = gContext->mTarget.RuntimeStructureSize(LayoutRecord::ObjectHeader);
+  code->AddLine(
+      TacOpcode::Add, object->GetAddr(),
+      gContext->GetLiteral(header + static_cast<int64_t>(property->mStorageOffset), kSInt32Type),
+      reference->GetAddr());
+  return reference;
+}
+
+SemBase* AccessInstanceProperty(SemBase* object, PropertySymbol* property, SemBase* arguments,
+                                SemBase* value, ResultUsage usage, ErrorCode* failure) {
+  if (arguments and !property->GetType().IsArray()) {
+    *failure = ErrorCode::SubscriptNonArray;
+    return nullptr;
+  }
+  if (property->IsShared()) {
+    return AccessModuleProperty(property, object->GetSourceRange(), arguments, value, usage,
+                                failure);
+  }
+  if (usage == kProhibitFunctionResult and !value) {
+    *failure = ErrorCode::CallNonFunction;
+    return nullptr;
+  }
+  if (property->mCustomAccessors or arguments) {
+    // NotBuiltYet: accessor calls of computed properties and subscripted properties.
+    NotBuiltYet("computed or subscripted instance properties");
+    return value ? NewSemCode(IRDataType(), nullptr) : NewSemCode(property->GetType(), nullptr);
+  }
+  SemCode* code = NewSemCode(IRDataType(), nullptr);
+  SemBase* target = object;
+  if (value) target = HeldObject(object, code);
+  SemBase* reference = PropertyReference(FlattenExpression(target, code), property, code);
+  if (!value) {
+    SemCode* read = NewSemCodeWithResult(reference, nullptr);
+    read->Append(code);
+    return read;
+  }
+  AssignToSymbol(reference->GetAddr(), value, code);
+  return code;
+}
+
+SemBase* InstanceScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, SemBase* value,
+                             ResultUsage usage) {
+  IRDataType type = object->GetType();
+  if (type.GetMainType() == kReferenceType) type = type.AsElement();
+  DeclarationSymbol* declaration = type.Declaration();
+  if (!declaration)
+    return ExtensionLookup(object, name, arguments, value, usage, ErrorCode::UndefinedIdentifier);
+  // NotBuiltYet: the nil test of the receiver (CheckForNilObject).
+  NotBuiltYet("CheckForNilObject");
+  SemBase* base = object;
+  const KORVstring text = name->toString();
+  const SourceRange& range = name->GetSourceRange();
+  ErrorCode pending = ErrorCode::UndefinedIdentifier;
+  SemBase* callArguments = CallArguments(arguments, value);
+  const bool isClass = declaration->IsA(Symbol::kClass);
+  auto* cls = isClass ? static_cast<ClassSymbol*>(declaration) : nullptr;
+  if (isClass or declaration->IsA(Symbol::kInterface) or declaration->IsA(Symbol::kDelegate)) {
+    const MethodList methods =
+        static_cast<MemberSymbol*>(declaration)->LookupMethods(text, FormFor(value, false));
+    if (!IsEmpty(methods)) {
+      if (MethodSymbol* method =
+              SelectAppropriateVariant(methods, base->GetType(), callArguments, usage, &pending)) {
+        if (cls and !MayAccess(cls, method)) {
+          pending = ErrorCode::AccessProtectedMethod;
+        } else {
+          CheckDeprecation(method, range);
+          return CompileCall(method, base, callArguments);
+        }
+      }
+    }
+  }
+  if (cls) {
+    if (PropertySymbol* property = cls->LookupProperty(text)) {
+      if (!MayAccess(cls, property)) {
+        pending = ErrorCode::AccessProtectedProperty;
+      } else if (SemBase* access =
+                     AccessInstanceProperty(base, property, arguments, value, usage, &pending)) {
+        CheckDeprecation(property, range);
+        return access;
+      }
+    }
+    if (ConstantSymbol* constant = cls->LookupConstant(text)) {
+      if (!MayAccess(cls, constant)) {
+        pending = ErrorCode::AccessProtectedProperty;
+      } else if (SemBase* access =
+                     AccessConstant(name, constant, arguments, value, usage, &pending)) {
+        CheckDeprecation(constant, range);
+        return access;
+      }
+    }
+  }
+  if (cls or declaration->IsA(Symbol::kInterface)) {
+    const MethodList lookups =
+        static_cast<MemberSymbol*>(declaration)
+            ->LookupMethods(WellKnownName(KnownName::OperatorLookup), FormFor(value, false));
+    if (!IsEmpty(lookups)) {
+      // An undeclared member becomes a call of the lookup operator with the member's name.
+      SemBase* named = AppendSem(NewSemValue(gContext->GetStringLiteral(text), nullptr),
+                                 arguments ? arguments->Clone() : nullptr);
+      named = AppendSem(named, value);
+      if (MethodSymbol* method =
+              SelectAppropriateVariant(lookups, base->GetType(), named, usage, &pending)) {
+        if (cls and !MayAccess(cls, method)) {
+          pending = ErrorCode::AccessProtectedMethod;
+        } else {
+          CheckDeprecation(method, range);
+          return CompileCall(method, base, named);
+        }
+      }
+    }
+  }
+  return ExtensionLookup(base, name, arguments, value, usage, pending);
+}
+
+}  // namespace
+
+SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, SemBase* value,
+                            ResultUsage usage) {
+  if (!KV_CHECK(object, "base") or !KV_CHECK(name, "identifier")) return Placeholder();
+  KV_CHECK(!value or usage == kProhibitFunctionResult,
+           "kProhibitFunctionResult == shouldHaveResult");
+  const SourceRange whole = MergeSourceRange(object->GetSourceRange(), name->GetSourceRange());
+  if (object->IsName()) {
+    DeclarationSymbol* declaration = static_cast<SemName*>(object)->Symbol();
+    if (declaration->IsA(Symbol::kModule)) {
+      CheckDeprecation(declaration, object->GetSourceRange());
+      return ModuleScopeLookup(static_cast<ModuleSymbol*>(declaration), name, arguments, value,
+                               usage);
+    }
+    if (declaration->IsA(Symbol::kClass)) {
+      CheckDeprecation(declaration, object->GetSourceRange());
+      return StaticClassScopeLookup(static_cast<ClassSymbol*>(declaration), name, arguments, value,
+                                    usage);
+    }
+    if (declaration->IsA(Symbol::kEnum) or declaration->IsA(Symbol::kStructure) or
+        declaration->IsA(Symbol::kDelegate)) {
+      // NotBuiltYet: members of enumerations, structures and delegate types.
+      NotBuiltYet("members of enumerations, structures and delegate types");
+      return Placeholder();
+    }
+    Error(ErrorCode::UndefinedIdentifier, whole);
+    return Placeholder();
+  }
+  if (object->IsIdentifier()) {
+    // NotBuiltYet: an identifier base that names a type (ResolveTypeName).
+    NotBuiltYet("members of a type named by an identifier");
+    Error(ErrorCode::UndefinedIdentifier, object->GetSourceRange());
+    Error(ErrorCode::UndefinedIdentifier, whole);
+    return Placeholder();
+  }
+  IRDataType type = object->GetType();
+  if (type.GetMainType() == kReferenceType) type = type.AsElement();
+  switch (type.GetMainType()) {
+    case kObjectType: return InstanceScopeLookup(object, name, arguments, value, usage);
+    case kReal32Type:
+    case kReal64Type:
+    case kColorType:
+    case kVariantType:
+    case kArrayType:
+    case kPtrType:
+    case kStructureType:
+      // NotBuiltYet: the members of numbers, colours, Variants, arrays, Ptr and structures.
+      NotBuiltYet("members of built-in values");
+      return Placeholder();
+    default:
+      return ExtensionLookup(object, name, arguments, value, usage, ErrorCode::UndefinedIdentifier);
+  }
+}
+
+SemBase* CompileRaiseEvent(SemBase* name, SemBase* arguments, ResultUsage usage) {
+  if (!KV_CHECK(name, "identifier")) return Placeholder();
+  ErrorCode pending = ErrorCode::UndefinedIdentifier;
+  ClassSymbol* cls = gContext->blocks.CurrentClass();
+  MethodSymbol* event = cls ? cls->LookupEvent(name->toString()) : nullptr;
+  if (event) {
+    MethodList candidates;
+    AppendMethod(candidates, event);
+    const bool instance = IsInstanceContext();
+    SemBase* self = instance ? CompileSelf() : nullptr;
+    // Shared code is judged against the class, so that it is told it has no instance.
+    const IRDataType baseType = self ? self->GetType() : cls->InstanceType();
+    if (MethodSymbol* chosen =
+            SelectAppropriateVariant(candidates, baseType, arguments, usage, &pending)) {
+      if (!instance and
+          (chosen->IsInstanceMethod() or chosen->GetDispatchMethod() == MethodSymbol::Event)) {
+        Error(gContext->blocks.CurrentProperty()
+                  ? ErrorCode::CantAccessInstanceMethodFromSharedPropertyAccessor
+                  : ErrorCode::CantAccessInstanceMethodFromSharedMethod,
+              name->GetSourceRange());
+        return Placeholder();
+      }
+      CheckDeprecation(chosen, name->GetSourceRange());
+      return CompileCall(chosen, self, arguments);
+    }
+  }
+  Error(pending, name->GetSourceRange());
+  return Placeholder();
+}
+
+}  // namespace korvel

@@ -1,0 +1,111 @@
+// Members after a dot and RaiseEvent: private module members seen from outside, a stored object
+// property written while the object is held, members that nothing provides, and events raised
+// from code without an instance.
+
+#include <memory>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "compiler/core/symbols/ClassSymbol.h"
+#include "compiler/core/symbols/MethodSymbol.h"
+#include "compiler/core/symbols/ModuleSymbol.h"
+#include "compiler/core/symbols/PropertySymbol.h"
+#include "compiler/frontend/expressions/Lookup.h"
+#include "compiler/frontend/statements/Calls.h"
+#include "tests/compiler/core/symbols/Builders.h"
+#include "tests/compiler/frontend/expressions/ExpressionFixture.h"
+
+namespace korvel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::Method;
+using testing::Named;
+
+const IRDataType kInt32(kSInt32Type);
+
+class ScopeLookupTest : public ExpressionFixture {
+ protected:
+  ScopeLookupTest() { context.blocks.Enter(&global); }
+  ~ScopeLookupTest() override {
+    while (context.blocks.Count() > 0) context.blocks.Leave(context.blocks.Innermost().GetOwner());
+  }
+  static SemBase* Name(const char* text) { return NewSemIdentifier(KORVstring(text)); }
+
+  GlobalSymbolTable global;
+};
+
+TEST_F(ScopeLookupTest, APrivateModuleMethodIsCalledOnlyFromInside) {
+  ModuleSymbol* tools = global.AddModule(Named<ModuleSymbol>("Tools"));
+  auto hidden = Method("Hidden", {});
+  hidden->SetLinkName(KORVstring("Tools.Hidden"));
+  hidden->SetScope(MemberSymbol::kPrivate);
+  tools->AddMethod(std::move(hidden));
+  const auto call = [&] {
+    return CompileScopeLookup(SemName::New(tools), Name("Hidden"), nullptr, nullptr,
+                              kProhibitFunctionResult);
+  };
+  EXPECT_EQ(Tac(call()), "");
+  EXPECT_THAT(Codes(), ElementsAre(54));
+  context.blocks.Enter(tools);
+  EXPECT_EQ(Tac(call()), "  Call \"Tools.Hidden\"\n");
+  EXPECT_THAT(Codes(), ElementsAre(54));
+  SemBase* missing = CompileScopeLookup(SemName::New(tools), Name("Absent"), nullptr, nullptr,
+                                        kRequireFunctionResult);
+  EXPECT_THAT(Codes(), ElementsAre(54, 11));
+  EXPECT_TRUE(missing->GetType().IsNoType());
+}
+
+TEST_F(ScopeLookupTest, AStoredPropertyIsWrittenThroughAHeldObject) {
+  auto point = Named<ClassSymbol>("Point");
+  auto x = Named<PropertySymbol>("x");
+  x->SetType(kInt32);
+  x->mStorageOffset = 4;
+  point->AddProperty(std::move(x));
+  SemBase* g = Var("g", IRDataType(kObjectType, point.get()));
+  const int32_t offset = context.mTarget.RuntimeStructureSize(LayoutRecord::ObjectHeader) + 4;
+  EXPECT_EQ(Tac(CompileScopeLookup(g, Name("x"), nullptr, Computed(kSInt32Type, 7),
+                                   kProhibitFunctionResult)),
+            "  Store g:Point -> t1:Point\n"
+            "  Lock t1:Point\n"
+            "  Add t1:Point, " +
+                std::to_string(offset) +
+                " -> t2:Int32\n"
+                "  Nop 7\n"
+                "  Poke t3:Int32 -> t2:Int32\n");
+  EXPECT_THAT(Codes(), IsEmpty());
+}
+
+TEST_F(ScopeLookupTest, AMemberThatNothingProvidesIsReportedOverTheWholeAccess) {
+  SemBase* number = Var("n", kSInt32Type);
+  number->SetSourceRange({2, 4, 2, 5});
+  SemBase* member = Name("Size");
+  member->SetSourceRange({2, 6, 2, 10});
+  SemBase* result = CompileScopeLookup(number, member, nullptr, nullptr, kRequireFunctionResult);
+  EXPECT_EQ(result->GetType(), kInt32);
+  ASSERT_THAT(Codes(), ElementsAre(11));
+  EXPECT_EQ(Last().range.character, 4);
+  EXPECT_EQ(Last().range.endCharacter, 10);
+}
+
+TEST_F(ScopeLookupTest, RaiseEventNeedsAnInstance) {
+  CompileRaiseEvent(Name("Changed"), nullptr, kProhibitFunctionResult);
+  EXPECT_THAT(Codes(), ElementsAre(11));
+
+  auto button = Named<ClassSymbol>("Button");
+  auto changed = Method("Changed", {}, {}, /*instance=*/true);
+  changed->GetParameter(0)->SetType(IRDataType(kObjectType, button.get()));
+  changed->SetDispatchMethod(MethodSymbol::Event);
+  button->AddEvent(std::move(changed));
+  MethodSymbol* make = button->AddMethod(Method("Make", {}));
+  context.blocks.Enter(button.get());
+  context.blocks.Enter(make);
+  EXPECT_EQ(Tac(CompileRaiseEvent(Name("Changed"), nullptr, kProhibitFunctionResult)), "");
+  EXPECT_THAT(Codes(), ElementsAre(11, 106));
+}
+
+}  // namespace
+}  // namespace korvel
