@@ -43,6 +43,35 @@ TEST(DeclarationsTest, DeclarationsReportTheirMistakes) {
   }
 }
 
+// Where only a constant may stand, a name must be one: of this scope, of a later line, of a module.
+TEST(DeclarationsTest, ANameInAConstantValueMustBeAConstant) {
+  const struct {
+    std::string text;
+    std::vector<std::pair<int32_t, int32_t>> errors;  // code and line
+    const char* pushed;                               // by the call in the main program
+  } cases[] = {
+      {"Const A = B\nConst B = 12\nSub S(n As Integer = A)\nEnd Sub\nS", {}, "PushParam 12"},
+      {"Module M\n  Const Limit = 7\nEnd Module\nConst Q = M.Limit\n"
+       "Sub S(n As Integer = Q)\nEnd Sub\nS",
+       {},
+       "PushParam 7"},
+      {"Sub S(n As Integer = 1)\n  Const Near = 4\n  Const Far = Near\n  S(Far)\nEnd Sub",
+       {},
+       "PushParam 4"},
+      {"Dim v As Integer\nConst Bad = v", {{126, 1}}, nullptr},
+      {"Sub S()\nEnd Sub\nConst Bad = S", {{67, 2}, {126, 2}}, nullptr},
+      {"Const Bad = Nowhere", {{11, 0}, {126, 0}}, nullptr},
+  };
+  for (const auto& each : cases) {
+    const testing::Compilation compiled = Compile(each.text);
+    EXPECT_EQ(compiled.errors, each.errors) << each.text;
+    EXPECT_THAT(compiled.failures, IsEmpty()) << each.text;
+    if (each.pushed) {
+      EXPECT_NE(compiled.tac.find(each.pushed), std::string::npos) << compiled.tac;
+    }
+  }
+}
+
 TEST(DeclarationsTest, AModuleMethodIsNamedForItsModule) {
   const testing::Compilation compiled =
       Compile("Module M\n  Sub S(a As Integer)\n  End Sub\nEnd Module");
