@@ -72,6 +72,41 @@ TEST(DeclarationsTest, ANameInAConstantValueMustBeAConstant) {
   }
 }
 
+// A declared array comes from the host, told the dimension count, what the elements are and each
+// upper bound.
+TEST(DeclarationsTest, ADeclaredArrayIsMadeWithItsBounds) {
+  const struct {
+    std::string text;
+    std::vector<std::string> lines;
+    std::vector<std::pair<int32_t, int32_t>> errors;  // code and line
+  } cases[] = {
+      {"Dim a(3, -1) As String",
+       {"PushParam 2", "PushParam 3", "PushParam 3", "PushParam -1", "Intrinsic 125 -> "},
+       {}},
+      {"Dim a(127) As Boolean",
+       {"PushParam 1", "PushParam 16", "PushParam 127", "Intrinsic 125 -> "},
+       {}},
+      {"Module M\n  Structure P\n    x As Int16\n    y As Int16\n  End Structure\nEnd Module\n"
+       "Dim a(4) As M.P",
+       {"PushParam \"M.P\"", "PushParam 1", "PushParam 4", "PushParam 4", "Intrinsic 127 -> "},
+       {}},
+      {"Dim a(-2) As Integer", {"Intrinsic 125"}, {{30, 0}}},
+      {"Dim a(2.5) As Integer", {"Intrinsic 125"}, {{14, 0}}},
+      {"Dim n As Integer = 3\nDim a(n) As Integer",
+       {"PushParam @n:Int32", "Intrinsic 125"},
+       {{48, 1}}},
+      {"Dim a(2) As CString", {}, {{129, 0}}},
+  };
+  for (const auto& each : cases) {
+    const testing::Compilation compiled = Compile(each.text);
+    EXPECT_EQ(compiled.errors, each.errors) << each.text;
+    EXPECT_THAT(compiled.failures, IsEmpty()) << each.text;
+    EXPECT_TRUE(
+        testing::InOrder(testing::FunctionLines(compiled.tac, "Enter \"% main\""), each.lines))
+        << compiled.tac;
+  }
+}
+
 TEST(DeclarationsTest, AModuleMethodIsNamedForItsModule) {
   const testing::Compilation compiled =
       Compile("Module M\n  Sub S(a As Integer)\n  End Sub\nEnd Module");
