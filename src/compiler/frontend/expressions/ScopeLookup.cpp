@@ -13,6 +13,7 @@
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/core/symbols/TypeSymbol.h"
+#include "compiler/frontend/declarations/ObjectAccess.h"
 #include "compiler/frontend/expressions/Assignment.h"
 #include "compiler/frontend/expressions/Calls.h"
 #include "compiler/frontend/expressions/Lookup.h"
@@ -264,14 +265,19 @@ SemBase* AccessInstanceProperty(SemBase* object, PropertySymbol* property, SemBa
     *failure = ErrorCode::CallNonFunction;
     return nullptr;
   }
-  if (property->mCustomAccessors or arguments) {
-    // NotBuiltYet: accessor calls of computed properties and subscripted properties.
-    NotBuiltYet("computed or subscripted instance properties");
+  if (arguments) {
+    // NotBuiltYet: subscripted properties (GetArrayElement, SetArrayElementValue).
+    NotBuiltYet("subscripted instance properties");
     return value ? NewSemCode(IRDataType(), nullptr) : NewSemCode(property->GetType(), nullptr);
   }
   SemCode* code = NewSemCode(IRDataType(), nullptr);
   SemBase* target = object;
   if (value) target = HeldObject(object, code);
+  if (property->mCustomAccessors) {
+    if (!value) return CallPropertyGetter(object, property);
+    code->Append(CallPropertySetter(target, property, value));
+    return code;
+  }
   SemBase* reference = PropertyReference(FlattenExpression(target, code), property, code);
   if (!value) {
     SemCode* read = NewSemCodeWithResult(reference, nullptr);

@@ -79,6 +79,31 @@ TEST_F(ScopeLookupTest, AStoredPropertyIsWrittenThroughAHeldObject) {
   EXPECT_THAT(Codes(), IsEmpty());
 }
 
+TEST_F(ScopeLookupTest, AComputedPropertyIsSetOnAHeldObject) {
+  auto dial = Named<ClassSymbol>("Dial");
+  auto set = Method("Angle.Set", {});
+  set->SetLinkName(KORVstring("Angle.Set"));
+  auto angle = Named<PropertySymbol>("Angle");
+  angle->SetType(kInt32);
+  angle->mCustomAccessors = true;
+  angle->SetSetter(dial->AddMethod(std::move(set)));
+  dial->AddProperty(std::move(angle));
+  SemBase* g = Var("g", IRDataType(kObjectType, dial.get()));
+  EXPECT_EQ(Tac(CompileScopeLookup(g, Name("Angle"), nullptr, Computed(kSInt32Type, 7),
+                                   kProhibitFunctionResult)),
+            "  Store g:Dial -> t1:Dial\n"
+            "  Lock t1:Dial\n"
+            "  Nop 7\n"
+            "  PushParam t1:Dial\n"
+            "  PushParam 0\n"
+            "  PushParam t2:Int32\n"
+            "  Call \"Angle.Set\"\n");
+  EXPECT_THAT(Codes(), IsEmpty());
+  // Without a getter, a read is refused at the object.
+  CompileScopeLookup(g, Name("Angle"), nullptr, nullptr, kRequireFunctionResult);
+  EXPECT_THAT(Codes(), ElementsAre(71));
+}
+
 TEST_F(ScopeLookupTest, AMemberThatNothingProvidesIsReportedOverTheWholeAccess) {
   SemBase* number = Var("n", kSInt32Type);
   number->SetSourceRange({2, 4, 2, 5});
