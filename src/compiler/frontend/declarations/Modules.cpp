@@ -11,31 +11,13 @@
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/frontend/Parser.h"
+#include "compiler/frontend/declarations/ObjectAccess.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/NumericConversions.h"
+#include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
 
 namespace korvel {
-
-namespace {
-
-// The operands that name an accessor in a call: its link name, and its library when it is
-// external. Both are nilTacAddr without an accessor.
-struct AccessorTarget {
-  TacAddr* target = nilTacAddr;
-  TacAddr* library = nilTacAddr;
-};
-
-AccessorTarget TargetOf(const MethodSymbol* accessor) {
-  if (!accessor) return {};
-  AccessorTarget operands;
-  operands.target = gContext->GetStringLiteral(accessor->GetLinkName());
-  if (accessor->External())
-    operands.library = gContext->GetStringLiteral(accessor->GetLibraryName());
-  return operands;
-}
-
-}  // namespace
 
 SemBase* CompileModule(SemBase* name) {
   const uint32_t scope = PushSymTable(std::make_unique<ModuleSymbolTable>(name->toString()));
@@ -75,8 +57,9 @@ SemCode* CallModulePropertyGetter(PropertySymbol* property) {
     return NewSemCode(IRDataType(), nullptr);
   }
   SemCode* code = NewSemCode(property->GetType(), nullptr);
+  ResetReturnTemp(code->Result(), code);
   if (!property->GetGetter()) ErrorAtCurrentLine(ErrorCode::ReadFromWriteOnlyProperty);
-  const AccessorTarget getter = TargetOf(property->GetGetter());
+  const AccessorTarget getter = AccessorCallTarget(property->GetGetter());
   code->AddLine(TacOpcode::Call, getter.target, getter.library, code->GetAddr());
   return code;
 }
@@ -88,7 +71,7 @@ SemCode* CallModulePropertySetter(PropertySymbol* property, SemBase* value) {
     return code;
   }
   if (!property->GetSetter()) ErrorAtCurrentLine(ErrorCode::AssignToReadOnlyProperty);
-  const AccessorTarget setter = TargetOf(property->GetSetter());
+  const AccessorTarget setter = AccessorCallTarget(property->GetSetter());
   SemBase* converted = CompileRefAs(value, property->GetType(), code, kImplicit);
   if (!converted) return code;
   code->PushParam(converted->GetAddr());

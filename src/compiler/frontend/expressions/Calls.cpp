@@ -12,6 +12,7 @@
 #include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/MethodSymbol.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/NumericConversions.h"
 #include "compiler/frontend/expressions/Objects.h"
@@ -265,7 +266,11 @@ std::vector<SemBase*> PrepareAllArguments(MethodSymbol* target, SemBase* base, S
   std::vector<SemBase*> given = ArgumentList(arguments);
   if (target->IsInstanceMethod() or target->IsExtensionMethod()) {
     if (!KV_CHECK(base, "baseExpr")) return prepared;
-    given.insert(given.begin(), given.empty() ? base : HoldReceiver(base, code));
+    // A ByRef receiver is passed as the variable's address, so the callee writes the variable
+    // itself; a held copy would take the write.
+    const ParameterSymbol* self = target->GetParameter(0);
+    const bool byReference = self and self->GetType().GetMainType() == kReferenceType;
+    given.insert(given.begin(), given.empty() or byReference ? base : HoldReceiver(base, code));
   }
   const ArgumentMatch match = MatchArguments(target, given.size());
   if (match.countError == ErrorCode::NotEnoughParameters) {
@@ -375,9 +380,15 @@ SemBase* BuildArrayFromArguments(SemBase* arguments, const IRDataType& elementTy
     return NewSemCode(IRDataType(), nullptr);
   }
   if (!element.IsResolved()) return NewSemCode(IRDataType(), nullptr);
-  // NotBuiltYet: the allocation of the array with upper bound n - 1 (AllocateNewArray).
-  NotBuiltYet("the array of a ParamArray");
-  SemCode* array = NewSemCode(element.AsArray(1), nullptr);
+  SemBase* upperBound = NewSemValue(Int32Literal(static_cast<int64_t>(given.size()) - 1), nullptr);
+  upperBound->SetSourceRange(SourceRange());
+  SemBase* carrier = NewSemIdentifierAt(
+      element.ToString(), given.empty() ? upperBound->GetSourceRange()
+                                        : MergeSourceRange(given.front()->GetSourceRange(),
+                                                           given.back()->GetSourceRange()));
+  carrier->SetType(element);
+  SemCode* array = AllocateNewArray(upperBound, carrier)->AsCode();
+  if (!KV_CHECK(array, "array")) return NewSemCode(IRDataType(), nullptr);
   SemBase* table = Temporary(array, kPtr);
   SemBase* store = Temporary(array, kPtr);
   array->AddLine(TacOpcode::Peek, array->GetAddr(), Offset(LayoutField::ArrayTable),

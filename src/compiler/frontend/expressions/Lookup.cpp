@@ -12,6 +12,8 @@
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/core/symbols/TypeSymbol.h"
+#include "compiler/frontend/declarations/Modules.h"
+#include "compiler/frontend/declarations/ObjectAccess.h"
 #include "compiler/frontend/expressions/Assignment.h"
 #include "compiler/frontend/expressions/Calls.h"
 #include "compiler/frontend/expressions/Objects.h"
@@ -70,24 +72,33 @@ SemBase* AccessStorage(SemBase* storage, SemBase* arguments, SemBase* value) {
   return code;
 }
 
-// The rules that every property shares; null with a refusal, or the storage to access, or (for a
-// computed property) the access itself.
-SemBase* AccessProperty(PropertySymbol* property, SemBase* storage, SemBase* arguments,
-                        SemBase* value, ResultUsage usage, ErrorCode* failure) {
+// The refusals that every property shares; false with the refusal in failure.
+bool MayAccessProperty(const PropertySymbol* property, SemBase* arguments, SemBase* value,
+                       ResultUsage usage, ErrorCode* failure) {
   if (!AcceptsSubscripts(property->GetType(), arguments, value)) {
     *failure = ErrorCode::SubscriptNonArray;
-    return nullptr;
+    return false;
   }
   if (usage == kProhibitFunctionResult and !value) {
     *failure = ErrorCode::CallNonFunction;
-    return nullptr;
+    return false;
   }
-  if (property->mCustomAccessors) {
-    // NotBuiltYet: the accessor calls of computed properties (CallPropertyGetter and the rest).
-    NotBuiltYet("computed properties");
-    return value ? EmptyCode() : NewSemCode(property->GetType(), nullptr);
+  return true;
+}
+
+// A computed property is its accessors' calls: on the receiver, or without one for a module or
+// shared property. With subscripts, the getter's value is subscripted, for a read or a write.
+SemBase* AccessComputed(PropertySymbol* property, SemBase* receiver, const SourceRange& range,
+                        SemBase* arguments, SemBase* value) {
+  SemCode* access = nullptr;
+  if (value and !arguments) {
+    access = receiver ? CallPropertySetter(receiver, property, value)
+                      : CallModulePropertySetter(property, value);
+  } else {
+    access = receiver ? CallPropertyGetter(receiver, property) : CallModulePropertyGetter(property);
   }
-  return AccessStorage(storage, arguments, value);
+  access->SetSourceRange(range);
+  return arguments ? AccessStorage(access, arguments, value) : access;
 }
 
 bool InSharedPropertyAccessor() { return gContext->blocks.CurrentProperty() != nullptr; }
@@ -167,20 +178,27 @@ SemBase* AccessSelfProperty(PropertySymbol* property, const SourceRange& range, 
     nothing->SetSourceRange(SourceRange());
     return nothing;
   }
+  if (!MayAccessProperty(property, arguments, value, usage, failure)) return nullptr;
+  if (property->mCustomAccessors) {
+    return AccessComputed(property, CompileSelf(), range, arguments, value);
+  }
   SemBase* storage =
       NewSemValue(gContext->GetSymbolRefOperand(property->GetType(), property->GetLinkName(),
                                                 static_cast<int32_t>(property->mStorageOffset)),
                   &range);
-  return AccessProperty(property, storage, arguments, value, usage, failure);
+  return AccessStorage(storage, arguments, value);
 }
 
 SemBase* AccessModuleProperty(PropertySymbol* property, const SourceRange& range,
                               SemBase* arguments, SemBase* value, ResultUsage usage,
                               ErrorCode* failure) {
   if (!KV_CHECK(failure, "ifFailedErr")) return nullptr;
+  if (!MayAccessProperty(property, arguments, value, usage, failure)) return nullptr;
+  // A computed property has no storage of its own.
+  if (property->mCustomAccessors) return AccessComputed(property, nullptr, range, arguments, value);
   TacAddr* address = gContext->GetSymbolRefOperand(property->GetType(), property->GetLinkName());
   if (!KV_CHECK(address, "propAddr")) return nullptr;
-  return AccessProperty(property, NewSemValue(address, &range), arguments, value, usage, failure);
+  return AccessStorage(NewSemValue(address, &range), arguments, value);
 }
 
 SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, ResultUsage usage,

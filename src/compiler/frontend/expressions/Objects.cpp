@@ -1,10 +1,13 @@
 #include "compiler/frontend/expressions/Objects.h"
 
 #include "compiler/core/context/SemBase.h"
+#include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/symbols/MemberSymbol.h"
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/Lookup.h"
+#include "compiler/frontend/expressions/NumericConversions.h"
 #include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
 
@@ -99,6 +102,61 @@ SemBase* CompileAddressOf(SemBase*, bool) {
 SemBase* CompileAddressOf(SemBase*, SemBase*, bool) {
   NotBuiltYet("CompileAddressOf");
   return nullptr;
+}
+
+bool IsFloatingPointMethodName(const KORVstring& name) { return name == "Equals"; }
+
+SemBase* CompileFloatingPointMethodCall(SemBase* base, SemBase* name, SemBase* arguments, SemBase*,
+                                        ResultUsage usage) {
+  if (!KV_CHECK(base, "base") or !KV_CHECK(name, "ident") or
+      !KV_CHECK(IsFloatingPointMethodName(name->toString()), "false")) {
+    return NewSemCode(IRDataType(), nullptr);
+  }
+  if (!arguments) {
+    Error(ErrorCode::NotEnoughParameters, name->GetSourceRange());
+    return NewSemCode(IRDataType(), nullptr);
+  }
+  if (usage == kProhibitFunctionResult) {
+    Error(ErrorCode::CantIgnoreFunctionResult,
+          MergeSourceRange(base->GetSourceRange(), name->GetSourceRange()));
+  }
+  SemBase* other = arguments->IsList() ? arguments->First() : arguments;
+  SemBase* maxUlps = other->NextSibling();
+  if (maxUlps) {
+    for (SemBase* extra = maxUlps->NextSibling(); extra; extra = extra->NextSibling()) {
+      Error(ErrorCode::TooManyParameters, extra->GetSourceRange());
+    }
+  }
+  SemCode* code = NewSemCode(IRDataType(kBooleanType), nullptr);
+  code->SetSourceRange(SourceRange());
+  ResetReturnTemp(code->Result(), code);
+  IRDataType common = CommonOperandType(base->GetType(), other->GetType());
+  if (common.IsNoType()) {
+    TypeMismatchError(MergeSourceRange(base->GetSourceRange(), other->GetSourceRange()),
+                      base->GetType(), other->GetType());
+    common = base->GetType();
+  }
+  TacAddr* a = CompileRefAs(base, common, code, kExplicit)->GetAddr();
+  TacAddr* b = CompileRefAs(other, common, code, kExplicit)->GetAddr();
+  SemBase* ulps = maxUlps;
+  if (!ulps or !ulps->IsConstant()) {
+    if (ulps) Error(ErrorCode::MaxUlpsMustBeConstant, ulps->GetSourceRange());
+    ulps = NewSemValue(gContext->GetLiteral(1, kUInt32Type), nullptr);
+  }
+  SemBase* m = CompileRefAs(ulps, IRDataType(kUInt32Type), code, kExplicit);
+  const auto steps = m->IsConstant() ? static_cast<uint32_t>(m->GetValue().SInt32()) : 1u;
+  if (steps >= 4194304u) Error(ErrorCode::MaxUlpsOutOfRange, m->GetSourceRange());
+  if (steps == 0) {
+    code->AddLine(TacOpcode::EQ, a, b, code->GetAddr());
+    return code;
+  }
+  code->PushParam(a);
+  code->PushParam(b);
+  code->PushParam(m->GetAddr());
+  code->CallIntrinsic(common.GetMainType() == kReal64Type ? Intrinsic::RuntimeDoubleAlmostEquals
+                                                          : Intrinsic::RuntimeSingleAlmostEquals,
+                      code->GetAddr());
+  return code;
 }
 
 }  // namespace korvel

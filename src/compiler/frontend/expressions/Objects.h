@@ -6,10 +6,12 @@
 
 #include "compiler/core/diagnostics/SourceRange.h"
 #include "compiler/core/types/IRDataType.h"
+#include "text/KORVstring.h"
 
 namespace korvel {
 
 class SemBase;
+enum ResultUsage : int32_t;
 
 SemBase* CompileNew(SemBase* type, SemBase* arguments, bool callConstructor);
 // CType(value, Type): an explicit conversion into a new result of the type. While either type is
@@ -23,6 +25,12 @@ SemBase* CompileGetType(SemBase* type);
 // A weak address does not keep its object alive.
 SemBase* CompileAddressOf(SemBase* name, bool weak);
 SemBase* CompileAddressOf(SemBase* object, SemBase* name, bool weak);
+// The one member of Single and Double values: x.Equals(y [, maxUlps]), which tells whether the two
+// lie within maxUlps representable values of each other (1 when omitted; 0 asks for exact
+// equality). The name is compared without regard to letter case; the assigned value is ignored.
+bool IsFloatingPointMethodName(const KORVstring& name);
+SemBase* CompileFloatingPointMethodCall(SemBase* base, SemBase* name, SemBase* arguments,
+                                        SemBase* value, ResultUsage usage);
 // Without an element type, the arguments decide it.
 SemBase* BuildArrayFromArguments(SemBase* arguments, const IRDataType& elementType = IRDataType());
 

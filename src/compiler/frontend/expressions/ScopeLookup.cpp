@@ -13,6 +13,8 @@
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/core/symbols/TypeSymbol.h"
+#include "compiler/frontend/declarations/ObjectAccess.h"
+#include "compiler/frontend/declarations/Types.h"
 #include "compiler/frontend/expressions/Assignment.h"
 #include "compiler/frontend/expressions/Calls.h"
 #include "compiler/frontend/expressions/Lookup.h"
@@ -264,14 +266,19 @@ SemBase* AccessInstanceProperty(SemBase* object, PropertySymbol* property, SemBa
     *failure = ErrorCode::CallNonFunction;
     return nullptr;
   }
-  if (property->mCustomAccessors or arguments) {
-    // NotBuiltYet: accessor calls of computed properties and subscripted properties.
-    NotBuiltYet("computed or subscripted instance properties");
+  if (arguments) {
+    // NotBuiltYet: subscripted properties (GetArrayElement, SetArrayElementValue).
+    NotBuiltYet("subscripted instance properties");
     return value ? NewSemCode(IRDataType(), nullptr) : NewSemCode(property->GetType(), nullptr);
   }
   SemCode* code = NewSemCode(IRDataType(), nullptr);
   SemBase* target = object;
   if (value) target = HeldObject(object, code);
+  if (property->mCustomAccessors) {
+    if (!value) return CallPropertyGetter(object, property);
+    code->Append(CallPropertySetter(target, property, value));
+    return code;
+  }
   SemBase* reference = PropertyReference(FlattenExpression(target, code), property, code);
   if (!value) {
     SemCode* read = NewSemCodeWithResult(reference, nullptr);
@@ -356,6 +363,79 @@ SemBase* InstanceScopeLookup(SemBase* object, SemBase* name, SemBase* arguments,
   return ExtensionLookup(base, name, arguments, value, usage, pending);
 }
 
+bool IsColorMember(const KORVstring& name) {
+  for (const char* member : {"Red", "Green", "Blue", "Alpha", "Hue", "Saturation", "Value", "Cyan",
+                             "Magenta", "Yellow"}) {
+    if (name == member) return true;
+  }
+  return false;
+}
+
+bool IsArrayMethodName(const KORVstring& name) {
+  for (const char* method :
+       {"Append", "Insert", "Remove", "Pop", "Sort", "SortWith", "IndexOf", "Shuffle", "UBound"}) {
+    if (name == method) return true;
+  }
+  return false;
+}
+
+// A member of a Ptr that names a type that is no counted reference reads or writes memory.
+bool IsPtrMethodName(const KORVstring& name) {
+  const IRDataType type = ResolveTypeName(name);
+  return type.IsResolved() and (type.IsExternalString() or !type.RefCounted());
+}
+
+// The members that values of the built-in types have of their own; any other name is an extension
+// method's. The type is the base's, read through a reference.
+SemBase* IntrinsicScopeLookup(SemBase* base, const IRDataType& type, SemBase* name,
+                              SemBase* arguments, SemBase* value, ResultUsage usage) {
+  const KORVstring text = name->toString();
+  ErrorCode pending = ErrorCode::UndefinedIdentifier;
+  switch (type.GetMainType()) {
+    case kReal32Type:
+    case kReal64Type:
+      if (IsFloatingPointMethodName(text)) {
+        return CompileFloatingPointMethodCall(base, name, arguments, value, usage);
+      }
+      break;
+    case kColorType:
+      if (!IsColorMember(text)) break;
+      if (value or arguments) {
+        // Only an extension method in assignment form can take the value.
+        pending = arguments ? ErrorCode::TooManyParameters : ErrorCode::AssignToReadOnlyProperty;
+        break;
+      }
+      if (usage == kProhibitFunctionResult) {
+        Error(ErrorCode::CantIgnoreFunctionResult,
+              MergeSourceRange(base->GetSourceRange(), name->GetSourceRange()));
+      }
+      // NotBuiltYet: the channels and components of a colour (HandleColorMethodCall).
+      NotBuiltYet("HandleColorMethodCall");
+      return NewSemCode(IRDataType(kSInt32Type), nullptr);
+    case kVariantType:
+      // NotBuiltYet: the members of a Variant (VariantScopeLookup).
+      NotBuiltYet("VariantScopeLookup");
+      return Placeholder();
+    case kArrayType:
+      if (!IsArrayMethodName(text)) break;
+      if (type.GetDimensions() > 1 and !(text == "Shuffle")) {
+        pending = ErrorCode::ArrayMethod1DOnly;
+        break;
+      }
+      if (value) break;
+      // NotBuiltYet: the built-in methods of arrays (HandleArrayMethodCall).
+      NotBuiltYet("HandleArrayMethodCall");
+      return Placeholder();
+    case kPtrType:
+      if (!IsPtrMethodName(text)) break;
+      // NotBuiltYet: memory reads and writes through a Ptr (HandlePtrMethodCall).
+      NotBuiltYet("HandlePtrMethodCall");
+      return Placeholder();
+    default: break;
+  }
+  return ExtensionLookup(base, name, arguments, value, usage, pending);
+}
+
 }  // namespace
 
 SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, SemBase* value,
@@ -401,10 +481,10 @@ SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, 
     case kColorType:
     case kVariantType:
     case kArrayType:
-    case kPtrType:
+    case kPtrType: return IntrinsicScopeLookup(object, type, name, arguments, value, usage);
     case kStructureType:
-      // NotBuiltYet: the members of numbers, colours, Variants, arrays, Ptr and structures.
-      NotBuiltYet("members of built-in values");
+      // NotBuiltYet: the fields and methods of a structure value (StructureScopeLookup).
+      NotBuiltYet("members of structure values");
       return Placeholder();
     default:
       return ExtensionLookup(object, name, arguments, value, usage, ErrorCode::UndefinedIdentifier);

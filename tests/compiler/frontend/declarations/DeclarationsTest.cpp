@@ -43,6 +43,70 @@ TEST(DeclarationsTest, DeclarationsReportTheirMistakes) {
   }
 }
 
+// Where only a constant may stand, a name must be one: of this scope, of a later line, of a module.
+TEST(DeclarationsTest, ANameInAConstantValueMustBeAConstant) {
+  const struct {
+    std::string text;
+    std::vector<std::pair<int32_t, int32_t>> errors;  // code and line
+    const char* pushed;                               // by the call in the main program
+  } cases[] = {
+      {"Const A = B\nConst B = 12\nSub S(n As Integer = A)\nEnd Sub\nS", {}, "PushParam 12"},
+      {"Module M\n  Const Limit = 7\nEnd Module\nConst Q = M.Limit\n"
+       "Sub S(n As Integer = Q)\nEnd Sub\nS",
+       {},
+       "PushParam 7"},
+      {"Sub S(n As Integer = 1)\n  Const Near = 4\n  Const Far = Near\n  S(Far)\nEnd Sub",
+       {},
+       "PushParam 4"},
+      {"Dim v As Integer\nConst Bad = v", {{126, 1}}, nullptr},
+      {"Sub S()\nEnd Sub\nConst Bad = S", {{67, 2}, {126, 2}}, nullptr},
+      {"Const Bad = Nowhere", {{11, 0}, {126, 0}}, nullptr},
+  };
+  for (const auto& each : cases) {
+    const testing::Compilation compiled = Compile(each.text);
+    EXPECT_EQ(compiled.errors, each.errors) << each.text;
+    EXPECT_THAT(compiled.failures, IsEmpty()) << each.text;
+    if (each.pushed) {
+      EXPECT_NE(compiled.tac.find(each.pushed), std::string::npos) << compiled.tac;
+    }
+  }
+}
+
+// A declared array comes from the host, told the dimension count, what the elements are and each
+// upper bound.
+TEST(DeclarationsTest, ADeclaredArrayIsMadeWithItsBounds) {
+  const struct {
+    std::string text;
+    std::vector<std::string> lines;
+    std::vector<std::pair<int32_t, int32_t>> errors;  // code and line
+  } cases[] = {
+      {"Dim a(3, -1) As String",
+       {"PushParam 2", "PushParam 3", "PushParam 3", "PushParam -1", "Intrinsic 125 -> "},
+       {}},
+      {"Dim a(127) As Boolean",
+       {"PushParam 1", "PushParam 16", "PushParam 127", "Intrinsic 125 -> "},
+       {}},
+      {"Module M\n  Structure P\n    x As Int16\n    y As Int16\n  End Structure\nEnd Module\n"
+       "Dim a(4) As M.P",
+       {"PushParam \"M.P\"", "PushParam 1", "PushParam 4", "PushParam 4", "Intrinsic 127 -> "},
+       {}},
+      {"Dim a(-2) As Integer", {"Intrinsic 125"}, {{30, 0}}},
+      {"Dim a(2.5) As Integer", {"Intrinsic 125"}, {{14, 0}}},
+      {"Dim n As Integer = 3\nDim a(n) As Integer",
+       {"PushParam @n:Int32", "Intrinsic 125"},
+       {{48, 1}}},
+      {"Dim a(2) As CString", {}, {{129, 0}}},
+  };
+  for (const auto& each : cases) {
+    const testing::Compilation compiled = Compile(each.text);
+    EXPECT_EQ(compiled.errors, each.errors) << each.text;
+    EXPECT_THAT(compiled.failures, IsEmpty()) << each.text;
+    EXPECT_TRUE(
+        testing::InOrder(testing::FunctionLines(compiled.tac, "Enter \"% main\""), each.lines))
+        << compiled.tac;
+  }
+}
+
 TEST(DeclarationsTest, AModuleMethodIsNamedForItsModule) {
   const testing::Compilation compiled =
       Compile("Module M\n  Sub S(a As Integer)\n  End Sub\nEnd Module");

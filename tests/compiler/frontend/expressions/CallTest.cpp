@@ -11,8 +11,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "abi/RuntimeLayout.h"
 #include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/MethodSymbol.h"
+#include "compiler/frontend/expressions/Objects.h"
 #include "compiler/frontend/statements/Calls.h"
 #include "tests/compiler/core/symbols/Builders.h"
 #include "tests/compiler/frontend/expressions/ExpressionFixture.h"
@@ -147,6 +149,21 @@ TEST_F(CallTest, AVirtualCallHoldsItsReceiverWhileTheArgumentsAreComputed) {
             "  PushParam h:Shape\n  CallVirtual 0 -> t1:Int32\n");
 }
 
+// An extension method that takes its receiver ByRef may replace it: the variable's own address is
+// passed, never that of a held copy.
+TEST_F(CallTest, AByRefReceiverIsPassedAsTheVariablesAddress) {
+  const IRDataType string(kStringType);
+  MethodSymbol* letter = Add(Method(
+      "Letter", {{"text", string.AsReference(), ParameterSymbol::kExtends}, {"at", kInt32}}));
+  EXPECT_EQ(Tac(CompileCall(letter, Var("word", string), Computed(kSInt32Type, 1))),
+            "  Varptr word:String -> t1:String\n"
+            "  Nop 1\n"
+            "  PushParam t1:String\n"
+            "  PushParam t2:Int32\n"
+            "  Call \"Letter\"\n");
+  EXPECT_THAT(Codes(), IsEmpty());
+}
+
 TEST_F(CallTest, AnEventIsCalledOnlyWhenAHandlerIsAttached) {
   auto button = testing::Named<ClassSymbol>("Button");
   const IRDataType object(kObjectType, button.get());
@@ -235,6 +252,32 @@ TEST_F(CallTest, ACallStatementNeedsCode) {
   EXPECT_THAT(Codes(), IsEmpty());
   EXPECT_EQ(Tac(CompileCallStatement(Var("v", kSInt32Type))), "");
   EXPECT_THAT(Codes(), ElementsAre(15));
+}
+
+// The surplus arguments fill a new array of one dimension, element by element; none leave it
+// empty. The Array function does the same with the type that its values share.
+TEST_F(CallTest, AParamArrayPacksTheSurplusArgumentsIntoANewArray) {
+  const IRDataType doubles = IRDataType(kReal64Type).AsArray(1);
+  MethodSymbol* f = Add(Method(
+      "f", {{"a", IRDataType(kStringType)}, {"rest", doubles, ParameterSymbol::kParamArray}}));
+  const std::string table =
+      std::to_string(context.mTarget.RuntimeStructureOffset(LayoutField::ArrayTable));
+  const std::string store =
+      std::to_string(context.mTarget.RuntimeStructureOffset(LayoutField::ArraySetUnchecked));
+  const std::string made = "  PushParam 1\n  PushParam 2\n  PushParam ";
+  const std::string loads = "  Intrinsic 125 -> t1:Double()\n  Peek t1:Double(), " + table +
+                            " -> t2:Ptr\n  Peek t2:Ptr, " + store + " -> t3:Ptr\n";
+  const std::string elements =
+      "  PushParam t1:Double()\n  PushParam 1.0\n  PushParam 0\n  CallArrayPtr t3:Ptr\n"
+      "  PushParam t1:Double()\n  PushParam 2.5\n  PushParam 1\n  CallArrayPtr t3:Ptr\n";
+  const std::string call = "  PushParam \"x\"\n  PushParam t1:Double()\n  Call \"f\"\n";
+  EXPECT_EQ(Tac(CompileCall(f, nullptr, Args({String("x"), Int32(1), Double(2.5)}))),
+            made + "1\n" + loads + elements + call);
+  EXPECT_EQ(Tac(CompileCall(f, nullptr, String("x"))), made + "-1\n" + loads + call);
+  SemBase* array = BuildArrayFromArguments(Args({Int32(1), Double(2.5)}));
+  EXPECT_EQ(array->GetType(), doubles);
+  EXPECT_EQ(Tac(array), made + "1\n" + loads + elements);
+  EXPECT_THAT(Codes(), IsEmpty());
 }
 
 }  // namespace

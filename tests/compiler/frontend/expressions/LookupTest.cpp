@@ -86,6 +86,57 @@ TEST_F(LookupTest, AssignmentsStoreIntoVariablesAndStoredProperties) {
   EXPECT_THAT(Codes(), IsEmpty());
 }
 
+// A computed property is its accessors: a module's take the value alone, an instance's the
+// receiver and the property's selector first. A missing accessor is reported, and the call built.
+TEST_F(LookupTest, AComputedPropertyIsReadAndWrittenThroughItsAccessors) {
+  const auto computed = [](MemberSymbol* owner, const char* name, MethodSymbol* getter,
+                           MethodSymbol* setter) {
+    auto property = Named<PropertySymbol>(name);
+    property->SetType(kInt32);
+    property->mCustomAccessors = true;
+    property->mStorageOffset = 2;
+    property->SetGetter(getter);
+    property->SetSetter(setter);
+    return owner->AddProperty(std::move(property));
+  };
+  const auto accessor = [](MemberSymbol* owner, const char* link) {
+    auto method = Method(link, {});
+    method->SetLinkName(KORVstring(link));
+    return owner->AddMethod(std::move(method));
+  };
+  computed(tools, "Level", accessor(tools, "Level.Get"), accessor(tools, "Level.Set"));
+  computed(tools, "Gauge", accessor(tools, "Gauge.Get"), nullptr);
+  const auto write = [&](const char* name, SemBase* value) {
+    return Tac(CompileLookup(Name(name), nullptr, value, kProhibitFunctionResult,
+                             ErrorCode::UndefinedIdentifier, false));
+  };
+  SemBase* level = Read("Level");
+  EXPECT_EQ(level->GetType(), kInt32);
+  EXPECT_EQ(Tac(level), "  Call \"Level.Get\" -> t1:Int32\n");
+  EXPECT_EQ(write("Level", Int32(4)), "  PushParam 4\n  Call \"Level.Set\"\n");
+  EXPECT_THAT(Codes(), IsEmpty());
+  EXPECT_EQ(write("Gauge", Int32(4)), "  PushParam 4\n  Call\n");
+  EXPECT_THAT(Codes(), ElementsAre(70));
+
+  listener.heard.clear();
+  auto dial = Named<ClassSymbol>("Dial");
+  computed(dial.get(), "Angle", accessor(dial.get(), "Angle.Get"),
+           accessor(dial.get(), "Angle.Set"));
+  auto turn = Method("Turn", {}, {}, /*instance=*/true);
+  turn->GetParameter(0)->SetType(IRDataType(kObjectType, dial.get()));
+  MethodSymbol* method = dial->AddMethod(std::move(turn));
+  context.blocks.Enter(dial.get());
+  context.blocks.Enter(method);
+  Var("self", IRDataType(kObjectType, dial.get()));
+  EXPECT_EQ(Tac(Read("Angle")),
+            "  PushParam self:Dial\n  PushParam 2\n  Call \"Angle.Get\" -> t1:Int32\n");
+  EXPECT_EQ(write("Angle", Int32(9)),
+            "  PushParam self:Dial\n  PushParam 2\n  PushParam 9\n  Call \"Angle.Set\"\n");
+  EXPECT_THAT(Codes(), IsEmpty());
+  context.blocks.Leave(method);
+  context.blocks.Leave(dial.get());
+}
+
 TEST_F(LookupTest, AMissReportsTheLastRefusal) {
   const struct {
     const char* name;

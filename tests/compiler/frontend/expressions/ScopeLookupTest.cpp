@@ -79,6 +79,31 @@ TEST_F(ScopeLookupTest, AStoredPropertyIsWrittenThroughAHeldObject) {
   EXPECT_THAT(Codes(), IsEmpty());
 }
 
+TEST_F(ScopeLookupTest, AComputedPropertyIsSetOnAHeldObject) {
+  auto dial = Named<ClassSymbol>("Dial");
+  auto set = Method("Angle.Set", {});
+  set->SetLinkName(KORVstring("Angle.Set"));
+  auto angle = Named<PropertySymbol>("Angle");
+  angle->SetType(kInt32);
+  angle->mCustomAccessors = true;
+  angle->SetSetter(dial->AddMethod(std::move(set)));
+  dial->AddProperty(std::move(angle));
+  SemBase* g = Var("g", IRDataType(kObjectType, dial.get()));
+  EXPECT_EQ(Tac(CompileScopeLookup(g, Name("Angle"), nullptr, Computed(kSInt32Type, 7),
+                                   kProhibitFunctionResult)),
+            "  Store g:Dial -> t1:Dial\n"
+            "  Lock t1:Dial\n"
+            "  Nop 7\n"
+            "  PushParam t1:Dial\n"
+            "  PushParam 0\n"
+            "  PushParam t2:Int32\n"
+            "  Call \"Angle.Set\"\n");
+  EXPECT_THAT(Codes(), IsEmpty());
+  // Without a getter, a read is refused at the object.
+  CompileScopeLookup(g, Name("Angle"), nullptr, nullptr, kRequireFunctionResult);
+  EXPECT_THAT(Codes(), ElementsAre(71));
+}
+
 TEST_F(ScopeLookupTest, AMemberThatNothingProvidesIsReportedOverTheWholeAccess) {
   SemBase* number = Var("n", kSInt32Type);
   number->SetSourceRange({2, 4, 2, 5});
@@ -89,6 +114,52 @@ TEST_F(ScopeLookupTest, AMemberThatNothingProvidesIsReportedOverTheWholeAccess) 
   ASSERT_THAT(Codes(), ElementsAre(11));
   EXPECT_EQ(Last().range.character, 4);
   EXPECT_EQ(Last().range.endCharacter, 10);
+}
+
+// A number, colour or array has members of its own; every other name after it is an extension
+// method's, and a refusal of its own members is what a miss reports.
+TEST_F(ScopeLookupTest, BuiltInValuesTakeTheirOwnMembersAndExtensionMethods) {
+  const IRDataType real(kReal64Type);
+  auto twice = Method("Twice", {{"x", real, ParameterSymbol::kExtends}}, real);
+  twice->SetLinkName(KORVstring("Twice"));
+  global.AddMethod(std::move(twice));
+  SemBase* x = Var("x", kReal64Type);
+  const auto member = [&](SemBase* base, const char* name, SemBase* arguments,
+                          SemBase* value = nullptr, ResultUsage usage = kRequireFunctionResult) {
+    return Tac(CompileScopeLookup(base, Name(name), arguments, value, usage));
+  };
+  EXPECT_EQ(member(x, "Twice", nullptr), "  PushParam x:Double\n  Call \"Twice\" -> t1:Double\n");
+  EXPECT_EQ(member(x, "equals", Var("y", kReal64Type)),
+            "  PushParam x:Double\n  PushParam y:Double\n  PushParam 1\n"
+            "  Intrinsic 140 -> t1:Boolean\n");
+  EXPECT_EQ(member(x, "Equals", AppendSem(Var("y", kReal64Type), Literal(0, kSInt32Type))),
+            "  EQ x:Double, y:Double -> t1:Boolean\n");
+  EXPECT_THAT(Codes(), IsEmpty());
+
+  const struct {
+    SemBase* base;
+    const char* name;
+    SemBase* arguments;
+    SemBase* value;
+    ResultUsage usage;
+    int32_t error;
+  } refusals[] = {
+      {x, "Equals", Var("y", kReal64Type), nullptr, kProhibitFunctionResult, 31},
+      {x, "Equals", AppendSem(Var("y", kReal64Type), Var("n", kSInt32Type)), nullptr,
+       kRequireFunctionResult, 152},
+      {x, "Equals", AppendSem(Var("y", kReal64Type), Literal(4194304, kSInt32Type)), nullptr,
+       kRequireFunctionResult, 153},
+      {x, "Equals", nullptr, nullptr, kRequireFunctionResult, 7},
+      {x, "Halve", nullptr, nullptr, kRequireFunctionResult, 11},
+      {Var("c", kColorType), "Red", nullptr, Int32(1), kProhibitFunctionResult, 70},
+      {Var("grid", IRDataType(kSInt32Type).AsArray(2)), "Sort", nullptr, nullptr,
+       kProhibitFunctionResult, 19},
+  };
+  for (const auto& each : refusals) {
+    listener.heard.clear();
+    member(each.base, each.name, each.arguments, each.value, each.usage);
+    EXPECT_THAT(Codes(), ElementsAre(each.error)) << each.name;
+  }
 }
 
 TEST_F(ScopeLookupTest, RaiseEventNeedsAnInstance) {
