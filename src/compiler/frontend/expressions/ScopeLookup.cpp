@@ -398,12 +398,19 @@ SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, 
     case kObjectType: return InstanceScopeLookup(object, name, arguments, value, usage);
     case kReal32Type:
     case kReal64Type:
+      // Equals is a number's only member of its own; any other name is an extension method.
+      if (name->toString() == "Equals") {
+        // NotBuiltYet: Equals of Single and Double.
+        NotBuiltYet("Equals of Single and Double");
+        return Placeholder();
+      }
+      return ExtensionLookup(object, name, arguments, value, usage, ErrorCode::UndefinedIdentifier);
     case kColorType:
     case kVariantType:
     case kArrayType:
     case kPtrType:
     case kStructureType:
-      // NotBuiltYet: the members of numbers, colours, Variants, arrays, Ptr and structures.
+      // NotBuiltYet: the members of colours, Variants, arrays, Ptr and structures.
       NotBuiltYet("members of built-in values");
       return Placeholder();
     default:
