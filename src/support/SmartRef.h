@@ -50,8 +50,9 @@ class SmartRef {
   SmartRef(const SmartRef& other) : SmartRef(other.mRep, other.mObject) {}
   // A handle on a derived class shares its object as a handle on the base.
   template <typename Sub>
-    requires(std::is_base_of_v<T, Sub> && !std::is_same_v<T, Sub>)
-  SmartRef(const SmartRef<Sub>& other) : SmartRef(other.mRep, other.mObject) {}
+  requires(std::is_base_of_v<T, Sub> && !std::is_same_v<T, Sub>)
+      SmartRef(const SmartRef<Sub>& other)
+      : SmartRef(other.mRep, other.mObject) {}
   SmartRef(SmartRef&& other) noexcept
       : mRep(std::exchange(other.mRep, nullptr)), mObject(std::exchange(other.mObject, nullptr)) {}
   SmartRef& operator=(SmartRef other) noexcept {

@@ -96,6 +96,11 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
 
   PendingAttributes attributes;
   StatementState statement;
+  // A member read on this line, given its scope and the attributes that stand before it.
+  const auto declared = [&](auto member) {
+    Declare(*member, statement.scope, attributes);
+    return member;
+  };
   for (;;) {
     switch (NextToken()) {
       case token::EndOfInput: ReportDeclarationError(); return type;
@@ -126,20 +131,14 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
         type->AddMethod(std::move(method));
         break;
       }
-      case token::Declare: {
-        std::unique_ptr<MethodSymbol> method = ParseExternalDeclaration(statement.soft);
-        Declare(*method, statement.scope, attributes);
-        type->AddMethod(std::move(method));
+      case token::Declare:
+        type->AddMethod(declared(ParseExternalDeclaration(statement.soft)));
         SkipRestOfLine();
         break;
-      }
-      case token::Property: {
-        std::unique_ptr<PropertySymbol> property =
-            ParsePropertyBlockDeclaration(type.get(), nullptr, statement.shared);
-        Declare(*property, statement.scope, attributes);
-        type->AddProperty(std::move(property));
+      case token::Property:
+        type->AddProperty(
+            declared(ParsePropertyBlockDeclaration(type.get(), nullptr, statement.shared)));
         break;
-      }
       case token::Dim:
         NextToken();
         if (!AtDeclaredName()) {
@@ -157,20 +156,14 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
       case token::Try:
       case token::Call:
       case token::AddressOf:
-      case token::WeakAddressOf: {
-        std::unique_ptr<PropertySymbol> property = ParsePropertyDeclaration();
-        Declare(*property, statement.scope, attributes);
-        type->AddProperty(std::move(property));
+      case token::WeakAddressOf:
+        type->AddProperty(declared(ParsePropertyDeclaration()));
         SkipRestOfLine();
         break;
-      }
-      case token::Const: {
-        std::unique_ptr<ConstantSymbol> constant = ParseConstantDeclaration();
-        Declare(*constant, statement.scope, attributes);
-        type->AddConstant(std::move(constant));
+      case token::Const:
+        type->AddConstant(declared(ParseConstantDeclaration()));
         SkipRestOfLine();
         break;
-      }
       case token::Event: {
         std::unique_ptr<MethodSymbol> event = ParseEventDeclaration();
         // Events are raised by their own class only, whatever scope is written.
@@ -179,25 +172,12 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
         SkipRestOfLine();
         break;
       }
-      case token::Delegate: {
-        std::unique_ptr<DelegateSymbol> delegate = ParseDelegateDeclaration();
-        Declare(*delegate, statement.scope, attributes);
-        type->AddType(std::move(delegate));
+      case token::Delegate:
+        type->AddType(declared(ParseDelegateDeclaration()));
         SkipRestOfLine();
         break;
-      }
-      case token::Structure: {
-        std::unique_ptr<StructureSymbol> structure = ParseStructureDeclaration();
-        Declare(*structure, statement.scope, attributes);
-        type->AddType(std::move(structure));
-        break;
-      }
-      case token::Enum: {
-        std::unique_ptr<EnumSymbol> enumeration = ParseEnumDeclaration();
-        Declare(*enumeration, statement.scope, attributes);
-        type->AddType(std::move(enumeration));
-        break;
-      }
+      case token::Structure: type->AddType(declared(ParseStructureDeclaration())); break;
+      case token::Enum: type->AddType(declared(ParseEnumDeclaration())); break;
       case token::Inherits:
         // A second Inherits line leaves the first superclass; the grammar reports it.
         if (type->GetSuperclass().IsNoType()) {
@@ -281,6 +261,11 @@ void DeclarationReader::ParseModuleBody(ModuleSymbol& module) {
   PendingAttributes attributes;
   int32_t scope = MemberSymbol::kPublic;
   bool soft = false;
+  // A member read on this line, given its scope and the attributes that stand before it.
+  const auto declared = [&](auto member) {
+    Declare(*member, scope, attributes);
+    return member;
+  };
   SkipRestOfLine();
   for (;;) {
     switch (NextToken()) {
@@ -297,30 +282,19 @@ void DeclarationReader::ParseModuleBody(ModuleSymbol& module) {
         continue;
       case token::Attributes: attributes = ParseAttributeList(); break;
       case token::Sub:
-      case token::Function: {
+      case token::Function:
         // Module methods have no implicit self.
-        std::unique_ptr<MethodSymbol> method = mToken == token::Sub
-                                                   ? ParseSubDeclaration(nullptr, false)
-                                                   : ParseFunctionDeclaration(nullptr, false);
-        Declare(*method, scope, attributes);
-        module.AddMethod(std::move(method));
+        module.AddMethod(declared(mToken == token::Sub ? ParseSubDeclaration(nullptr, false)
+                                                       : ParseFunctionDeclaration(nullptr, false)));
         break;
-      }
-      case token::Declare: {
-        std::unique_ptr<MethodSymbol> method = ParseExternalDeclaration(soft);
-        Declare(*method, scope, attributes);
-        module.AddMethod(std::move(method));
+      case token::Declare:
+        module.AddMethod(declared(ParseExternalDeclaration(soft)));
         soft = false;
         SkipRestOfLine();
         break;
-      }
-      case token::Property: {
-        std::unique_ptr<PropertySymbol> property =
-            ParsePropertyBlockDeclaration(nullptr, &module, false);
-        Declare(*property, scope, attributes);
-        module.AddProperty(std::move(property));
+      case token::Property:
+        module.AddProperty(declared(ParsePropertyBlockDeclaration(nullptr, &module, false)));
         break;
-      }
       case token::Dim:
         NextToken();
         if (!AtDeclaredName()) {
@@ -338,57 +312,23 @@ void DeclarationReader::ParseModuleBody(ModuleSymbol& module) {
       case token::Try:
       case token::Call:
       case token::AddressOf:
-      case token::WeakAddressOf: {
-        std::unique_ptr<PropertySymbol> property = ParsePropertyDeclaration();
-        Declare(*property, scope, attributes);
-        module.AddProperty(std::move(property));
+      case token::WeakAddressOf:
+        module.AddProperty(declared(ParsePropertyDeclaration()));
         SkipRestOfLine();
         break;
-      }
-      case token::Const: {
-        std::unique_ptr<ConstantSymbol> constant = ParseConstantDeclaration();
-        Declare(*constant, scope, attributes);
-        module.AddConstant(std::move(constant));
+      case token::Const:
+        module.AddConstant(declared(ParseConstantDeclaration()));
         SkipRestOfLine();
         break;
-      }
-      case token::Class: {
-        std::unique_ptr<ClassSymbol> type = ParseClassDeclaration();
-        Declare(*type, scope, attributes);
-        module.AddType(std::move(type));
-        break;
-      }
-      case token::Interface: {
-        std::unique_ptr<InterfaceSymbol> type = ParseInterfaceDeclaration();
-        Declare(*type, scope, attributes);
-        module.AddType(std::move(type));
-        break;
-      }
-      case token::Structure: {
-        std::unique_ptr<StructureSymbol> type = ParseStructureDeclaration();
-        Declare(*type, scope, attributes);
-        module.AddType(std::move(type));
-        break;
-      }
-      case token::Enum: {
-        std::unique_ptr<EnumSymbol> type = ParseEnumDeclaration();
-        Declare(*type, scope, attributes);
-        module.AddType(std::move(type));
-        break;
-      }
-      case token::Delegate: {
-        std::unique_ptr<DelegateSymbol> type = ParseDelegateDeclaration();
-        Declare(*type, scope, attributes);
-        module.AddType(std::move(type));
+      case token::Class: module.AddType(declared(ParseClassDeclaration())); break;
+      case token::Interface: module.AddType(declared(ParseInterfaceDeclaration())); break;
+      case token::Structure: module.AddType(declared(ParseStructureDeclaration())); break;
+      case token::Enum: module.AddType(declared(ParseEnumDeclaration())); break;
+      case token::Delegate:
+        module.AddType(declared(ParseDelegateDeclaration()));
         SkipRestOfLine();
         break;
-      }
-      case token::Module: {
-        std::unique_ptr<ModuleSymbol> nested = ParseModuleDeclaration();
-        Declare(*nested, scope, attributes);
-        module.AddModule(std::move(nested));
-        break;
-      }
+      case token::Module: module.AddModule(declared(ParseModuleDeclaration())); break;
       case token::End:
         NextToken();
         if (mToken == token::Module) return;

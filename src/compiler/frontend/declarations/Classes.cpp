@@ -1,37 +1,28 @@
 #include "compiler/frontend/declarations/Classes.h"
 
 #include <memory>
+#include <unordered_set>
 
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/core/symbols/ClassSymbol.h"
+#include "compiler/core/symbols/KnownNames.h"
+#include "compiler/core/symbols/LinkNames.h"
 #include "compiler/core/symbols/LocalSymbolTable.h"
+#include "compiler/core/symbols/MethodSymbol.h"
 #include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/core/tac/TacLine.h"
 #include "compiler/frontend/Parser.h"
+#include "compiler/frontend/declarations/ClassMetadata.h"
+#include "compiler/frontend/declarations/Methods.h"
+#include "compiler/frontend/declarations/SemLists.h"
+#include "compiler/frontend/expressions/Lifetimes.h"
+#include "compiler/frontend/statements/Blocks.h"
 #include "support/Failure.h"
 
 namespace korvel {
-
-SemBase* CompileClass(SemBase*) {
-  NotBuiltYet("CompileClass");
-  return nullptr;
-}
-
-SemBase* CompileEndClass(SemBase*, SemBase*, SemBase*) {
-  NotBuiltYet("CompileEndClass");
-  return nullptr;
-}
-
-SemBase* CompileInheritance(SemBase*, SemBase*) {
-  NotBuiltYet("CompileInheritance");
-  return nullptr;
-}
-
-SemBase* CompileImplements(SemBase*) {
-  NotBuiltYet("CompileImplements");
-  return nullptr;
-}
 
 namespace {
 
@@ -71,24 +62,347 @@ SemBase* OpenInterfaceScope(SemBase* name) {
   return Int32Value(static_cast<int32_t>(scope));
 }
 
-SemBase* CompileInterface(SemBase*, SemBase*) {
-  NotBuiltYet("CompileInterface");
+namespace {
+
+TacAddr* Int32(int64_t value) { return gContext->GetLiteral(value, kSInt32Type); }
+TacAddr* String(const KORVstring& text) { return gContext->GetStringLiteral(text); }
+
+// The declaration that the declaration pass made for the type's header in the enclosing class or
+// module. Another type of the name there is a duplicate.
+DeclarationSymbol* ExpectedTypeDeclaration(SemBase* name, Symbol::KindId kind) {
+  auto* container = static_cast<MemberSymbol*>(gContext->blocks.CurrentClassOrModule());
+  if (!container) return nullptr;
+  Symbol* declaration = container->LookupDeclaration(name->toString(), gContext->mUnitName,
+                                                     name->GetSourceRange().line);
+  if (!declaration or !declaration->IsA(kind)) return nullptr;
+  if (container->LookupType(name->toString()) != declaration) {
+    Error(ErrorCode::DuplicateIdentifier, name->GetSourceRange());
+  }
+  return static_cast<DeclarationSymbol*>(declaration);
+}
+
+// A chain that leads back loses the class's own link to it, so that nothing walks it forever.
+void BreakInheritanceCycle(ClassSymbol* cls, SemBase* name) {
+  std::unordered_set<const ClassSymbol*> met;
+  for (const ClassSymbol* level = cls; level; level = level->SuperclassSymbol()) {
+    if (!met.insert(level).second) {
+      Error(ErrorCode::ClassDescendsFromSelf, name->GetSourceRange());
+      cls->SetSuperclass(IRDataType());
+      return;
+    }
+  }
+}
+
+SemBase* RecordVariable(const MemberSymbol* declaration) {
+  const KORVstring name =
+      QualifiedName(declaration->GetLinkName(), WellKnownName(KnownName::ClassRecord));
+  return NewSemValue(gContext->GetSymbolRefOperand(IRDataType(kPtrType), name), nullptr);
+}
+
+SemCode* MakeLookupCall(const KORVstring& linkName) {
+  SemCode* code = NewSemCode(IRDataType(kPtrType), nullptr);
+  code->AddLine(TacOpcode::Call, String(LookupFunctionName(linkName)), nilTacAddr, code->GetAddr());
+  return code;
+}
+
+// Answers the record, running its initializer while the record variable is still zero.
+SemCode* CreateLookupFunction(const MemberSymbol* type, SemBase* record) {
+  const uint32_t scope =
+      PushSymTable(std::make_unique<MethodSymbolTable>(WellKnownName(KnownName::Lookup)));
+  SemCode* code = NewSemCode(IRDataType(), nullptr);
+  code->AddLine(TacOpcode::Enter, String(LookupFunctionName(type->GetLinkName())), Int32(scope));
+  TacAddr* built = NewLabel();
+  code->AddLine(TacOpcode::IfNEI, record->GetAddr(), gZeroOperand, built);
+  code->AddLine(TacOpcode::Call, String(QualifiedName(type->GetLinkName(),
+                                                      WellKnownName(KnownName::ClassRecordInit))));
+  code->Place(built);
+  code->AddLine(TacOpcode::Leave, record->GetAddr());
+  PopSymTable();
+  return code;
+}
+
+bool StartsFunction(SemBase* member) { return member->Code() and IsMethodBody(member->Code()); }
+
+// Enter and leave the function of an object hook: self, then the instance data behind the header.
+void BeginObjectFunction(SemCode* function, SemBase* self) {
+  function->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, self->GetAddr());
+  function->AddLine(TacOpcode::SetSelf, self->GetAddr(),
+                    Int32(gContext->mTarget.RuntimeStructureSize(LayoutRecord::ObjectHeader)));
+}
+
+// The default values of the stored properties, which came as fragments among the members.
+KORVstring CreateInstanceInitializer(ClassSymbol* cls, uint32_t scope, SemBase* members,
+                                     SemCode* result) {
+  SemCode* init = NewSemCode(IRDataType(), nullptr);
+  ForEachElement(members, [&](SemBase* member) {
+    if (member->Code() and !member->Code()->IsEmpty() and !StartsFunction(member)) {
+      init->Append(member);
+    }
+  });
+  if (init->Code()->IsEmpty()) return {};
+  const KORVstring name = QualifiedName(cls->GetLinkName(), WellKnownName(KnownName::Init));
+  SemCode* function = NewSemCode(IRDataType(), nullptr);
+  function->AddLine(TacOpcode::Enter, String(name), Int32(scope));
+  BeginObjectFunction(function, function->NewTemp(IRDataType(kObjectType), nullptr, false, false));
+  function->Append(FinalizeTemporaries(init));
+  function->AddLine(TacOpcode::Leave);
+  result->Append(function);
+  return name;
+}
+
+// The release of the reference-counted stored properties of a dying object.
+KORVstring CreateInstanceFinalizer(ClassSymbol* cls, SemCode* result) {
+  const KORVstring name = QualifiedName(cls->GetLinkName(), WellKnownName(KnownName::Exit));
+  const uint32_t scope =
+      PushSymTable(std::make_unique<MethodSymbolTable>(WellKnownName(KnownName::Exit)));
+  SemCode* function = NewSemCode(IRDataType(), nullptr);
+  function->AddLine(TacOpcode::Enter, String(name), Int32(scope));
+  SemBase* self = function->NewTemp(cls->InstanceType(), nullptr, false, false);
+  SemCode* body = NewSemCode(IRDataType(), nullptr);
+  FinalizeClassProperties(cls, body);
+  const bool empty = body->Code()->IsEmpty();
+  if (!empty) {
+    BeginObjectFunction(function, self);
+    function->Append(body);
+    function->AddLine(TacOpcode::Leave);
+    result->Append(function);
+  }
+  PopSymTable();
+  return empty ? KORVstring() : name;
+}
+
+// The host calls an object hook with the object alone, so a declared one must be a private
+// instance Sub without parameters, and one only. Answers its link name, or empty when the class
+// declares none.
+KORVstring DeclaredObjectHook(ClassSymbol* cls, KnownName hook, bool mustBePrivate) {
+  MethodList found = cls->LookupMethods(WellKnownName(hook), kPlainCall);
+  if (!found.IsValid() or found->empty()) return {};
+  MethodSymbol* method = (*found)[0];
+  const bool fits = found->size() == 1 and method->IsInstanceMethod() and
+                    method->CountParameters() == 1 and method->GetReturnType().IsNoType() and
+                    (!mustBePrivate or method->GetScope() == MemberSymbol::kPrivate);
+  if (!fits) Error(ErrorCode::Syntax, SourceRange::Line(method->GetLine()));
+  return method->GetLinkName();
+}
+
+// Only a Destructor that the class itself declares is its destructor; it takes no arguments.
+KORVstring LookupDestructorMethod(ClassSymbol* cls) {
+  MethodList found = cls->LookupMethods(WellKnownName(KnownName::Destructor), kPlainCall);
+  if (!found.IsValid()) return {};
+  MethodSymbol* chosen = nullptr;
+  bool ambiguous = false;
+  for (MethodSymbol* method : *found) {
+    if (!method->IsInstanceMethod()) continue;
+    bool callable = true;
+    for (uint32_t index = 1; index < method->CountParameters(); ++index) {
+      if (method->GetParameter(index)->GetParameterKind() != ParameterSymbol::kOptional)
+        callable = false;
+    }
+    if (!callable) continue;
+    // Fewer parameters to fill in is the better candidate.
+    if (!chosen or method->CountParameters() < chosen->CountParameters()) {
+      chosen = method;
+      ambiguous = false;
+    } else if (method->CountParameters() == chosen->CountParameters()) {
+      ambiguous = true;
+    }
+  }
+  if (!chosen) return {};
+  if (ambiguous) {
+    ErrorAtCurrentLine(ErrorCode::AmbiguousMethodCall);
+    return {};
+  }
+  if (chosen->GetParameter(0)->GetType().Declaration() != cls) return {};
+  if (chosen->CountParameters() > 1) {
+    Error(ErrorCode::NoDestructorParameters, SourceRange::Line(chosen->GetLine()));
+    return {};
+  }
+  return chosen->GetLinkName();
+}
+
+// A class fills each of its interface entries with one function, whether an Implements line, the
+// superclass's interfaces or an aggregation asked for it first.
+class ImplementationSet {
+ public:
+  explicit ImplementationSet(const ClassSymbol* cls, SemCode* result)
+      : mClass(cls), mResult(result) {}
+
+  // The functions that the class's Implements lines made are among its members.
+  void NoteMember(SemBase* member) {
+    const TacLine* enter = member->Code()->Head();
+    mPlaced.SetEntry(enter->opA->GetValue().String(), true);
+  }
+
+  void Place(InterfaceSymbol* iface, bool quiet) {
+    const KORVstring name =
+        LookupFunctionName(ColonJoinedName(mClass->GetLinkName(), iface->GetLinkName()));
+    if (mPlaced.HasEntry(name)) return;
+    mPlaced.SetEntry(name, true);
+    mResult->Append(CreateInterfaceImplementationInitializer(iface, quiet));
+  }
+
+  // The interface and what it aggregates, depth first.
+  void PlaceWithAggregates(InterfaceSymbol* iface) {
+    if (!iface or iface->HasCircularAggregation()) return;
+    Place(iface, false);
+    for (uint32_t index = 0; index < iface->GetAggregateCount(); ++index) {
+      PlaceWithAggregates(iface->GetAggregatedInterface(index));
+    }
+  }
+
+ private:
+  const ClassSymbol* mClass;
+  SemCode* mResult;
+  StringMap<bool> mPlaced;
+};
+
+InterfaceSymbol* AsInterface(const IRDataType& type) {
+  DeclarationSymbol* declaration = type.Declaration();
+  if (!declaration or !declaration->IsA(Symbol::kInterface)) return nullptr;
+  return static_cast<InterfaceSymbol*>(declaration);
+}
+
+bool ClassClauseReady(SemBase* type) {
+  return KV_CHECK(type, "type") and KV_CHECK(gContext, "gContext") and
+         KV_CHECK(gContext->blocks.CurrentClass(), "gContext->blocks.CurrentClass()");
+}
+
+}  // namespace
+
+SemBase* CompileClass(SemBase* name) {
+  PushSymTable(std::make_unique<ObjectSymbolTable>(name->toString()));
+  const uint32_t scope =
+      PushSymTable(std::make_unique<MethodSymbolTable>(WellKnownName(KnownName::Init)));
+  SemBase* scopeValue = Int32Value(static_cast<int32_t>(scope));
+  if (!KV_CHECK(gContext, "gContext")) return scopeValue;
+  DeclarationSymbol* declaration = ExpectedTypeDeclaration(name, Symbol::kClass);
+  if (!KV_CHECK(declaration, "classDecl")) return scopeValue;
+  auto* cls = static_cast<ClassSymbol*>(declaration);
+  gContext->blocks.Enter(cls);
+  if (!cls->GetSuperclass().IsNoType()) BreakInheritanceCycle(cls, name);
+  return scopeValue;
+}
+
+SemBase* CompileInheritance(SemBase* type, SemBase*) {
+  if (!ClassClauseReady(type)) return nullptr;
+  const ClassSymbol* cls = gContext->blocks.CurrentClass();
+  const IRDataType written = type->GetType();
+  // A superclass cut off a cycle was reported at the header.
+  if (!cls->GetSuperclass().IsNoType() and written != cls->GetSuperclass()) {
+    Error(ErrorCode::NoMultipleInheritance, type->GetSourceRange());
+  }
+  if (const DeclarationSymbol* declaration = written.Declaration()) {
+    if (!declaration->IsA(Symbol::kClass))
+      Error(ErrorCode::InheritNonClass, type->GetSourceRange());
+  } else {
+    Error(ErrorCode::UndefinedIdentifier, type->GetSourceRange());
+  }
   return nullptr;
 }
 
-SemBase* CompileAggregates(SemBase*) {
-  NotBuiltYet("CompileAggregates");
+SemBase* CompileImplements(SemBase* type) {
+  if (!ClassClauseReady(type)) return nullptr;
+  const ClassSymbol* cls = gContext->blocks.CurrentClass();
+  const DeclarationSymbol* declaration = type->GetType().Declaration();
+  if (InterfaceSymbol* iface = AsInterface(type->GetType())) {
+    const ClassSymbol* superclass = cls->SuperclassSymbol();
+    if (superclass and superclass->ImplementsInterface(iface)) return nullptr;
+    return CreateInterfaceImplementationInitializer(iface, false);
+  }
+  Error(declaration ? ErrorCode::ImplementNonInterface : ErrorCode::UndefinedIdentifier,
+        type->GetSourceRange());
   return nullptr;
 }
 
-SemCode* LookupClassRecord(ClassSymbol*) {
-  NotBuiltYet("LookupClassRecord");
-  return nullptr;
+SemBase* CompileEndClass(SemBase* name, SemBase* scopeValue, SemBase* members) {
+  SemCode* result = NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK(name, "ident") or !KV_CHECK(gContext, "gContext")) return result;
+  ClassSymbol* cls = gContext->blocks.CurrentClass();
+  if (!KV_CHECK(cls, "classDecl")) {
+    PopSymTable();
+    PopSymTable();
+    return result;
+  }
+  SemBase* record = RecordVariable(cls);
+
+  KORVstring initializer = DeclaredObjectHook(cls, KnownName::Init, true);
+  if (initializer.IsEmpty() and KV_CHECK(scopeValue->IsConstant(), "symTabID->IsConstant()")) {
+    initializer = CreateInstanceInitializer(
+        cls, static_cast<uint32_t>(scopeValue->GetValue().SInt32()), members, result);
+  }
+  PopSymTable();
+  KORVstring finalizer = DeclaredObjectHook(cls, KnownName::Exit, false);
+  if (finalizer.IsEmpty()) finalizer = CreateInstanceFinalizer(cls, result);
+  const KORVstring destructor = LookupDestructorMethod(cls);
+
+  // What the superclass implements is placed quietly: its methods may serve.
+  ImplementationSet implementations(cls, result);
+  ForEachElement(members, [&](SemBase* member) {
+    if (StartsFunction(member)) implementations.NoteMember(member);
+  });
+  if (const ClassSymbol* superclass = cls->SuperclassSymbol()) {
+    for (uint32_t index = 0; index < superclass->GetInterfaceCount(); ++index) {
+      DeclarationSymbol* declaration = superclass->GetInterface(index).Declaration();
+      if (!declaration) continue;
+      if (!KV_CHECK(declaration->IsA(Symbol::kInterface), "typeDecl->IsA( Symbol::kInterface )"))
+        continue;
+      implementations.Place(static_cast<InterfaceSymbol*>(declaration), true);
+    }
+  }
+  for (uint32_t index = 0; index < cls->GetInterfaceCount(); ++index) {
+    if (InterfaceSymbol* iface = AsInterface(cls->GetInterface(index))) {
+      implementations.PlaceWithAggregates(iface);
+    }
+  }
+
+  result->Append(CreateLookupFunction(cls, record));
+  result->Append(CreateClassInitializer(cls, record, initializer, destructor, finalizer));
+  ForEachElement(members, [&](SemBase* member) {
+    if (StartsFunction(member)) result->Append(member);
+  });
+  gContext->blocks.Leave(cls);
+  PopSymTable();
+  return result;
 }
 
-SemCode* LookupInterfaceRecord(InterfaceSymbol*) {
-  NotBuiltYet("LookupInterfaceRecord");
-  return nullptr;
+SemBase* CompileInterface(SemBase* name, SemBase* code) {
+  SemCode* result = code ? code->AsCode() : nullptr;
+  if (!result) result = NewSemCode(IRDataType(), nullptr);
+  if (KV_CHECK(name, "ident") and KV_CHECK(gContext, "gContext")) {
+    DeclarationSymbol* declaration = ExpectedTypeDeclaration(name, Symbol::kInterface);
+    auto* iface = static_cast<InterfaceSymbol*>(declaration);
+    if (!iface) {
+      KV_CHECK(false, "interfaceDecl");
+    } else if (iface->HasCircularAggregation()) {
+      Error(ErrorCode::CyclicalInterfaceAggregate, name->GetSourceRange());
+    } else {
+      SemBase* record = RecordVariable(iface);
+      result->Append(CreateLookupFunction(iface, record));
+      result->Append(CreateInterfaceInitializer(iface, record));
+    }
+  }
+  PopSymTable();
+  return result;
+}
+
+SemBase* CompileAggregates(SemBase* types) {
+  ForEachElement(types, [](SemBase* type) {
+    const DeclarationSymbol* declaration = type->GetType().Declaration();
+    if (declaration and !declaration->IsA(Symbol::kInterface)) {
+      Error(ErrorCode::ImplementNonInterface, type->GetSourceRange());
+    }
+  });
+  return types;
+}
+
+SemCode* LookupClassRecord(ClassSymbol* declaration) {
+  KV_CHECK(declaration, "decl");
+  return MakeLookupCall(declaration ? declaration->GetLinkName() : KORVstring());
+}
+
+SemCode* LookupInterfaceRecord(InterfaceSymbol* declaration) {
+  KV_CHECK(declaration, "decl");
+  return MakeLookupCall(declaration ? declaration->GetLinkName() : KORVstring());
 }
 
 }  // namespace korvel

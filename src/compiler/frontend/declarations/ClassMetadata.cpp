@@ -1,0 +1,492 @@
+#include "compiler/frontend/declarations/ClassMetadata.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "compiler/core/context/SemBase.h"
+#include "compiler/core/context/SrcContext.h"
+#include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/core/symbols/Attributes.h"
+#include "compiler/core/symbols/ClassSymbol.h"
+#include "compiler/core/symbols/KnownNames.h"
+#include "compiler/core/symbols/LinkNames.h"
+#include "compiler/core/symbols/LocalSymbolTable.h"
+#include "compiler/core/symbols/MethodSymbol.h"
+#include "compiler/core/symbols/PropertySymbol.h"
+#include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/Parser.h"
+#include "compiler/frontend/declarations/Classes.h"
+#include "compiler/frontend/declarations/Methods.h"
+#include "compiler/frontend/expressions/Lifetimes.h"
+#include "support/Failure.h"
+
+namespace korvel {
+
+namespace {
+
+// Flags of method and property entries, as the host reads them.
+constexpr int32_t kEntryPublic = 1;
+constexpr int32_t kEntryShared = 2;
+constexpr int32_t kMethodAssigns = 4;
+constexpr int32_t kMethodParamArray = 8;
+constexpr int32_t kPropertyWritable = 4;
+
+TacAddr* Int32(int64_t value) { return gContext->GetLiteral(value, kSInt32Type); }
+TacAddr* String(const KORVstring& text) { return gContext->GetStringLiteral(text); }
+
+int32_t OffsetOf(LayoutField field) { return gContext->mTarget.RuntimeStructureOffset(field); }
+int32_t SizeOf(LayoutRecord record) { return gContext->mTarget.RuntimeStructureSize(record); }
+// The operand of a field's offset, within the entry that starts at the base.
+TacAddr* FieldAt(LayoutField field, int32_t base = 0) { return Int32(base + OffsetOf(field)); }
+
+TacAddr* NewPointer(SemCode* code) {
+  return code->NewTemp(IRDataType(kPtrType), nullptr, true, false)->GetAddr();
+}
+
+// Stores a string and keeps the record's own reference to it.
+void PokeString(SemCode* code, const KORVstring& text, TacAddr* offset, TacAddr* base) {
+  TacAddr* literal = String(text);
+  code->AddLine(TacOpcode::Poke, literal, offset, base);
+  code->AddLine(TacOpcode::Lock, literal);
+}
+
+void PokeFunction(SemCode* code, const KORVstring& name, TacAddr* library, TacAddr* offset,
+                  TacAddr* base, TacAddr* scratch) {
+  code->AddLine(TacOpcode::FuncPtr, String(name), library, scratch);
+  code->AddLine(TacOpcode::Poke, scratch, offset, base);
+}
+
+TacAddr* LibraryOf(const MethodSymbol* method) {
+  return method->External() ? String(method->GetLibraryName()) : nilTacAddr;
+}
+
+uint32_t AttributeCount(const AttributeList* attributes) {
+  return attributes ? attributes->GetCount() : 0;
+}
+
+void GenerateAttributeTableSetup(const AttributeList* attributes, TacAddr* table, SemCode* code) {
+  if (!KV_CHECK(table, "attributeTableBase") or !attributes) return;
+  const int32_t stride = SizeOf(LayoutRecord::AttributeEntry);
+  for (uint32_t index = 0; index < attributes->GetCount(); ++index) {
+    const Attribute* attribute = attributes->Get(index);
+    const int32_t entry = stride * static_cast<int32_t>(index);
+    PokeString(code, attribute->GetName(), FieldAt(LayoutField::AttributeName, entry), table);
+    PokeString(code, attribute->GetValueText(), FieldAt(LayoutField::AttributeValue, entry), table);
+    code->AddLine(TacOpcode::Poke, attribute->HasValue() ? gTrueOperand : gFalseOperand,
+                  FieldAt(LayoutField::AttributeHasValue, entry), table);
+  }
+}
+
+// The attribute table of one entry of a method or property table, which the host allocates.
+void GenerateEntryAttributes(const AttributeList* attributes, TacAddr* table, int32_t entry,
+                             SemCode* code) {
+  code->PushParam(table);
+  code->PushParam(Int32(entry));
+  code->PushParam(Int32(AttributeCount(attributes)));
+  TacAddr* entryTable = NewPointer(code);
+  code->CallIntrinsic(Intrinsic::RuntimeAllocateAttributeTable, entryTable);
+  GenerateAttributeTableSetup(attributes, entryTable, code);
+}
+
+bool IsPlacedMethod(const MethodSymbol* method) { return method->GetLibraryName().Length() == 0; }
+
+// Each slot gets the most derived method of the chain: the class is visited before its ancestors.
+void GenerateVtableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
+  const uint32_t slotCount = cls->mSlotCount;
+  std::vector<bool> filled(slotCount, false);
+  TacAddr* vtable = NewPointer(code);
+  code->PushParam(Int32(slotCount));
+  code->CallIntrinsic(Intrinsic::RuntimeNewVtable, vtable);
+  code->AddLine(TacOpcode::Poke, vtable, FieldAt(LayoutField::ClassVtable), record);
+  code->AddLine(TacOpcode::Poke, Int32(slotCount), FieldAt(LayoutField::ClassSlotCount), record);
+  TacAddr* function = NewPointer(code);
+  const int32_t stride = SizeOf(LayoutRecord::VtableSlot);
+  std::vector<const ClassSymbol*> visited;
+  for (const ClassSymbol* level = cls; level; level = level->SuperclassSymbol()) {
+    // A chain that leads back was reported at the class's header.
+    if (std::find(visited.begin(), visited.end(), level) != visited.end()) break;
+    visited.push_back(level);
+    for (SymbolTableIterator it(level->GetMemberTable()); NextMethod(it);) {
+      auto* method = static_cast<MethodSymbol*>(it.Value());
+      if (method->GetDispatchMethod() != MethodSymbol::Vtable) continue;
+      const uint32_t slot = method->GetSlot();
+      if (slot >= slotCount or filled[slot]) continue;
+      filled[slot] = true;
+      KV_CHECK(method->GetLinkName().Length() > 0, "method->GetLinkName().Length() > 0");
+      PokeFunction(code, method->GetLinkName(), nilTacAddr,
+                   FieldAt(LayoutField::VtableFirstSlot, stride * static_cast<int32_t>(slot)),
+                   vtable, function);
+    }
+  }
+  for (uint32_t slot = 0; slot < slotCount; ++slot) KV_CHECK(filled[slot], "vtableSlotMap[ctr]");
+}
+
+int32_t MethodFlags(const MethodSymbol* method) {
+  int32_t flags = 0;
+  if (method->GetScope() == MemberSymbol::kPublic) flags |= kEntryPublic;
+  if (!method->IsInstanceMethod()) flags |= kEntryShared;
+  if (method->IsSetterMethod()) flags |= kMethodAssigns;
+  if (method->IsParamArrayMethod()) flags |= kMethodParamArray;
+  return flags;
+}
+
+// A class writes its own entries only, after those of its ancestors.
+void GenerateMethodTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
+  TacAddr* function = NewPointer(code);
+  TacAddr* table = NewPointer(code);
+  code->AddLine(TacOpcode::Peek, record, FieldAt(LayoutField::ClassMethods), table);
+  int32_t index = CountIntrospectableMethods(cls->SuperclassSymbol());
+  const int32_t stride = SizeOf(LayoutRecord::MethodEntry);
+  for (SymbolTableIterator it(cls->GetMemberTable()); NextMethod(it);) {
+    auto* method = static_cast<MethodSymbol*>(it.Value());
+    if (!IsPlacedMethod(method)) continue;
+    const int32_t entry = stride * index++;
+    KV_CHECK(method->GetLinkName().Length() > 0, "method->GetLinkName().Length() > 0");
+    PokeFunction(code, method->GetLinkName(), nilTacAddr,
+                 FieldAt(LayoutField::MethodFunction, entry), table, function);
+    PokeString(code, method->Name(), FieldAt(LayoutField::MethodName, entry), table);
+    PokeString(code, MethodTypeSignature(method), FieldAt(LayoutField::MethodSignature, entry),
+               table);
+    NotBuiltYet("the invoker stubs of method entries");
+    if (const int32_t flags = MethodFlags(method)) {
+      code->AddLine(TacOpcode::Poke, Int32(flags), FieldAt(LayoutField::MethodFlags, entry), table);
+    }
+    GenerateEntryAttributes(method->GetAttributes(), table, entry, code);
+  }
+}
+
+bool DeclaresEvent(const ClassSymbol* cls, const KORVstring& name) {
+  return cls->LookupEvent(name) != nullptr;
+}
+
+// The event's number in the hierarchy: where its entry lies in every object's event table.
+const MethodSymbol* InheritedEvent(const ClassSymbol* cls, const KORVstring& name) {
+  std::vector<const ClassSymbol*> visited = {cls};
+  for (const ClassSymbol* level = cls->SuperclassSymbol(); level;
+       level = level->SuperclassSymbol()) {
+    if (std::find(visited.begin(), visited.end(), level) != visited.end()) return nullptr;
+    visited.push_back(level);
+    if (DeclaresEvent(level, name)) return level->LookupEvent(name);
+  }
+  return nullptr;
+}
+
+void GenerateEventTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
+  const int32_t stride = SizeOf(LayoutRecord::EventEntry);
+  TacAddr* events = nullptr;
+  for (EventIterator it(cls); it.Next();) {
+    const auto* event = static_cast<const MethodSymbol*>(it.Value());
+    if (!KV_CHECK(MethodSymbol::Event == event->GetDispatchMethod(),
+                  "MethodSymbol::Event == edr->GetDispatchMethod()")) {
+      continue;
+    }
+    KV_CHECK(event->GetLinkName().Length() > 0, "edr->GetLinkName().Length() > 0");
+    if (!events) {
+      events = NewPointer(code);
+      code->AddLine(TacOpcode::Peek, record, FieldAt(LayoutField::ClassEvents), events);
+    }
+    PokeString(code, event->Name(),
+               FieldAt(LayoutField::EventName, stride * static_cast<int32_t>(event->GetSlot())),
+               events);
+  }
+  if (cls->GetHandledEventCount() == 0 or !cls->SuperclassSymbol()) return;
+  TacAddr* handler = NewPointer(code);
+  TacAddr* table = NewPointer(code);
+  code->AddLine(TacOpcode::Peek, record, FieldAt(LayoutField::ClassEvents), table);
+  for (uint32_t index = 0; index < cls->GetHandledEventCount(); ++index) {
+    const HandledEvent* handled = cls->GetHandledEvent(index);
+    if (!KV_CHECK(handled, "evec")) continue;
+    const MethodSymbol* event = InheritedEvent(cls, handled->GetEventName());
+    // The header of the handler reported the event it names.
+    if (!event) return;
+    if (!KV_CHECK(handled->GetMethod(), "evec->Handler()")) continue;
+    PokeFunction(
+        code, handled->GetMethod()->GetLinkName(), nilTacAddr,
+        FieldAt(LayoutField::EventHandler, stride * static_cast<int32_t>(event->GetSlot())), table,
+        handler);
+  }
+}
+
+int32_t PropertyCountOf(const ClassSymbol* cls) {
+  return cls ? static_cast<int32_t>(cls->mPropertyCount) : 0;
+}
+
+void GeneratePropertyTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
+  TacAddr* table = NewPointer(code);
+  TacAddr* function = NewPointer(code);
+  code->AddLine(TacOpcode::Peek, record, FieldAt(LayoutField::ClassProperties), table);
+  const int32_t inherited = PropertyCountOf(cls->SuperclassSymbol());
+  const int32_t stride = SizeOf(LayoutRecord::PropertyEntry);
+  const int32_t header = SizeOf(LayoutRecord::ObjectHeader);
+  for (PropertyIterator it(cls->GetMemberTable()); it.Next();) {
+    PropertySymbol* property = it.Value();
+    if (property->mPropertyIndex < inherited) continue;  // -1 too: the property has no entry
+    const int32_t entry = stride * property->mPropertyIndex;
+    PokeString(code, property->Name(), FieldAt(LayoutField::PropertyName, entry), table);
+    PokeString(code, TypeCode(property->GetType()), FieldAt(LayoutField::PropertyTypeCode, entry),
+               table);
+    code->AddLine(TacOpcode::Poke, Int32(header + static_cast<int32_t>(property->mStorageOffset)),
+                  FieldAt(LayoutField::PropertyDataOffset, entry), table);
+    const bool stored = !property->mCustomAccessors;
+    int32_t flags = 0;
+    if (property->GetScope() == MemberSymbol::kPublic) flags |= kEntryPublic;
+    if (property->IsShared()) flags |= kEntryShared;
+    if (stored or property->GetSetter()) flags |= kPropertyWritable;
+    if (flags) {
+      code->AddLine(TacOpcode::Poke, Int32(flags), FieldAt(LayoutField::PropertyFlags, entry),
+                    table);
+    }
+    GenerateEntryAttributes(property->GetAttributes(), table, entry, code);
+    if (stored) {
+      NotBuiltYet("the accessor stubs of stored properties");
+    } else {
+      struct Accessor {
+        const MethodSymbol* method;
+        LayoutField field;
+        const char* condition;
+      };
+      const Accessor accessors[] = {
+          {property->GetGetter(), LayoutField::PropertyGetter,
+           "MethodSymbol::Normal == item->Getter()->GetDispatchMethod()"},
+          {property->GetSetter(), LayoutField::PropertySetter,
+           "MethodSymbol::Normal == item->Setter()->GetDispatchMethod()"},
+      };
+      for (const Accessor& accessor : accessors) {
+        if (!accessor.method or
+            !KV_CHECK(MethodSymbol::Normal == accessor.method->GetDispatchMethod(),
+                      accessor.condition)) {
+          continue;
+        }
+        PokeFunction(code, accessor.method->GetLinkName(), LibraryOf(accessor.method),
+                     FieldAt(accessor.field, entry), table, function);
+      }
+    }
+    if (stored or property->GetGetter() or property->GetSetter()) {
+      NotBuiltYet("the introspection stubs of properties");
+    }
+  }
+}
+
+// The implementation initializers fill one entry each, in the order of the class's interfaces.
+void GenerateInterfaceImplementationSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
+  if (cls->GetInterfaceCount() == 0) return;
+  TacAddr* entry = NewPointer(code);
+  code->AddLine(TacOpcode::Add, record, FieldAt(LayoutField::ClassInterfaces), entry);
+  for (uint32_t index = 0; index < cls->GetInterfaceCount(); ++index) {
+    const DeclarationSymbol* declaration = cls->GetInterface(index).Declaration();
+    if (!declaration or !declaration->IsA(Symbol::kInterface)) continue;
+    code->PushParam(entry);
+    code->AddLine(
+        TacOpcode::Call,
+        String(LookupFunctionName(ColonJoinedName(
+            cls->GetLinkName(), static_cast<const InterfaceSymbol*>(declaration)->GetLinkName()))));
+    code->AddLine(TacOpcode::Add, entry, Int32(SizeOf(LayoutRecord::InterfaceEntry)), entry);
+  }
+}
+
+// The frame of both record initializers: the record is built only while its variable is zero.
+template <typename Fill>
+SemCode* RecordInitializer(const KORVstring& linkName, SemBase* record, Fill&& fill) {
+  const KORVstring name = QualifiedName(linkName, WellKnownName(KnownName::ClassRecordInit));
+  gContext->mInitializerNames.SetEntry(record->GetAddr()->LinkID(), name);
+  const uint32_t scope =
+      PushSymTable(std::make_unique<MethodSymbolTable>(WellKnownName(KnownName::ClassRecordInit)));
+  SemCode* result = NewSemCode(IRDataType(), nullptr);
+  result->AddLine(TacOpcode::Enter, String(name), Int32(scope));
+  SemCode* body = NewSemCode(IRDataType(), nullptr);
+  TacAddr* built = NewLabel();
+  body->AddLine(TacOpcode::IfNEI, record->GetAddr(), Int32(0), built);
+  fill(body);
+  body->Place(built);
+  result->Append(CompileFunctionProlog(Int32Value(static_cast<int32_t>(scope)), nullptr));
+  result->Append(body);
+  FinalizeSymbols(gContext->mSymbols, result);
+  result->AddLine(TacOpcode::Leave);
+  PopSymTable();
+  return result;
+}
+
+TacAddr* NilPointer() {
+  return gContext->GetTypedLiteral(ConstantValue::Nil(), IRDataType(kPtrType));
+}
+
+// The method of the class, or of an ancestor, that fills the interface method's slot: one named
+// for it by an Implements clause, else an instance method of its name and parameters whose result
+// may stand for the interface method's.
+MethodSymbol* FindImplementation(const ClassSymbol* cls, const InterfaceSymbol* iface,
+                                 const MethodSymbol* wanted) {
+  std::vector<const ClassSymbol*> visited;
+  for (const ClassSymbol* level = cls; level; level = level->SuperclassSymbol()) {
+    if (std::find(visited.begin(), visited.end(), level) != visited.end()) break;
+    visited.push_back(level);
+    for (uint32_t index = 0; index < level->GetImplementedMethodCount(); ++index) {
+      const ImplementedMethod* clause = level->GetImplementedMethod(index);
+      if (clause->GetInterface().Declaration() == iface and
+          clause->GetMethodName() == wanted->Name() and clause->GetMethod()) {
+        return clause->GetMethod();
+      }
+    }
+  }
+  MethodList candidates = cls->LookupMethods(wanted->Name(), kAnyCall);
+  if (!candidates.IsValid()) return nullptr;
+  for (MethodSymbol* candidate : *candidates) {
+    if (candidate->IsInstanceMethod() and SignaturesMatchExactly(candidate, wanted) and
+        CompareMethodReturnTypes(wanted->GetReturnType(), candidate->GetReturnType())) {
+      return candidate;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int32_t CountIntrospectableMethods(const ClassSymbol* cls) {
+  int32_t count = 0;
+  std::vector<const ClassSymbol*> visited;
+  for (const ClassSymbol* level = cls; level; level = level->SuperclassSymbol()) {
+    if (std::find(visited.begin(), visited.end(), level) != visited.end()) break;
+    visited.push_back(level);
+    for (SymbolTableIterator it(level->GetMemberTable()); NextMethod(it);) {
+      if (IsPlacedMethod(static_cast<MethodSymbol*>(it.Value()))) ++count;
+    }
+  }
+  return count;
+}
+
+SemCode* CreateClassInitializer(ClassSymbol* cls, SemBase* record, const KORVstring& initializer,
+                                const KORVstring& destructor, const KORVstring& finalizer) {
+  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(cls, "classDecl") or
+      !KV_CHECK(record, "classInfoPtrSym")) {
+    return NewSemCode(IRDataType(), nullptr);
+  }
+  TacAddr* recordAddr = record->GetAddr();
+  return RecordInitializer(cls->GetLinkName(), record, [&](SemCode* body) {
+    if (ClassSymbol* superclass = cls->SuperclassSymbol()) {
+      SemCode* parent = LookupClassRecord(superclass);
+      TacAddr* parentRecord = parent->GetAddr();
+      body->Append(parent);
+      body->PushParam(parentRecord);
+    } else {
+      body->PushParam(NilPointer());
+    }
+    body->PushParam(Int32(CountIntrospectableMethods(cls)));
+    body->PushParam(Int32(cls->GetInterfaceCount()));
+    body->PushParam(Int32(cls->mEventCount));
+    body->PushParam(Int32(0));
+    body->PushParam(Int32(cls->mPropertyCount));
+    body->PushParam(Int32(AttributeCount(cls->GetAttributes())));
+    body->CallIntrinsic(Intrinsic::RuntimeNewClass, recordAddr);
+
+    const KORVstring recordName = gContext->mSandbox
+                                      ? QualifiedName(gContext->mUnitName, cls->GetLinkName())
+                                      : cls->GetLinkName();
+    PokeString(body, recordName, FieldAt(LayoutField::ClassName), recordAddr);
+    body->AddLine(TacOpcode::Poke, gFalseOperand, FieldAt(LayoutField::ClassIsInterface),
+                  recordAddr);
+    body->AddLine(
+        TacOpcode::Poke,
+        Int32(SizeOf(LayoutRecord::ObjectHeader) + static_cast<int32_t>(cls->mInstanceSize)),
+        FieldAt(LayoutField::ClassInstanceSize), recordAddr);
+    body->AddLine(TacOpcode::Poke, Int32(0), FieldAt(LayoutField::ClassReserved), recordAddr);
+
+    TacAddr* function = NewPointer(body);
+    const std::pair<const KORVstring*, LayoutField> functions[] = {
+        {&initializer, LayoutField::ClassInitializer},
+        {&destructor, LayoutField::ClassDestructor},
+        {&finalizer, LayoutField::ClassFinalizer},
+    };
+    for (const auto& [name, field] : functions) {
+      if (name->Length() > 0)
+        PokeFunction(body, *name, nilTacAddr, FieldAt(field), recordAddr, function);
+    }
+
+    GenerateVtableSetup(cls, recordAddr, body);
+    GenerateMethodTableSetup(cls, recordAddr, body);
+    GenerateEventTableSetup(cls, recordAddr, body);
+    GeneratePropertyTableSetup(cls, recordAddr, body);
+    TacAddr* attributes = NewPointer(body);
+    body->AddLine(TacOpcode::Peek, recordAddr, FieldAt(LayoutField::ClassAttributes), attributes);
+    GenerateAttributeTableSetup(cls->GetAttributes(), attributes, body);
+    GenerateInterfaceImplementationSetup(cls, recordAddr, body);
+  });
+}
+
+SemCode* CreateInterfaceInitializer(InterfaceSymbol* iface, SemBase* record) {
+  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(iface, "interfaceDecl") or
+      !KV_CHECK(record, "classInfoPtrSym")) {
+    return NewSemCode(IRDataType(), nullptr);
+  }
+  TacAddr* recordAddr = record->GetAddr();
+  return RecordInitializer(iface->GetLinkName(), record, [&](SemCode* body) {
+    body->PushParam(NilPointer());
+    for (int count = 0; count < 5; ++count) body->PushParam(Int32(0));
+    body->PushParam(Int32(AttributeCount(iface->GetAttributes())));
+    body->CallIntrinsic(Intrinsic::RuntimeNewClass, recordAddr);
+    PokeString(body, iface->GetLinkName(), FieldAt(LayoutField::ClassName), recordAddr);
+    body->AddLine(TacOpcode::Poke, gTrueOperand, FieldAt(LayoutField::ClassIsInterface),
+                  recordAddr);
+    TacAddr* attributes = NewPointer(body);
+    body->AddLine(TacOpcode::Peek, recordAddr, FieldAt(LayoutField::ClassAttributes), attributes);
+    GenerateAttributeTableSetup(iface->GetAttributes(), attributes, body);
+  });
+}
+
+SemCode* CreateInterfaceImplementationInitializer(InterfaceSymbol* iface, bool quiet) {
+  ClassSymbol* cls = gContext ? gContext->blocks.CurrentClass() : nullptr;
+  if (!KV_CHECK(cls, "gContext->blocks.CurrentClass()") or !KV_CHECK(iface, "interfaceDecl")) {
+    return NewSemCode(IRDataType(), nullptr);
+  }
+  const KORVstring joined = ColonJoinedName(cls->GetLinkName(), iface->GetLinkName());
+  const KORVstring name = LookupFunctionName(joined);
+  const uint32_t scope =
+      PushSymTable(std::make_unique<MethodSymbolTable>(WellKnownName(KnownName::Lookup)));
+  SemCode* result = NewSemCode(IRDataType(), nullptr);
+  result->AddLine(TacOpcode::Enter, String(name), Int32(scope));
+
+  SemBase* parameter = NewSemIdentifier(joined);
+  parameter->SetType(IRDataType(kPtrType));
+  AddDeclaredName(parameter, 0);
+  SemBase* entryValue = FindLocalSymbol(parameter, true);
+  SemCode* body = NewSemCode(IRDataType(), nullptr);
+  if (KV_CHECK(entryValue, "itableRef")) {
+    TacAddr* entry = entryValue->GetAddr();
+    SemCode* interfaceRecord = LookupInterfaceRecord(iface);
+    TacAddr* interfaceAddr = interfaceRecord->GetAddr();
+    body->Append(interfaceRecord);
+    body->AddLine(TacOpcode::Poke, interfaceAddr, FieldAt(LayoutField::InterfaceRecord), entry);
+    body->AddLine(TacOpcode::Poke, Int32(iface->mSlotCount),
+                  FieldAt(LayoutField::InterfaceSlotCount), entry);
+    TacAddr* vtable = NewPointer(body);
+    body->PushParam(Int32(iface->mSlotCount));
+    body->CallIntrinsic(Intrinsic::RuntimeNewVtable, vtable);
+    body->AddLine(TacOpcode::Poke, vtable, FieldAt(LayoutField::InterfaceVtable), entry);
+    TacAddr* function = NewPointer(body);
+    const int32_t stride = SizeOf(LayoutRecord::VtableSlot);
+    for (SymbolTableIterator it(iface->GetMemberTable()); NextMethod(it);) {
+      auto* method = static_cast<MethodSymbol*>(it.Value());
+      if (method->GetDispatchMethod() != MethodSymbol::Vtable) continue;
+      MethodSymbol* implementation = FindImplementation(cls, iface, method);
+      if (!implementation) {
+        if (!quiet) ErrorAtCurrentLine(ErrorCode::DoesNotFullyImplementInterface);
+        continue;
+      }
+      KV_CHECK(implementation->GetLinkName().Length() > 0, "methimp->GetLinkName().Length() > 0");
+      PokeFunction(
+          body, implementation->GetLinkName(), LibraryOf(implementation),
+          FieldAt(LayoutField::VtableFirstSlot, stride * static_cast<int32_t>(method->GetSlot())),
+          vtable, function);
+    }
+  }
+  SemBase* parameters = NewSemIdentifier(joined);
+  parameters->SetType(IRDataType(kPtrType));
+  result->Append(CompileFunctionProlog(Int32Value(static_cast<int32_t>(scope)), parameters));
+  result->Append(body);
+  FinalizeSymbols(gContext->mSymbols, result);
+  result->AddLine(TacOpcode::Leave);
+  PopSymTable();
+  return result;
+}
+
+}  // namespace korvel

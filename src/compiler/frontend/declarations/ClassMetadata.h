@@ -1,0 +1,28 @@
+// The hidden functions that build the run-time records of classes and interfaces: each record
+// is made on first use by generated code, which calls the host's allocation routines and then
+// stores every field that the host reads.
+#pragma once
+
+#include <cstdint>
+
+namespace korvel {
+
+class ClassSymbol;
+class InterfaceSymbol;
+class KORVstring;
+class SemBase;
+class SemCode;
+
+// The class's record initializer. The record value is the class's record variable; an empty name
+// means the class has no such function.
+SemCode* CreateClassInitializer(ClassSymbol* classSymbol, SemBase* record,
+                                const KORVstring& initializer, const KORVstring& destructor,
+                                const KORVstring& finalizer);
+SemCode* CreateInterfaceInitializer(InterfaceSymbol* interfaceSymbol, SemBase* record);
+// The function that fills the current class's entry for the interface, whose address it takes.
+// A quiet one passes over interface methods that the class lacks; otherwise each is reported.
+SemCode* CreateInterfaceImplementationInitializer(InterfaceSymbol* interfaceSymbol, bool quiet);
+// The number of entries of the class's method table, those of its ancestors included.
+int32_t CountIntrospectableMethods(const ClassSymbol* classSymbol);
+
+}  // namespace korvel
