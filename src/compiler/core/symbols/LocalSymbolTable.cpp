@@ -12,6 +12,26 @@ VariableSymbol::VariableSymbol(const KORVstring& name, const IRDataType& type,
                                StorageClass storageClass)
     : Symbol(name), mStorage(storageClass, type, KORVstring(), 0) {}
 
+void VariableSymbol::ClearNeedsInitialization() {
+  mFlags &= ~kNeedsInitialization;
+  ShareFlagsWithShadow();
+}
+
+void VariableSymbol::ClearNeedsFinalization() {
+  mFlags &= ~kNeedsFinalization;
+  ShareFlagsWithShadow();
+}
+
+void VariableSymbol::ShareFlagsWithShadow() {
+  if (!mShadow) return;
+  if (!NeedsFinalization()) {
+    if (mShadow->NeedsFinalization()) mShadow->ClearNeedsFinalization();
+    if (!NeedsInitialization() and mShadow->NeedsInitialization()) {
+      mShadow->ClearNeedsInitialization();
+    }
+  }
+}
+
 void CloneStorage(VariableSymbol* variable, const VariableSymbol* shadow) {
   KV_ASSERT(shadow);
   TacStorageAddr* storage = variable->SymbolTacAddr();
@@ -140,6 +160,7 @@ void BlockSymbolTable::PrepareVariable(VariableSymbol* variable) {
   if (!shadow->NeedsInitialization()) variable->ClearNeedsInitialization();
   if (!shadow->NeedsFinalization()) variable->ClearNeedsFinalization();
   shadow->MarkInternal();
+  variable->SetShadow(shadow);
 }
 
 void BlockSymbolTable::StaticStorageMode() {

@@ -45,8 +45,13 @@ class VariableSymbol final : public Symbol {
   bool IsParameterVariable() const { return GetRole() == kParameterVariable; }
   bool NeedsInitialization() const { return mFlags & kNeedsInitialization; }
   bool NeedsFinalization() const { return mFlags & kNeedsFinalization; }
-  void ClearNeedsInitialization() { mFlags &= ~kNeedsInitialization; }
-  void ClearNeedsFinalization() { mFlags &= ~kNeedsFinalization; }
+  // A block's variable lives in its shadow, which the enclosing scopes zero and release as well;
+  // the shadow gives up what the variable gives up, so that nothing releases a value that the
+  // variable only borrows. While something releases the shadow, it is still zeroed at the start:
+  // a block that is never entered leaves it unwritten.
+  void ClearNeedsInitialization();
+  void ClearNeedsFinalization();
+  void SetShadow(VariableSymbol* shadow) { mShadow = shadow; }
   bool IsSourceVariable() const { return mFlags & kSourceVariable; }
   // Made by the compiler: never warned of, never listed for the debugger.
   void MarkInternal() { mFlags &= ~kSourceVariable; }
@@ -54,8 +59,11 @@ class VariableSymbol final : public Symbol {
   void SetMarkedUsed(bool used) { mFlags = used ? mFlags | kMarkedUsed : mFlags & ~kMarkedUsed; }
 
  private:
+  void ShareFlagsWithShadow();
+
   TacStorageAddr mStorage;
   uint8_t mFlags = kNeedsInitialization | kNeedsFinalization | kSourceVariable;
+  VariableSymbol* mShadow = nullptr;  // held by the enclosing table
 };
 
 // Copies the shadow's operand (type, storage class, link ID, offset) into the variable's.

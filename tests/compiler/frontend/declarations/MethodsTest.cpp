@@ -65,6 +65,21 @@ TEST(MethodsTest, AFunctionReturnsItsResultVariableFromItsExitLabel) {
       << compiled.tac;
 }
 
+// A value of a plain type, real numbers among them, reaches an extension method through a dot.
+TEST(MethodsTest, AnExtensionMethodIsAMemberOfEveryPlainType) {
+  for (const char* type : {"Integer", "Int64", "Single", "Double", "String", "Boolean"}) {
+    SCOPED_TRACE(type);
+    const std::string t = type;
+    const testing::Compilation compiled =
+        Compile("Function Same(Extends x As " + t + ") As " + t + "\n  Return x\nEnd Function\n" +
+                "Sub Use(v As " + t + ")\n  Dim w As " + t + " = v.Same\nEnd Sub");
+    EXPECT_THAT(compiled.errors, IsEmpty());
+    EXPECT_TRUE(testing::Contains(FunctionLines(compiled.tac, "Enter \"Use%%"), "Call \"$Same%"))
+        << compiled.tac;
+    EXPECT_THAT(compiled.failures, IsEmpty());
+  }
+}
+
 TEST(MethodsTest, HeadersAndParametersReportTheirMistakes) {
   const struct {
     const char* text;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/symbols/LocalSymbolTable.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/expressions/Lifetimes.h"
 #include "tests/compiler/frontend/Compilation.h"
 
 namespace korvel {
@@ -68,6 +70,46 @@ TEST_F(BlocksTest, AStatementReleasesItsTemporariesAfterItself) {
   SemCode* plain = NewSemCode(IRDataType(), nullptr);
   EXPECT_EQ(FinalizeTemporaries(plain), plain);
   EXPECT_EQ(FinalizeTemporaries(nullptr), nullptr);
+}
+
+// The enclosing scopes release a block's variables again through their shadows, which is safe for
+// what the variable owns. A temporary that only borrows its value (the old value of an assignment,
+// say) must be neither released nor zeroed there, however deeply the blocks nest.
+TEST_F(BlocksTest, AShadowIsReleasedOnlyWhenItsBlockVariableIs) {
+  struct Case {
+    bool declared;  // a Dim, or a temporary that needs no initialization and no finalization
+    bool released;
+  };
+  for (const Case& each : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(each.declared ? "declared" : "temporary");
+    PushSymTable(std::make_unique<MethodSymbolTable>(KORVstring("N")));
+    LocalSymbolTable* method = context.mSymbols;
+    OpenBlockScope();
+    OpenBlockScope();
+    SemCode* statement = NewSemCode(IRDataType(), nullptr);
+    if (each.declared) {
+      Declare("s");
+    } else {
+      statement->NewTemp(IRDataType(kStringType), nullptr, false, false);
+    }
+    statement->AddLine(TacOpcode::Nop);
+    SemBase* outer = CompileStatementBlock(CompileStatementBlock(statement));
+    SemCode* ends = NewSemCode(IRDataType(), nullptr);
+    InitializeSymbols(method, ends);
+    FinalizeSymbols(method, ends);
+    const std::vector<std::string> lines = Lines(ends);
+    EXPECT_EQ(testing::Contains(lines, "Zero"), each.released) << PrintTac(*ends->Code());
+    EXPECT_EQ(testing::Contains(lines, "Unlock"), each.released) << PrintTac(*ends->Code());
+    // Inner block, then outer: the head and the end of each.
+    const std::vector<std::string> blocks = Lines(outer);
+    EXPECT_EQ(std::count_if(blocks.begin(), blocks.end(),
+                            [](const std::string& line) { return line.rfind("Unlock", 0) == 0; }),
+              each.released ? 4 : 0)
+        << PrintTac(*outer->Code());
+    EXPECT_EQ(context.mSymbols, method);
+    PopSymTable();
+  }
+  EXPECT_TRUE(failures.failures.empty());
 }
 
 }  // namespace
