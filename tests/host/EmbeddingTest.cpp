@@ -15,10 +15,22 @@ namespace {
 // The context object's state, as an application would keep it behind its members.
 int32_t gVolume = 0;
 int32_t gYields = 0;
+// What the members were last called with: the object, and the property's parameter.
+int64_t gSelf = 0;
+intptr_t gParameter = 0;
 
-int32_t Twice(int64_t, int32_t value) { return 2 * value; }
-int32_t GetVolume(int64_t, intptr_t) { return gVolume; }
-void SetVolume(int64_t, intptr_t, int32_t value) { gVolume = value; }
+int32_t Twice(int64_t self, int32_t value) {
+  gSelf = self;
+  return 2 * value;
+}
+int32_t GetVolume(int64_t, intptr_t parameter) {
+  gParameter = parameter;
+  return gVolume;
+}
+void SetVolume(int64_t, intptr_t parameter, int32_t value) {
+  gParameter = parameter;
+  gVolume = value;
+}
 void CountYield() { ++gYields; }
 
 class EmbeddingTest : public testing::Test {
@@ -68,7 +80,7 @@ TEST_F(EmbeddingTest, TheScriptCallsItsContextsMethodAndProperty) {
       {reinterpret_cast<CodeAddress>(Twice), "Function Twice(value As Integer) As Integer"},
   };
   static const ContextProperty properties[] = {
-      {reinterpret_cast<CodeAddress>(GetVolume), reinterpret_cast<CodeAddress>(SetVolume), 0,
+      {reinterpret_cast<CodeAddress>(GetVolume), reinterpret_cast<CodeAddress>(SetVolume), 12,
        "Volume As Integer"},
   };
   ASSERT_NE(DefineContextClass("Mixer", methods, properties), nullptr);
@@ -82,6 +94,8 @@ TEST_F(EmbeddingTest, TheScriptCallsItsContextsMethodAndProperty) {
                 "Print Str(Volume)\n"),
             (Lines{"42", "4", "10"}));
   EXPECT_EQ(gVolume, 10);
+  EXPECT_EQ(gSelf, reinterpret_cast<int64_t>(mixer.get()));
+  EXPECT_EQ(gParameter, 12);
 }
 
 TEST_F(EmbeddingTest, InputIsAnsweredByTheApplication) {
