@@ -23,7 +23,10 @@ namespace {
 
 std::atomic<ScriptEngine*> gCurrentEngine{nullptr};
 uint32_t gLastYieldTick = 0;
-thread_local uintptr_t tStackLimit = 0;
+// Every call of a script function reads this. The initial-exec model makes that one load off
+// the thread pointer in place of a call of the dynamic loader; its eight bytes fit in the
+// static TLS space that the loader keeps for libraries opened later.
+__attribute__((tls_model("initial-exec"))) thread_local uintptr_t tStackLimit = 0;
 
 // A stack can be unlimited; compiled code counts on no more than this.
 constexpr size_t kLargestStack = size_t{8} << 20;
@@ -46,7 +49,8 @@ uintptr_t StackLimitOfThisThread() {
   return usable > margin ? top - usable + margin : 0;
 }
 
-[[noreturn]] void RaiseStackOverflow() {
+// Kept out of line so that the check that calls it saves no registers.
+[[noreturn, gnu::noinline, gnu::cold]] void RaiseStackOverflow() {
   // The exception takes a reference of its own; this one goes as the throw leaves this frame.
   host::OwnedObject exception(host::PluginNewInstance("StackOverflowException"));
   KV_ASSERT(exception.get());
