@@ -61,6 +61,20 @@ bool MayAccess(const ClassSymbol* cls, const MemberSymbol* member) {
   return false;
 }
 
+// A class's member found by name: refused with the error given when this code may not reach it,
+// else compiled by the access, whose answer (null when it is no use here) the lookup takes.
+template <typename Access>
+SemBase* ReachMember(const ClassSymbol* cls, MemberSymbol* member, const SourceRange& range,
+                     ErrorCode refusal, ErrorCode* pending, Access access) {
+  if (!MayAccess(cls, member)) {
+    *pending = refusal;
+    return nullptr;
+  }
+  SemBase* reached = access();
+  if (reached) CheckDeprecation(member, range);
+  return reached;
+}
+
 bool IsStrictAncestorOfCurrent(const ClassSymbol* cls) {
   const ClassSymbol* current = gContext->blocks.CurrentClass();
   if (!current) return false;
@@ -193,21 +207,18 @@ SemBase* StaticClassScopeLookup(ClassSymbol* cls, SemBase* name, SemBase* argume
     }
   }
   if (PropertySymbol* property = cls->LookupProperty(text); property and property->IsShared()) {
-    if (!MayAccess(cls, property)) {
-      pending = ErrorCode::AccessProtectedProperty;
-    } else if (SemBase* access =
-                   AccessModuleProperty(property, range, arguments, value, usage, &pending)) {
-      CheckDeprecation(property, range);
-      return access;
+    if (SemBase* reached =
+            ReachMember(cls, property, range, ErrorCode::AccessProtectedProperty, &pending, [&] {
+              return AccessModuleProperty(property, range, arguments, value, usage, &pending);
+            })) {
+      return reached;
     }
   }
   if (ConstantSymbol* constant = cls->LookupConstant(text)) {
-    if (!MayAccess(cls, constant)) {
-      pending = ErrorCode::AccessProtectedProperty;
-    } else if (SemBase* access =
-                   AccessConstant(name, constant, arguments, value, usage, &pending)) {
-      CheckDeprecation(constant, range);
-      return access;
+    if (SemBase* reached = ReachMember(
+            cls, constant, range, ErrorCode::AccessProtectedProperty, &pending,
+            [&] { return AccessConstant(name, constant, arguments, value, usage, &pending); })) {
+      return reached;
     }
   }
   if (TypeSymbol* type = cls->LookupType(text); type and type != cls) {
@@ -322,21 +333,18 @@ SemBase* InstanceScopeLookup(SemBase* object, SemBase* name, SemBase* arguments,
   }
   if (cls) {
     if (PropertySymbol* property = cls->LookupProperty(text)) {
-      if (!MayAccess(cls, property)) {
-        pending = ErrorCode::AccessProtectedProperty;
-      } else if (SemBase* access =
-                     AccessInstanceProperty(base, property, arguments, value, usage, &pending)) {
-        CheckDeprecation(property, range);
-        return access;
+      if (SemBase* reached =
+              ReachMember(cls, property, range, ErrorCode::AccessProtectedProperty, &pending, [&] {
+                return AccessInstanceProperty(base, property, arguments, value, usage, &pending);
+              })) {
+        return reached;
       }
     }
     if (ConstantSymbol* constant = cls->LookupConstant(text)) {
-      if (!MayAccess(cls, constant)) {
-        pending = ErrorCode::AccessProtectedProperty;
-      } else if (SemBase* access =
-                     AccessConstant(name, constant, arguments, value, usage, &pending)) {
-        CheckDeprecation(constant, range);
-        return access;
+      if (SemBase* reached = ReachMember(
+              cls, constant, range, ErrorCode::AccessProtectedProperty, &pending,
+              [&] { return AccessConstant(name, constant, arguments, value, usage, &pending); })) {
+        return reached;
       }
     }
   }
