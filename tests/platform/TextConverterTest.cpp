@@ -42,7 +42,8 @@ std::string ByTheIconvProgram(const char* from, const char* to, std::string_view
 }
 
 TEST(TextConverterTest, AgreesWithTheIconvProgram) {
-  if (std::system("iconv --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no iconv program";
+  // The program comes with the C library, so its absence is a broken machine, not a reason to pass.
+  ASSERT_EQ(std::system("iconv --version > /dev/null 2>&1"), 0) << "no iconv program";
   struct Case {
     uint32_t encoding;
     const char* name;
