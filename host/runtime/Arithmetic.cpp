@@ -87,8 +87,6 @@ bool AlmostEquals(Real a, Real b, uint32_t maxUlps) {
 void RuntimeInit() {}
 void RuntimeExit() {}
 
-double RuntimePow(double base, double exponent) { return std::pow(base, exponent); }
-
 int64_t RuntimeMulSInt64(int64_t a, int64_t b) {
   return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
 }
