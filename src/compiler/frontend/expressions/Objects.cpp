@@ -5,9 +5,12 @@
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/MemberSymbol.h"
+#include "compiler/core/symbols/MethodSymbol.h"
+#include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/ObjectAccess.h"
+#include "compiler/frontend/expressions/Calls.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Lookup.h"
 #include "compiler/frontend/expressions/NumericConversions.h"
@@ -138,9 +141,42 @@ SemBase* CompileTypecast(const IRDataType& target, SemBase* argument, const Sour
   return code;
 }
 
-SemBase* CompileGetType(SemBase*) {
-  NotBuiltYet("CompileGetType");
-  return nullptr;
+SemBase* CompileClassReference(SemBase* type) {
+  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(type, "classExp")) {
+    return NewSemCode(IRDataType(), nullptr);
+  }
+  DeclarationSymbol* declaration = type->GetType().Declaration();
+  if (declaration and declaration->IsA(Symbol::kClass)) {
+    return LookupClassRecord(static_cast<ClassSymbol*>(declaration));
+  }
+  if (declaration and declaration->IsA(Symbol::kInterface)) {
+    return LookupInterfaceRecord(static_cast<InterfaceSymbol*>(declaration));
+  }
+  Error(ErrorCode::NoClassByThatName, type->GetSourceRange());
+  return NewSemCode(IRDataType(), nullptr);
+}
+
+SemBase* CompileGetType(SemBase* type) {
+  if (!KV_CHECK(type, "type")) return NewSemCode(IRDataType(), nullptr);
+  if (gContext->mSandbox) {
+    Error(ErrorCode::KvScriptSandboxGetTypeInfo, type->GetSourceRange());
+    return NewSemCode(IRDataType(), nullptr);
+  }
+  SemBase* record = CompileClassReference(type);
+  if (record->GetType().GetMainType() != kPtrType) {
+    Error(ErrorCode::TypeMismatch, type->GetSourceRange());
+    return NewSemCode(IRDataType(), nullptr);
+  }
+  const ModuleSymbol* global = gContext->blocks.CurrentGlobalTable();
+  const ModuleSymbol* introspection =
+      global ? global->LookupModule(KORVstring("Introspection")) : nullptr;
+  if (!KV_CHECK(introspection, "introspectionModule")) return NewSemCode(IRDataType(), nullptr);
+  const MethodList targets =
+      introspection->LookupMethods(KORVstring("__GetFromCompiler"), kPlainCall);
+  if (!KV_CHECK(targets.IsValid() and targets->size() == 1, "targets and targets->size() == 1")) {
+    return NewSemCode(IRDataType(), nullptr);
+  }
+  return CompileCall((*targets)[0], nullptr, record);
 }
 
 SemBase* CompileAddressOf(SemBase*, bool) {

@@ -482,8 +482,32 @@ SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, 
     return Placeholder();
   }
   if (object->IsIdentifier()) {
-    // NotBuiltYet: an identifier base that names a type (ResolveTypeName).
-    NotBuiltYet("members of a type named by an identifier");
+    const IRDataType named = ResolveTypeName(object->toString());
+    if (DeclarationSymbol* declaration = named.Declaration()) {
+      object->SetType(static_cast<TypeSymbol*>(declaration)->InstanceType());
+      CheckDeprecation(declaration, object->GetSourceRange());
+      if (declaration->IsA(Symbol::kClass)) {
+        return StaticClassScopeLookup(static_cast<ClassSymbol*>(declaration), name, arguments,
+                                      value, usage);
+      }
+      if (declaration->IsA(Symbol::kEnum) or declaration->IsA(Symbol::kStructure) or
+          declaration->IsA(Symbol::kDelegate)) {
+        // NotBuiltYet: members of enumerations, structures and delegate types.
+        NotBuiltYet("members of enumerations, structures and delegate types");
+        return Placeholder();
+      }
+      return ExtensionLookup(object, name, arguments, value, usage, ErrorCode::UndefinedIdentifier);
+    }
+    const ModuleSymbol* global = gContext->blocks.CurrentGlobalTable();
+    if (ModuleSymbol* module = global ? global->LookupModule(object->toString()) : nullptr) {
+      CheckDeprecation(module, object->GetSourceRange());
+      return ModuleScopeLookup(module, name, arguments, value, usage);
+    }
+    if (named.GetMainType() == kVariantType or object->toString() == "Delegate") {
+      // NotBuiltYet: the shared members of Variant and of delegates.
+      NotBuiltYet("members of the Variant and Delegate types");
+      return Placeholder();
+    }
     Error(ErrorCode::UndefinedIdentifier, object->GetSourceRange());
     Error(ErrorCode::UndefinedIdentifier, whole);
     return Placeholder();
