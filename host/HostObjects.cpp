@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <unordered_map>
+#include <utility>
 
 #include "support/Failure.h"
 
@@ -67,13 +69,44 @@ std::vector<const HostClass*> Lineage(const HostClass* type) {
   return chain;
 }
 
+// Each object's weak reference, while both live.
+std::unordered_map<HostObject, WeakReferenceObject*>& WeakReferences() {
+  static auto* references = new std::unordered_map<HostObject, WeakReferenceObject*>;
+  return *references;
+}
+
+// Nothing reaches a dying object weakly, not even its own destructor.
+void ForgetWeakReference(HostObject object) {
+  auto& references = WeakReferences();
+  if (references.empty()) return;
+  auto found = references.find(object);
+  if (found == references.end()) return;
+  found->second->mTarget = nullptr;
+  references.erase(found);
+}
+
+bool HasOwnEventTable(HostObject object, const HostClass* type) {
+  return object->mEvents != type->mEventTable.data();
+}
+
+// The delegates attached to the events go with the object's own table; releasing them may end
+// other objects.
+void ReleaseEventTable(HostObject object, const HostClass* type) {
+  if (!HasOwnEventTable(object, type)) return;
+  std::unique_ptr<EventEntry[]> own(std::exchange(object->mEvents, nullptr));
+  for (size_t index = 0; index < type->mEventTable.size(); ++index) {
+    UnlockObject(reinterpret_cast<HostObject>(std::exchange(own[index].mAddedHandler, nullptr)));
+  }
+}
+
 void Destroy(HostObject object) {
   const HostClass* type = ClassOf(object);
+  ForgetWeakReference(object);
   for (const HostClass* level = type; level; level = level->mSuperclass) {
     if (level->mDestructor) reinterpret_cast<void (*)(HostObject)>(level->mDestructor)(object);
     if (level->mNative.mDestroy) level->mNative.mDestroy(object);
   }
-  if (object->mEvents != type->mEventTable.data()) delete[] object->mEvents;
+  ReleaseEventTable(object, type);
   std::free(object);
 }
 
@@ -232,15 +265,89 @@ CodeAddress EventHandlerOf(HostObject object, const HostEvent& event) {
   return IsA(object, event.mOwner) ? object->mEvents[event.mIndex].mHandler : nullptr;
 }
 
-void AttachHandler(HostObject object, const HostEvent& event, CodeAddress handler) {
-  if (!KV_CHECK(IsA(object, event.mOwner), "the object has no such event")) return;
+namespace {
+
+EventEntry* OwnEventTable(HostObject object) {
   const HostClass* type = ClassOf(object);
-  if (object->mEvents == type->mEventTable.data()) {
+  if (!HasOwnEventTable(object, type)) {
     auto* own = new EventEntry[type->mEventTable.size()];
     std::ranges::copy(type->mEventTable, own);
+    for (size_t index = 0; index < type->mEventTable.size(); ++index) {
+      own[index].mAddedHandler = nullptr;
+    }
     object->mEvents = own;
   }
-  object->mEvents[event.mIndex].mHandler = handler;
+  return object->mEvents;
+}
+
+bool HasEvent(HostObject object, int32_t index) {
+  const HostClass* type = ClassOf(object);
+  return type and index >= 0 and static_cast<size_t>(index) < type->mEventTable.size();
+}
+
+}  // namespace
+
+void AttachHandler(HostObject object, const HostEvent& event, CodeAddress handler) {
+  if (!KV_CHECK(IsA(object, event.mOwner), "the object has no such event")) return;
+  OwnEventTable(object)[event.mIndex].mHandler = handler;
+}
+
+void AttachDelegate(HostObject object, int32_t index, CodeAddress stub, HostObject delegate) {
+  if (!KV_CHECK(object, "object") or
+      !KV_CHECK(HasEvent(object, index), "the object has no such event")) {
+    return;
+  }
+  EventEntry& entry = OwnEventTable(object)[index];
+  LockObject(delegate);
+  HostObject old = reinterpret_cast<HostObject>(
+      std::exchange(entry.mAddedHandler, reinterpret_cast<DelegateObject*>(delegate)));
+  entry.mHandler =
+      delegate ? stub : ClassOf(object)->mEventTable[static_cast<size_t>(index)].mHandler;
+  UnlockObject(old);
+}
+
+void DetachDelegate(HostObject object, int32_t index, HostObject delegate,
+                    bool (*equal)(HostObject, HostObject)) {
+  if (!KV_CHECK(object, "object") or
+      !KV_CHECK(HasEvent(object, index), "the object has no such event")) {
+    return;
+  }
+  const HostClass* type = ClassOf(object);
+  if (!HasOwnEventTable(object, type)) return;
+  EventEntry& entry = object->mEvents[index];
+  auto* attached = reinterpret_cast<HostObject>(entry.mAddedHandler);
+  if (!attached or !equal(attached, delegate)) return;
+  entry.mAddedHandler = nullptr;
+  entry.mHandler = type->mEventTable[static_cast<size_t>(index)].mHandler;
+  UnlockObject(attached);
+}
+
+HostClass* WeakReferenceClass() {
+  static HostClass* type = [] {
+    HostClass* made =
+        DefineClass("WeakRef", nullptr, sizeof(WeakReferenceObject) - sizeof(ObjectHeader));
+    made->mNative.mDestroy = [](HostObject reference) {
+      auto* weak = reinterpret_cast<WeakReferenceObject*>(reference);
+      if (weak->mTarget) WeakReferences().erase(std::exchange(weak->mTarget, nullptr));
+    };
+    return made;
+  }();
+  return type;
+}
+
+HostObject WeakReferenceTo(HostObject object) {
+  if (object) {
+    auto found = WeakReferences().find(object);
+    if (found != WeakReferences().end()) {
+      auto* existing = reinterpret_cast<HostObject>(found->second);
+      LockObject(existing);
+      return existing;
+    }
+  }
+  HostObject reference = NewObject(WeakReferenceClass());
+  reinterpret_cast<WeakReferenceObject*>(reference)->mTarget = object;
+  if (object) WeakReferences()[object] = reinterpret_cast<WeakReferenceObject*>(reference);
+  return reference;
 }
 
 }  // namespace korvel

@@ -94,16 +94,6 @@ SemBase* CompileGetType(SemBase*) {
   return nullptr;
 }
 
-SemBase* CompileAddressOf(SemBase*, bool) {
-  NotBuiltYet("CompileAddressOf");
-  return nullptr;
-}
-
-SemBase* CompileAddressOf(SemBase*, SemBase*, bool) {
-  NotBuiltYet("CompileAddressOf");
-  return nullptr;
-}
-
 bool IsFloatingPointMethodName(const KORVstring& name) { return name == "Equals"; }
 
 SemBase* CompileFloatingPointMethodCall(SemBase* base, SemBase* name, SemBase* arguments, SemBase*,

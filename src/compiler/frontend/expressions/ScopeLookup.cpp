@@ -307,9 +307,7 @@ SemBase* InstanceScopeLookup(SemBase* object, SemBase* name, SemBase* arguments,
   DeclarationSymbol* declaration = type.Declaration();
   if (!declaration)
     return ExtensionLookup(object, name, arguments, value, usage, ErrorCode::UndefinedIdentifier);
-  // NotBuiltYet: the nil test of the receiver (CheckForNilObject).
-  NotBuiltYet("CheckForNilObject");
-  SemBase* base = object;
+  SemBase* base = CheckForNilObject(object);
   const KORVstring text = name->toString();
   const SourceRange& range = name->GetSourceRange();
   ErrorCode pending = ErrorCode::UndefinedIdentifier;
