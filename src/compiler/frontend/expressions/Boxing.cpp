@@ -3,8 +3,10 @@
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/Delegates.h"
 #include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
 
@@ -86,8 +88,17 @@ SemBase* CompileVariantUnbox(SemBase* variant, const IRDataType& newType, SemCod
   }
   switch (target) {
     case kObjectType:
+      if (newType.IsDelegate()) {
+        // A delegate of another signature is no delegate of this type.
+        code->PushParam(variant->GetAddr());
+        code->PushParam(
+            LookupDelegateSignature(static_cast<const DelegateSymbol*>(newType.Declaration()))
+                ->GetAddr());
+        code->CallIntrinsic(Intrinsic::RuntimeCheckDelegateCast, result->GetAddr());
+        return result;
+      }
       if (newType.Declaration()) {
-        NotBuiltYet("CompileTypecast of a Variant to a class, interface or delegate");
+        NotBuiltYet("CompileTypecast of a Variant to a class or interface");
         return result;
       }
       code->AddLine(TacOpcode::Lock, variant->GetAddr());

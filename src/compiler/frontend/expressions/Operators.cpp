@@ -5,6 +5,7 @@
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/Delegates.h"
 #include "compiler/frontend/expressions/Folding.h"
 #include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
@@ -197,7 +198,7 @@ SemBase* CompileBinop(SemBase* left, int32_t op, SemBase* right) {
   const IRDataType typeA = left->GetType();
   const IRDataType typeB = right->GetType();
   IRDataType common = CommonOperandType(typeA, typeB);
-  if (common.IsDelegate()) return Missing("operators of delegates");
+  if (common.IsDelegate()) return DelegateBinop(left, op, right);
   if (IsObject(common) ||
       (common.IsNoType() && (IsObject(Dereferenced(typeA)) || IsObject(Dereferenced(typeB))))) {
     return Missing("operator methods of objects");
