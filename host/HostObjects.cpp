@@ -106,6 +106,8 @@ void Destroy(HostObject object) {
     if (level->mDestructor) reinterpret_cast<void (*)(HostObject)>(level->mDestructor)(object);
     if (level->mNative.mDestroy) level->mNative.mDestroy(object);
   }
+  // A destructor may have asked for a weak reference to its dying object.
+  ForgetWeakReference(object);
   ReleaseEventTable(object, type);
   std::free(object);
 }
