@@ -3,10 +3,9 @@
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/symbols/Scopes.h"
-#include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/frontend/expressions/Conversions.h"
-#include "compiler/frontend/expressions/Delegates.h"
+#include "compiler/frontend/expressions/Objects.h"
 #include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
 
@@ -73,6 +72,10 @@ void CallWith(SemCode* code, SemBase* argument, Intrinsic routine, SemBase* resu
 }  // namespace
 
 SemBase* CompileVariantUnbox(SemBase* variant, const IRDataType& newType, SemCode* code) {
+  // An object of a class, interface or delegate is checked at run time to be one.
+  if (newType.GetMainType() == kObjectType and newType.Declaration()) {
+    return FlattenExpression(CompileTypecast(newType, variant, variant->GetSourceRange()), code);
+  }
   SemBase* result = ResultTemporary(newType, code);
   const MainType target = newType.GetMainType();
   const MainType carrier = WidenedSmallInteger(target);
@@ -88,19 +91,6 @@ SemBase* CompileVariantUnbox(SemBase* variant, const IRDataType& newType, SemCod
   }
   switch (target) {
     case kObjectType:
-      if (newType.IsDelegate()) {
-        // A delegate of another signature is no delegate of this type.
-        code->PushParam(variant->GetAddr());
-        code->PushParam(
-            LookupDelegateSignature(static_cast<const DelegateSymbol*>(newType.Declaration()))
-                ->GetAddr());
-        code->CallIntrinsic(Intrinsic::RuntimeCheckDelegateCast, result->GetAddr());
-        return result;
-      }
-      if (newType.Declaration()) {
-        NotBuiltYet("CompileTypecast of a Variant to a class or interface");
-        return result;
-      }
       code->AddLine(TacOpcode::Lock, variant->GetAddr());
       code->Store(variant->GetAddr(), result->GetAddr());
       return result;

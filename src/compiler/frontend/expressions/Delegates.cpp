@@ -18,7 +18,6 @@
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Lookup.h"
 #include "compiler/frontend/expressions/Objects.h"
-#include "compiler/frontend/expressions/Operators.h"
 #include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
 
@@ -231,33 +230,6 @@ SemBase* GetDelegateInvoker(const MethodSymbol* method, bool instance, SemCode* 
   SemBase* pointer = code->NewTemp(kPtr, nullptr, false, false);
   code->AddLine(TacOpcode::FuncPtr, String(name), nilTacAddr, pointer->GetAddr());
   return pointer;
-}
-
-SemBase* DelegateBinop(SemBase* left, int32_t op, SemBase* right) {
-  SemCode* code = NewSemCode(IRDataType(kBooleanType), nullptr);
-  if (!KV_CHECK(left, "opA") or !KV_CHECK(right, "opB")) return code;
-  auto own = [&](SemBase* operand) {
-    IRDataType type = operand->GetType();
-    if (type.GetMainType() == kReferenceType) type = type.AsElement();
-    return CompileRefAs(operand, type, code)->GetAddr();
-  };
-  if (op != '=' and op != kOperatorNE) {
-    Error(ErrorCode::UndefinedOperator,
-          MergeSourceRange(left->GetSourceRange(), right->GetSourceRange()));
-    return code;
-  }
-  TacAddr* a = own(left);
-  TacAddr* b = own(right);
-  code->PushParam(a);
-  code->PushParam(b);
-  if (op == '=') {
-    code->CallIntrinsic(Intrinsic::RuntimeCompareDelegates, code->GetAddr());
-    return code;
-  }
-  TacAddr* same = code->NewTemp(IRDataType(kBooleanType), nullptr, false, false)->GetAddr();
-  code->CallIntrinsic(Intrinsic::RuntimeCompareDelegates, same);
-  code->AddLine(TacOpcode::EQ, same, gFalseOperand, code->GetAddr());
-  return code;
 }
 
 SemBase* CompileDelegateCreation(MethodSymbol* method, SemBase* target, bool weak) {

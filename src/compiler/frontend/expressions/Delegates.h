@@ -3,8 +3,6 @@
 // and AddressOf, which makes a delegate of a method.
 #pragma once
 
-#include <cstdint>
-
 #include "compiler/core/types/IRDataType.h"
 #include "text/KORVstring.h"
 
@@ -34,10 +32,6 @@ void TestDelegateForExternalTypes(const DelegateSymbol* delegate, const SourceRa
 // A Ptr temporary of code holding the invoker stub for the method's signature and binding, which
 // is made on first use.
 SemBase* GetDelegateInvoker(const MethodSymbol* method, bool instance, SemCode* code);
-
-// = and <> of two delegates: whether they call one function on one object. Other operators are
-// error 12.
-SemBase* DelegateBinop(SemBase* left, int32_t op, SemBase* right);
 
 // A delegate of the method, bound to the target (null for none) and weak when asked.
 SemBase* CompileDelegateCreation(MethodSymbol* method, SemBase* target, bool weak);
