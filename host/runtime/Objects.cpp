@@ -1,6 +1,7 @@
 // References to objects, and the class tests and checked casts on them.
 #include "host/HostRuntime.h"
 #include "host/runtime/RuntimeRoutines.h"
+#include "text/KORVstring.h"
 
 namespace korvel::runtime {
 
@@ -10,6 +11,10 @@ void RuntimeUnlockObject(HostObject object) { UnlockObject(object); }
 void RuntimeLockUnlockObjects(HostObject value, HostObject old) {
   LockObject(value);
   UnlockObject(old);
+}
+
+HostClass* RuntimeHostClassRecord(HostString name) {
+  return ExceptionClassNamed(KORVstring(name).View());
 }
 
 bool RuntimeObjectIsa(HostObject object, HostClass* type) { return IsA(object, type); }
