@@ -344,10 +344,7 @@ MethodSymbol* FindImplementation(const ClassSymbol* cls, const InterfaceSymbol* 
 
 int32_t CountIntrospectableMethods(const ClassSymbol* cls) {
   int32_t count = 0;
-  std::vector<const ClassSymbol*> visited;
-  for (const ClassSymbol* level = cls; level; level = level->SuperclassSymbol()) {
-    if (std::find(visited.begin(), visited.end(), level) != visited.end()) break;
-    visited.push_back(level);
+  for (const ClassSymbol* level : SuperclassChain(cls)) {
     for (SymbolTableIterator it(level->GetMemberTable()); NextMethod(it);) {
       if (IsPlacedMethod(static_cast<MethodSymbol*>(it.Value()))) ++count;
     }
