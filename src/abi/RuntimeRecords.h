@@ -186,6 +186,7 @@ struct ExceptionObject {
 inline constexpr const char* kScriptExceptionClasses[] = {
     "NilObjectException",    "OutOfBoundsException",   "IllegalCastException",
     "TypeMismatchException", "StackOverflowException", "FunctionNotFoundException",
+    "OutOfMemoryException",
 };
 
 }  // namespace korvel

@@ -4,6 +4,7 @@
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/tac/TacAddr.h"
+#include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Folding.h"
 #include "compiler/frontend/statements/Calls.h"
@@ -203,7 +204,7 @@ SemBase* CompileBinop(SemBase* left, int32_t op, SemBase* right) {
     return Missing("operator methods of objects");
   }
   if (IsVariantOrNil(common)) return Missing("Variant operators");
-  if (common.IsArray()) return Missing("operators of arrays");
+  if (common.IsArray()) return ArrayBinop(left, op, right);
 
   const SourceRange range = MergeSourceRange(left->GetSourceRange(), right->GetSourceRange());
   if (common.IsNoType()) {
