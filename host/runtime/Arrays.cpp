@@ -574,6 +574,10 @@ HostObject NewHostStructureArray(HostString typeName, int32_t size,
 ArrayElementCode ElementCodeOf(ArrayObject* array) { return Of(array)->mKind->mCode; }
 int32_t DimensionsOf(ArrayObject* array) { return Of(array)->mDimensions; }
 
+ArrayObject* AsHostArray(HostObject object) {
+  return ClassOf(object) == ArrayClass() ? reinterpret_cast<ArrayObject*>(object) : nullptr;
+}
+
 namespace runtime {
 
 HostObject CreateArray(int32_t dimensions, int32_t code, ...) {
@@ -590,6 +594,51 @@ HostObject RuntimeCreateStructureArray(HostString typeName, int32_t dimensions, 
   const std::vector<int32_t> upperBounds = BoundsFrom(dimensions, bounds);
   va_end(bounds);
   return NewHostStructureArray(typeName, size, upperBounds);
+}
+
+namespace {
+
+// The variant's array when it has the dimensions and passes the test, with a reference for the
+// caller; nil for nil.
+template <typename Test>
+HostObject CheckedArray(HostObject variant, int32_t dimensions, Test passes) {
+  if (!variant) return nullptr;
+  ArrayObject* array = AsHostArray(variant);
+  if (!array || Of(array)->mDimensions != dimensions || !passes(*Of(array))) {
+    RaiseHostException("TypeMismatchException");
+  }
+  LockObject(variant);
+  return variant;
+}
+
+}  // namespace
+
+HostObject VariantArrayAssignmentWithTypeCheck(const void* kind, HostObject variant,
+                                               int32_t dimensions) {
+  // Element codes are small numbers; anything else is a class record.
+  constexpr uintptr_t kLastCode = 4095;
+  const auto value = reinterpret_cast<uintptr_t>(kind);
+  if (value <= kLastCode) {
+    return CheckedArray(variant, dimensions, [value](HostArray& array) {
+      return static_cast<uintptr_t>(array.mKind->mCode) == value;
+    });
+  }
+  auto* type = const_cast<HostClass*>(static_cast<const HostClass*>(kind));
+  return CheckedArray(variant, dimensions, [type](HostArray& array) {
+    if (array.mKind->mCode != ArrayElementCode::kObject) return false;
+    const HostObject* elements = Typed<HostObject>(array);
+    return std::all_of(elements, elements + array.mCount, [type](HostObject element) {
+      return !element || RuntimeObjectIsa(element, type);
+    });
+  });
+}
+
+HostObject VariantStructureArrayAssignmentWithTypeCheck(HostString typeName, HostObject variant,
+                                                        int32_t dimensions) {
+  return CheckedArray(variant, dimensions, [typeName](HostArray& array) {
+    return array.mKind->mCode == ArrayElementCode::kStructure &&
+           KORVstring(array.mStructureName) == KORVstring(typeName);
+  });
 }
 
 }  // namespace runtime

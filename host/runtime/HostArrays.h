@@ -17,6 +17,8 @@ HostObject NewHostArray(ArrayElementCode code, const std::vector<int32_t>& upper
 HostObject NewHostStructureArray(HostString typeName, int32_t size,
                                  const std::vector<int32_t>& upperBounds);
 
+// The object as an array; null when it is none.
+ArrayObject* AsHostArray(HostObject object);
 // What the array holds and how many dimensions it has.
 ArrayElementCode ElementCodeOf(ArrayObject* array);
 int32_t DimensionsOf(ArrayObject* array);

@@ -68,6 +68,11 @@ int64_t UpperBound(const ConstantValue& value) {
 
 }  // namespace
 
+int32_t ArrayElementTypeCode(const IRDataType& element) {
+  ArrayElementCode code;
+  return ElementCode(element.GetMainType(), &code) ? static_cast<int32_t>(code) : -1;
+}
+
 bool ValidateArrayUbound(SemBase* bound) {
   ErrorCode refusal{0};
   if (!bound->GetType().IsInteger()) {

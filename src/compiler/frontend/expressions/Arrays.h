@@ -18,6 +18,8 @@ class SemCode;
 // A new array of the element type that the carrier has, with the upper bounds of the list (none
 // gives one empty dimension). The carrier's range locates an element type that no array holds.
 SemBase* AllocateNewArray(SemBase* bounds, SemBase* elementType);
+// What the host is told of the elements; -1 for a type that no array holds.
+int32_t ArrayElementTypeCode(const IRDataType& element);
 // Whether the bound of a declared array is an integer constant of at least -1 that fits an Int32;
 // reports why not.
 bool ValidateArrayUbound(SemBase* bound);
