@@ -11,6 +11,7 @@
 #include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/NumericConversions.h"
+#include "compiler/frontend/expressions/Objects.h"
 #include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
 
@@ -77,6 +78,10 @@ void CallWith(SemCode* code, SemBase* argument, Intrinsic routine, SemBase* resu
 }  // namespace
 
 SemBase* CompileVariantUnbox(SemBase* variant, const IRDataType& newType, SemCode* code) {
+  // An object of a class, interface or delegate is checked at run time to be one.
+  if (newType.GetMainType() == kObjectType and newType.Declaration()) {
+    return FlattenExpression(CompileTypecast(newType, variant, variant->GetSourceRange()), code);
+  }
   SemBase* result = ResultTemporary(newType, code);
   const MainType target = newType.GetMainType();
   const MainType carrier = WidenedSmallInteger(target);
@@ -92,10 +97,6 @@ SemBase* CompileVariantUnbox(SemBase* variant, const IRDataType& newType, SemCod
   }
   switch (target) {
     case kObjectType:
-      if (newType.Declaration()) {
-        NotBuiltYet("CompileTypecast of a Variant to a class, interface or delegate");
-        return result;
-      }
       code->AddLine(TacOpcode::Lock, variant->GetAddr());
       code->Store(variant->GetAddr(), result->GetAddr());
       return result;

@@ -18,6 +18,7 @@
 #include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Assignment.h"
 #include "compiler/frontend/expressions/Calls.h"
+#include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Lookup.h"
 #include "compiler/frontend/expressions/Objects.h"
 #include "compiler/frontend/expressions/Overloads.h"
@@ -247,6 +248,10 @@ SemBase* StaticClassScopeLookup(ClassSymbol* cls, SemBase* name, SemBase* argume
 SemBase* HeldObject(SemBase* object, SemCode* code) {
   SemBase* value = FlattenExpression(object, code);
   if (value->IsConstant()) return value;
+  // What a reference leads to is loaded into a temporary that holds its own reference.
+  if (value->GetType().GetMainType() == kReferenceType) {
+    return CompileRefAs(value, value->GetType().AsElement(), code, kImplicit);
+  }
   SemBase* held = code->NewTemp(value->GetType(), nullptr, true, true);
   code->Store(value->GetAddr(), held->GetAddr());
   code->AddLine(TacOpcode::Lock, held->GetAddr());
@@ -255,6 +260,11 @@ SemBase* HeldObject(SemBase* object, SemCode* code) {
 
 // The address of a stored instance property inside the object.
 SemBase* PropertyReference(SemBase* object, const PropertySymbol* property, SemCode* code) {
+  // An object reached through a reference (a ByRef parameter, another object's property) is
+  // loaded first.
+  if (object->GetType().GetMainType() == kReferenceType) {
+    object = CompileRefAs(object, object->GetType().AsElement(), code, kImplicit);
+  }
   SemBase* reference = code->NewTemp(property->GetType().AsReference(), nullptr, true, false);
   const int32_t header = gContext->mTarget.RuntimeStructureSize(LayoutRecord::ObjectHeader);
   code->AddLine(
@@ -313,9 +323,7 @@ SemBase* InstanceScopeLookup(SemBase* object, SemBase* name, SemBase* arguments,
   DeclarationSymbol* declaration = type.Declaration();
   if (!declaration)
     return ExtensionLookup(object, name, arguments, value, usage, ErrorCode::UndefinedIdentifier);
-  // NotBuiltYet: the nil test of the receiver (CheckForNilObject).
-  NotBuiltYet("CheckForNilObject");
-  SemBase* base = object;
+  SemBase* base = CheckForNilObject(object);
   const KORVstring text = name->toString();
   const SourceRange& range = name->GetSourceRange();
   ErrorCode pending = ErrorCode::UndefinedIdentifier;
@@ -473,8 +481,32 @@ SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, 
     return Placeholder();
   }
   if (object->IsIdentifier()) {
-    // NotBuiltYet: an identifier base that names a type (ResolveTypeName).
-    NotBuiltYet("members of a type named by an identifier");
+    const IRDataType named = ResolveTypeName(object->toString());
+    if (DeclarationSymbol* declaration = named.Declaration()) {
+      object->SetType(static_cast<TypeSymbol*>(declaration)->InstanceType());
+      CheckDeprecation(declaration, object->GetSourceRange());
+      if (declaration->IsA(Symbol::kClass)) {
+        return StaticClassScopeLookup(static_cast<ClassSymbol*>(declaration), name, arguments,
+                                      value, usage);
+      }
+      if (declaration->IsA(Symbol::kEnum) or declaration->IsA(Symbol::kStructure) or
+          declaration->IsA(Symbol::kDelegate)) {
+        // NotBuiltYet: members of enumerations, structures and delegate types.
+        NotBuiltYet("members of enumerations, structures and delegate types");
+        return Placeholder();
+      }
+      return ExtensionLookup(object, name, arguments, value, usage, ErrorCode::UndefinedIdentifier);
+    }
+    const ModuleSymbol* global = gContext->blocks.CurrentGlobalTable();
+    if (ModuleSymbol* module = global ? global->LookupModule(object->toString()) : nullptr) {
+      CheckDeprecation(module, object->GetSourceRange());
+      return ModuleScopeLookup(module, name, arguments, value, usage);
+    }
+    if (named.GetMainType() == kVariantType or object->toString() == "Delegate") {
+      // NotBuiltYet: the shared members of Variant and of delegates.
+      NotBuiltYet("members of the Variant and Delegate types");
+      return Placeholder();
+    }
     Error(ErrorCode::UndefinedIdentifier, object->GetSourceRange());
     Error(ErrorCode::UndefinedIdentifier, whole);
     return Placeholder();
