@@ -8,6 +8,7 @@
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/Types.h"
+#include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Delegates.h"
 #include "compiler/frontend/expressions/Folding.h"
@@ -211,7 +212,7 @@ SemBase* CompileBinop(SemBase* left, int32_t op, SemBase* right) {
     return ObjectBinop(left, op, right);
   }
   if (IsVariantOrNil(common)) return Missing("Variant operators");
-  if (common.IsArray()) return Missing("operators of arrays");
+  if (common.IsArray()) return ArrayBinop(left, op, right);
 
   const SourceRange range = MergeSourceRange(left->GetSourceRange(), right->GetSourceRange());
   if (common.IsNoType()) {
