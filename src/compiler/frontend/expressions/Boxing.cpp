@@ -1,10 +1,14 @@
 #include "compiler/frontend/expressions/Boxing.h"
 
 #include "compiler/core/context/SemBase.h"
+#include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/core/tac/TacAddr.h"
+#include "compiler/frontend/declarations/StructureMethods.h"
+#include "compiler/frontend/declarations/Structures.h"
 #include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/Objects.h"
 #include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
 
@@ -68,6 +72,9 @@ void CallWith(SemCode* code, SemBase* argument, Intrinsic routine, SemBase* resu
   code->CallIntrinsic(routine, result->GetAddr());
 }
 
+// Structures travel in Variants as their bytes in the target's own order.
+SemBase* NativeOrder() { return NewSemValue(NativeByteOrder(), nullptr); }
+
 }  // namespace
 
 SemBase* CompileVariantUnbox(SemBase* variant, const IRDataType& newType, SemCode* code) {
@@ -86,14 +93,24 @@ SemBase* CompileVariantUnbox(SemBase* variant, const IRDataType& newType, SemCod
   }
   switch (target) {
     case kObjectType:
+      // To a class, an interface or a delegate it is a cast, and fails as one.
       if (newType.Declaration()) {
-        NotBuiltYet("CompileTypecast of a Variant to a class, interface or delegate");
-        return result;
+        return FlattenExpression(CompileTypecast(newType, variant, variant->GetSourceRange()),
+                                 code);
       }
       code->AddLine(TacOpcode::Lock, variant->GetAddr());
       code->Store(variant->GetAddr(), result->GetAddr());
       return result;
-    case kStructureType: NotBuiltYet("Variant to structure"); return result;
+    case kStructureType: {
+      // Only the same structure comes out, whatever the bytes would fit.
+      code->PushParam(variant->GetAddr());
+      code->PushParam(gContext->GetStringLiteral(newType.ToString()));
+      code->CallIntrinsic(Intrinsic::VariantStructureTypeCheck);
+      SemBase* bytes = code->NewTemp(IRDataType(kStringType), nullptr, true, true);
+      CallWith(code, variant, Intrinsic::VariantToString, bytes);
+      code->Append(CallStructureStringValueSetter(result, NativeOrder(), bytes));
+      return result;
+    }
     case kArrayType: NotBuiltYet("Variant to array"); return result;
     default:
       TypeMismatchError(variant->GetSourceRange(), variant->GetType(), newType);
@@ -116,7 +133,15 @@ SemBase* CompileVariantBox(SemBase* value, const IRDataType& newType, SemCode* c
       code->Store(value->GetAddr(), result->GetAddr());
       return result;
     case kNilType: code->Store(value->GetAddr(), result->GetAddr()); return result;
-    case kStructureType: NotBuiltYet("structure to Variant"); return result;
+    case kStructureType: {
+      // A copy of the bytes, with the structure's name.
+      SemBase* bytes =
+          FlattenExpression(CallStructureStringValueGetter(value, NativeOrder()), code);
+      code->PushParam(gContext->GetStringLiteral(value->GetType().ToString()));
+      code->PushParam(bytes->GetAddr());
+      code->CallIntrinsic(Intrinsic::StructureToVariant, result->GetAddr());
+      return result;
+    }
     case kArrayType:
       // An array of a class or interface is wrapped as an array of plain objects.
       if (value->GetType().GetElementType() == kObjectType) {

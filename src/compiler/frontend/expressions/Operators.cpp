@@ -6,6 +6,7 @@
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Folding.h"
+#include "compiler/frontend/expressions/Variants.h"
 #include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
 
@@ -131,7 +132,13 @@ SemBase* CompileLogicalOperation(SemBase* left, SemBase* right, Logical kind) {
   if (IsObject(common) || (common.IsNoType() && (IsObject(a) || IsObject(b)))) {
     return Missing("operator methods of objects", boolean);
   }
-  if (common.GetMainType() == kVariantType) return Missing("Variant operators", boolean);
+  if (common.GetMainType() == kVariantType) {
+    switch (kind) {
+      case Logical::kAnd: return CompileVariantAnd(left, right);
+      case Logical::kOr: return CompileVariantOr(left, right);
+      case Logical::kXor: return CompileVariantXor(left, right);
+    }
+  }
   if (common.IsInteger()) {
     constexpr TacOpcode kOpcodes[] = {TacOpcode::BitAnd, TacOpcode::BitOr, TacOpcode::BitXor};
     return CompileBitwiseOperation(left, right, kOpcodes[static_cast<int>(kind)]);
@@ -202,7 +209,7 @@ SemBase* CompileBinop(SemBase* left, int32_t op, SemBase* right) {
       (common.IsNoType() && (IsObject(Dereferenced(typeA)) || IsObject(Dereferenced(typeB))))) {
     return Missing("operator methods of objects");
   }
-  if (IsVariantOrNil(common)) return Missing("Variant operators");
+  if (IsVariantOrNil(common)) return VariantBinop(left, op, right);
   if (common.IsArray()) return Missing("operators of arrays");
 
   const SourceRange range = MergeSourceRange(left->GetSourceRange(), right->GetSourceRange());
@@ -304,7 +311,7 @@ SemBase* CompileNotOperation(SemBase* operand) {
   }
   const IRDataType type = Dereferenced(operand->GetType());
   if (IsObject(type)) return Missing("operator methods of objects", boolean);
-  if (type.GetMainType() == kVariantType) return Missing("Variant operators", boolean);
+  if (type.GetMainType() == kVariantType) return VariantNot(operand);
   if (type.IsInteger()) return IntegerNot(operand);
   if (type.GetMainType() == kBooleanType && operand->IsConstant()) {
     const SourceRange range = operand->GetSourceRange();
@@ -349,7 +356,7 @@ SemBase* CompileNegation(SemBase* operand) {
   }
   const IRDataType type = Dereferenced(operand->GetType());
   if (IsObject(type)) return Missing("operator methods of objects");
-  if (type.GetMainType() == kVariantType) return Missing("Variant operators");
+  if (type.GetMainType() == kVariantType) return VariantNegation(operand);
   if (operand->IsConstant()) return ConstantNegation(operand);
   SemCode* code = NewSemCode(IRDataType(NegatedType(type.GetMainType())), nullptr);
   SemBase* value = CompileRefAs(operand, type, code);
