@@ -238,9 +238,10 @@ SemCode* CompileCall(MethodSymbol* target, SemBase* base, SemBase* arguments) {
   if (!KV_CHECK(target, "target")) return NewSemCode(IRDataType(), nullptr);
   SemCode* code = NewCallCode(target);
   // Wherever the Declare stands, a false #If branch included, a sandboxed script calls none. The
-  // host's own functions, Print and the library among them, it may call.
+  // host's own functions, Print and the library among them, it may call. A compilation that has
+  // failed already, at the Declare itself most often, never runs, and hears of it once.
   if (gContext->mSandbox and target->IsDeclare()) {
-    ErrorAtCurrentLine(ErrorCode::KvScriptSandboxDeclare);
+    if (!gContext->mErrorReported) ErrorAtCurrentLine(ErrorCode::KvScriptSandboxDeclare);
     return code;
   }
   const int32_t dispatch = target->GetDispatchMethod();
