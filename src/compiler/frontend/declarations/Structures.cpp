@@ -206,10 +206,12 @@ SemBase* HandleArrayField(SemBase* base, const FieldSymbol* field, SemBase* argu
   }
   if (*pending != ErrorCode{0}) return nullptr;
   TacAddr* index = CompileRefAs(indexes.front(), IRDataType(kSInt32Type), result)->GetAddr();
+  // Every argument is computed before the first is pushed.
+  TacAddr* converted = value ? CompileRefAs(value, element, result)->GetAddr() : nilTacAddr;
   result->PushParam(pointer);
   result->PushParam(index);
   if (value) {
-    result->PushParam(CompileRefAs(value, element, result)->GetAddr());
+    result->PushParam(converted);
     result->AddLine(TacOpcode::Call, gContext->GetStringLiteral(FieldSetterName(field)));
   } else {
     result->AddLine(TacOpcode::Call, gContext->GetStringLiteral(FieldGetterName(field)), nilTacAddr,
