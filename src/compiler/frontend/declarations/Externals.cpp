@@ -159,7 +159,12 @@ SemBase* CompileExternDeclaration(SemBase* name, SemBase* library, SemBase* attr
     }
     if (returnType) TestItemForDeclareLegality(returnType);
   }
-  if (!gContext->blocks.CurrentMethod()) return EmptyCode();
+  // The declaration pass has declared those of classes and modules; the main program's own, as a
+  // method's, are declared where they stand.
+  const DeclarationSymbol* container = gContext->blocks.CurrentClassOrModule();
+  const bool inBody =
+      gContext->blocks.CurrentMethod() or (container and container->IsA(Symbol::kGlobalTable));
+  if (!inBody) return EmptyCode();
 
   auto method = std::make_unique<MethodSymbol>(declared);
   if (selector) {

@@ -12,6 +12,7 @@
 #include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/core/symbols/SymbolTable.h"
 #include "compiler/core/tac/TacAddr.h"
+#include "compiler/frontend/declarations/Structures.h"
 #include "support/Failure.h"
 
 namespace korvel {
@@ -336,7 +337,10 @@ SemBase* MakeEndianSwapper(StructureSymbol* structure) {
   for (StructureFieldIterator it(structure->GetMemberTable()); it.Next();) {
     const FieldSymbol* field = it.Value();
     const IRDataType type = field->GetType();
-    if (type.IsNoType() or !type.IsResolved() or IsTextField(field)) continue;
+    if (type.IsNoType() or !type.IsResolved() or IsTextField(field) or
+        CheckStructureRecursion(structure, field)) {
+      continue;
+    }
     TacAddr* offset = Int32(field->mOffset);
     if (type.GetMainType() == kStructureType) {
       function->AddLine(TacOpcode::Add, pointer, offset, place);

@@ -42,19 +42,6 @@ StructureSymbol* StructureIn(const IRDataType& type) {
   return static_cast<StructureSymbol*>(declaration);
 }
 
-// Whether the field's structure, or its array's element structure, holds the structure at any
-// depth. Array fields count, so that no structure holds an array of itself.
-bool ContainsStructure(const StructureSymbol* structure, const FieldSymbol* field, int32_t depth) {
-  if (depth > kMaxNesting) return true;
-  const StructureSymbol* inner = StructureIn(field->GetType());
-  if (!inner) return false;
-  if (inner == structure) return true;
-  for (StructureFieldIterator it(inner->GetMemberTable()); it.Next();) {
-    if (ContainsStructure(structure, it.Value(), depth + 1)) return true;
-  }
-  return false;
-}
-
 bool IsPointerString(MainType type) {
   return type == kExternalCStringType or type == kExternalPStringType or
          type == kExternalWStringType;
@@ -232,7 +219,23 @@ ErrorCode SizeRefusal(SemBase* arguments, SemBase* value, ResultUsage usage) {
   return ErrorCode{0};
 }
 
+// Depth counts the structures passed through on the way down.
+bool ContainsStructure(const StructureSymbol* structure, const FieldSymbol* field, int32_t depth) {
+  if (depth > kMaxNesting) return true;
+  const StructureSymbol* inner = StructureIn(field->GetType());
+  if (!inner) return false;
+  if (inner == structure) return true;
+  for (StructureFieldIterator it(inner->GetMemberTable()); it.Next();) {
+    if (ContainsStructure(structure, it.Value(), depth + 1)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool CheckStructureRecursion(const StructureSymbol* structure, const FieldSymbol* field) {
+  return ContainsStructure(structure, field, 0);
+}
 
 SemBase* CompileStructure(SemBase* name) {
   const uint32_t scope = PushSymTable(std::make_unique<ObjectSymbolTable>(name->toString()));
@@ -261,7 +264,7 @@ SemBase* CompileStructureField(SemBase* name, SemBase* count, SemBase* type, Sem
   if (field->Name() == "Size" or field->Name() == "StringValue") {
     Error(ErrorCode::DuplicateIdentifier, name->GetSourceRange());
   }
-  if (ContainsStructure(structure, field, 0)) {
+  if (CheckStructureRecursion(structure, field)) {
     Error(ErrorCode::StructureContainsSelf, type->GetSourceRange());
     // No room was laid out for the field, so it gets no accessors.
     return name;

@@ -6,6 +6,7 @@
 
 namespace korvel {
 
+class FieldSymbol;
 class SemBase;
 class SemCode;
 class StructureSymbol;
@@ -19,6 +20,10 @@ SemBase* CompileEndStructure(SemBase* name, SemBase* structureValue, SemBase* fi
 // The count and the size are integer literals or null. Answers the field's generated functions,
 // or the name when it has none.
 SemBase* CompileStructureField(SemBase* name, SemBase* count, SemBase* type, SemBase* size);
+
+// Whether the field's structure, or its array's element structure, holds the structure at any
+// depth, or nests too deep to tell. Such a field has no room and gets no accessors.
+bool CheckStructureRecursion(const StructureSymbol* structure, const FieldSymbol* field);
 
 // A member of a value of a structure type, or of a reference to one. A field read answers its
 // address, used in place; a member that is none goes to the extension methods.
