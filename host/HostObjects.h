@@ -43,7 +43,7 @@ struct NativeLifetime {
 };
 
 struct HostClass {
-  std::string mName;
+  std::string mName;  // A script's class takes its record's name when its first object is made.
   HostClass* mSuperclass = nullptr;
   intptr_t mDataOffset = 0;            // Where this class's own instance data begins in an object.
   size_t mInstanceSize = 0;            // Of a whole object, the header included.
@@ -60,6 +60,15 @@ struct HostClass {
   std::vector<EventEntry> mEventTable;   // Shared by its objects until one gets a handler.
   std::vector<VtableSlot> mVtable;       // Slot 0 holds the class; objects point at slot 1.
   PluginClassRecord* mRecord = nullptr;  // Of a plug-in class.
+
+  // The record that compiled code passes for the class, whose host word leads back here. A
+  // script's class or interface has one from the start; a host class gets one on first use.
+  ClassInfo* mClassInfo = nullptr;
+  // Made by a script's record initializer: it lives while its run, an object or a subclass uses
+  // it. Once its run has ended it is retired, and its objects reach none of the run's code again.
+  bool mScript = false;
+  bool mRetired = false;
+  uint32_t mUses = 0;
 };
 
 // The classes that a script or an application names. Names are looked up ignoring case; a class
@@ -77,8 +86,29 @@ inline void* InstanceData(HostObject object, const HostClass& type) {
   return reinterpret_cast<char*>(object) + type.mDataOffset;
 }
 
-// With one reference for the caller; null when the class is null.
+// With one reference for the caller; null when the class is null. The instance initializers run
+// base first.
 HostObject NewObject(HostClass* type);
+// The record of a host class, made on first use and kept for the process; a script's record for
+// one of its classes.
+ClassInfo* ClassRecordOf(HostClass* type);
+HostClass* ClassOfRecord(const ClassInfo* record);
+// A script's record of a class or an interface, with room for the interface entries and with its
+// tables for the counts given, the superclass's entries copied into them. The run holds one use,
+// which RetireScriptClass gives up.
+ClassInfo* NewScriptClassRecord(ClassInfo* superclass, int32_t methodCount, int32_t interfaceCount,
+                                int32_t eventCount, int32_t propertyCount, int32_t attributeCount);
+void RetireScriptClass(ClassInfo* record);
+// A table of slots for compiled code to fill; the word before the first slot is the host's.
+VtableSlot* NewVtable(int32_t slotCount);
+// The attribute table of a method or property entry, owned by the entry's record.
+AttributeEntry* NewAttributeTable(MemberEntry& entry, int32_t count);
+// The record's entries for the interface, or null when its class does not implement it.
+const InterfaceEntry* FindInterfaceEntry(const HostClass* type, const ClassInfo* iface);
+// An object dies when its last reference goes: destructors run derived first, then the instance
+// finalizers, derived first. A destructor that raises loses its exception; one that stores the
+// object away keeps it alive, finalized, until that reference goes too. Long chains of objects that
+// die together are destroyed one after the other, not nested.
 void LockObject(HostObject object);
 void UnlockObject(HostObject object);
 
@@ -86,6 +116,11 @@ void UnlockObject(HostObject object);
 const HostMethodInfo* FindMethod(const HostClass* type, std::string_view nameOrDeclaration);
 const HostPropertyInfo* FindProperty(const HostClass* type, std::string_view name);
 const HostEvent* FindEvent(const HostClass* type, std::string_view name);
+
+// The object's event table of its own, copied from its class's on first use.
+EventEntry* OwnEventTable(HostObject object);
+// The number of entries of the event table of the class's objects.
+int32_t EventCountOf(const HostClass* type);
 
 // Null when nothing is attached.
 CodeAddress EventHandlerOf(HostObject object, const HostEvent& event);

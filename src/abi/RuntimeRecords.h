@@ -38,6 +38,7 @@ enum MemberFlags : int32_t {
   kMethodIsSetter = 4,
   kMethodTakesParamArray = 8,
   kPropertyIsWritable = 4,
+  kPropertyIsStored = 8,  // it has storage in the object, which the host may release itself
 };
 
 struct MethodEntry {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "abi/RuntimeRecords.h"
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
@@ -226,6 +227,8 @@ void GeneratePropertyTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code
     if (property->GetScope() == MemberSymbol::kPublic) flags |= kEntryPublic;
     if (property->IsShared()) flags |= kEntryShared;
     if (stored or property->GetSetter()) flags |= kPropertyWritable;
+    // The host releases what a stored property holds when its object outlives the run's code.
+    if (stored) flags |= kPropertyIsStored;
     if (flags) {
       code->AddLine(TacOpcode::Poke, Int32(flags), FieldAt(LayoutField::PropertyFlags, entry),
                     table);

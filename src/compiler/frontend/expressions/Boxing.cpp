@@ -78,6 +78,10 @@ SemBase* NativeOrder() { return NewSemValue(NativeByteOrder(), nullptr); }
 }  // namespace
 
 SemBase* CompileVariantUnbox(SemBase* variant, const IRDataType& newType, SemCode* code) {
+  // An object of a class, interface or delegate is checked at run time to be one.
+  if (newType.GetMainType() == kObjectType and newType.Declaration()) {
+    return FlattenExpression(CompileTypecast(newType, variant, variant->GetSourceRange()), code);
+  }
   SemBase* result = ResultTemporary(newType, code);
   const MainType target = newType.GetMainType();
   const MainType carrier = WidenedSmallInteger(target);
@@ -93,11 +97,6 @@ SemBase* CompileVariantUnbox(SemBase* variant, const IRDataType& newType, SemCod
   }
   switch (target) {
     case kObjectType:
-      // To a class, an interface or a delegate it is a cast, and fails as one.
-      if (newType.Declaration()) {
-        return FlattenExpression(CompileTypecast(newType, variant, variant->GetSourceRange()),
-                                 code);
-      }
       code->AddLine(TacOpcode::Lock, variant->GetAddr());
       code->Store(variant->GetAddr(), result->GetAddr());
       return result;

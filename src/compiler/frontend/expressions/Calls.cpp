@@ -13,6 +13,7 @@
 #include "compiler/core/symbols/MethodSymbol.h"
 #include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/NumericConversions.h"
@@ -113,9 +114,23 @@ void CallVtable(MethodSymbol* target, SemBase* base, SemBase* arguments, TacAddr
   DeclarationSymbol* host = receiver->GetType().Declaration();
   if (!KV_CHECK(host, "hostType")) return;
   if (host->IsA(Symbol::kInterface)) {
-    // NotBuiltYet: the interface record (LookupInterfaceRecord) and the table lookup through it.
-    NotBuiltYet("calls through an interface");
+    // The object's class has a table of its own for the interface, which the host finds.
+    SemCode* record = LookupInterfaceRecord(static_cast<InterfaceSymbol*>(host));
+    if (!KV_CHECK(record, "interfacePtr")) return;
+    receiver = FlattenExpression(receiver, code);
+    TacAddr* recordAddr = record->GetAddr();
+    code->Append(record);
+    SemBase* table = Temporary(code, kPtr);
+    code->PushParam(receiver->GetAddr());
+    code->PushParam(recordAddr);
+    code->CallIntrinsic(Intrinsic::RuntimeLookupInterfaceVtable, table->GetAddr());
     PushArguments(target, receiver, arguments, code);
+    SemBase* function = Temporary(code, kPtr);
+    code->AddLine(TacOpcode::Peek, table->GetAddr(),
+                  Int32Literal(static_cast<int64_t>(target->GetSlot()) *
+                               gContext->mTarget.RuntimeStructureSize(LayoutRecord::VtableSlot)),
+                  function->GetAddr());
+    code->AddLine(TacOpcode::CallPtr, function->GetAddr(), nilTacAddr, result);
   } else if (host->IsA(Symbol::kClass)) {
     // The receiver is the first argument pushed; the back ends take the table from it.
     PushArguments(target, receiver, arguments, code);

@@ -351,18 +351,34 @@ SemBase* CompileSelf() {
   // The receiver is the method's implicit parameter.
   SemBase* self = FindLocalSymbol(NewSemIdentifier(WellKnownName(KnownName::Self)), true);
   if (self) return self;
-  ErrorAtCurrentLine(ErrorCode::UndefinedIdentifier);
+  ErrorAtCurrentLine(ErrorCode::CantUseSelfOutsideAClass);
   return Placeholder(kRequireFunctionResult);
 }
 
 SemBase* CompileMe() {
-  NotBuiltYet("CompileMe");
-  return nullptr;
+  // An event handler's "me" parameter is the object that raised the event.
+  for (KnownName name : {KnownName::Me, KnownName::Self}) {
+    if (SemBase* found = FindLocalSymbol(NewSemIdentifier(WellKnownName(name)), true)) return found;
+  }
+  ErrorAtCurrentLine(ErrorCode::CantUseMeOutsideAClass);
+  return Placeholder(kRequireFunctionResult);
 }
 
-SemBase* CompileSuper(SemBase*) {
-  NotBuiltYet("CompileSuper");
-  return nullptr;
+SemBase* CompileSuper(SemBase* keyword) {
+  if (!KV_CHECK(gContext, "gContext")) return Placeholder(kRequireFunctionResult);
+  const ClassSymbol* cls = gContext->blocks.CurrentClass();
+  if (!cls) {
+    ErrorAtCurrentLine(ErrorCode::CantUseSuperOutsideAClass);
+    return Placeholder(kRequireFunctionResult);
+  }
+  ClassSymbol* superclass = cls->SuperclassSymbol();
+  if (!superclass) {
+    ErrorAtCurrentLine(ErrorCode::CantUseSuperWithoutASuper);
+    return Placeholder(kRequireFunctionResult);
+  }
+  SemName* name = SemName::New(superclass);
+  if (keyword) name->SetSourceRange(keyword->GetSourceRange());
+  return name;
 }
 
 }  // namespace korvel

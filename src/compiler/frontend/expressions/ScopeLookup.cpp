@@ -22,6 +22,7 @@
 #include "compiler/frontend/expressions/Assignment.h"
 #include "compiler/frontend/expressions/Calls.h"
 #include "compiler/frontend/expressions/Colors.h"
+#include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Lookup.h"
 #include "compiler/frontend/expressions/Objects.h"
 #include "compiler/frontend/expressions/Overloads.h"
@@ -256,6 +257,10 @@ SemBase* StaticClassScopeLookup(ClassSymbol* cls, SemBase* name, SemBase* argume
 SemBase* HeldObject(SemBase* object, SemCode* code) {
   SemBase* value = FlattenExpression(object, code);
   if (value->IsConstant()) return value;
+  // What a reference leads to is loaded into a temporary that holds its own reference.
+  if (value->GetType().GetMainType() == kReferenceType) {
+    return CompileRefAs(value, value->GetType().AsElement(), code, kImplicit);
+  }
   SemBase* held = code->NewTemp(value->GetType(), nullptr, true, true);
   code->Store(value->GetAddr(), held->GetAddr());
   code->AddLine(TacOpcode::Lock, held->GetAddr());
@@ -264,6 +269,11 @@ SemBase* HeldObject(SemBase* object, SemCode* code) {
 
 // The address of a stored instance property inside the object.
 SemBase* PropertyReference(SemBase* object, const PropertySymbol* property, SemCode* code) {
+  // An object reached through a reference (a ByRef parameter, another object's property) is
+  // loaded first.
+  if (object->GetType().GetMainType() == kReferenceType) {
+    object = CompileRefAs(object, object->GetType().AsElement(), code, kImplicit);
+  }
   SemBase* reference = code->NewTemp(property->GetType().AsReference(), nullptr, true, false);
   const int32_t header = gContext->mTarget.RuntimeStructureSize(LayoutRecord::ObjectHeader);
   code->AddLine(
@@ -317,9 +327,7 @@ SemBase* InstanceScopeLookup(SemBase* object, SemBase* name, SemBase* arguments,
   DeclarationSymbol* declaration = type.Declaration();
   if (!declaration)
     return ExtensionLookup(object, name, arguments, value, usage, ErrorCode::UndefinedIdentifier);
-  // NotBuiltYet: the nil test of the receiver (CheckForNilObject).
-  NotBuiltYet("CheckForNilObject");
-  SemBase* base = object;
+  SemBase* base = CheckForNilObject(object);
   const KORVstring text = name->toString();
   const SourceRange& range = name->GetSourceRange();
   ErrorCode pending = ErrorCode::UndefinedIdentifier;
