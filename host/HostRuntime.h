@@ -16,6 +16,9 @@ const HostSettings& Settings();
 // Variant and ConsoleApplication. Made on first use.
 void EnsureBuiltinClasses();
 HostClass* RuntimeExceptionClass();
+// RuntimeException or one of the subclasses that every script may name, whatever classes of the
+// same names scripts have made since; null for any other name.
+HostClass* ExceptionClassNamed(std::string_view name);
 HostClass* DictionaryClassOfHost();
 HostClass* VariantClass();
 

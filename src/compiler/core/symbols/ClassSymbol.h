@@ -113,6 +113,9 @@ class ClassSymbol final : public ObjectTypeSymbol {
   uint32_t mEventCount = 0;
   // Bytes of instance data, the object header not counted.
   uint32_t mInstanceSize = 0;
+  // Declared for every script and bound to the host's class of the name: no code of the script
+  // makes, fills or destroys its record.
+  bool mBoundToHost = false;
 
  private:
   // The first member of the name and kind along the superclass chain. What a superclass declares

@@ -3,6 +3,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "abi/RuntimeRecords.h"
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
@@ -395,6 +396,14 @@ SemBase* CompileAggregates(SemBase* types) {
 
 SemCode* LookupClassRecord(ClassSymbol* declaration) {
   KV_CHECK(declaration, "decl");
+  if (declaration and declaration->mBoundToHost) {
+    // The host keeps the record of a class of its own for the life of the process.
+    SemCode* code = NewSemCode(IRDataType(kPtrType), nullptr);
+    code->PushParam(String(declaration->Name()));
+    code->AddLine(TacOpcode::Call, String(KORVstring(kHostClassRecordEntry)), nilTacAddr,
+                  code->GetAddr());
+    return code;
+  }
   return MakeLookupCall(declaration ? declaration->GetLinkName() : KORVstring());
 }
 

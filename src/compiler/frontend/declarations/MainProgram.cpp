@@ -24,7 +24,8 @@ namespace {
 bool IsMethodBodyItem(SemBase* item) { return item->Code() and IsMethodBody(item->Code()); }
 
 // The class records that a sandboxed run made are destroyed at its end: those of every class and
-// interface of the global table and of the modules reachable from it.
+// interface of the global table and of the modules reachable from it. The host's own classes,
+// which every script may name, outlive the run.
 void DestroyClassRecords(SemCode* code) {
   std::deque<const ModuleSymbol*> tables = {gContext->blocks.CurrentGlobalTable()};
   while (!tables.empty()) {
@@ -37,7 +38,8 @@ void DestroyClassRecords(SemCode* code) {
       if (member->IsA(Symbol::kModule)) {
         tables.push_back(static_cast<ModuleSymbol*>(member));
       } else if (member->IsA(Symbol::kClass)) {
-        record = LookupClassRecord(static_cast<ClassSymbol*>(member));
+        auto* cls = static_cast<ClassSymbol*>(member);
+        if (!cls->mBoundToHost) record = LookupClassRecord(cls);
       } else if (member->IsA(Symbol::kInterface)) {
         record = LookupInterfaceRecord(static_cast<InterfaceSymbol*>(member));
       }
