@@ -13,6 +13,7 @@
 
 #include "host/HostRuntime.h"
 #include "host/library/LibraryEntries.h"
+#include "host/runtime/HostArrays.h"
 #include "host/runtime/NumberConversions.h"
 #include "host/runtime/RuntimeRoutines.h"
 #include "text/KORVstring.h"
@@ -159,6 +160,24 @@ HostString TextOf(HostObject variant) {
   if (!value) return nullptr;
   if (value->mKind != VariantKind::kString) Mismatch();
   return value->mString;
+}
+
+// The type code of an array's elements.
+int32_t ElementTypeCode(ArrayElementCode code) {
+  switch (code) {
+    case ArrayElementCode::kSingle: return kTypeSingle;
+    case ArrayElementCode::kDouble: return kTypeDouble;
+    case ArrayElementCode::kString: return kTypeString;
+    case ArrayElementCode::kObject: return kTypeObject;
+    case ArrayElementCode::kInt64:
+    case ArrayElementCode::kUInt64: return kTypeLong;
+    case ArrayElementCode::kStructure: return kTypeStructure;
+    case ArrayElementCode::kPtr: return kTypePtr;
+    case ArrayElementCode::kColor: return kTypeColor;
+    case ArrayElementCode::kCurrency: return kTypeCurrency;
+    case ArrayElementCode::kBoolean: return kTypeBoolean;
+    default: return kTypeInteger;
+  }
 }
 
 // What an operand of an operator is, read once.
@@ -514,6 +533,9 @@ void VariantStructureTypeCheck(HostObject variant, HostString name) {
 
 int32_t VarType(HostObject variant) {
   if (!variant) return kTypeNil;
+  if (ArrayObject* array = AsHostArray(variant)) {
+    return kVariantTypeArray | ElementTypeCode(ElementCodeOf(array));
+  }
   const VariantValue* value = VariantContents(variant);
   if (!value) return kTypeObject;
   switch (value->mKind) {

@@ -1,13 +1,18 @@
 #include "compiler/frontend/expressions/Boxing.h"
 
+#include "abi/RuntimeRecords.h"
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/frontend/declarations/StructureMethods.h"
 #include "compiler/frontend/declarations/Structures.h"
+#include "compiler/frontend/declarations/Classes.h"
+#include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/NumericConversions.h"
 #include "compiler/frontend/expressions/Objects.h"
 #include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
@@ -110,7 +115,30 @@ SemBase* CompileVariantUnbox(SemBase* variant, const IRDataType& newType, SemCod
       code->Append(CallStructureStringValueSetter(result, NativeOrder(), bytes));
       return result;
     }
-    case kArrayType: NotBuiltYet("Variant to array"); return result;
+    case kArrayType: {
+      // The host checks the elements' kind and the dimensions.
+      const IRDataType element = newType.AsElement();
+      Intrinsic routine = Intrinsic::VariantArrayAssignmentWithTypeCheck;
+      TacAddr* kind = nullptr;
+      if (element.GetMainType() == kStructureType) {
+        routine = Intrinsic::VariantStructureArrayAssignmentWithTypeCheck;
+        kind = gContext->GetStringLiteral(element.ToString());
+      } else if (IsClassType(element)) {
+        SemCode* record = LookupClassRecord(static_cast<ClassSymbol*>(element.Declaration()));
+        code->Append(record);
+        kind = record->GetAddr();
+      } else {
+        const int32_t elementCode = IsInterfaceType(element) or element.IsDelegate()
+                                        ? static_cast<int32_t>(ArrayElementCode::kObject)
+                                        : ArrayElementTypeCode(element);
+        kind = gContext->GetTypedLiteral(ConstantValue(elementCode), IRDataType(kPtrType));
+      }
+      code->PushParam(kind);
+      code->PushParam(variant->GetAddr());
+      code->PushParam(gContext->GetLiteral(newType.GetDimensions(), kSInt32Type));
+      code->CallIntrinsic(routine, result->GetAddr());
+      return result;
+    }
     default:
       TypeMismatchError(variant->GetSourceRange(), variant->GetType(), newType);
       return result;

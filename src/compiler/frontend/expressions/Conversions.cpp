@@ -276,7 +276,9 @@ SemBase* CompileDelegateToPtr(SemBase* delegate, SemCode* code) {
 }
 
 SemBase* CompileArrayElementCast(SemBase* array, const IRDataType& newType, SemCode* code) {
-  if (array->GetType().GetDimensions() >= 2) {
+  // Only one-dimensional arrays convert, and never to another number of dimensions.
+  const int32_t dimensions = array->GetType().GetDimensions();
+  if (dimensions >= 2 or dimensions != newType.GetDimensions()) {
     Error(ErrorCode::ArrayCast1DOnly, array->GetSourceRange());
   }
   const IRDataType element = array->GetType().AsElement();

@@ -14,6 +14,7 @@
 #include "compiler/core/symbols/TypeSymbol.h"
 #include "compiler/frontend/declarations/Modules.h"
 #include "compiler/frontend/declarations/ObjectAccess.h"
+#include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Assignment.h"
 #include "compiler/frontend/expressions/Calls.h"
 #include "compiler/frontend/expressions/Objects.h"
@@ -60,15 +61,14 @@ bool AcceptsSubscripts(const IRDataType& type, SemBase* arguments, SemBase* valu
 
 // Reads or writes the value of a variable or stored property, or one element of it.
 SemBase* AccessStorage(SemBase* storage, SemBase* arguments, SemBase* value) {
-  if (arguments) {
-    // NotBuiltYet: elements of arrays and subscript operators (GetArrayElement,
-    // SetArrayElementValue).
-    NotBuiltYet("subscripted access");
-    return value ? EmptyCode() : NewSemCode(storage->GetType().AsElement(), nullptr);
-  }
+  if (arguments and !value) return GetArrayElement(storage, arguments);
   if (!value) return storage;
   SemCode* code = EmptyCode();
-  AssignToSymbol(storage->GetAddr(), value, code);
+  if (arguments) {
+    SetArrayElementValue(storage, arguments, value, code);
+  } else {
+    AssignToSymbol(storage->GetAddr(), value, code);
+  }
   return code;
 }
 
@@ -334,9 +334,7 @@ SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, Result
         return SemName::New(named);
       }
     } else if (text == "UBound") {
-      // NotBuiltYet: the bound of an array (CompileUBoundFunction).
-      NotBuiltYet("UBound");
-      return NewSemCode(IRDataType(kSInt32Type), nullptr);
+      return CompileUBoundFunction(arguments);
     } else if (afterCall and pending == ErrorCode{0}) {
       pending = ErrorCode::IllegalUseOfCall;
     }

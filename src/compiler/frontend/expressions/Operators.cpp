@@ -7,6 +7,7 @@
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/Types.h"
+#include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Folding.h"
 #include "compiler/frontend/expressions/Variants.h"
@@ -216,7 +217,7 @@ SemBase* CompileBinop(SemBase* left, int32_t op, SemBase* right) {
     return ObjectBinop(left, op, right);
   }
   if (IsVariantOrNil(common)) return VariantBinop(left, op, right);
-  if (common.IsArray()) return Missing("operators of arrays");
+  if (common.IsArray()) return ArrayBinop(left, op, right);
 
   const SourceRange range = MergeSourceRange(left->GetSourceRange(), right->GetSourceRange());
   if (common.IsNoType()) {

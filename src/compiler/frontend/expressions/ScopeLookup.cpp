@@ -19,6 +19,7 @@
 #include "compiler/frontend/declarations/ObjectAccess.h"
 #include "compiler/frontend/declarations/Structures.h"
 #include "compiler/frontend/declarations/Types.h"
+#include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Assignment.h"
 #include "compiler/frontend/expressions/Calls.h"
 #include "compiler/frontend/expressions/Colors.h"
@@ -297,27 +298,32 @@ SemBase* AccessInstanceProperty(SemBase* object, PropertySymbol* property, SemBa
     *failure = ErrorCode::CallNonFunction;
     return nullptr;
   }
-  if (arguments) {
-    // NotBuiltYet: subscripted properties (GetArrayElement, SetArrayElementValue).
-    NotBuiltYet("subscripted instance properties");
-    return value ? NewSemCode(IRDataType(), nullptr) : NewSemCode(property->GetType(), nullptr);
-  }
   SemCode* code = NewSemCode(IRDataType(), nullptr);
   SemBase* target = object;
   if (value) target = HeldObject(object, code);
+  SemBase* stored = nullptr;
   if (property->mCustomAccessors) {
-    if (!value) return CallPropertyGetter(object, property);
-    code->Append(CallPropertySetter(target, property, value));
-    return code;
-  }
-  SemBase* reference = PropertyReference(FlattenExpression(target, code), property, code);
-  if (!value) {
+    if (!arguments) {
+      if (!value) return CallPropertyGetter(object, property);
+      code->Append(CallPropertySetter(target, property, value));
+      return code;
+    }
+    stored = CallPropertyGetter(target, property);
+  } else {
+    SemBase* reference = PropertyReference(FlattenExpression(target, code), property, code);
     SemCode* read = NewSemCodeWithResult(reference, nullptr);
     read->Append(code);
-    return read;
+    stored = read;
   }
-  AssignToSymbol(reference->GetAddr(), value, code);
-  return code;
+  // With subscripts, the property's array is read and its element read or written.
+  if (!value) return arguments ? GetArrayElement(stored, arguments) : stored;
+  SemCode* write = NewSemCode(IRDataType(), nullptr);
+  if (arguments) {
+    SetArrayElementValue(stored, arguments, value, write);
+  } else {
+    AssignToSymbol(FlattenExpression(stored, write)->GetAddr(), value, write);
+  }
+  return write;
 }
 
 SemBase* InstanceScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, SemBase* value,
@@ -389,14 +395,6 @@ SemBase* InstanceScopeLookup(SemBase* object, SemBase* name, SemBase* arguments,
   return ExtensionLookup(base, name, arguments, value, usage, pending);
 }
 
-bool IsArrayMethodName(const KORVstring& name) {
-  for (const char* method :
-       {"Append", "Insert", "Remove", "Pop", "Sort", "SortWith", "IndexOf", "Shuffle", "UBound"}) {
-    if (name == method) return true;
-  }
-  return false;
-}
-
 // The members that values of the built-in types have of their own; any other name is an extension
 // method's. The type is the base's, read through a reference.
 SemBase* IntrinsicScopeLookup(SemBase* base, const IRDataType& type, SemBase* name,
@@ -430,9 +428,10 @@ SemBase* IntrinsicScopeLookup(SemBase* base, const IRDataType& type, SemBase* na
         break;
       }
       if (value) break;
-      // NotBuiltYet: the built-in methods of arrays (HandleArrayMethodCall).
-      NotBuiltYet("HandleArrayMethodCall");
-      return Placeholder();
+      if (SemBase* call = HandleArrayMethodCall(base, name, arguments, usage, &pending)) {
+        return call;
+      }
+      break;
     case kPtrType:
       if (!IsPtrMethodName(text)) break;
       return HandlePtrMethodCall(base, name, arguments, value, usage);

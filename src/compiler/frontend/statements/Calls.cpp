@@ -12,11 +12,6 @@ SemBase* CompileCallStatement(SemBase* call) {
   return NewSemCode(IRDataType(), nullptr);
 }
 
-SemBase* CompileRedim(SemBase*, SemBase*) {
-  NotBuiltYet("CompileRedim");
-  return nullptr;
-}
-
 SemBase* CompileAddRemoveHandler(SemBase*, SemBase*, SemBase*, bool) {
   NotBuiltYet("CompileAddRemoveHandler");
   return nullptr;
