@@ -4,15 +4,17 @@
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/symbols/ClassSymbol.h"
+#include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/Types.h"
 #include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/Delegates.h"
 #include "compiler/frontend/expressions/Folding.h"
-#include "compiler/frontend/expressions/Variants.h"
 #include "compiler/frontend/expressions/Objects.h"
 #include "compiler/frontend/expressions/OperatorMethods.h"
+#include "compiler/frontend/expressions/Variants.h"
 #include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
 
@@ -26,12 +28,6 @@ IRDataType Dereferenced(const IRDataType& type) {
 bool IsObject(const IRDataType& type) { return type.GetMainType() == kObjectType; }
 
 SemBase* Placeholder(const IRDataType& type = IRDataType()) { return NewSemCode(type, nullptr); }
-
-// A construct of a part of the language that is still missing.
-SemBase* Missing(const char* what, const IRDataType& type = IRDataType()) {
-  NotBuiltYet(what);
-  return Placeholder(type);
-}
 
 bool IsComparison(int32_t op) {
   switch (op) {
@@ -456,7 +452,9 @@ SemBase* CompileIsA(SemBase* value, SemBase* type) {
   } else if (declaration->IsA(Symbol::kInterface)) {
     record = LookupInterfaceRecord(static_cast<InterfaceSymbol*>(declaration));
   } else if (declaration->IsA(Symbol::kDelegate)) {
-    return Missing("LookupDelegateSignature", boolean);
+    record = NewSemCodeWithResult(
+        LookupDelegateSignature(static_cast<DelegateSymbol*>(declaration)), nullptr);
+    routine = Intrinsic::RuntimeDelegateIsA;
   }
   if (!KV_CHECK(record, "classRec")) return code;
   TacAddr* recordAddr = record->GetAddr();

@@ -452,9 +452,9 @@ SemBase* StaticTypeScopeLookup(SemBase* base, DeclarationSymbol* declaration, Se
                                       value, usage);
   }
   if (declaration->IsA(Symbol::kDelegate)) {
-    // NotBuiltYet: the members of delegate types (StaticDelegateScopeLookup).
-    NotBuiltYet("StaticDelegateScopeLookup");
-    return Placeholder();
+    // A delegate type has no static members: Invoke needs a delegate.
+    Error(ErrorCode::UndefinedIdentifier, name->GetSourceRange());
+    return NewSemCode(IRDataType(), nullptr);
   }
   return ExtensionLookup(base, name, arguments, value, usage, ErrorCode::UndefinedIdentifier);
 }
