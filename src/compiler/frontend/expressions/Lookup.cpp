@@ -228,6 +228,14 @@ SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, Result
       return access;
     }
   }
+  // Inside an enumeration its members are names of their own, for the values of later ones.
+  if (EnumSymbol* enumeration = gContext->blocks.CurrentEnum()) {
+    if (ConstantSymbol* member = enumeration->LookupMember(text)) {
+      if (SemBase* access = AccessConstant(name, member, arguments, value, usage, &pending)) {
+        return access;
+      }
+    }
+  }
   const MethodList local = gContext->mSymbols->CollectMethods(text, form);
   if (!IsEmpty(local)) {
     if (MethodSymbol* method =
