@@ -1,7 +1,9 @@
 #include "compiler/frontend/declarations/Classes.h"
 
 #include <memory>
+#include <set>
 #include <unordered_set>
+#include <utility>
 
 #include "abi/RuntimeRecords.h"
 #include "compiler/core/context/SemBase.h"
@@ -86,7 +88,9 @@ SemBase* RecordVariable(const MemberSymbol* declaration) {
   return NewSemValue(gContext->GetSymbolRefOperand(IRDataType(kPtrType), name), nullptr);
 }
 
-SemCode* MakeLookupCall(const KORVstring& linkName) {
+SemCode* MakeLookupCall(const MemberSymbol* declaration) {
+  const KORVstring linkName = declaration ? declaration->GetLinkName() : KORVstring();
+  if (declaration) gContext->mRecordUses.emplace_back(declaration, CurrentLineRange());
   SemCode* code = NewSemCode(IRDataType(kPtrType), nullptr);
   code->AddLine(TacOpcode::Call, String(LookupFunctionName(linkName)), nilTacAddr, code->GetAddr());
   return code;
@@ -277,6 +281,7 @@ SemBase* CompileClass(SemBase* name) {
   DeclarationSymbol* declaration = ExpectedTypeDeclaration(name, Symbol::kClass);
   if (!KV_CHECK(declaration, "classDecl")) return scopeValue;
   auto* cls = static_cast<ClassSymbol*>(declaration);
+  gContext->mCompiledTypes.insert(cls);
   gContext->blocks.Enter(cls);
   if (!cls->GetSuperclass().IsNoType()) BreakInheritanceCycle(cls, name);
   return scopeValue;
@@ -375,6 +380,7 @@ SemBase* CompileInterface(SemBase* name, SemBase* code) {
     } else if (iface->HasCircularAggregation()) {
       Error(ErrorCode::CyclicalInterfaceAggregate, name->GetSourceRange());
     } else {
+      gContext->mCompiledTypes.insert(iface);
       SemBase* record = RecordVariable(iface);
       result->Append(CreateLookupFunction(iface, record));
       result->Append(CreateInterfaceInitializer(iface, record));
@@ -404,12 +410,28 @@ SemCode* LookupClassRecord(ClassSymbol* declaration) {
                   code->GetAddr());
     return code;
   }
-  return MakeLookupCall(declaration ? declaration->GetLinkName() : KORVstring());
+  return MakeLookupCall(declaration);
 }
 
 SemCode* LookupInterfaceRecord(InterfaceSymbol* declaration) {
   KV_CHECK(declaration, "decl");
-  return MakeLookupCall(declaration ? declaration->GetLinkName() : KORVstring());
+  return MakeLookupCall(declaration);
+}
+
+bool HasRecordFunction(const Symbol* declaration) {
+  const SourceUnitDependencyLink* unit = declaration->GetSourceUnit();
+  const bool script = unit and unit->mUnitID == gContext->mUnitName;
+  return !script or gContext->mCompiledTypes.contains(declaration);
+}
+
+void ReportTypesWithoutRecords() {
+  std::set<std::pair<int32_t, const Symbol*>> reported;
+  for (const auto& [declaration, range] : gContext->mRecordUses) {
+    if (HasRecordFunction(declaration) or !reported.emplace(range.line, declaration).second) {
+      continue;
+    }
+    Error(ErrorCode::UndefinedIdentifier, range);
+  }
 }
 
 }  // namespace korvel

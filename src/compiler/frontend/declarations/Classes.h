@@ -13,6 +13,7 @@ class DeclarationSymbol;
 class InterfaceSymbol;
 class SemBase;
 class SemCode;
+class Symbol;
 
 // Answers the value that the end of the class takes back.
 SemBase* CompileClass(SemBase* name);
@@ -35,5 +36,10 @@ DeclarationSymbol* ExpectedTypeDeclaration(SemBase* name, Symbol::KindId kind);
 // Code whose result (a Ptr) is the run-time record of the class or interface, made on first use.
 SemCode* LookupClassRecord(ClassSymbol* declaration);
 SemCode* LookupInterfaceRecord(InterfaceSymbol* declaration);
+// Whether the type has a record function: not a class or interface of the script whose body lay
+// in a false #If branch.
+bool HasRecordFunction(const Symbol* declaration);
+// Error UndefinedIdentifier at each line that asked for the record of a type that has none.
+void ReportTypesWithoutRecords();
 
 }  // namespace korvel

@@ -89,7 +89,6 @@ SemBase* CompileExceptionBlock(SemBase* body, SemBase* variable, SemBase* type) 
       // An exception of another class goes on to the next handler of the statement.
       TacAddr* matched = NewLabel();
       SemBase* test = CompileIsA(holder, wanted);
-      if (!test) test = NewSemValue(gFalseOperand, nullptr);
       if (test->Code()) code->Append(test);
       code->AddLine(TacOpcode::IfNEI, test->GetAddr(), gFalseOperand, matched);
       EmitReraise(code, holder->GetAddr());
