@@ -58,6 +58,15 @@ static_assert(offsetof(HostArray, mObject) == 0);
 
 HostArray* Of(ArrayObject* array) { return reinterpret_cast<HostArray*>(array); }
 
+HostClass* ViewClass();
+ArrayObject* Viewed(ArrayObject* view);
+
+// The array whose elements these are: a view's is the viewed array's.
+HostArray* Storage(ArrayObject* array) {
+  while (ClassOf(&array->mHeader) == ViewClass()) array = Viewed(array);
+  return Of(array);
+}
+
 [[noreturn]] __attribute__((noinline, cold)) void OutOfBounds() {
   RaiseHostException("OutOfBoundsException");
 }
@@ -335,7 +344,7 @@ void RedimN(ArrayObject* object, int32_t first, ...) {
 
 // Insert, Remove and the searches work on one dimension.
 HostArray& OneDimension(ArrayObject* object) {
-  HostArray& array = *Of(object);
+  HostArray& array = *Storage(object);
   if (array.mDimensions != 1) OutOfBounds();
   return array;
 }
@@ -405,7 +414,7 @@ void SortWith(ArrayObject* object, ...) {
   va_list companions;
   va_start(companions, object);
   while (ArrayObject* companion = va_arg(companions, ArrayObject*)) {
-    HostArray* other = Of(companion);
+    HostArray* other = Storage(companion);
     if (other->mDimensions != 1 || other->mCount < array.mCount) {
       va_end(companions);
       OutOfBounds();
@@ -464,6 +473,74 @@ int32_t UpperBound(ArrayObject* object, int32_t dimension) {
   const HostArray& array = *Of(object);
   if (dimension < 1 || dimension > array.mDimensions) OutOfBounds();
   return array.mUpperBounds[dimension - 1];
+}
+
+// A view of an array of objects as an array of an ancestor class or interface: the same elements,
+// reached through the viewed array's own table, and only objects of the viewed array's element
+// class may be stored through it.
+struct ArrayView {
+  ArrayObject mObject;
+  ArrayObject* mViewed;  // Holds a reference.
+  ClassInfo* mElementClass;
+};
+static_assert(std::is_standard_layout_v<ArrayView>);
+
+HostClass* ViewClass() {
+  static HostClass* type = [] {
+    HostClass* made =
+        DefineClass("_HostArrayView", nullptr, sizeof(ArrayView) - offsetof(ArrayObject, mTable));
+    KV_ASSERT(made->mDataOffset == offsetof(ArrayObject, mTable));
+    made->mNative.mDestroy = [](HostObject object) {
+      UnlockObject(&reinterpret_cast<ArrayView*>(object)->mViewed->mHeader);
+    };
+    return made;
+  }();
+  return type;
+}
+
+ArrayView& ViewOf(ArrayObject* view) { return *reinterpret_cast<ArrayView*>(view); }
+ArrayObject* Viewed(ArrayObject* view) { return ViewOf(view).mViewed; }
+
+void CheckStored(ArrayObject* view, HostObject value) {
+  if (value && !runtime::RuntimeObjectIsa(value, ViewOf(view).mElementClass)) {
+    RaiseHostException("IllegalCastException");
+  }
+}
+
+template <typename Function, typename... Arguments>
+auto Forward(CodeAddress entry, ArrayObject* view, Arguments... arguments) {
+  return reinterpret_cast<Function*>(entry)(Viewed(view), arguments...);
+}
+
+HostObject ViewGet(ArrayObject* view, int32_t index) {
+  return Forward<HostObject(ArrayObject*, int32_t)>(Viewed(view)->mTable->mGetChecked, view, index);
+}
+void ViewSet(ArrayObject* view, HostObject value, int32_t index) {
+  CheckStored(view, value);
+  Forward<void(ArrayObject*, HostObject, int32_t)>(Viewed(view)->mTable->mSetChecked, view, value,
+                                                   index);
+}
+void ViewRedim(ArrayObject* view, int32_t upperBound) {
+  Forward<void(ArrayObject*, int32_t)>(Viewed(view)->mTable->mRedim, view, upperBound);
+}
+void ViewInsert(ArrayObject* view, int32_t index, HostObject value) {
+  CheckStored(view, value);
+  Forward<void(ArrayObject*, int32_t, HostObject)>(Viewed(view)->mTable->mInsert, view, index,
+                                                   value);
+}
+void ViewRemove(ArrayObject* view, int32_t index) {
+  Forward<void(ArrayObject*, int32_t)>(Viewed(view)->mTable->mRemove, view, index);
+}
+void ViewSort(ArrayObject* view) { Forward<void(ArrayObject*)>(Viewed(view)->mTable->mSort, view); }
+int32_t ViewIndexOf(ArrayObject* view, HostObject value, int32_t start) {
+  return Forward<int32_t(ArrayObject*, HostObject, int32_t)>(Viewed(view)->mTable->mIndexOf, view,
+                                                             value, start);
+}
+void ViewShuffle(ArrayObject* view) {
+  Forward<void(ArrayObject*)>(Viewed(view)->mTable->mShuffle, view);
+}
+int32_t ViewUBound(ArrayObject* view, int32_t dimension) {
+  return Forward<int32_t(ArrayObject*, int32_t)>(Viewed(view)->mTable->mUBound, view, dimension);
 }
 
 template <typename F>
@@ -571,11 +648,13 @@ HostObject NewHostStructureArray(HostString typeName, int32_t size,
   return &array.mObject.mHeader;
 }
 
-ArrayElementCode ElementCodeOf(ArrayObject* array) { return Of(array)->mKind->mCode; }
-int32_t DimensionsOf(ArrayObject* array) { return Of(array)->mDimensions; }
+ArrayElementCode ElementCodeOf(ArrayObject* array) { return Storage(array)->mKind->mCode; }
+int32_t DimensionsOf(ArrayObject* array) { return Storage(array)->mDimensions; }
 
 ArrayObject* AsHostArray(HostObject object) {
-  return ClassOf(object) == ArrayClass() ? reinterpret_cast<ArrayObject*>(object) : nullptr;
+  const HostClass* type = ClassOf(object);
+  return type == ArrayClass() || type == ViewClass() ? reinterpret_cast<ArrayObject*>(object)
+                                                     : nullptr;
 }
 
 namespace runtime {
@@ -604,7 +683,7 @@ template <typename Test>
 HostObject CheckedArray(HostObject variant, int32_t dimensions, Test passes) {
   if (!variant) return nullptr;
   ArrayObject* array = AsHostArray(variant);
-  if (!array || Of(array)->mDimensions != dimensions || !passes(*Of(array))) {
+  if (!array || Storage(array)->mDimensions != dimensions || !passes(*Storage(array))) {
     RaiseHostException("TypeMismatchException");
   }
   LockObject(variant);
@@ -623,7 +702,7 @@ HostObject VariantArrayAssignmentWithTypeCheck(const void* kind, HostObject vari
       return static_cast<uintptr_t>(array.mKind->mCode) == value;
     });
   }
-  auto* type = const_cast<HostClass*>(static_cast<const HostClass*>(kind));
+  auto* type = const_cast<ClassInfo*>(static_cast<const ClassInfo*>(kind));
   return CheckedArray(variant, dimensions, [type](HostArray& array) {
     if (array.mKind->mCode != ArrayElementCode::kObject) return false;
     const HostObject* elements = Typed<HostObject>(array);
@@ -631,6 +710,28 @@ HostObject VariantArrayAssignmentWithTypeCheck(const void* kind, HostObject vari
       return !element || RuntimeObjectIsa(element, type);
     });
   });
+}
+
+HostObject RuntimeCreateArrayCastWrapper(HostObject array, ClassInfo* elementClass) {
+  static const ArrayImplementationTable table = {
+      Address(&ViewGet),     Address(&ViewSet),     Address(&ViewGet),
+      Address(&ViewSet),     Address(&ViewRedim),   Address(&ViewInsert),
+      Address(&ViewRemove),  Address(&ViewSort),    Address(&SortWith<HostObject>),
+      Address(&ViewIndexOf), Address(&ViewShuffle), Address(&ViewUBound),
+  };
+  ArrayObject* viewed = AsHostArray(array);
+  // Only one dimension is ever viewed; nil stays nil.
+  if (!viewed || Storage(viewed)->mDimensions != 1) {
+    LockObject(array);
+    return array;
+  }
+  HostObject object = NewObject(ViewClass());
+  ArrayView& view = ViewOf(reinterpret_cast<ArrayObject*>(object));
+  view.mObject.mTable = &table;
+  LockObject(array);
+  view.mViewed = viewed;
+  view.mElementClass = elementClass;
+  return object;
 }
 
 HostObject VariantStructureArrayAssignmentWithTypeCheck(HostString typeName, HostObject variant,
