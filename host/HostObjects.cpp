@@ -171,8 +171,6 @@ void Destroy(HostObject object) {
       if (const ClassInfo* record = ScriptRecord(level))
         CallObjectHook(record->mDestructor, object);
     }
-    // A destructor may have asked for a weak reference to its dying object.
-    ForgetWeakReference(object);
     // Stored away by a destructor: it lives on whole, and is finalized when that reference goes.
     if (object->mReferenceCount > 1) {
       --object->mReferenceCount;
@@ -192,6 +190,8 @@ void Destroy(HostObject object) {
     }
     if (level->mNative.mDestroy) level->mNative.mDestroy(object);
   }
+  // A destructor may have asked for a weak reference to its dying object.
+  ForgetWeakReference(object);
   FreeObject(object);
 }
 
