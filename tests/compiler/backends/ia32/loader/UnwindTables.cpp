@@ -22,6 +22,29 @@ constexpr uint32_t kFlagsAt = 4;
 constexpr uint32_t kDisplacementAt = 6;
 constexpr uint32_t kHandlerAt = 8;
 
+// The C++ runtime's record in front of every exception that it throws, as the C++ ABI lays it out.
+struct CxaException {
+  void* exceptionType;  // of a dependent exception: the primary exception's object
+  void (*exceptionDestructor)(void*);
+  void (*unexpectedHandler)();
+  void (*terminateHandler)();
+  CxaException* nextException;
+  int handlerCount;
+  int handlerSwitchValue;
+  const char* actionRecord;
+  const char* languageSpecificData;
+  void* catchTemp;
+  void* adjustedPtr;
+  _Unwind_Exception unwindHeader;
+};
+
+// What a catch of every type would catch: the thrown object, as the C++ personality would have
+// recorded it for the runtime's begin-catch.
+void RecordCaughtObject(_Unwind_Exception* exception, bool dependent) {
+  CxaException* header = reinterpret_cast<CxaException*>(exception + 1) - 1;
+  header->adjustedPtr = dependent ? header->exceptionType : static_cast<void*>(exception + 1);
+}
+
 template <typename T>
 T Read(const uint8_t* at) {
   T value;
@@ -143,6 +166,7 @@ _Unwind_Reason_Code MachineCodePersonality(int version, _Unwind_Action actions,
 
   // The exception is taken here, in the handler's frame, so that the handler's code receives a
   // reference of its own and the unwinder's record is gone when the handler runs.
+  RecordCaughtObject(exception, (exceptionClass & 0xFF) == 1);
   const HostObject caught = handlers->mTake ? handlers->mTake(exception) : nullptr;
   const uint16_t flags = Read<uint16_t>(landing + kFlagsAt);
   const int16_t displacement = Read<int16_t>(landing + kDisplacementAt);
