@@ -210,7 +210,7 @@ void CopyGlobalSymbolsToDebugData(const GlobalSymbolTable& decls, DebugData& deb
         const auto& type = static_cast<const ClassSymbol&>(*item);
         std::unique_ptr<DebugSymbolTable> table = ConvertClassDeclarationTable(type);
         if (!table) break;
-        debug.classSymbols.SetEntry(table->Name(), SmartRef(std::move(table)));
+        debug.classSymbols.SetEntry(name, SmartRef(std::move(table)));
         pending.push_back(&type);
         break;
       }
@@ -240,7 +240,8 @@ void CopyGlobalSymbolsToDebugData(const GlobalSymbolTable& decls, DebugData& deb
   InheritClassEntries(std::move(pending), debug);
   for (ModuleIterator module(decls.GetMemberTable()); module.Next();) {
     if (std::unique_ptr<DebugSymbolTable> table = ConvertModuleDeclarationTable(*module.Value())) {
-      debug.moduleSymbols.SetEntry(table->Name(), SmartRef(std::move(table)));
+      const KORVstring name = table->Name();
+      debug.moduleSymbols.SetEntry(name, SmartRef(std::move(table)));
     }
   }
 }
