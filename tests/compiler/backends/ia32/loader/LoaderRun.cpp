@@ -1,7 +1,8 @@
-// Loads hand-built programs whose "% main" calls a host routine that raises, and checks where the
-// exception arrives: in the handler of the try region around the call, in a frame slot or a
-// global, in the outer handler when the inner one raises again, and in the C++ caller when no
-// handler is there. Exits non-zero on a mismatch.
+// Loads hand-built programs and runs them: their calls of host entries and of each other, function
+// addresses and string literals, the initializers and finalizers that the storage names; and where
+// the exception of a host routine that raises arrives: in the handler of the try region around the
+// call, in a frame slot or a global, in the outer handler when the inner one raises again, and in
+// the C++ caller when no handler is there. Exits non-zero on a mismatch.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -18,16 +19,38 @@
 namespace korvel {
 namespace {
 
-// One "% main" of hand-built TAC, with its operands and scope.
+// What the programs' calls of the host have told.
+std::vector<std::string> gNotes;
+void Note(int32_t number) { gNotes.push_back(std::to_string(number)); }
+void Say(HostString text) { gNotes.push_back(std::string(KORVstring(text).View())); }
+
+// Hand-built TAC: "% main", and the functions begun after it, with their operands and scopes.
 class Program {
  public:
-  Program() {
-    auto scope = std::make_unique<MethodSymbolTable>(KORVstring("% main"));
+  Program() { Begin("% main"); }
+
+  // Ends the function being built and begins the next.
+  void Begin(const char* name) {
+    auto scope = std::make_unique<MethodSymbolTable>(KORVstring(name));
     mScope = scope.get();
     const int32_t index = int32_t(mScopes->Add(std::move(scope)));
-    mBlock.AddLine(TacOpcode::Enter, Keep(std::make_unique<TacConstantAddr>(KORVstring("% main"))),
-                   Keep(std::make_unique<TacConstantAddr>(index)), nilTacAddr, 0);
+    mBlock.AddLine(TacOpcode::Enter, Text(name), Keep(std::make_unique<TacConstantAddr>(index)),
+                   nilTacAddr, mLine);
   }
+  TacAddr* Text(const char* text) {
+    return Keep(std::make_unique<TacConstantAddr>(KORVstring(text)));
+  }
+  TacAddr* Int(int32_t value) { return Keep(std::make_unique<TacConstantAddr>(value)); }
+  TacAddr* Pointer(const char* name) {
+    return mScope->NewVariable(name, IRDataType(kPtrType))->SymbolTacAddr();
+  }
+  void Call(const char* name, TacAddr* argument = nilTacAddr) {
+    if (argument != nilTacAddr) Emit(TacOpcode::PushParam, argument);
+    Emit(TacOpcode::Call, Text(name));
+  }
+  // Declaration to function, for the storage's maps.
+  std::vector<std::pair<const char*, const char*>> mInitializers;
+  std::vector<std::pair<const char*, const char*>> mFinalizers;
 
   TacAddr* Local(const char* name) {
     return mScope->NewVariable(name, IRDataType(kObjectType))->SymbolTacAddr();
@@ -36,15 +59,16 @@ class Program {
     return Keep(std::make_unique<TacStorageAddr>(kStaticDataStorage, IRDataType(kObjectType),
                                                  KORVstring(name), 0));
   }
+  TacAddr* Nil() {
+    return Keep(std::make_unique<TacConstantAddr>(ConstantValue::Nil(), IRDataType(kObjectType)));
+  }
   TacAddr* Label() { return Keep(std::make_unique<TacConstantAddr>(++mLabels)); }
 
   void Emit(TacOpcode opcode, TacAddr* a = nilTacAddr, TacAddr* b = nilTacAddr,
             TacAddr* result = nilTacAddr) {
     mBlock.AddLine(opcode, a, b, result, ++mLine);
   }
-  void Raise() {
-    Emit(TacOpcode::Call, Keep(std::make_unique<TacConstantAddr>(KORVstring("Raise"))));
-  }
+  void Raise() { Call("Raise"); }
   // Normal flow passes the handler that stores into the variable.
   void Handler(TacAddr* caught) {
     TacAddr* after = Label();
@@ -61,8 +85,17 @@ class Program {
     options.mUseSSE2FloatingPointMath = 1;
     generator.SetOptions(options, IntrinsicNames());
     SmartRef<CodeStorage> code = generator.Generate("unit", &mBlock, mScopes);
+    if (!code.IsValid()) return nullptr;
+    for (const auto& [key, function] : mInitializers) {
+      code->mInitializerNames.SetEntry(KORVstring(key), KORVstring(function));
+    }
+    for (const auto& [key, function] : mFinalizers) {
+      code->mFinalizerNames.SetEntry(KORVstring(key), KORVstring(function));
+    }
     JitBindings bindings;
     bindings.mEntries.emplace_back("Raise", ScriptResolve("RuntimeNilObject"));
+    bindings.mEntries.emplace_back("Note", reinterpret_cast<const void*>(&Note));
+    bindings.mEntries.emplace_back("Say", reinterpret_cast<const void*>(&Say));
     for (const KORVstring& name : IntrinsicNames()) {
       if (!name.IsEmpty())
         bindings.mEntries.emplace_back(name.CString(), ScriptResolve(name.CString()));
@@ -115,6 +148,35 @@ int Run() {
     ++failures;
   };
 
+  {
+    // Main calls the initializer and the finalizer, which call what the storage names in its
+    // order, skipping a name that no function has; A is called by address too, and B tells a
+    // literal.
+    Program program;
+    TacAddr* address = program.Pointer("address");
+    program.Call("% initialize");
+    program.Emit(TacOpcode::FuncPtr, program.Text("A"), nilTacAddr, address);
+    program.Emit(TacOpcode::CallPtr, address);
+    program.Call("% finalize");
+    program.Emit(TacOpcode::Leave, program.Nil());
+    program.Begin("A");
+    program.Call("Note", program.Int(1));
+    program.Emit(TacOpcode::Leave);
+    program.Begin("B");
+    program.Call("Say", program.Text("two"));
+    program.Emit(TacOpcode::Leave);
+    program.mInitializers = {{"second", "B"}, {"missing", "C"}, {"first", "A"}};
+    program.mFinalizers = {{"only", "B"}};
+    gNotes.clear();
+    expect("initializers and finalizers", program, "nil");
+    const std::vector<std::string> told = {"two", "1", "1", "two"};
+    if (gNotes != told) {
+      std::printf("FAIL initializers and finalizers: the calls told");
+      for (const std::string& note : gNotes) std::printf(" %s", note.c_str());
+      std::printf("\n");
+      ++failures;
+    }
+  }
   {
     Program program;
     TacAddr* caught = program.Local("e");
