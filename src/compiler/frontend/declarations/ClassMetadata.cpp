@@ -103,11 +103,7 @@ void GenerateVtableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
   code->AddLine(TacOpcode::Poke, Int32(slotCount), FieldAt(LayoutField::ClassSlotCount), record);
   TacAddr* function = NewPointer(code);
   const int32_t stride = SizeOf(LayoutRecord::VtableSlot);
-  std::vector<const ClassSymbol*> visited;
-  for (const ClassSymbol* level = cls; level; level = level->SuperclassSymbol()) {
-    // A chain that leads back was reported at the class's header.
-    if (std::find(visited.begin(), visited.end(), level) != visited.end()) break;
-    visited.push_back(level);
+  for (const ClassSymbol* level : SuperclassChain(cls)) {
     for (SymbolTableIterator it(level->GetMemberTable()); NextMethod(it);) {
       auto* method = static_cast<MethodSymbol*>(it.Value());
       if (method->GetDispatchMethod() != MethodSymbol::Vtable) continue;
@@ -163,12 +159,8 @@ bool DeclaresEvent(const ClassSymbol* cls, const KORVstring& name) {
 
 // The event's number in the hierarchy: where its entry lies in every object's event table.
 const MethodSymbol* InheritedEvent(const ClassSymbol* cls, const KORVstring& name) {
-  std::vector<const ClassSymbol*> visited = {cls};
-  for (const ClassSymbol* level = cls->SuperclassSymbol(); level;
-       level = level->SuperclassSymbol()) {
-    if (std::find(visited.begin(), visited.end(), level) != visited.end()) return nullptr;
-    visited.push_back(level);
-    if (DeclaresEvent(level, name)) return level->LookupEvent(name);
+  for (const ClassSymbol* level : SuperclassChain(cls)) {
+    if (level != cls and DeclaresEvent(level, name)) return level->LookupEvent(name);
   }
   return nullptr;
 }
@@ -317,10 +309,7 @@ TacAddr* NilPointer() {
 // may stand for the interface method's.
 MethodSymbol* FindImplementation(const ClassSymbol* cls, const InterfaceSymbol* iface,
                                  const MethodSymbol* wanted) {
-  std::vector<const ClassSymbol*> visited;
-  for (const ClassSymbol* level = cls; level; level = level->SuperclassSymbol()) {
-    if (std::find(visited.begin(), visited.end(), level) != visited.end()) break;
-    visited.push_back(level);
+  for (const ClassSymbol* level : SuperclassChain(cls)) {
     for (uint32_t index = 0; index < level->GetImplementedMethodCount(); ++index) {
       const ImplementedMethod* clause = level->GetImplementedMethod(index);
       if (clause->GetInterface().Declaration() == iface and
@@ -344,10 +333,7 @@ MethodSymbol* FindImplementation(const ClassSymbol* cls, const InterfaceSymbol* 
 
 int32_t CountIntrospectableMethods(const ClassSymbol* cls) {
   int32_t count = 0;
-  std::vector<const ClassSymbol*> visited;
-  for (const ClassSymbol* level = cls; level; level = level->SuperclassSymbol()) {
-    if (std::find(visited.begin(), visited.end(), level) != visited.end()) break;
-    visited.push_back(level);
+  for (const ClassSymbol* level : SuperclassChain(cls)) {
     for (SymbolTableIterator it(level->GetMemberTable()); NextMethod(it);) {
       if (IsPlacedMethod(static_cast<MethodSymbol*>(it.Value()))) ++count;
     }
