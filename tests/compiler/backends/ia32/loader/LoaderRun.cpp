@@ -41,6 +41,9 @@ class Program {
     return Keep(std::make_unique<TacConstantAddr>(KORVstring(text)));
   }
   TacAddr* Int(int32_t value) { return Keep(std::make_unique<TacConstantAddr>(value)); }
+  TacAddr* Integer(const char* name) {
+    return mScope->NewVariable(name, IRDataType(kSInt32Type))->SymbolTacAddr();
+  }
   TacAddr* Pointer(const char* name) {
     return mScope->NewVariable(name, IRDataType(kPtrType))->SymbolTacAddr();
   }
@@ -217,12 +220,17 @@ int Run() {
     expect("from a handler to the outer one", program, "NilObjectException");
   }
   {
-    // After its try region the call has no handler in the function.
+    // After its try region the call has no handler in the function. Six values held at once take
+    // EBX, ESI and EDI too, which the C++ caller gets back from the unwinder.
     Program program;
     TacAddr* caught = program.Local("e");
     program.Emit(TacOpcode::BeginTry);
     program.Emit(TacOpcode::EndTry);
     program.Handler(caught);
+    for (int32_t value = 1; value <= 6; ++value) {
+      program.Emit(TacOpcode::Store, program.Int(value * 0x1111), nilTacAddr,
+                   program.Integer("held"));
+    }
     program.Raise();
     program.Emit(TacOpcode::Leave, caught);
     expect("past the try region", program, "raised");
