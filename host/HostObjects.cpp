@@ -178,6 +178,8 @@ void Destroy(HostObject object) {
       return;
     }
   }
+  // One made while it lived on after its destructor.
+  ForgetWeakReference(object);
   for (const HostClass* level = type; level; level = level->mSuperclass) {
     if (const ClassInfo* record = ScriptRecord(level)) {
       if (level->mRetired) {

@@ -106,11 +106,7 @@ void GenerateVtableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
   code->AddLine(TacOpcode::Poke, Int32(slotCount), FieldAt(LayoutField::ClassSlotCount), record);
   TacAddr* function = NewPointer(code);
   const int32_t stride = SizeOf(LayoutRecord::VtableSlot);
-  std::vector<const ClassSymbol*> visited;
-  for (const ClassSymbol* level = cls; level; level = level->SuperclassSymbol()) {
-    // A chain that leads back was reported at the class's header.
-    if (std::find(visited.begin(), visited.end(), level) != visited.end()) break;
-    visited.push_back(level);
+  for (const ClassSymbol* level : SuperclassChain(cls)) {
     for (SymbolTableIterator it(level->GetMemberTable()); NextMethod(it);) {
       auto* method = static_cast<MethodSymbol*>(it.Value());
       if (method->GetDispatchMethod() != MethodSymbol::Vtable) continue;
@@ -167,12 +163,8 @@ bool DeclaresEvent(const ClassSymbol* cls, const KORVstring& name) {
 
 // The event's number in the hierarchy: where its entry lies in every object's event table.
 const MethodSymbol* InheritedEvent(const ClassSymbol* cls, const KORVstring& name) {
-  std::vector<const ClassSymbol*> visited = {cls};
-  for (const ClassSymbol* level = cls->SuperclassSymbol(); level;
-       level = level->SuperclassSymbol()) {
-    if (std::find(visited.begin(), visited.end(), level) != visited.end()) return nullptr;
-    visited.push_back(level);
-    if (DeclaresEvent(level, name)) return level->LookupEvent(name);
+  for (const ClassSymbol* level : SuperclassChain(cls)) {
+    if (level != cls and DeclaresEvent(level, name)) return level->LookupEvent(name);
   }
   return nullptr;
 }
@@ -362,11 +354,7 @@ bool SameName(const KORVstring& a, const KORVstring& b) {
 MethodSymbol* FindInterfaceMethodMatch(const IRDataType& interfaceType, const MethodSymbol* method,
                                        const ClassSymbol* cls) {
   if (!KV_CHECK(method, "methodRef") or !KV_CHECK(cls, "classRef")) return nullptr;
-  std::vector<const ClassSymbol*> visited;
-  for (const ClassSymbol* level = cls; level; level = level->SuperclassSymbol()) {
-    // A chain that leads back was reported at the class's header.
-    if (std::find(visited.begin(), visited.end(), level) != visited.end()) break;
-    visited.push_back(level);
+  for (const ClassSymbol* level : SuperclassChain(cls)) {
     MethodSymbol* found = nullptr;
     bool unchecked = false;
     // An Implements clause wins over a method of the interface method's name.
@@ -411,10 +399,7 @@ MethodSymbol* FindInterfaceMethodMatch(const IRDataType& interfaceType, const Me
 
 int32_t CountIntrospectableMethods(const ClassSymbol* cls) {
   int32_t count = 0;
-  std::vector<const ClassSymbol*> visited;
-  for (const ClassSymbol* level = cls; level; level = level->SuperclassSymbol()) {
-    if (std::find(visited.begin(), visited.end(), level) != visited.end()) break;
-    visited.push_back(level);
+  for (const ClassSymbol* level : SuperclassChain(cls)) {
     for (SymbolTableIterator it(level->GetMemberTable()); NextMethod(it);) {
       if (IsPlacedMethod(static_cast<MethodSymbol*>(it.Value()))) ++count;
     }

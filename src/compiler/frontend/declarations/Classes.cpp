@@ -70,20 +70,6 @@ namespace {
 TacAddr* Int32(int64_t value) { return gContext->GetLiteral(value, kSInt32Type); }
 TacAddr* String(const KORVstring& text) { return gContext->GetStringLiteral(text); }
 
-// The declaration that the declaration pass made for the type's header in the enclosing class or
-// module. Another type of the name there is a duplicate.
-DeclarationSymbol* ExpectedTypeDeclaration(SemBase* name, Symbol::KindId kind) {
-  auto* container = static_cast<MemberSymbol*>(gContext->blocks.CurrentClassOrModule());
-  if (!container) return nullptr;
-  Symbol* declaration = container->LookupDeclaration(name->toString(), gContext->mUnitName,
-                                                     name->GetSourceRange().line);
-  if (!declaration or !declaration->IsA(kind)) return nullptr;
-  if (container->LookupType(name->toString()) != declaration) {
-    Error(ErrorCode::DuplicateIdentifier, name->GetSourceRange());
-  }
-  return static_cast<DeclarationSymbol*>(declaration);
-}
-
 // A chain that leads back loses the class's own link to it, so that nothing walks it forever.
 void BreakInheritanceCycle(ClassSymbol* cls, SemBase* name) {
   std::unordered_set<const ClassSymbol*> met;
@@ -273,6 +259,18 @@ bool ClassClauseReady(SemBase* type) {
 }
 
 }  // namespace
+
+DeclarationSymbol* ExpectedTypeDeclaration(SemBase* name, Symbol::KindId kind) {
+  auto* container = static_cast<MemberSymbol*>(gContext->blocks.CurrentClassOrModule());
+  if (!container) return nullptr;
+  Symbol* declaration = container->LookupDeclaration(name->toString(), gContext->mUnitName,
+                                                     name->GetSourceRange().line);
+  if (!declaration or !declaration->IsA(kind)) return nullptr;
+  if (container->LookupType(name->toString()) != declaration) {
+    Error(ErrorCode::DuplicateIdentifier, name->GetSourceRange());
+  }
+  return static_cast<DeclarationSymbol*>(declaration);
+}
 
 SemBase* CompileClass(SemBase* name) {
   PushSymTable(std::make_unique<ObjectSymbolTable>(name->toString()));

@@ -3,11 +3,13 @@
 
 #include <cstdint>
 
+#include "compiler/core/symbols/Symbol.h"
 #include "compiler/lexer/Lexer.h"
 
 namespace korvel {
 
 class ClassSymbol;
+class DeclarationSymbol;
 class InterfaceSymbol;
 class SemBase;
 class SemCode;
@@ -26,6 +28,10 @@ SemBase* OpenInterfaceScope(SemBase* name);
 // Closes the scope that OpenInterfaceScope opened.
 SemBase* CompileInterface(SemBase* name, SemBase* code);
 SemBase* CompileAggregates(SemBase* types);
+
+// The declaration of the kind that the declaration pass made for a type's header in the enclosing
+// class or module; null when there is none. Another type of the name there is error 22.
+DeclarationSymbol* ExpectedTypeDeclaration(SemBase* name, Symbol::KindId kind);
 
 // Code whose result (a Ptr) is the run-time record of the class or interface, made on first use.
 SemCode* LookupClassRecord(ClassSymbol* declaration);
