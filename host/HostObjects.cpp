@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <unordered_map>
+#include <utility>
 
 #include "host/ScriptHost.h"
 #include "host/runtime/RuntimeRoutines.h"
@@ -70,9 +72,25 @@ std::vector<const HostClass*> Lineage(const HostClass* type) {
   return chain;
 }
 
+// Each object's weak reference, while both live.
+std::unordered_map<HostObject, WeakReferenceObject*>& WeakReferences() {
+  static auto* references = new std::unordered_map<HostObject, WeakReferenceObject*>;
+  return *references;
+}
+
+// Nothing reaches a dying object weakly, not even its own destructor.
+void ForgetWeakReference(HostObject object) {
+  auto& references = WeakReferences();
+  if (references.empty()) return;
+  auto found = references.find(object);
+  if (found == references.end()) return;
+  found->second->mTarget = nullptr;
+  references.erase(found);
+}
+
 // The flags of an object's host word.
-constexpr uint32_t kDying = 1;      // its destructors and finalizers are running
-constexpr uint32_t kFinalized = 2;  // they have run: what is left is the memory
+constexpr uint32_t kDying = 1;       // its destructors or finalizers are running
+constexpr uint32_t kDestructed = 2;  // its destructors have run
 
 // Destructions nested deeper than this wait for the outermost one, so that releasing a long chain
 // of objects does not take a stack frame per object.
@@ -142,32 +160,38 @@ void FreeObject(HostObject object) {
 
 void Destroy(HostObject object) {
   const HostClass* type = ClassOf(object);
-  if (!(object->mHostFlags & kFinalized)) {
-    object->mHostFlags |= kDying | kFinalized;
-    // The destruction's own reference: the object may be lent out while it runs.
-    object->mReferenceCount = 1;
+  // The destruction's own reference: the object may be lent out while it runs.
+  object->mReferenceCount = 1;
+  object->mHostFlags |= kDying;
+  if (!(object->mHostFlags & kDestructed)) {
+    object->mHostFlags |= kDestructed;
+    ForgetWeakReference(object);
     for (const HostClass* level = type; level; level = level->mSuperclass) {
       CallObjectHook(level->mDestructor, object);
       if (const ClassInfo* record = ScriptRecord(level))
         CallObjectHook(record->mDestructor, object);
     }
-    for (const HostClass* level = type; level; level = level->mSuperclass) {
-      if (const ClassInfo* record = ScriptRecord(level)) {
-        if (level->mRetired) {
-          ReleaseStoredProperties(record, object);
-        } else {
-          CallObjectHook(record->mFinalizer, object);
-        }
-      }
-      if (level->mNative.mDestroy) level->mNative.mDestroy(object);
-    }
-    object->mHostFlags &= ~kDying;
-    // Stored away by its destructor: it dies when that reference goes.
+    // Stored away by a destructor: it lives on whole, and is finalized when that reference goes.
     if (object->mReferenceCount > 1) {
       --object->mReferenceCount;
+      object->mHostFlags &= ~kDying;
       return;
     }
   }
+  // One made while it lived on after its destructor.
+  ForgetWeakReference(object);
+  for (const HostClass* level = type; level; level = level->mSuperclass) {
+    if (const ClassInfo* record = ScriptRecord(level)) {
+      if (level->mRetired) {
+        ReleaseStoredProperties(record, object);
+      } else {
+        CallObjectHook(record->mFinalizer, object);
+      }
+    }
+    if (level->mNative.mDestroy) level->mNative.mDestroy(object);
+  }
+  // A destructor may have asked for a weak reference to its dying object.
+  ForgetWeakReference(object);
   FreeObject(object);
 }
 
@@ -588,6 +612,77 @@ EventEntry* OwnEventTable(HostObject object) {
 void AttachHandler(HostObject object, const HostEvent& event, CodeAddress handler) {
   if (!KV_CHECK(IsA(object, event.mOwner), "the object has no such event")) return;
   OwnEventTable(object)[event.mIndex].mHandler = handler;
+}
+
+namespace {
+
+bool HasEvent(HostObject object, int32_t index) {
+  return object and index >= 0 and index < EventCountOf(ClassOf(object));
+}
+
+// What the class's objects call for the event, which a detached delegate gives back.
+CodeAddress ClassHandler(const HostClass* type, int32_t index) {
+  const EventEntry* shared = SharedEvents(type);
+  return shared ? shared[index].mHandler : nullptr;
+}
+
+}  // namespace
+
+void AttachDelegate(HostObject object, int32_t index, CodeAddress stub, HostObject delegate) {
+  if (!KV_CHECK(object, "object") or
+      !KV_CHECK(HasEvent(object, index), "the object has no such event")) {
+    return;
+  }
+  EventEntry& entry = OwnEventTable(object)[index];
+  LockObject(delegate);
+  HostObject old = reinterpret_cast<HostObject>(
+      std::exchange(entry.mAddedHandler, reinterpret_cast<DelegateObject*>(delegate)));
+  entry.mHandler = delegate ? stub : ClassHandler(ClassOf(object), index);
+  UnlockObject(old);
+}
+
+void DetachDelegate(HostObject object, int32_t index, HostObject delegate,
+                    bool (*equal)(HostObject, HostObject)) {
+  if (!KV_CHECK(object, "object") or
+      !KV_CHECK(HasEvent(object, index), "the object has no such event")) {
+    return;
+  }
+  const HostClass* type = ClassOf(object);
+  if (object->mEvents == SharedEvents(type)) return;
+  EventEntry& entry = object->mEvents[index];
+  auto* attached = reinterpret_cast<HostObject>(entry.mAddedHandler);
+  if (!attached or !equal(attached, delegate)) return;
+  entry.mAddedHandler = nullptr;
+  entry.mHandler = ClassHandler(type, index);
+  UnlockObject(attached);
+}
+
+HostClass* WeakReferenceClass() {
+  static HostClass* type = [] {
+    HostClass* made =
+        DefineClass("WeakRef", nullptr, sizeof(WeakReferenceObject) - sizeof(ObjectHeader));
+    made->mNative.mDestroy = [](HostObject reference) {
+      auto* weak = reinterpret_cast<WeakReferenceObject*>(reference);
+      if (weak->mTarget) WeakReferences().erase(std::exchange(weak->mTarget, nullptr));
+    };
+    return made;
+  }();
+  return type;
+}
+
+HostObject WeakReferenceTo(HostObject object) {
+  if (object) {
+    auto found = WeakReferences().find(object);
+    if (found != WeakReferences().end()) {
+      auto* existing = reinterpret_cast<HostObject>(found->second);
+      LockObject(existing);
+      return existing;
+    }
+  }
+  HostObject reference = NewObject(WeakReferenceClass());
+  reinterpret_cast<WeakReferenceObject*>(reference)->mTarget = object;
+  if (object) WeakReferences()[object] = reinterpret_cast<WeakReferenceObject*>(reference);
+  return reference;
 }
 
 }  // namespace korvel

@@ -2,6 +2,7 @@
 // tables that calls through an interface go by.
 #include "host/HostRuntime.h"
 #include "host/runtime/RuntimeRoutines.h"
+#include "text/KORVstring.h"
 
 namespace korvel::runtime {
 
@@ -28,6 +29,11 @@ AttributeEntry* RuntimeAllocateAttributeTable(void* table, int32_t entryOffset, 
   if (!table) return nullptr;
   return NewAttributeTable(*reinterpret_cast<MemberEntry*>(static_cast<char*>(table) + entryOffset),
                            count);
+}
+
+ClassInfo* RuntimeHostClassRecord(HostString name) {
+  HostClass* type = ExceptionClassNamed(KORVstring(name).View());
+  return type ? ClassRecordOf(type) : nullptr;
 }
 
 HostObject RuntimeNewObject(ClassInfo* record) { return NewObject(ClassOfRecord(record)); }

@@ -183,6 +183,10 @@ struct ExceptionObject {
   int32_t mErrorNumber;
 };
 
+// The host's entry that compiled code calls, with the class's name, for the record of
+// RuntimeException or of one of the subclasses below.
+inline constexpr const char* kHostClassRecordEntry = "RuntimeHostClassRecord";
+
 // The subclasses of RuntimeException that the host defines and every script may name.
 inline constexpr const char* kScriptExceptionClasses[] = {
     "NilObjectException",    "OutOfBoundsException",   "IllegalCastException",

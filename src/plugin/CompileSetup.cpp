@@ -3,11 +3,15 @@
 #include <cstdint>
 #include <string>
 
+#include "abi/RuntimeRecords.h"
+#include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/MethodSymbol.h"
 #include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/tac/IntrinsicOperands.h"
+#include "compiler/miner/DeclarationParser.h"
 #include "plugin/FrameworkEntries.h"
 #include "plugin/HostCalls.h"
+#include "support/Failure.h"
 
 namespace korvel {
 
@@ -47,6 +51,7 @@ std::unique_ptr<HostEntryMap> MakeHostEntryMap() {
   entries->SetEntry("RuntimeDebugEntry", EntryAddress(&NothingEntry));
   entries->SetEntry("RemoteDebuggerStartup", EntryAddress(&NothingEntry));
   entries->SetEntry("RuntimeCheckStack", EntryAddress(&CheckStackEntry));
+  entries->SetEntry(kHostClassRecordEntry, host::KVScriptCallResolver(kHostClassRecordEntry));
   for (const KORVstring& name : IntrinsicNames()) {
     if (name.IsEmpty() or entries->HasEntry(name)) continue;
     entries->SetEntry(name, host::KVScriptCallResolver(name.CString()));
@@ -86,6 +91,25 @@ std::unique_ptr<UnitSymbol> MakeScriptFramework(const ScriptEngine* engine) {
   auto print = MakeFrameworkMethod("Print", "Print", none, engineType, text, none);
   HideEngineParameter(*print, engine);
   unit->AddMethod(std::move(print));
+  return unit;
+}
+
+std::unique_ptr<UnitSymbol> MakeExceptionClasses() {
+  // The host's objects hold the message and the number right after the header, in this order.
+  std::string text =
+      "Class RuntimeException\n"
+      "  Dim Message As String\n"
+      "  Dim ErrorNumber As Integer\n"
+      "End Class\n";
+  for (const char* name : kScriptExceptionClasses) {
+    text += std::string("Class ") + name + "\n  Inherits RuntimeException\nEnd Class\n";
+  }
+  std::unique_ptr<UnitSymbol> unit =
+      ParseDeclarationString(KORVstring("KvScriptExceptions"), text.c_str(), nullptr);
+  KV_ASSERT(unit);
+  for (KindIterator<Symbol::kClass, ClassSymbol> it(unit->GetMemberTable()); it.Next();) {
+    it.Value()->mBoundToHost = true;
+  }
   return unit;
 }
 

@@ -78,6 +78,7 @@ std::unique_ptr<CompiledProgram> CompileScript(ScriptEngine& engine, int32_t lev
     EncodeHostCallbacks(engine, *framework, entries.get());
     miner.Add(*framework, KORVstring());
   }
+  miner.Add(*MakeExceptionClasses(), KORVstring());
   const KORVstring unitName = ScriptUnitName(engine);
   // The bytes are UTF-8; the compiler reads them as they stand.
   const KORVstring source(engine.SourceText(), kEncodingASCII);

@@ -90,8 +90,12 @@ TEST(LinearTimeTest, TextOperationsGrowInProportionToTheText) {
     };
     const KORVstring shortText = Words(small, utf8), longText = Words(large, utf8);
     for (const Operation& operation : operations) {
-      const double shortTime = Seconds([&] { operation.run(shortText); });
-      const double longTime = Seconds([&] { operation.run(longText); });
+      // A busy machine can stall one measurement; a quadratic operation fails every round.
+      double shortTime = 0, longTime = 1e9;
+      for (int round = 0; round < 3 and longTime >= 32 * shortTime + 1e-3; ++round) {
+        shortTime = Seconds([&] { operation.run(shortText); });
+        longTime = Seconds([&] { operation.run(longText); });
+      }
       EXPECT_LT(longTime, 32 * shortTime + 1e-3) << operation.name << (utf8 ? " UTF-8" : " ASCII");
     }
   }

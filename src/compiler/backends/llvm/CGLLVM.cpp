@@ -333,7 +333,7 @@ void CGLLVM::EndFunction() {
     }
   }
   mVariables.clear();
-  mVolatileVariables.clear();
+  mCachedVolatiles.clear();
   mStackSlots.clear();
   mAddressTakenOffsets.clear();
   mLabelBlocks.clear();
@@ -467,9 +467,7 @@ CGLLVM::VariableRecord* CGLLVM::RecordFor(const TacAddr* operand) {
     record->second.mStack = IsStackVariable(operand);
     record->second.mAddressTaken =
         record->second.mStack and mAddressTakenOffsets.contains(operand->StorageOffset());
-    if (!record->second.mStack or record->second.mAddressTaken) {
-      mVolatileVariables.push_back(&record->second);
-    }
+    record->second.mVolatile = !record->second.mStack or record->second.mAddressTaken;
   }
   return &record->second;
 }
@@ -611,7 +609,8 @@ void CGLLVM::InvalidateCachedLoads(bool all) {
     ++mCacheEpoch;
     return;
   }
-  for (VariableRecord* record : mVolatileVariables) record->mCached = nullptr;
+  for (VariableRecord* record : mCachedVolatiles) record->mCached = nullptr;
+  mCachedVolatiles.clear();
 }
 
 llvm::GlobalVariable* CGLLVM::NewGlobal(const std::string& name, llvm::Type* type) {

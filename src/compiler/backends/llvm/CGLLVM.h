@@ -48,6 +48,8 @@ class CGLLVM final : public CodeGenerator {
   struct VariableRecord {
     bool mAddressTaken = false;
     bool mStack = false;
+    bool mVolatile =
+        false;  // A call can change it: a global, a member or a slot whose address is out.
     llvm::Value* mCached = nullptr;
     uint32_t mEpoch = 0;  // The cached value holds while this is the generator's.
   };
@@ -85,6 +87,7 @@ class CGLLVM final : public CodeGenerator {
   void Cache(VariableRecord& record, llvm::Value* value) {
     record.mCached = value;
     record.mEpoch = mCacheEpoch;
+    if (record.mVolatile) mCachedVolatiles.push_back(&record);
   }
   llvm::BasicBlock* LabelBlock(const TacAddr* label);
   llvm::BasicBlock* NewBlock(const char* name = "");
@@ -154,7 +157,8 @@ class CGLLVM final : public CodeGenerator {
   std::map<std::pair<int32_t, llvm::Type*>, llvm::AllocaInst*> mStackSlots;
   std::map<VariableKey, VariableRecord> mVariables;
   // Globals, members and variables whose address is taken, which a call may change.
-  std::vector<VariableRecord*> mVolatileVariables;
+  // The volatile records cached since the last call, which that call forgets.
+  std::vector<VariableRecord*> mCachedVolatiles;
   uint32_t mCacheEpoch = 0;
   std::set<int32_t> mAddressTakenOffsets;
   std::map<int32_t, llvm::BasicBlock*> mLabelBlocks;

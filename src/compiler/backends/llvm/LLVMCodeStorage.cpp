@@ -23,12 +23,6 @@ std::unique_ptr<llvm::Module> LLVMCodeStorage::TakeModule() { return std::move(m
 std::unique_ptr<llvm::LLVMContext> LLVMCodeStorage::TakeContext() { return std::move(mContext); }
 
 void LLVMCodeStorage::AddStringConstant(const KORVstring& text, llvm::GlobalVariable* global) {
-  for (StringConstant& known : mStringConstants) {
-    if (known.mText.View() == text.View() and known.mText.Encoding() == text.Encoding()) {
-      known.mGlobal = global;
-      return;
-    }
-  }
   mStringConstants.push_back({text, global});
 }
 

@@ -39,7 +39,7 @@ class LLVMCodeStorage final : public CodeStorage {
   std::unique_ptr<llvm::Module> TakeModule();
   std::unique_ptr<llvm::LLVMContext> TakeContext();
 
-  // Texts compare with their letter case and encoding.
+  // The generator adds each text once; texts differ in their letters, their case or their encoding.
   void AddStringConstant(const KORVstring& text, llvm::GlobalVariable* global);
   const std::vector<StringConstant>& StringConstants() const { return mStringConstants; }
 

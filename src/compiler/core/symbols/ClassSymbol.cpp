@@ -35,38 +35,6 @@ void ObjectTypeSymbol::ResolveSuperclasses(TypeVisitor& visitor) {
 
 namespace {
 
-// The classes whose lookup of one kind is under way, so that a superclass chain that leads back to
-// a class ends there instead of going round for ever.
-enum ChainLookup { kPropertyChain, kConstantChain, kTypeChain, kMethodChain, kChainLookups };
-
-class ChainGuard {
- public:
-  ChainGuard(const ClassSymbol* symbol, ChainLookup lookup) : mChain(Chain(lookup)) {
-    for (const ClassSymbol* entered : mChain) {
-      if (entered == symbol) return;
-    }
-    mChain.push_back(symbol);
-    mEntered = true;
-  }
-  ChainGuard(const ChainGuard&) = delete;
-  ChainGuard& operator=(const ChainGuard&) = delete;
-  ~ChainGuard() {
-    if (mEntered) mChain.pop_back();
-  }
-
-  // False when the class is already being searched further down the chain.
-  bool Entered() const { return mEntered; }
-
- private:
-  static std::vector<const ClassSymbol*>& Chain(ChainLookup lookup) {
-    static std::vector<const ClassSymbol*> chains[kChainLookups];
-    return chains[lookup];
-  }
-
-  std::vector<const ClassSymbol*>& mChain;
-  bool mEntered = false;
-};
-
 template <typename T>
 T* NotPrivate(T* symbol) {
   return symbol and symbol->GetScope() != MemberSymbol::kPrivate ? symbol : nullptr;
@@ -80,6 +48,7 @@ ClassSymbol::ClassSymbol(const ClassSymbol& original, SourceUnitDependencyLink* 
       mPropertyCount(original.mPropertyCount),
       mEventCount(original.mEventCount),
       mInstanceSize(original.mInstanceSize),
+      mBoundToHost(original.mBoundToHost),
       mInterfaces(original.mInterfaces) {
   // A handler is found again by its place among the methods, which the copy keeps.
   std::unordered_map<const MethodSymbol*, MethodSymbol*> copies;
@@ -143,57 +112,116 @@ ClassSymbol* ClassSymbol::SuperclassSymbol() const {
                                                   : nullptr;
 }
 
+Symbol* ClassSymbol::FindInChain(const KORVstring& name, KindId kind) const {
+  for (const ClassSymbol* level : SuperclassChain(this)) {
+    if (Symbol* own = level->FindOwn(name, kind)) {
+      return level == this ? own : NotPrivate(static_cast<MemberSymbol*>(own));
+    }
+  }
+  return nullptr;
+}
+
+SuperclassChain::SuperclassChain(const ClassSymbol* first) : mFirst(first), mLength(0) {
+  if (!first) return;
+  // Brent's cycle search: the hare walks ahead while the tortoise jumps to it at each power of
+  // two, so a loop is met within twice the chain's length.
+  size_t power = 1;
+  size_t loop = 1;
+  size_t count = 1;
+  const ClassSymbol* tortoise = first;
+  const ClassSymbol* hare = first->SuperclassSymbol();
+  while (hare and hare != tortoise) {
+    ++count;
+    if (power == loop) {
+      tortoise = hare;
+      power *= 2;
+      loop = 0;
+    }
+    hare = hare->SuperclassSymbol();
+    ++loop;
+  }
+  if (!hare) {
+    mLength = count;
+    return;
+  }
+  // The classes before the loop, then the loop once.
+  const ClassSymbol* ahead = first;
+  for (size_t step = 0; step < loop; ++step) ahead = ahead->SuperclassSymbol();
+  size_t lead = 0;
+  for (const ClassSymbol* behind = first; behind != ahead; ++lead) {
+    behind = behind->SuperclassSymbol();
+    ahead = ahead->SuperclassSymbol();
+  }
+  mLength = lead + loop;
+}
+
+SuperclassChain::Iterator& SuperclassChain::Iterator::operator++() {
+  --mLeft;
+  mLevel = mLeft ? mLevel->SuperclassSymbol() : nullptr;
+  return *this;
+}
+
 PropertySymbol* ClassSymbol::LookupProperty(const KORVstring& name) const {
-  ChainGuard guard(this, kPropertyChain);
-  if (!guard.Entered()) return nullptr;
-  if (Symbol* own = FindOwn(name, kProperty)) return static_cast<PropertySymbol*>(own);
-  const ClassSymbol* superclass = SuperclassSymbol();
-  return superclass ? NotPrivate(superclass->LookupProperty(name)) : nullptr;
+  return static_cast<PropertySymbol*>(FindInChain(name, kProperty));
 }
 
 ConstantSymbol* ClassSymbol::LookupConstant(const KORVstring& name) const {
-  ChainGuard guard(this, kConstantChain);
-  if (!guard.Entered()) return nullptr;
-  if (Symbol* own = FindOwn(name, kConstant)) return static_cast<ConstantSymbol*>(own);
-  const ClassSymbol* superclass = SuperclassSymbol();
-  return superclass ? NotPrivate(superclass->LookupConstant(name)) : nullptr;
+  return static_cast<ConstantSymbol*>(FindInChain(name, kConstant));
 }
 
 TypeSymbol* ClassSymbol::LookupType(const KORVstring& name) const {
-  ChainGuard guard(this, kTypeChain);
-  if (!guard.Entered()) return nullptr;
-  if (Symbol* own = FindOwn(name, kType)) return static_cast<TypeSymbol*>(own);
-  if (const ClassSymbol* superclass = SuperclassSymbol(); superclass and superclass != this) {
-    if (TypeSymbol* inherited = NotPrivate(superclass->LookupType(name))) return inherited;
+  // The types along the chain up to the first of the name; a private one of a superclass is not
+  // inherited and ends the search there. Then the containers of the classes passed, the
+  // farthest's first; a superclass's container gives nothing private.
+  std::vector<const ClassSymbol*> passed;
+  for (const ClassSymbol* level : SuperclassChain(this)) {
+    if (Symbol* own = level->FindOwn(name, kType)) {
+      if (level == this) return static_cast<TypeSymbol*>(own);
+      if (TypeSymbol* inherited = NotPrivate(static_cast<TypeSymbol*>(own))) return inherited;
+      break;
+    }
+    passed.push_back(level);
   }
-  return mParent ? mParent->LookupType(name) : nullptr;
+  const MemberSymbol* tried = nullptr;
+  for (auto level = passed.rbegin(); level != passed.rend(); ++level) {
+    const MemberSymbol* container = (*level)->GetParent();
+    if (!container or container == tried) continue;
+    tried = container;
+    TypeSymbol* found = container->LookupType(name);
+    if (*level != this) found = NotPrivate(found);
+    if (found) return found;
+  }
+  return nullptr;
 }
 
 MethodList ClassSymbol::LookupMethods(const KORVstring& name, CallForm form) const {
-  ChainGuard guard(this, kMethodChain);
-  if (!guard.Entered()) return {};
-  MethodList own = MemberSymbol::LookupMethods(name, form);
-  const ClassSymbol* superclass = SuperclassSymbol();
-  if (!superclass) return own;
-  MethodList inherited = superclass->LookupMethods(name, form);
-  if (inherited.IsValid()) {
-    inherited->erase_if([](const MethodSymbol* method) { return method->GetScope() == kPrivate; });
-  }
-  inherited = NullIfEmpty(inherited);
-  if (!own.IsValid()) return inherited;
-  if (!inherited.IsValid()) return own;
-  const uint32_t ownCount = own->size();
-  for (MethodSymbol* method : *inherited) {
-    bool overridden = false;
-    for (uint32_t index = 0; index < ownCount and !overridden; ++index) {
-      const MethodSymbol* mine = (*own)[index];
-      overridden = mine->GetScope() != kPrivate and
-                   mine->GetDispatchMethod() == method->GetDispatchMethod() and
-                   mine->GetSlot() == method->GetSlot();
+  // The own methods, then those of each superclass that nothing nearer overrides. A superclass's
+  // private methods are not inherited.
+  MethodList found;
+  for (const ClassSymbol* level : SuperclassChain(this)) {
+    MethodList own = level->MemberSymbol::LookupMethods(name, form);
+    if (!own.IsValid()) continue;
+    if (!found.IsValid()) {
+      if (level != this) {
+        own->erase_if([](const MethodSymbol* method) { return method->GetScope() == kPrivate; });
+      }
+      found = NullIfEmpty(own);
+      continue;
     }
-    if (!overridden) own->push_back(method);
+    const uint32_t nearer = found->size();
+    for (MethodSymbol* method : *own) {
+      if (method->GetScope() == kPrivate) continue;
+      bool overridden = false;
+      for (uint32_t index = 0; index < nearer and !overridden; ++index) {
+        const MethodSymbol* mine = (*found)[index];
+        overridden = mine->GetScope() != kPrivate and
+                     mine->GetDispatchMethod() == method->GetDispatchMethod() and
+                     mine->GetSlot() == method->GetSlot();
+      }
+      if (!overridden) found->push_back(method);
+    }
   }
-  return own;
+  return found;
 }
 
 void ClassSymbol::InsertInterface(uint32_t index, const IRDataType& type) {

@@ -113,11 +113,47 @@ class ClassSymbol final : public ObjectTypeSymbol {
   uint32_t mEventCount = 0;
   // Bytes of instance data, the object header not counted.
   uint32_t mInstanceSize = 0;
+  // Declared for every script and bound to the host's class of the name: no code of the script
+  // makes, fills or destroys its record.
+  bool mBoundToHost = false;
 
  private:
+  // The first member of the name and kind along the superclass chain. What a superclass declares
+  // Private is not inherited, and hides what lies further up.
+  Symbol* FindInChain(const KORVstring& name, KindId kind) const;
+
   std::vector<std::unique_ptr<HandledEvent>> mHandledEvents;
   std::vector<std::shared_ptr<ImplementedMethod>> mImplementedMethods;
   std::vector<IRDataType> mInterfaces;
+};
+
+// The classes of a superclass chain, the first one included, each once: a chain that leads back
+// ends before it meets a class again. A walk takes time in proportion to the chain's length and
+// no memory, so that a chain of thousands of classes neither deepens the stack nor costs more
+// than its length.
+class SuperclassChain {
+ public:
+  explicit SuperclassChain(const ClassSymbol* first);
+
+  class Iterator {
+   public:
+    Iterator(const ClassSymbol* level, size_t left) : mLevel(left ? level : nullptr), mLeft(left) {}
+    const ClassSymbol* operator*() const { return mLevel; }
+    Iterator& operator++();
+    bool operator==(const Iterator& other) const { return mLeft == other.mLeft; }
+
+   private:
+    const ClassSymbol* mLevel;
+    size_t mLeft;
+  };
+
+  Iterator begin() const { return {mFirst, mLength}; }
+  Iterator end() const { return {nullptr, 0}; }
+  size_t size() const { return mLength; }
+
+ private:
+  const ClassSymbol* mFirst;
+  size_t mLength;
 };
 
 class InterfaceSymbol final : public ObjectTypeSymbol {

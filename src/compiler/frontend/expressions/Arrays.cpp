@@ -419,9 +419,11 @@ bool Accepts(const IRDataType& parameter, SemBase* argument) {
 }
 
 // Main types Int8 to String.
+// Numbers and strings; an enumeration is an integer, and sorts as one.
 bool IsSortable(const IRDataType& element) {
   const MainType type = element.GetMainType();
-  return type >= kSInt8Type and type <= kStringType and !element.Declaration();
+  return type >= kSInt8Type and type <= kStringType and
+         (!element.Declaration() or element.Declaration()->IsA(Symbol::kEnum));
 }
 
 // The code of a method, with the array taken once for all its calls.

@@ -8,11 +8,15 @@
 #include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/MethodSymbol.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/ObjectAccess.h"
+#include "compiler/frontend/declarations/StructureMethods.h"
+#include "compiler/frontend/declarations/Structures.h"
 #include "compiler/frontend/expressions/Boxing.h"
 #include "compiler/frontend/expressions/Calls.h"
+#include "compiler/frontend/expressions/Delegates.h"
 #include "compiler/frontend/expressions/Objects.h"
 #include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
@@ -170,9 +174,10 @@ SemBase* CompileRefAs(SemBase* value, const IRDataType& newType, SemCode* code,
   }
   if (IsUpcast(newType, type) || IsImplementedInterface(newType, type)) return value;
   if (IsAggregatedInterface(newType, type)) return CompileInterfaceSideCast(value, newType, code);
-  if (type.IsDelegate() && newType.IsDelegate()) {
-    NotBuiltYet("DelegateSignaturesMatch");
-    return Mismatch(value, newType);
+  if (type.IsDelegate() && newType.IsDelegate() &&
+      DelegateSignaturesMatch(static_cast<const DelegateSymbol*>(newType.Declaration()),
+                              static_cast<const DelegateSymbol*>(type.Declaration()))) {
+    return value;
   }
   if (to == kPtrType && type.IsDelegate()) {
     if (gContext->mSandbox) {
@@ -294,10 +299,13 @@ SemBase* CompileArrayElementCast(SemBase* array, const IRDataType& newType, SemC
   return wrapper;
 }
 
+// The target receives the source's bytes, as many as fit.
 SemBase* CompileStructureCast(SemBase* structure, const IRDataType& newType, SemCode* code) {
-  NotBuiltYet("CallStructureStringValueGetter");
-  (void)structure;
-  return Unconverted(code, newType);
+  SemBase* order = NewSemValue(NativeByteOrder(), nullptr);
+  SemBase* bytes = FlattenExpression(CallStructureStringValueGetter(structure, order), code);
+  SemCode* converted = NewSemCode(newType, nullptr);
+  code->Append(CallStructureStringValueSetter(converted->Result(), order, bytes));
+  return FlattenExpression(converted, code);
 }
 
 MethodList LookupConversionOperator(const IRDataType& newType, const IRDataType& sourceType) {

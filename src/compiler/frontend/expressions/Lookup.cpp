@@ -109,12 +109,13 @@ ModuleSymbol* CurrentGlobal() {
 }
 
 // The type that a name stands for, or kNoType: a built-in name, else a type declared in the
-// module being compiled, its parents or the global table.
+// class or module being compiled, their parents or the global table.
 IRDataType TypeNamed(const KORVstring& name) {
   const IRDataType builtIn = TypeFromName(name);
   if (builtIn.IsResolved()) return builtIn;
   for (const MemberSymbol* scope :
-       {static_cast<const MemberSymbol*>(gContext->blocks.CurrentModule()),
+       {static_cast<const MemberSymbol*>(gContext->blocks.CurrentClass()),
+        static_cast<const MemberSymbol*>(gContext->blocks.CurrentModule()),
         static_cast<const MemberSymbol*>(CurrentGlobal())}) {
     if (!scope) continue;
     if (const TypeSymbol* type = scope->LookupType(name)) return type->InstanceType();
@@ -225,6 +226,14 @@ SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, Result
   if (ConstantSymbol* constant = gContext->mSymbols->LookupLocalConstant(text)) {
     if (SemBase* access = AccessConstant(name, constant, arguments, value, usage, &pending)) {
       return access;
+    }
+  }
+  // Inside an enumeration its members are names of their own, for the values of later ones.
+  if (EnumSymbol* enumeration = gContext->blocks.CurrentEnum()) {
+    if (ConstantSymbol* member = enumeration->LookupMember(text)) {
+      if (SemBase* access = AccessConstant(name, member, arguments, value, usage, &pending)) {
+        return access;
+      }
     }
   }
   const MethodList local = gContext->mSymbols->CollectMethods(text, form);

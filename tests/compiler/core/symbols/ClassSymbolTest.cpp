@@ -105,6 +105,34 @@ TEST(ClassSymbol, EndsItsLookupsOnCyclicInheritance) {
   EXPECT_FALSE(self->LookupMethods(KORVstring("Run"), kAnyCall).IsValid());
 }
 
+// A chain of thousands of classes that ends in a loop: each class is walked once, and a lookup
+// neither recurses per level nor goes round.
+TEST(SuperclassChain, WalksEachClassOnceUpToALoop) {
+  constexpr size_t kLead = 5000;
+  std::vector<std::unique_ptr<ClassSymbol>> chain;
+  for (size_t index = 0; index < kLead + 3; ++index) {
+    chain.push_back(Named<ClassSymbol>(("C" + std::to_string(index)).c_str()));
+    if (index > 0) chain[index - 1]->SetSuperclass(chain[index]->InstanceType());
+  }
+  EXPECT_EQ(SuperclassChain(chain[0].get()).size(), kLead + 3);
+  chain.back()->SetSuperclass(chain[kLead]->InstanceType());  // The last three form a loop.
+  EXPECT_EQ(SuperclassChain(chain[0].get()).size(), kLead + 3);
+  EXPECT_EQ(SuperclassChain(chain[kLead + 1].get()).size(), 3u);
+  EXPECT_EQ(SuperclassChain(nullptr).size(), 0u);
+
+  std::vector<const ClassSymbol*> walked;
+  for (const ClassSymbol* level : SuperclassChain(chain[kLead].get())) walked.push_back(level);
+  EXPECT_EQ(walked, (std::vector<const ClassSymbol*>{chain[kLead].get(), chain[kLead + 1].get(),
+                                                     chain[kLead + 2].get()}));
+
+  AddMethod(*chain[kLead + 2], "Far", MemberSymbol::kPublic, 1);
+  Add<PropertySymbol>(*chain[kLead + 1], "Near", MemberSymbol::kPublic);
+  EXPECT_EQ(Names(chain[0]->LookupMethods(KORVstring("Far"), kAnyCall)),
+            (std::vector<std::string>{"Far"}));
+  EXPECT_NE(chain[0]->LookupProperty(KORVstring("Near")), nullptr);
+  EXPECT_EQ(chain[0]->LookupType(KORVstring("Nowhere")), nullptr);
+}
+
 TEST(ClassSymbol, PassesOverASuperclassThatIsNoClass) {
   auto shape = Named<InterfaceSymbol>("Shape");
   AddMethod(*shape, "Area");
