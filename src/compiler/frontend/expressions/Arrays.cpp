@@ -418,7 +418,6 @@ bool Accepts(const IRDataType& parameter, SemBase* argument) {
   return ParamAndArgAreCompatible(parameter, argument->GetType());
 }
 
-// Main types Int8 to String.
 // Numbers and strings; an enumeration is an integer, and sorts as one.
 bool IsSortable(const IRDataType& element) {
   const MainType type = element.GetMainType();
