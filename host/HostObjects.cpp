@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <unordered_map>
+#include <utility>
 
 #include "host/ScriptHost.h"
 #include "host/runtime/RuntimeRoutines.h"
@@ -68,6 +70,22 @@ std::vector<const HostClass*> Lineage(const HostClass* type) {
   for (; type; type = type->mSuperclass) chain.push_back(type);
   std::ranges::reverse(chain);
   return chain;
+}
+
+// Each object's weak reference, while both live.
+std::unordered_map<HostObject, WeakReferenceObject*>& WeakReferences() {
+  static auto* references = new std::unordered_map<HostObject, WeakReferenceObject*>;
+  return *references;
+}
+
+// Nothing reaches a dying object weakly, not even its own destructor.
+void ForgetWeakReference(HostObject object) {
+  auto& references = WeakReferences();
+  if (references.empty()) return;
+  auto found = references.find(object);
+  if (found == references.end()) return;
+  found->second->mTarget = nullptr;
+  references.erase(found);
 }
 
 // The flags of an object's host word.
@@ -144,6 +162,7 @@ void Destroy(HostObject object) {
   const HostClass* type = ClassOf(object);
   if (!(object->mHostFlags & kFinalized)) {
     object->mHostFlags |= kDying | kFinalized;
+    ForgetWeakReference(object);
     // The destruction's own reference: the object may be lent out while it runs.
     object->mReferenceCount = 1;
     for (const HostClass* level = type; level; level = level->mSuperclass) {
@@ -162,6 +181,8 @@ void Destroy(HostObject object) {
       if (level->mNative.mDestroy) level->mNative.mDestroy(object);
     }
     object->mHostFlags &= ~kDying;
+    // A destructor may have asked for a weak reference to its dying object.
+    ForgetWeakReference(object);
     // Stored away by its destructor: it dies when that reference goes.
     if (object->mReferenceCount > 1) {
       --object->mReferenceCount;
@@ -588,6 +609,77 @@ EventEntry* OwnEventTable(HostObject object) {
 void AttachHandler(HostObject object, const HostEvent& event, CodeAddress handler) {
   if (!KV_CHECK(IsA(object, event.mOwner), "the object has no such event")) return;
   OwnEventTable(object)[event.mIndex].mHandler = handler;
+}
+
+namespace {
+
+bool HasEvent(HostObject object, int32_t index) {
+  return object and index >= 0 and index < EventCountOf(ClassOf(object));
+}
+
+// What the class's objects call for the event, which a detached delegate gives back.
+CodeAddress ClassHandler(const HostClass* type, int32_t index) {
+  const EventEntry* shared = SharedEvents(type);
+  return shared ? shared[index].mHandler : nullptr;
+}
+
+}  // namespace
+
+void AttachDelegate(HostObject object, int32_t index, CodeAddress stub, HostObject delegate) {
+  if (!KV_CHECK(object, "object") or
+      !KV_CHECK(HasEvent(object, index), "the object has no such event")) {
+    return;
+  }
+  EventEntry& entry = OwnEventTable(object)[index];
+  LockObject(delegate);
+  HostObject old = reinterpret_cast<HostObject>(
+      std::exchange(entry.mAddedHandler, reinterpret_cast<DelegateObject*>(delegate)));
+  entry.mHandler = delegate ? stub : ClassHandler(ClassOf(object), index);
+  UnlockObject(old);
+}
+
+void DetachDelegate(HostObject object, int32_t index, HostObject delegate,
+                    bool (*equal)(HostObject, HostObject)) {
+  if (!KV_CHECK(object, "object") or
+      !KV_CHECK(HasEvent(object, index), "the object has no such event")) {
+    return;
+  }
+  const HostClass* type = ClassOf(object);
+  if (object->mEvents == SharedEvents(type)) return;
+  EventEntry& entry = object->mEvents[index];
+  auto* attached = reinterpret_cast<HostObject>(entry.mAddedHandler);
+  if (!attached or !equal(attached, delegate)) return;
+  entry.mAddedHandler = nullptr;
+  entry.mHandler = ClassHandler(type, index);
+  UnlockObject(attached);
+}
+
+HostClass* WeakReferenceClass() {
+  static HostClass* type = [] {
+    HostClass* made =
+        DefineClass("WeakRef", nullptr, sizeof(WeakReferenceObject) - sizeof(ObjectHeader));
+    made->mNative.mDestroy = [](HostObject reference) {
+      auto* weak = reinterpret_cast<WeakReferenceObject*>(reference);
+      if (weak->mTarget) WeakReferences().erase(std::exchange(weak->mTarget, nullptr));
+    };
+    return made;
+  }();
+  return type;
+}
+
+HostObject WeakReferenceTo(HostObject object) {
+  if (object) {
+    auto found = WeakReferences().find(object);
+    if (found != WeakReferences().end()) {
+      auto* existing = reinterpret_cast<HostObject>(found->second);
+      LockObject(existing);
+      return existing;
+    }
+  }
+  HostObject reference = NewObject(WeakReferenceClass());
+  reinterpret_cast<WeakReferenceObject*>(reference)->mTarget = object;
+  if (object) WeakReferences()[object] = reinterpret_cast<WeakReferenceObject*>(reference);
+  return reference;
 }
 
 }  // namespace korvel

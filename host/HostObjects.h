@@ -126,6 +126,22 @@ int32_t EventCountOf(const HostClass* type);
 CodeAddress EventHandlerOf(HostObject object, const HostEvent& event);
 void AttachHandler(HostObject object, const HostEvent& event, CodeAddress handler);
 
+// The handler of event number index becomes the stub, which calls the delegate; the object's
+// table keeps a reference to the delegate until another takes its place, DetachDelegate removes
+// it, or the object dies. Before the first, the object gets a table of its own, so that its class
+// and the other objects keep theirs. An index beyond the object's events is an internal failure.
+void AttachDelegate(HostObject object, int32_t index, CodeAddress stub, HostObject delegate);
+// Detaches the delegate attached to event number index when it equals the given one (the same
+// function of the same object), and gives the event back the handler of the object's class.
+void DetachDelegate(HostObject object, int32_t index, HostObject delegate,
+                    bool (*equal)(HostObject, HostObject));
+
+// The object's one weak reference, with a reference for the caller: an object whose field is the
+// object until the object dies, and null from then on. Made on first use.
+HostObject WeakReferenceTo(HostObject object);
+// The class of every weak reference; also for a weak reference made to nothing, which holds null.
+HostClass* WeakReferenceClass();
+
 // The name of a declaration: what stands before its parameter list, after Function or Sub.
 std::string_view DeclaredName(std::string_view declaration);
 

@@ -18,6 +18,7 @@
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/frontend/Parser.h"
+#include "compiler/frontend/declarations/AccessorStubs.h"
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/Methods.h"
 #include "compiler/frontend/expressions/Lifetimes.h"
@@ -146,7 +147,8 @@ void GenerateMethodTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) 
     PokeString(code, method->Name(), FieldAt(LayoutField::MethodName, entry), table);
     PokeString(code, MethodTypeSignature(method), FieldAt(LayoutField::MethodSignature, entry),
                table);
-    NotBuiltYet("the invoker stubs of method entries");
+    PokeFunction(code, LookupInvokerStub(method), nilTacAddr,
+                 FieldAt(LayoutField::MethodInvoker, entry), table, function);
     if (const int32_t flags = MethodFlags(method)) {
       code->AddLine(TacOpcode::Poke, Int32(flags), FieldAt(LayoutField::MethodFlags, entry), table);
     }
@@ -164,6 +166,20 @@ const MethodSymbol* InheritedEvent(const ClassSymbol* cls, const KORVstring& nam
     if (level != cls and DeclaresEvent(level, name)) return level->LookupEvent(name);
   }
   return nullptr;
+}
+
+// An instance method that takes the event's parameters and gives a result the event can stand for.
+bool HandlerFitsEvent(const MethodSymbol* handler, const MethodSymbol* event) {
+  if (!handler->IsInstanceMethod() or handler->CountParameters() != event->CountParameters() or
+      !CompareMethodReturnTypes(event->GetReturnType(), handler->GetReturnType())) {
+    return false;
+  }
+  for (uint32_t index = 1; index < event->CountParameters(); ++index) {
+    if (!(handler->GetParameter(index)->GetType() == event->GetParameter(index)->GetType())) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void GenerateEventTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
@@ -195,6 +211,12 @@ void GenerateEventTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
     // The header of the handler reported the event it names.
     if (!event) return;
     if (!KV_CHECK(handled->GetMethod(), "evec->Handler()")) continue;
+    // The event calls its handler as it would the event itself.
+    if (!HandlerFitsEvent(handled->GetMethod(), event)) {
+      const int32_t line = handled->GetMethod()->GetLine();
+      Error(ErrorCode::ImplementNonexistentEvent, SourceRange::Line(line));
+      continue;
+    }
     PokeFunction(
         code, handled->GetMethod()->GetLinkName(), nilTacAddr,
         FieldAt(LayoutField::EventHandler, stride * static_cast<int32_t>(event->GetSlot())), table,
@@ -235,7 +257,10 @@ void GeneratePropertyTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code
     }
     GenerateEntryAttributes(property->GetAttributes(), table, entry, code);
     if (stored) {
-      NotBuiltYet("the accessor stubs of stored properties");
+      PokeFunction(code, LookupGetterStub(property), nilTacAddr,
+                   FieldAt(LayoutField::PropertyGetter, entry), table, function);
+      PokeFunction(code, LookupSetterStub(property), nilTacAddr,
+                   FieldAt(LayoutField::PropertySetter, entry), table, function);
     } else {
       struct Accessor {
         const MethodSymbol* method;
@@ -258,8 +283,13 @@ void GeneratePropertyTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code
                      FieldAt(accessor.field, entry), table, function);
       }
     }
-    if (stored or property->GetGetter() or property->GetSetter()) {
-      NotBuiltYet("the introspection stubs of properties");
+    if (stored or property->GetGetter()) {
+      PokeFunction(code, LookupInvokerGetterStub(property), nilTacAddr,
+                   FieldAt(LayoutField::PropertyIntrospectionGetter, entry), table, function);
+    }
+    if (stored or property->GetSetter()) {
+      PokeFunction(code, LookupInvokerSetterStub(property), nilTacAddr,
+                   FieldAt(LayoutField::PropertyIntrospectionSetter, entry), table, function);
     }
   }
 }

@@ -8,11 +8,13 @@
 #include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/MethodSymbol.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/ObjectAccess.h"
 #include "compiler/frontend/expressions/Boxing.h"
 #include "compiler/frontend/expressions/Calls.h"
+#include "compiler/frontend/expressions/Delegates.h"
 #include "compiler/frontend/expressions/Objects.h"
 #include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
@@ -170,9 +172,10 @@ SemBase* CompileRefAs(SemBase* value, const IRDataType& newType, SemCode* code,
   }
   if (IsUpcast(newType, type) || IsImplementedInterface(newType, type)) return value;
   if (IsAggregatedInterface(newType, type)) return CompileInterfaceSideCast(value, newType, code);
-  if (type.IsDelegate() && newType.IsDelegate()) {
-    NotBuiltYet("DelegateSignaturesMatch");
-    return Mismatch(value, newType);
+  if (type.IsDelegate() && newType.IsDelegate() &&
+      DelegateSignaturesMatch(static_cast<const DelegateSymbol*>(newType.Declaration()),
+                              static_cast<const DelegateSymbol*>(type.Declaration()))) {
+    return value;
   }
   if (to == kPtrType && type.IsDelegate()) {
     if (gContext->mSandbox) {

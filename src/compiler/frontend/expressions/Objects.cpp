@@ -7,11 +7,13 @@
 #include "compiler/core/symbols/MemberSymbol.h"
 #include "compiler/core/symbols/MethodSymbol.h"
 #include "compiler/core/symbols/ModuleSymbol.h"
+#include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/ObjectAccess.h"
 #include "compiler/frontend/expressions/Calls.h"
 #include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/Delegates.h"
 #include "compiler/frontend/expressions/Lookup.h"
 #include "compiler/frontend/expressions/NumericConversions.h"
 #include "compiler/frontend/statements/Calls.h"
@@ -39,7 +41,9 @@ SemBase* CompileNew(SemBase* type, SemBase* arguments, bool callConstructor) {
     CreateNewClassInstance(static_cast<ClassSymbol*>(declaration), arguments, code,
                            callConstructor);
   } else if (declaration->IsA(Symbol::kDelegate)) {
-    if (KV_CHECK(callConstructor, "callConstructor")) NotBuiltYet("CreateNewDelegateInstance");
+    if (KV_CHECK(callConstructor, "callConstructor")) {
+      CreateNewDelegateInstance(static_cast<DelegateSymbol*>(declaration), arguments, code);
+    }
   } else if (declaration->IsA(Symbol::kGenericParameter)) {
   } else if (declaration->IsA(Symbol::kInterface)) {
     refuse(ErrorCode::CantInstantiateInterface);
@@ -103,15 +107,17 @@ SemBase* CompileTypecast(const IRDataType& target, SemBase* argument, const Sour
     } else if (declaration->IsA(Symbol::kInterface)) {
       record = LookupInterfaceRecord(static_cast<InterfaceSymbol*>(declaration));
     } else if (declaration->IsA(Symbol::kDelegate)) {
-      NotBuiltYet("LookupDelegateSignature");
-      return code;
+      record = NewSemCodeWithResult(
+          LookupDelegateSignature(static_cast<DelegateSymbol*>(declaration)), nullptr);
     }
     if (!KV_CHECK(record, "classExp")) return code;
     TacAddr* recordAddr = record->GetAddr();
     code->Append(record);
     code->PushParam(value->GetAddr());
     code->PushParam(recordAddr);
-    code->CallIntrinsic(Intrinsic::RuntimeCheckCast, result);
+    code->CallIntrinsic(declaration->IsA(Symbol::kDelegate) ? Intrinsic::RuntimeCheckDelegateCast
+                                                            : Intrinsic::RuntimeCheckCast,
+                        result);
     return code;
   }
   const auto isBits = [](const IRDataType& type) {
@@ -177,16 +183,6 @@ SemBase* CompileGetType(SemBase* type) {
     return NewSemCode(IRDataType(), nullptr);
   }
   return CompileCall((*targets)[0], nullptr, record);
-}
-
-SemBase* CompileAddressOf(SemBase*, bool) {
-  NotBuiltYet("CompileAddressOf");
-  return nullptr;
-}
-
-SemBase* CompileAddressOf(SemBase*, SemBase*, bool) {
-  NotBuiltYet("CompileAddressOf");
-  return nullptr;
 }
 
 bool IsFloatingPointMethodName(const KORVstring& name) { return name == "Equals"; }

@@ -4,10 +4,12 @@
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/symbols/ClassSymbol.h"
+#include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/Types.h"
 #include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/Delegates.h"
 #include "compiler/frontend/expressions/Folding.h"
 #include "compiler/frontend/expressions/Objects.h"
 #include "compiler/frontend/expressions/OperatorMethods.h"
@@ -448,7 +450,9 @@ SemBase* CompileIsA(SemBase* value, SemBase* type) {
   } else if (declaration->IsA(Symbol::kInterface)) {
     record = LookupInterfaceRecord(static_cast<InterfaceSymbol*>(declaration));
   } else if (declaration->IsA(Symbol::kDelegate)) {
-    return Missing("LookupDelegateSignature", boolean);
+    record = NewSemCodeWithResult(
+        LookupDelegateSignature(static_cast<DelegateSymbol*>(declaration)), nullptr);
+    routine = Intrinsic::RuntimeDelegateIsA;
   }
   if (!KV_CHECK(record, "classRec")) return code;
   TacAddr* recordAddr = record->GetAddr();

@@ -472,10 +472,15 @@ SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, 
       return StaticClassScopeLookup(static_cast<ClassSymbol*>(declaration), name, arguments, value,
                                     usage);
     }
-    if (declaration->IsA(Symbol::kEnum) or declaration->IsA(Symbol::kStructure) or
-        declaration->IsA(Symbol::kDelegate)) {
-      // NotBuiltYet: members of enumerations, structures and delegate types.
-      NotBuiltYet("members of enumerations, structures and delegate types");
+    if (declaration->IsA(Symbol::kDelegate)) {
+      // A delegate type has no static members: Invoke needs a delegate.
+      CheckDeprecation(declaration, object->GetSourceRange());
+      Error(ErrorCode::UndefinedIdentifier, name->GetSourceRange());
+      return NewSemCode(IRDataType(), nullptr);
+    }
+    if (declaration->IsA(Symbol::kEnum) or declaration->IsA(Symbol::kStructure)) {
+      // NotBuiltYet: members of enumerations and structures.
+      NotBuiltYet("members of enumerations and structures");
       return Placeholder();
     }
     Error(ErrorCode::UndefinedIdentifier, whole);

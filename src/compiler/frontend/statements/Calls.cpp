@@ -17,11 +17,6 @@ SemBase* CompileRedim(SemBase*, SemBase*) {
   return nullptr;
 }
 
-SemBase* CompileAddRemoveHandler(SemBase*, SemBase*, SemBase*, bool) {
-  NotBuiltYet("CompileAddRemoveHandler");
-  return nullptr;
-}
-
 void ResetReturnTemp(SemBase* temporary, SemCode* code) {
   if (!KV_CHECK(temporary) || !KV_CHECK(code)) return;
   if (temporary->GetType().RefCounted()) code->AddLine(TacOpcode::Unlock, temporary->GetAddr());
