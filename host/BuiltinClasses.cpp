@@ -109,7 +109,9 @@ void MakeClasses() {
 
   gVariant = DefineClass("Variant", nullptr, sizeof(VariantFields));
   gVariant->mNative.mDestroy = [](HostObject object) {
-    RemoveReference(std::exchange(FieldsOf<VariantFields>(object, gVariant).mString, nullptr));
+    VariantFields& fields = FieldsOf<VariantFields>(object, gVariant);
+    RemoveReference(std::exchange(fields.mString, nullptr));
+    RemoveReference(std::exchange(fields.mName, nullptr));
   };
 
   gDictionary = DefineClass("Dictionary", nullptr, sizeof(DictionaryFields));
@@ -159,7 +161,15 @@ HostObject NewStringVariant(HostString text) {
 
 HostObject NewVariant(VariantKind kind, int64_t integer, double real) {
   HostObject variant = NewObject(VariantClass());
-  FieldsOf<VariantFields>(variant, gVariant) = {nullptr, kind, integer, real};
+  FieldsOf<VariantFields>(variant, gVariant) = {nullptr, kind, integer, real, nullptr};
+  return variant;
+}
+
+HostObject NewStructureVariant(HostString name, HostString bytes) {
+  HostObject variant = NewObject(VariantClass());
+  AddReference(name);
+  AddReference(bytes);
+  FieldsOf<VariantFields>(variant, gVariant) = {bytes, VariantKind::kStructure, 0, 0, name};
   return variant;
 }
 

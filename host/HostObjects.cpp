@@ -89,8 +89,8 @@ void ForgetWeakReference(HostObject object) {
 }
 
 // The flags of an object's host word.
-constexpr uint32_t kDying = 1;      // its destructors and finalizers are running
-constexpr uint32_t kFinalized = 2;  // they have run: what is left is the memory
+constexpr uint32_t kDying = 1;       // its destructors or finalizers are running
+constexpr uint32_t kDestructed = 2;  // its destructors have run
 
 // Destructions nested deeper than this wait for the outermost one, so that releasing a long chain
 // of objects does not take a stack frame per object.
@@ -160,35 +160,38 @@ void FreeObject(HostObject object) {
 
 void Destroy(HostObject object) {
   const HostClass* type = ClassOf(object);
-  if (!(object->mHostFlags & kFinalized)) {
-    object->mHostFlags |= kDying | kFinalized;
+  // The destruction's own reference: the object may be lent out while it runs.
+  object->mReferenceCount = 1;
+  object->mHostFlags |= kDying;
+  if (!(object->mHostFlags & kDestructed)) {
+    object->mHostFlags |= kDestructed;
     ForgetWeakReference(object);
-    // The destruction's own reference: the object may be lent out while it runs.
-    object->mReferenceCount = 1;
     for (const HostClass* level = type; level; level = level->mSuperclass) {
       CallObjectHook(level->mDestructor, object);
       if (const ClassInfo* record = ScriptRecord(level))
         CallObjectHook(record->mDestructor, object);
     }
-    for (const HostClass* level = type; level; level = level->mSuperclass) {
-      if (const ClassInfo* record = ScriptRecord(level)) {
-        if (level->mRetired) {
-          ReleaseStoredProperties(record, object);
-        } else {
-          CallObjectHook(record->mFinalizer, object);
-        }
-      }
-      if (level->mNative.mDestroy) level->mNative.mDestroy(object);
-    }
-    object->mHostFlags &= ~kDying;
-    // A destructor may have asked for a weak reference to its dying object.
-    ForgetWeakReference(object);
-    // Stored away by its destructor: it dies when that reference goes.
+    // Stored away by a destructor: it lives on whole, and is finalized when that reference goes.
     if (object->mReferenceCount > 1) {
       --object->mReferenceCount;
+      object->mHostFlags &= ~kDying;
       return;
     }
   }
+  // One made while it lived on after its destructor.
+  ForgetWeakReference(object);
+  for (const HostClass* level = type; level; level = level->mSuperclass) {
+    if (const ClassInfo* record = ScriptRecord(level)) {
+      if (level->mRetired) {
+        ReleaseStoredProperties(record, object);
+      } else {
+        CallObjectHook(record->mFinalizer, object);
+      }
+    }
+    if (level->mNative.mDestroy) level->mNative.mDestroy(object);
+  }
+  // A destructor may have asked for a weak reference to its dying object.
+  ForgetWeakReference(object);
   FreeObject(object);
 }
 

@@ -107,8 +107,8 @@ AttributeEntry* NewAttributeTable(MemberEntry& entry, int32_t count);
 const InterfaceEntry* FindInterfaceEntry(const HostClass* type, const ClassInfo* iface);
 // An object dies when its last reference goes: destructors run derived first, then the instance
 // finalizers, derived first. A destructor that raises loses its exception; one that stores the
-// object away keeps it alive, finalized, until that reference goes too. Long chains of objects that
-// die together are destroyed one after the other, not nested.
+// object away keeps it alive and whole, and its finalizers run when that reference goes. Long
+// chains of objects that die together are destroyed one after the other, not nested.
 void LockObject(HostObject object);
 void UnlockObject(HostObject object);
 

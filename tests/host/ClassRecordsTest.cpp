@@ -241,7 +241,7 @@ void Storing(HostObject object) {
 }
 
 // A destructor that raises loses its exception and the object still dies; one that stores the
-// object keeps it, finalized, until that reference goes too.
+// object keeps it whole, and its finalizers run when that reference goes.
 TEST(ClassRecordsTest, DestructorsThatRaiseOrStoreTheObject) {
   const Classes classes = MakeClasses();
   classes.base->mDestructor = reinterpret_cast<CodeAddress>(&Raising);
@@ -254,10 +254,10 @@ TEST(ClassRecordsTest, DestructorsThatRaiseOrStoreTheObject) {
   UnlockObject(NewObjectOf(classes.derived));
   ASSERT_NE(gStored, nullptr);
   EXPECT_EQ(gStored->mReferenceCount, 1u);
-  EXPECT_EQ(Log().back(), "finalize Base");
+  EXPECT_EQ(Log().back(), "destroy Derived");
   Log().clear();
   UnlockObject(std::exchange(gStored, nullptr));
-  EXPECT_TRUE(Log().empty());
+  EXPECT_EQ(Log(), (std::vector<std::string>{"finalize Derived", "finalize Base"}));
   EndRun(classes);
 }
 

@@ -22,6 +22,7 @@
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/Methods.h"
 #include "compiler/frontend/expressions/Lifetimes.h"
+#include "platform/ASCIICase.h"
 #include "support/Failure.h"
 
 namespace korvel {
@@ -337,32 +338,64 @@ TacAddr* NilPointer() {
   return gContext->GetTypedLiteral(ConstantValue::Nil(), IRDataType(kPtrType));
 }
 
-// The method of the class, or of an ancestor, that fills the interface method's slot: one named
-// for it by an Implements clause, else an instance method of its name and parameters whose result
-// may stand for the interface method's.
-MethodSymbol* FindImplementation(const ClassSymbol* cls, const InterfaceSymbol* iface,
-                                 const MethodSymbol* wanted) {
-  for (const ClassSymbol* level : SuperclassChain(cls)) {
-    for (uint32_t index = 0; index < level->GetImplementedMethodCount(); ++index) {
-      const ImplementedMethod* clause = level->GetImplementedMethod(index);
-      if (clause->GetInterface().Declaration() == iface and
-          clause->GetMethodName() == wanted->Name() and clause->GetMethod()) {
-        return clause->GetMethod();
-      }
-    }
-  }
-  MethodList candidates = cls->LookupMethods(wanted->Name(), kAnyCall);
-  if (!candidates.IsValid()) return nullptr;
-  for (MethodSymbol* candidate : *candidates) {
-    if (candidate->IsInstanceMethod() and SignaturesMatchExactly(candidate, wanted) and
-        CompareMethodReturnTypes(wanted->GetReturnType(), candidate->GetReturnType())) {
-      return candidate;
-    }
-  }
-  return nullptr;
+// The class in which a method was declared: the type of its implicit self.
+const ClassSymbol* DeclaringClass(const MethodSymbol* method) {
+  const ParameterSymbol* self = method->CountParameters() > 0 ? method->GetParameter(0) : nullptr;
+  const DeclarationSymbol* owner = self ? self->GetType().Declaration() : nullptr;
+  return owner and owner->IsA(Symbol::kClass) ? static_cast<const ClassSymbol*>(owner) : nullptr;
+}
+
+bool SameName(const KORVstring& a, const KORVstring& b) {
+  return CompareIgnoringASCIICase(a.View(), b.View()) == 0;
 }
 
 }  // namespace
+
+MethodSymbol* FindInterfaceMethodMatch(const IRDataType& interfaceType, const MethodSymbol* method,
+                                       const ClassSymbol* cls) {
+  if (!KV_CHECK(method, "methodRef") or !KV_CHECK(cls, "classRef")) return nullptr;
+  for (const ClassSymbol* level : SuperclassChain(cls)) {
+    MethodSymbol* found = nullptr;
+    bool unchecked = false;
+    // An Implements clause wins over a method of the interface method's name.
+    for (uint32_t index = 0; index < level->GetImplementedMethodCount(); ++index) {
+      const ImplementedMethod* clause = level->GetImplementedMethod(index);
+      if (!(clause->GetInterface() == interfaceType) or
+          !SameName(clause->GetMethodName(), method->Name()) or !clause->GetMethod() or
+          !SignaturesMatchExactly(method, clause->GetMethod())) {
+        continue;
+      }
+      if (found) {
+        Error(ErrorCode::AmbiguousInterfaceImplementation, SourceRange::Line(found->GetLine()));
+        break;
+      }
+      found = clause->GetMethod();
+      unchecked = !SameName(found->Name(), method->Name());
+    }
+    if (!found) {
+      const MethodList candidates = level->LookupMethods(method->Name(), kAnyCall);
+      for (MethodSymbol* candidate :
+           candidates.IsValid() ? *candidates : SimpleVector<MethodSymbol*>()) {
+        // A shared method would take the object for its first argument.
+        if (candidate->IsInstanceMethod() and SignaturesMatchExactly(method, candidate)) {
+          found = candidate;
+          break;
+        }
+      }
+    }
+    if (!found) continue;
+    // The declaration of a method of a class with the interface has had its result checked.
+    const ClassSymbol* owner = DeclaringClass(found);
+    const auto* iface = static_cast<const InterfaceSymbol*>(interfaceType.Declaration());
+    if (!owner or !iface or !owner->ImplementsInterface(iface)) unchecked = true;
+    if (unchecked and !CompareMethodReturnTypes(method->GetReturnType(), found->GetReturnType())) {
+      ErrorWithTypes(ErrorCode::MismatchReturnInterfaceMethod, SourceRange::Line(found->GetLine()),
+                     found->GetReturnType(), method->GetReturnType());
+    }
+    return found;
+  }
+  return nullptr;
+}
 
 int32_t CountIntrospectableMethods(const ClassSymbol* cls) {
   int32_t count = 0;
@@ -486,7 +519,7 @@ SemCode* CreateInterfaceImplementationInitializer(InterfaceSymbol* iface, bool q
     for (SymbolTableIterator it(iface->GetMemberTable()); NextMethod(it);) {
       auto* method = static_cast<MethodSymbol*>(it.Value());
       if (method->GetDispatchMethod() != MethodSymbol::Vtable) continue;
-      MethodSymbol* implementation = FindImplementation(cls, iface, method);
+      MethodSymbol* implementation = FindInterfaceMethodMatch(iface->InstanceType(), method, cls);
       if (!implementation) {
         if (!quiet) ErrorAtCurrentLine(ErrorCode::DoesNotFullyImplementInterface);
         continue;

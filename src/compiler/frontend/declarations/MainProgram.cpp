@@ -37,6 +37,8 @@ void DestroyClassRecords(SemCode* code) {
       SemCode* record = nullptr;
       if (member->IsA(Symbol::kModule)) {
         tables.push_back(static_cast<ModuleSymbol*>(member));
+      } else if (!HasRecordFunction(member)) {
+        continue;
       } else if (member->IsA(Symbol::kClass)) {
         auto* cls = static_cast<ClassSymbol*>(member);
         if (!cls->mBoundToHost) record = LookupClassRecord(cls);
@@ -118,6 +120,7 @@ void CompileMainProgram(SemBase* items) {
   // A conditional block still open here was never closed; a false one has swallowed the rest of
   // the text.
   if (gContext->mIfDepth != 0) ErrorAtCurrentLine(ErrorCode::UnbalancedCompileIf);
+  ReportTypesWithoutRecords();
   if (!gContext->mNoMainProgram) AppendMainProgram(items);
   ForEachElement(items, [&](SemBase* item) {
     if (IsMethodBodyItem(item)) gContext->mCode->Append(item);

@@ -341,7 +341,11 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* scopeValue, SemBase* paramet
   code->Place(gContext->blocks.FindExitAddr(function ? kFunctionBlock : kSubBlock, nullptr));
   SemCode* finalization = NewSemCode(IRDataType(), &name->GetSourceRange());
   FinalizeSymbols(scope, finalization);
-  code->Append(CompileDebugEntry(MakeDefaultExceptionHandler(finalization)));
+  // With nothing to release the method needs no landing: an exception passes through it
+  // untouched, and its calls need not be invokes.
+  if (!finalization->Code()->IsEmpty()) {
+    code->Append(CompileDebugEntry(MakeDefaultExceptionHandler(finalization)));
+  }
 
   const PragmaState& pragmas = gContext->mPragmas;
   // The standard-call convention exists on the 32-bit target only.

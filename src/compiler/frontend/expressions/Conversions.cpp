@@ -12,6 +12,8 @@
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/ObjectAccess.h"
+#include "compiler/frontend/declarations/StructureMethods.h"
+#include "compiler/frontend/declarations/Structures.h"
 #include "compiler/frontend/expressions/Boxing.h"
 #include "compiler/frontend/expressions/Calls.h"
 #include "compiler/frontend/expressions/Delegates.h"
@@ -277,7 +279,9 @@ SemBase* CompileDelegateToPtr(SemBase* delegate, SemCode* code) {
 }
 
 SemBase* CompileArrayElementCast(SemBase* array, const IRDataType& newType, SemCode* code) {
-  if (array->GetType().GetDimensions() >= 2) {
+  // Only one-dimensional arrays convert, and never to another number of dimensions.
+  const int32_t dimensions = array->GetType().GetDimensions();
+  if (dimensions >= 2 or dimensions != newType.GetDimensions()) {
     Error(ErrorCode::ArrayCast1DOnly, array->GetSourceRange());
   }
   const IRDataType element = array->GetType().AsElement();
@@ -295,10 +299,13 @@ SemBase* CompileArrayElementCast(SemBase* array, const IRDataType& newType, SemC
   return wrapper;
 }
 
+// The target receives the source's bytes, as many as fit.
 SemBase* CompileStructureCast(SemBase* structure, const IRDataType& newType, SemCode* code) {
-  NotBuiltYet("CallStructureStringValueGetter");
-  (void)structure;
-  return Unconverted(code, newType);
+  SemBase* order = NewSemValue(NativeByteOrder(), nullptr);
+  SemBase* bytes = FlattenExpression(CallStructureStringValueGetter(structure, order), code);
+  SemCode* converted = NewSemCode(newType, nullptr);
+  code->Append(CallStructureStringValueSetter(converted->Result(), order, bytes));
+  return FlattenExpression(converted, code);
 }
 
 MethodList LookupConversionOperator(const IRDataType& newType, const IRDataType& sourceType) {

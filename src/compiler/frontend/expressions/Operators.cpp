@@ -8,11 +8,13 @@
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/Types.h"
+#include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Delegates.h"
 #include "compiler/frontend/expressions/Folding.h"
 #include "compiler/frontend/expressions/Objects.h"
 #include "compiler/frontend/expressions/OperatorMethods.h"
+#include "compiler/frontend/expressions/Variants.h"
 #include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
 
@@ -26,12 +28,6 @@ IRDataType Dereferenced(const IRDataType& type) {
 bool IsObject(const IRDataType& type) { return type.GetMainType() == kObjectType; }
 
 SemBase* Placeholder(const IRDataType& type = IRDataType()) { return NewSemCode(type, nullptr); }
-
-// A construct of a part of the language that is still missing.
-SemBase* Missing(const char* what, const IRDataType& type = IRDataType()) {
-  NotBuiltYet(what);
-  return Placeholder(type);
-}
 
 bool IsComparison(int32_t op) {
   switch (op) {
@@ -139,7 +135,13 @@ SemBase* CompileLogicalOperation(SemBase* left, SemBase* right, Logical kind) {
     constexpr SemBase* (*kObjectOperators[])(SemBase*, SemBase*) = {ObjectAnd, ObjectOr, ObjectXor};
     return kObjectOperators[static_cast<int>(kind)](left, right);
   }
-  if (common.GetMainType() == kVariantType) return Missing("Variant operators", boolean);
+  if (common.GetMainType() == kVariantType) {
+    switch (kind) {
+      case Logical::kAnd: return CompileVariantAnd(left, right);
+      case Logical::kOr: return CompileVariantOr(left, right);
+      case Logical::kXor: return CompileVariantXor(left, right);
+    }
+  }
   if (common.IsInteger()) {
     constexpr TacOpcode kOpcodes[] = {TacOpcode::BitAnd, TacOpcode::BitOr, TacOpcode::BitXor};
     return CompileBitwiseOperation(left, right, kOpcodes[static_cast<int>(kind)]);
@@ -210,8 +212,8 @@ SemBase* CompileBinop(SemBase* left, int32_t op, SemBase* right) {
       (common.IsNoType() && (IsObject(Dereferenced(typeA)) || IsObject(Dereferenced(typeB))))) {
     return ObjectBinop(left, op, right);
   }
-  if (IsVariantOrNil(common)) return Missing("Variant operators");
-  if (common.IsArray()) return Missing("operators of arrays");
+  if (IsVariantOrNil(common)) return VariantBinop(left, op, right);
+  if (common.IsArray()) return ArrayBinop(left, op, right);
 
   const SourceRange range = MergeSourceRange(left->GetSourceRange(), right->GetSourceRange());
   if (common.IsNoType()) {
@@ -312,7 +314,7 @@ SemBase* CompileNotOperation(SemBase* operand) {
   }
   const IRDataType type = Dereferenced(operand->GetType());
   if (IsObject(type)) return ObjectNot(operand);
-  if (type.GetMainType() == kVariantType) return Missing("Variant operators", boolean);
+  if (type.GetMainType() == kVariantType) return VariantNot(operand);
   if (type.IsInteger()) return IntegerNot(operand);
   if (type.GetMainType() == kBooleanType && operand->IsConstant()) {
     const SourceRange range = operand->GetSourceRange();
@@ -357,7 +359,7 @@ SemBase* CompileNegation(SemBase* operand) {
   }
   const IRDataType type = Dereferenced(operand->GetType());
   if (IsObject(type)) return ObjectNegation(operand);
-  if (type.GetMainType() == kVariantType) return Missing("Variant operators");
+  if (type.GetMainType() == kVariantType) return VariantNegation(operand);
   if (operand->IsConstant()) return ConstantNegation(operand);
   SemCode* code = NewSemCode(IRDataType(NegatedType(type.GetMainType())), nullptr);
   SemBase* value = CompileRefAs(operand, type, code);
