@@ -594,7 +594,8 @@ int32_t VariantHash(HostObject variant) {
     case Operand::kOther: hash = std::hash<int64_t>()(value.Whole()); break;
     default: hash = std::hash<double>()(value.mReal); break;
   }
-  return static_cast<int32_t>(hash ^ (hash >> 32));
+  const uint64_t wide = hash;
+  return static_cast<int32_t>(wide ^ (wide >> 32));
 }
 
 bool VariantEqual(HostObject a, HostObject b) { return Compare(a, b) == 0; }
