@@ -17,6 +17,9 @@ namespace korvel {
 
 namespace {
 
+// The engine's address is as wide as a pointer.
+const IRDataType kEngineType{sizeof(void*) == 8 ? kSInt64Type : kSInt32Type};
+
 template <typename Function>
 CodeAddress EntryAddress(Function* function) {
   return reinterpret_cast<CodeAddress>(function);
@@ -27,8 +30,7 @@ void HideEngineParameter(MethodSymbol& method, const ScriptEngine* engine) {
   ParameterSymbol* parameter = method.GetParameter(0);
   parameter->SetParameterKind(ParameterSymbol::kHidden);
   parameter->SetDefaultValue(std::make_unique<ParameterDefaultValue>(
-      ConstantValue(static_cast<int64_t>(reinterpret_cast<intptr_t>(engine))),
-      IRDataType(kSInt64Type)));
+      AddressConstant(reinterpret_cast<intptr_t>(engine)), kEngineType));
 }
 
 }  // namespace
@@ -84,11 +86,10 @@ std::unique_ptr<UnitSymbol> MakeScriptFramework(const ScriptEngine* engine) {
   auto unit = std::make_unique<UnitSymbol>(KORVstring("KvScriptFramework"));
   const IRDataType none;
   const IRDataType text(kStringType);
-  const IRDataType engineType(kSInt64Type);
-  auto input = MakeFrameworkMethod("Input", "Input", text, engineType, text, none);
+  auto input = MakeFrameworkMethod("Input", "Input", text, kEngineType, text, none);
   HideEngineParameter(*input, engine);
   unit->AddMethod(std::move(input));
-  auto print = MakeFrameworkMethod("Print", "Print", none, engineType, text, none);
+  auto print = MakeFrameworkMethod("Print", "Print", none, kEngineType, text, none);
   HideEngineParameter(*print, engine);
   unit->AddMethod(std::move(print));
   return unit;
