@@ -286,7 +286,7 @@ SemBase* PropertyReference(SemBase* object, const PropertySymbol* property, SemC
 
 SemBase* AccessInstanceProperty(SemBase* object, PropertySymbol* property, SemBase* arguments,
                                 SemBase* value, ResultUsage usage, ErrorCode* failure) {
-  if (arguments and !property->GetType().IsArray()) {
+  if (!AcceptsSubscripts(property->GetType(), arguments, value)) {
     *failure = ErrorCode::SubscriptNonArray;
     return nullptr;
   }
