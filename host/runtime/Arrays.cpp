@@ -33,7 +33,8 @@ namespace korvel {
 namespace {
 
 // The most bytes that one array's elements may take.
-constexpr size_t kMaxArrayBytes = size_t{1} << 38;
+constexpr size_t kMaxArrayBytes =
+    sizeof(size_t) == 8 ? static_cast<size_t>(uint64_t{1} << 38) : size_t{1} << 31;
 
 struct ElementKind {
   ArrayElementCode mCode;
