@@ -16,6 +16,7 @@
 #include "host/runtime/HostArrays.h"
 #include "host/runtime/NumberConversions.h"
 #include "host/runtime/RuntimeRoutines.h"
+#include "platform/ASCIICase.h"
 #include "text/KORVstring.h"
 
 namespace korvel::runtime {
@@ -586,8 +587,7 @@ int32_t VariantHash(HostObject variant) {
     case Operand::kObject: hash = std::hash<const void*>()(variant); break;
     case Operand::kText: {
       std::string folded(KORVstring(value.mValue->mString).View());
-      for (char& byte : folded)
-        byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
+      for (char& byte : folded) byte = static_cast<char>(LowerASCII(static_cast<uint8_t>(byte)));
       hash = std::hash<std::string>()(folded);
       break;
     }
