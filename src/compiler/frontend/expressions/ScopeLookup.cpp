@@ -510,8 +510,8 @@ SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, 
       return StaticVariantScopeLookup(object, name, arguments, value, usage);
     }
     if (text == "Delegate") {
-      // NotBuiltYet: the members of delegate types (StaticDelegateScopeLookup).
-      NotBuiltYet("StaticDelegateScopeLookup");
+      // No delegate type has static members.
+      Error(ErrorCode::UndefinedIdentifier, name->GetSourceRange());
       return Placeholder();
     }
     Error(ErrorCode::UndefinedIdentifier, object->GetSourceRange());
