@@ -32,8 +32,9 @@
 namespace korvel {
 namespace {
 
-// The most bytes that one array's elements may take.
-constexpr size_t kMaxArrayBytes = size_t{1} << 38;
+// The most bytes that one array's elements may take; a 32-bit process has half its space.
+constexpr size_t kMaxArrayBytes =
+    static_cast<size_t>(std::min<uint64_t>(uint64_t{1} << 38, SIZE_MAX / 2));
 
 struct ElementKind {
   ArrayElementCode mCode;

@@ -594,7 +594,7 @@ int32_t VariantHash(HostObject variant) {
     case Operand::kOther: hash = std::hash<int64_t>()(value.Whole()); break;
     default: hash = std::hash<double>()(value.mReal); break;
   }
-  return static_cast<int32_t>(hash ^ (hash >> 32));
+  return static_cast<int32_t>(uint64_t{hash} ^ (uint64_t{hash} >> 32));
 }
 
 bool VariantEqual(HostObject a, HostObject b) { return Compare(a, b) == 0; }
