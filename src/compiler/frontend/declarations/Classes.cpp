@@ -1,7 +1,6 @@
 #include "compiler/frontend/declarations/Classes.h"
 
 #include <memory>
-#include <unordered_set>
 
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
@@ -83,13 +82,9 @@ DeclarationSymbol* ExpectedTypeDeclaration(SemBase* name, Symbol::KindId kind) {
 
 // A chain that leads back loses the class's own link to it, so that nothing walks it forever.
 void BreakInheritanceCycle(ClassSymbol* cls, SemBase* name) {
-  std::unordered_set<const ClassSymbol*> met;
-  for (const ClassSymbol* level = cls; level; level = level->SuperclassSymbol()) {
-    if (!met.insert(level).second) {
-      Error(ErrorCode::ClassDescendsFromSelf, name->GetSourceRange());
-      cls->SetSuperclass(IRDataType());
-      return;
-    }
+  if (SuperclassChain(cls).LeadsBack()) {
+    Error(ErrorCode::ClassDescendsFromSelf, name->GetSourceRange());
+    cls->SetSuperclass(IRDataType());
   }
 }
 
