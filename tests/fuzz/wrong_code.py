@@ -6,7 +6,8 @@
 Each program is run as `RUNNER -O0`, `-O1` and `-O2` (and as `RUNNER2 -O1` for every --also,
 a second back end); their exit statuses and outputs must be equal. A crash, a hang, a compile
 error or an internal failure ("Please report" on stderr) is a fault whatever the levels say.
-Failing programs are written to DIR (default: the current directory) as wrong-code-SEED.kv.
+Failing programs are written to DIR (default: the current directory) as wrong-code-SEED.kv, and
+`--reduce FILE` shrinks one, line by line, to FILE.min.kv with a fault of the same kind.
 
 The programs use what every level and back end must agree on: integers of every width wrap,
 reals stay finite, no integer is divided by zero or taken Mod 0, and no real that may be NaN is
@@ -54,6 +55,49 @@ End Function
 """
 
 
+# Every object says when it is made and when it is destroyed, which must happen exactly once.
+OBJECTS = """\
+Dim gMade As Integer
+
+Class Box
+  Dim id As Integer
+  Dim v As Int64
+  Dim link As Box
+
+  Sub Constructor(value As Int64)
+    gMade = gMade + 1
+    id = gMade
+    v = value
+    Print "new " + Str(id)
+  End Sub
+
+  Sub Destructor()
+    Print "bye " + Str(id)
+  End Sub
+End Class
+
+Function VOf(b As Box) As Int64
+  If b Is Nil Then Return -1
+  Return b.v
+End Function
+
+Function Chain(b As Box) As String
+  If b Is Nil Then Return "nil"
+  Return Str(b.id) + ">" + Chain(b.link)
+End Function
+
+"""
+
+EXCEPTIONS = """\
+Class Oops
+  Inherits RuntimeException
+End Class
+
+"""
+
+FEATURES = ["objects", "try"]
+
+
 class Function:
     def __init__(self, name, params, result, cost):
         self.name = name
@@ -65,8 +109,10 @@ class Function:
 class Generator:
     """One program; every choice comes from the seeded random source."""
 
-    def __init__(self, seed):
+    def __init__(self, seed, features=()):
         self.random = random.Random(seed)
+        self.features = set(features)
+        self.types = TYPES + (["Box"] if "objects" in self.features else [])
         self.functions = []
         self.globals = []
         self.counter = 0
@@ -91,6 +137,8 @@ class Generator:
             return self.pick(REAL_LITERALS + INTEGER_LITERALS[:8])
         if kind == "String":
             return self.pick(STRING_LITERALS)
+        if kind == "Box":
+            return self.pick(["Nil", "New Box(7)"])
         return self.pick(["True", "False"])
 
     def variables_of(self, scope, kinds):
@@ -134,6 +182,8 @@ class Generator:
             if call:
                 return call
         if roll == 11:
+            if "objects" in self.features and self.chance(0.3):
+                return f"VOf({self.box(scope, depth)})"
             return self.pick([f"({self.finite(scope)} ^ {self.random.randrange(4)})",f"Len({self.string(scope, depth)})",
                               f"Asc({self.string(scope, depth)})",
                               f"Abs({self.numeric(scope, depth)})",
@@ -173,6 +223,8 @@ class Generator:
             if call:
                 return call
         if roll == 7:
+            if "objects" in self.features and self.chance(0.3):
+                return f"Chain({self.box(scope, depth)})"
             return f"PB({self.boolean(scope, depth)})"
         return f"Left({self.string(scope, depth)} + {self.string(scope, depth)}, 12)"
 
@@ -217,7 +269,22 @@ class Generator:
         op = self.pick(["And", "Or", "Xor"])
         return f"({self.boolean(scope, depth)} {op} {self.boolean(scope, depth)})"
 
+    def box(self, scope, depth):
+        names = self.variables_of(scope, ["Box"])
+        roll = self.random.randrange(6)
+        if names and roll < 3:
+            return self.pick(names)
+        if roll == 3:
+            return "Nil"
+        if roll == 4 and depth > 0:
+            call = self.call_expression(scope, depth - 1, ["Box"])
+            if call:
+                return call
+        return f"New Box({self.numeric(scope, max(depth - 1, 0))})"
+
     def expression(self, kind, scope, depth):
+        if kind == "Box":
+            return self.box(scope, depth)
         if kind == "String":
             return self.string(scope, depth)
         if kind == "Boolean":
@@ -260,6 +327,8 @@ class Generator:
             return f'"[" + {name} + "]"'
         if kind == "Boolean":
             return f"PB({name})"
+        if kind == "Box":
+            return f"Chain({name})"
         return f"Str({name})"
 
     @staticmethod
@@ -341,7 +410,7 @@ class Generator:
             value = self.expression(self.result, scope, 2)
             return [f"If {self.boolean(scope, 2)} Then Return {value}"]
         if roll == 15:
-            candidates = self.callable([None] + TYPES)
+            candidates = self.callable([None] + self.types)
             if candidates:
                 function = self.pick(candidates)
                 arguments = self.arguments(function, scope, 2)
@@ -355,9 +424,28 @@ class Generator:
         if roll == 16 and self.in_function:
             # A jump forward out of any blocks and loops, to the end of the procedure.
             return [f"If {self.boolean(scope, 2)} Then GoTo done"]
+        if roll == 18 and "objects" in self.features:
+            names = self.variables_of(scope, ["Box"])
+            if names:
+                target = self.pick(names)
+                # Only new objects are linked, so that no cycle keeps objects alive.
+                value = (f"New Box({self.numeric(scope, 2)})" if self.chance(0.4)
+                         else self.numeric(scope, 2, "Int64"))
+                field = "link" if value.startswith("New") else "v"
+                return [f"If Not ({target} Is Nil) Then {target}.{field} = {value}"]
+        if roll == 19 and "try" in self.features:
+            if self.chance(0.4):
+                return [f"If {self.boolean(scope, 2)} Then Raise New Oops"]
+            lines = ["Try"] + self.indent(self.block(scope, targets, loops, depth, 2))
+            lines.append(self.pick(["Catch e As Oops", "Catch"]))
+            lines += self.indent(self.block(scope, targets, loops, depth, 1))
+            if self.chance(0.4):
+                lines.append("Finally")
+                lines += self.indent(self.block(scope, targets, loops, depth, 1))
+            return lines + ["End Try"]
         if roll == 17:
             name = self.fresh("s")
-            kind = self.pick(TYPES)
+            kind = self.pick(self.types)
             if self.chance(0.5):
                 # A Static keeps its value across the calls of one run.
                 line = f"Static {name} As {kind}"
@@ -408,13 +496,13 @@ class Generator:
         name = f"F{index}"
         params = []
         for number in range(self.random.randrange(0, 5)):
-            params.append((f"p{number}", self.pick(TYPES), self.chance(0.3)))
-        result = self.pick(TYPES) if self.chance(0.75) else None
+            params.append((f"p{number}", self.pick(self.types), self.chance(0.3)))
+        result = self.pick(self.types) if self.chance(0.75) else None
         self.result, self.weight, self.cost = result, 1, 0
         scope = [(p, k) for p, k, _ in params] + list(self.globals)
         locals_ = []
         for number in range(self.random.randrange(1, 4)):
-            kind = self.pick(TYPES)
+            kind = self.pick(self.types)
             locals_.append((f"v{number}", kind))
         lines = []
         for param, kind, _ in params:
@@ -444,8 +532,12 @@ class Generator:
 
     def program(self):
         text = [PRELUDE]
+        if "objects" in self.features:
+            text.append(OBJECTS)
+        if "try" in self.features:
+            text.append(EXCEPTIONS)
         for number in range(self.random.randrange(2, 6)):
-            kind = self.pick(TYPES)
+            kind = self.pick(self.types)
             self.globals.append((f"g{number}", kind))
             text.append(f"Dim g{number} As {kind} = {self.literal(kind)}")
         text.append("")
@@ -459,10 +551,14 @@ class Generator:
                 if arguments is None:
                     continue
                 if function.result is None:
-                    text.append(f"{function.name} {arguments}" if arguments else function.name)
+                    call = [f"{function.name} {arguments}" if arguments else function.name]
                 else:
                     value = f"{function.name}({arguments})"
-                    text.append(f'Print "{function.name} = " + {self.show(value, function.result)}')
+                    call = [f'Print "{function.name} = " + {self.show(value, function.result)}']
+                if "try" in self.features:
+                    call = ["Try"] + self.indent(call) + ["Catch e As Oops", '  Print "caught"',
+                                                          "End Try"]
+                text += call
         for name, kind in self.globals:
             text.append(f'Print "{name} " + {self.show(name, kind)}')
         return "\n".join(text) + "\n"
@@ -476,6 +572,24 @@ def run(command, path):
     return (done.returncode, done.stdout, done.stderr)
 
 
+def lifetime_fault(stdout):
+    """How the objects' reports depart from each being destroyed once after it was made."""
+    made, destroyed = set(), set()
+    for line in stdout.decode(errors="replace").splitlines():
+        word, _, number = line.partition(" ")
+        if word == "new":
+            made.add(number)
+        elif word == "bye":
+            if number not in made:
+                return f"object {number} destroyed before it was made"
+            if number in destroyed:
+                return f"object {number} destroyed twice"
+            destroyed.add(number)
+    if made - destroyed:
+        return f"objects never destroyed: {' '.join(sorted(made - destroyed, key=int)[:10])}"
+    return None
+
+
 def fault_of(results):
     """What is wrong with one program's runs, or None."""
     for label, (status, stdout, stderr) in results.items():
@@ -486,23 +600,62 @@ def fault_of(results):
         if b"Please report" in stderr or b"internal" in stderr:
             return f"{label}: internal failure: {stderr.decode(errors='replace')[:400]}"
         if status == 1:
-            return f"{label}: compile errors: {stderr.decode(errors='replace')[:400]}"
+            errors = [line for line in stderr.decode(errors="replace").splitlines()
+                      if ": error: " in line]
+            return f"{label}: compile errors: {' '.join(errors)[:400]}"
     (first, reference), *others = results.items()
     for label, result in others:
         if result[:2] != reference[:2]:
             return f"{label} differs from {first}"
+    for label, (_, stdout, _) in results.items():
+        if fault := lifetime_fault(stdout):
+            return f"{label}: {fault}"
     return None
 
 
-def check(seed, runners, keep):
-    source = Generator(seed).program()
-    path = keep / f"wrong-code-{seed}.kv"
-    path.write_text(source)
+def runs_of(path, runners):
     results = {}
     for runner in runners:
         for level in ([0, 1, 2] if runner is runners[0] else [1]):
             results[f"{Path(runner).name} -O{level}"] = run([runner, f"-O{level}"], path)
-    fault = fault_of(results)
+    return results
+
+
+def kind_of(fault):
+    """What a fault is, without the details that change as its program shrinks."""
+    return fault.split(":")[0] + ":" + fault.split(":")[1].split("(")[0] if ":" in fault else fault
+
+
+def reduce(path, runners):
+    """Removes lines, then single lines, while the fault stays of its kind. Writes PATH.min.kv."""
+    lines = path.read_text().splitlines()
+    target = fault_of(runs_of(path, runners))
+    if target is None:
+        return None
+    trial = path.with_suffix(".try.kv")
+    chunk = len(lines) // 2
+    while chunk >= 1:
+        start = 0
+        while start < len(lines):
+            candidate = lines[:start] + lines[start + chunk:]
+            trial.write_text("\n".join(candidate) + "\n")
+            fault = fault_of(runs_of(trial, runners))
+            if fault is not None and kind_of(fault) == kind_of(target):
+                lines = candidate
+            else:
+                start += chunk
+        chunk //= 2
+    trial.unlink()
+    reduced = path.with_suffix(".min.kv")
+    reduced.write_text("\n".join(lines) + "\n")
+    return reduced, target
+
+
+def check(seed, runners, keep, features):
+    source = Generator(seed, features).program()
+    path = keep / f"wrong-code-{seed}.kv"
+    path.write_text(source)
+    fault = fault_of(runs_of(path, runners))
     if fault is None:
         path.unlink()
     return seed, fault
@@ -515,17 +668,27 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--count", type=int, default=int(os.environ.get("KORVEL_FUZZ_COUNT", 40)))
     parser.add_argument("--keep", type=Path, default=Path("."))
+    parser.add_argument("--features", default=os.environ.get("KORVEL_FUZZ_FEATURES", ""),
+                        help=f"what else the programs use, of {','.join(FEATURES)}")
     parser.add_argument("--print", action="store_true", help="print the program of --seed")
+    parser.add_argument("--reduce", type=Path, help="shrink this failing program")
     arguments = parser.parse_args()
+    features = [word for word in arguments.features.split(",") if word]
+    if any(word not in FEATURES for word in features):
+        parser.error(f"the features are {', '.join(FEATURES)}")
     if arguments.print:
-        sys.stdout.write(Generator(arguments.seed).program())
+        sys.stdout.write(Generator(arguments.seed, features).program())
+        return 0
+    if arguments.reduce:
+        reduced = reduce(arguments.reduce, [arguments.runner] + arguments.also)
+        print(f"{reduced[0]}: {reduced[1]}" if reduced else "no fault to reduce")
         return 0
     arguments.keep.mkdir(parents=True, exist_ok=True)
     runners = [arguments.runner] + arguments.also
     seeds = range(arguments.seed, arguments.seed + arguments.count)
     faults = 0
     with ThreadPoolExecutor(max_workers=max(1, min(4, os.cpu_count() or 1))) as pool:
-        for seed, fault in pool.map(lambda s: check(s, runners, arguments.keep), seeds):
+        for seed, fault in pool.map(lambda s: check(s, runners, arguments.keep, features), seeds):
             if fault:
                 faults += 1
                 print(f"seed {seed}: {fault}", flush=True)
