@@ -35,6 +35,8 @@ INTEGER_LITERALS = ["0", "1", "2", "3", "7", "-1", "-2", "100", "127", "128", "-
                     "-4294967297", "1099511627776", "&h8000"]
 REAL_LITERALS = ["0.5", "1.25", "-3.75", "2.5", "0.1", "100.0", "1e3", "2.5e-3", "-0.125",
                  "3.14159", "1e10", "65536.5"]
+DIVISORS = ["1", "-1", "2", "3", "7", "8", "-8", "10", "255", "256", "-7", "65536", "1000000007",
+            "2147483647", "4294967296", "&h80000000"]
 STRING_LITERALS = ['""', '"a"', '"b"', '"abc"', '"Hello"', '"x y"', '"42"', '"-7.5"', '"zz"',
                    '"MiXeD"', '" pad "']
 
@@ -95,7 +97,9 @@ End Class
 
 """
 
-FEATURES = ["objects", "try"]
+FEATURES = ["objects", "try", "arrays"]
+# The element types of arrays; an array's kind is its element type and "()".
+ELEMENTS = ["Integer", "Int64", "UInt8", "Double", "String"]
 
 
 class Function:
@@ -162,6 +166,10 @@ class Generator:
         if roll == 5:
             a, b = self.pick(INTEGERS), self.pick(INTEGERS)
             op = self.pick(["\\", "Mod"])
+            if self.chance(0.4):
+                # A constant divisor invites shifts and multiplications in its place.
+                return (f"(CType({self.numeric(scope, depth)}, {a}) {op} "
+                        f"{self.pick(DIVISORS)})")
             return (f"(CType({self.numeric(scope, depth)}, {a}) {op} "
                     f"(CType({self.numeric(scope, depth)}, {b}) Or 1))")
         if roll == 6:
@@ -178,6 +186,9 @@ class Generator:
             return (f"({self.numeric(scope, depth)} / "
                     f"(CType({self.numeric(scope, depth)}, {divisor}) Or 1))")
         if roll == 10:
+            element = self.element(scope, depth, [k for k in ELEMENTS if k in NUMERIC])
+            if element:
+                return element
             call = self.call_expression(scope, depth, NUMERIC)
             if call:
                 return call
@@ -219,6 +230,9 @@ class Generator:
                               f"Hex(CType({self.numeric(scope, depth)}, Integer))",
                               f"Chr(65 + (CType({self.numeric(scope, depth)}, UInt8) Mod 26))"])
         if roll == 6:
+            element = self.element(scope, depth, ["String"])
+            if element:
+                return element
             call = self.call_expression(scope, depth, ["String"])
             if call:
                 return call
@@ -269,6 +283,39 @@ class Generator:
         op = self.pick(["And", "Or", "Xor"])
         return f"({self.boolean(scope, depth)} {op} {self.boolean(scope, depth)})"
 
+    def index(self, array, scope, depth):
+        """A subscript within the array, which never has fewer than one element."""
+        return f"(CType({self.numeric(scope, depth)}, UInt16) Mod (UBound({array}) + 1))"
+
+    def element(self, scope, depth, kinds):
+        names = self.variables_of(scope, [kind + "()" for kind in kinds])
+        if not names or self.chance(0.5):
+            return None
+        array = self.pick(names)
+        return f"{array}({self.index(array, scope, depth)})"
+
+    def array_statement(self, scope):
+        arrays = [(name, kind) for name, kind in scope if kind.endswith("()")]
+        if not arrays:
+            return None
+        array, kind = self.pick(arrays)
+        element = kind.removesuffix("()")
+        value = lambda: self.expression(element, scope, 2)
+        roll = self.random.randrange(7)
+        if roll < 3:
+            return [f"{array}({self.index(array, scope, 2)}) = {value()}"]
+        if roll == 3:
+            return [f"{array}.Append({value()})"]
+        if roll == 4:
+            return [f"{array}.Insert({self.index(array, scope, 2)}, {value()})"]
+        if roll == 5:
+            return [f"If UBound({array}) > 0 Then {array}.Remove({self.index(array, scope, 2)})"]
+        if self.chance(0.5):
+            item = self.fresh("e")
+            return [f"For Each {item} As {element} In {array}",
+                    f'  Print "{item} " + {self.show(item, element)}', "Next"]
+        return [f"Redim {array}({self.random.randrange(0, 5)})"]
+
     def box(self, scope, depth):
         names = self.variables_of(scope, ["Box"])
         roll = self.random.randrange(6)
@@ -295,7 +342,7 @@ class Generator:
         """The arguments of a call, or None when a ByRef parameter finds no variable."""
         values = []
         for _, kind, byref in function.params:
-            if byref:
+            if byref or kind.endswith("()"):
                 names = [name for name, k in scope if k == kind and not name.startswith("i")]
                 if not names:
                     return None
@@ -329,6 +376,10 @@ class Generator:
             return f"PB({name})"
         if kind == "Box":
             return f"Chain({name})"
+        if kind.endswith("()"):
+            # Every array keeps at least one element.
+            element = self.show(f"{name}(0)", kind.removesuffix("()"))
+            return f'Str(UBound({name})) + ":" + {element}'
         return f"Str({name})"
 
     @staticmethod
@@ -409,6 +460,10 @@ class Generator:
         if roll == 14 and self.result is not None:
             value = self.expression(self.result, scope, 2)
             return [f"If {self.boolean(scope, 2)} Then Return {value}"]
+        if roll in (15, 16) and "arrays" in self.features and self.chance(0.4):
+            lines = self.array_statement(scope)
+            if lines:
+                return lines
         if roll == 15:
             candidates = self.callable([None] + self.types)
             if candidates:
@@ -496,7 +551,10 @@ class Generator:
         name = f"F{index}"
         params = []
         for number in range(self.random.randrange(0, 5)):
-            params.append((f"p{number}", self.pick(self.types), self.chance(0.3)))
+            if "arrays" in self.features and self.chance(0.15):
+                params.append((f"p{number}", self.pick(ELEMENTS) + "()", False))
+            else:
+                params.append((f"p{number}", self.pick(self.types), self.chance(0.3)))
         result = self.pick(self.types) if self.chance(0.75) else None
         self.result, self.weight, self.cost = result, 1, 0
         scope = [(p, k) for p, k, _ in params] + list(self.globals)
@@ -514,7 +572,13 @@ class Generator:
                 value = self.bounded(value, kind)
             lines.append(f"Dim {local} As {kind} = {value}")
             scope.append((local, kind))
-        targets = list(scope)
+        if "arrays" in self.features:
+            for number in range(self.random.randrange(0, 3)):
+                kind = self.pick(ELEMENTS)
+                lines.append(f"Dim a{number}({self.random.randrange(0, 4)}) As {kind}")
+                locals_.append((f"a{number}", kind + "()"))
+                scope.append((f"a{number}", kind + "()"))
+        targets = [(name, kind) for name, kind in scope if not kind.endswith("()")]
         self.in_function = True
         lines += self.block(scope, targets, [], 3, self.random.randrange(3, 8))
         self.in_function = False
@@ -523,7 +587,8 @@ class Generator:
             lines.append(f'Print "{name}.{local} " + {self.show(local, kind)}')
         if result is not None:
             lines.append(f"Return {self.expression(result, scope, 3)}")
-        header = ", ".join(f"{'ByRef ' if byref else ''}{p} As {k}" for p, k, byref in params)
+        header = ", ".join(f"{'ByRef ' if byref else ''}{p}{'()' if k.endswith('()') else ''} As "
+                           f"{k.removesuffix('()')}" for p, k, byref in params)
         kind = "Function" if result else "Sub"
         tail = f" As {result}" if result else ""
         text = [f"{kind} {name}({header}){tail}"] + self.indent(lines) + [f"End {kind}", ""]
