@@ -4,8 +4,11 @@
   wrong_code.py RUNNER [--seed N] [--count N] [--also RUNNER2] [--keep DIR]
 
 Each program is run as `RUNNER -O0`, `-O1` and `-O2` (and as `RUNNER2 -O1` for every --also,
-a second back end); their exit statuses and outputs must be equal. A crash, a hang, a compile
-error or an internal failure ("Please report" on stderr) is a fault whatever the levels say.
+a second back end); their exit statuses and outputs must be equal, and every object reported
+made must be reported destroyed once. A crash, a hang, a compile error, an internal failure
+("Please report" on stderr) or a sanitizer's report (from RUNNER built by the sanitize preset) is a
+fault whatever the levels say. --features adds objects, Try or arrays to the programs (or
+KORVEL_FUZZ_FEATURES, as in "objects,try,arrays").
 Failing programs are written to DIR (default: the current directory) as wrong-code-SEED.kv, and
 `--reduce FILE` shrinks one, line by line, to FILE.min.kv with a fault of the same kind.
 
@@ -255,6 +258,9 @@ class Generator:
         """Two operands that may be compared: reals only when they cannot be NaN."""
         if self.chance(0.3):
             return self.string(scope, depth), self.string(scope, depth)
+        if self.chance(0.1):
+            # Booleans are only equal or not.
+            return self.boolean(scope, depth), self.boolean(scope, depth), ["=", "<>"]
         if self.chance(0.3):
             other = self.finite(scope) if self.chance(0.5) else self.numeric(scope, depth, "Integer")
             return self.finite(scope), other
@@ -272,8 +278,8 @@ class Generator:
         depth -= 1
         roll = self.random.randrange(6)
         if roll < 3:
-            a, b = self.comparable(scope, depth)
-            return f"({a} {self.pick(['=', '<>', '<', '<=', '>', '>='])} {b})"
+            a, b, *ops = self.comparable(scope, depth)
+            return f"({a} {self.pick(ops[0] if ops else ['=', '<>', '<', '<=', '>', '>='])} {b})"
         if roll == 3:
             return f"(Not {self.boolean(scope, depth)})"
         if roll == 4:
@@ -429,13 +435,20 @@ class Generator:
             counter = self.fresh("i")
             first = self.random.randrange(-3, 4)
             count = self.random.randrange(0, 5)
-            if self.chance(0.3):
-                head = f"For {counter} As Integer = {first + count} DownTo {first}"
+            # Counters of other types count within their range, so that none wraps around.
+            kind = self.pick(["Integer", "Integer", "Int64", "Int16", "Double"])
+            if self.chance(0.2):
+                kind, first = "UInt8", self.random.randrange(0, 250)
+            if kind == "Double" and self.chance(0.5):
+                head = f"For {counter} As Double = {first} To {first + count / 2} Step 0.5"
+                count = 2 * count
+            elif self.chance(0.3) and kind != "UInt8":
+                head = f"For {counter} As {kind} = {first + count} DownTo {first}"
             elif self.chance(0.3):
-                head = f"For {counter} As Integer = {first} To {first + 2 * count} Step 2"
+                head = f"For {counter} As {kind} = {first} To {first + 2 * count} Step 2"
             else:
-                head = f"For {counter} As Integer = {first} To {first + count}"
-            return [head] + self.loop_body(scope + [(counter, "Integer")], targets,
+                head = f"For {counter} As {kind} = {first} To {first + count}"
+            return [head] + self.loop_body(scope + [(counter, kind)], targets,
                                            loops + [("For", counter)], depth, count + 1) + ["Next"]
         if roll == 10 and self.weight < 40:
             counter = self.fresh("w")
@@ -447,6 +460,9 @@ class Generator:
             counter = self.fresh("w")
             count = self.random.randrange(1, 5)
             body = self.loop_body(scope, targets, loops + [("Do", counter)], depth, count)
+            if self.chance(0.4):
+                return [f"Dim {counter} As Integer", f"Do Until {counter} >= {count}",
+                        f"  {counter} = {counter} + 1"] + body + ["Loop"]
             return [f"Dim {counter} As Integer", "Do", f"  {counter} = {counter} + 1"] + body + [
                 f"Loop Until {counter} >= {count}"]
         if roll == 12:
@@ -474,8 +490,9 @@ class Generator:
                     if function.result is None:
                         return [f"{function.name} {arguments}" if arguments else function.name]
                     return [f"Call {function.name}({arguments})"]
-        if roll == 16 and self.result is None and self.chance(0.3):
-            return [f"If {self.boolean(scope, 2)} Then Return"]
+        if roll == 16 and self.chance(0.3) and self.in_function:
+            leave = "Return" if self.result is None else "Exit Function"
+            return [f"If {self.boolean(scope, 2)} Then {self.pick([leave, 'Exit', 'Exit Sub'] if self.result is None else [leave])}"]
         if roll == 16 and self.in_function:
             # A jump forward out of any blocks and loops, to the end of the procedure.
             return [f"If {self.boolean(scope, 2)} Then GoTo done"]
@@ -585,7 +602,8 @@ class Generator:
         lines.append("done:")
         for local, kind in locals_ + [(p, k) for p, k, _ in params]:
             lines.append(f'Print "{name}.{local} " + {self.show(local, kind)}')
-        if result is not None:
+        # Without a Return the result is the zero of its type.
+        if result is not None and self.chance(0.85):
             lines.append(f"Return {self.expression(result, scope, 3)}")
         header = ", ".join(f"{'ByRef ' if byref else ''}{p}{'()' if k.endswith('()') else ''} As "
                            f"{k.removesuffix('()')}" for p, k, byref in params)
@@ -664,6 +682,11 @@ def fault_of(results):
             return f"{label}: killed by signal {-status}"
         if b"Please report" in stderr or b"internal" in stderr:
             return f"{label}: internal failure: {stderr.decode(errors='replace')[:400]}"
+        # A runner built with the sanitizers reports memory faults and leaks.
+        for report in (b"ERROR: AddressSanitizer", b"ERROR: LeakSanitizer", b"runtime error:"):
+            if report in stderr:
+                where = stderr[stderr.index(report):].decode(errors="replace")
+                return f"{label}: sanitizer: {where[:400]}"
         if status == 1:
             errors = [line for line in stderr.decode(errors="replace").splitlines()
                       if ": error: " in line]
