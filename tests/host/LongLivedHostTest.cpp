@@ -89,8 +89,14 @@ class LongLivedHostTest : public testing::Test {
 };
 
 TEST_F(LongLivedHostTest, MemoryIsFlatOverManyRounds) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers find a leak in a few rounds, and make each round several times slower.
+  constexpr int kRounds = 40;
+#else
+  constexpr int kRounds = 300;
+#endif
   const char* requested = std::getenv("KORVEL_HOST_ROUNDS");
-  const int rounds = requested ? std::atoi(requested) : 300;
+  const int rounds = requested ? std::atoi(requested) : kRounds;
   constexpr int kWarmUp = 100;
 
   Script script("ZumiScript");
