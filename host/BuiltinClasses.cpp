@@ -1,3 +1,5 @@
+#include <strings.h>
+
 #include <cstddef>
 #include <cstring>
 #include <utility>
@@ -82,12 +84,15 @@ HostObject App() {
   return application;
 }
 
+std::vector<HostClass*> gExceptionClasses;
+
 HostClass* ExceptionClass(const char* name, HostClass* superclass) {
-  return DefineClass(name, superclass, 0);
+  return gExceptionClasses.emplace_back(DefineClass(name, superclass, 0));
 }
 
 void MakeClasses() {
   gRuntimeException = DefineClass("RuntimeException", nullptr, sizeof(ExceptionFields));
+  gExceptionClasses.push_back(gRuntimeException);
   static_assert(sizeof(ObjectHeader) == offsetof(ExceptionObject, mMessage));
   KV_ASSERT(gRuntimeException->mDataOffset == offsetof(ExceptionObject, mMessage));
   gRuntimeException->mNative.mDestroy = [](HostObject object) {
@@ -104,7 +109,9 @@ void MakeClasses() {
 
   gVariant = DefineClass("Variant", nullptr, sizeof(VariantFields));
   gVariant->mNative.mDestroy = [](HostObject object) {
-    RemoveReference(std::exchange(FieldsOf<VariantFields>(object, gVariant).mString, nullptr));
+    VariantFields& fields = FieldsOf<VariantFields>(object, gVariant);
+    RemoveReference(std::exchange(fields.mString, nullptr));
+    RemoveReference(std::exchange(fields.mName, nullptr));
   };
 
   gDictionary = DefineClass("Dictionary", nullptr, sizeof(DictionaryFields));
@@ -131,6 +138,17 @@ void EnsureBuiltinClasses() {
 }
 
 HostClass* RuntimeExceptionClass() { return EnsureBuiltinClasses(), gRuntimeException; }
+HostClass* ExceptionClassNamed(std::string_view name) {
+  EnsureBuiltinClasses();
+  for (HostClass* type : gExceptionClasses) {
+    if (type->mName.size() == name.size() &&
+        strncasecmp(type->mName.data(), name.data(), name.size()) == 0) {
+      return type;
+    }
+  }
+  return nullptr;
+}
+
 HostClass* DictionaryClassOfHost() { return EnsureBuiltinClasses(), gDictionary; }
 HostClass* VariantClass() { return EnsureBuiltinClasses(), gVariant; }
 
@@ -143,7 +161,15 @@ HostObject NewStringVariant(HostString text) {
 
 HostObject NewVariant(VariantKind kind, int64_t integer, double real) {
   HostObject variant = NewObject(VariantClass());
-  FieldsOf<VariantFields>(variant, gVariant) = {nullptr, kind, integer, real};
+  FieldsOf<VariantFields>(variant, gVariant) = {nullptr, kind, integer, real, nullptr};
+  return variant;
+}
+
+HostObject NewStructureVariant(HostString name, HostString bytes) {
+  HostObject variant = NewObject(VariantClass());
+  AddReference(name);
+  AddReference(bytes);
+  FieldsOf<VariantFields>(variant, gVariant) = {bytes, VariantKind::kStructure, 0, 0, name};
   return variant;
 }
 

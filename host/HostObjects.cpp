@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <unordered_map>
+#include <utility>
 
+#include "host/ScriptHost.h"
+#include "host/runtime/RuntimeRoutines.h"
 #include "support/Failure.h"
+#include "text/KORVstring.h"
 
 namespace korvel {
 namespace {
@@ -67,14 +72,220 @@ std::vector<const HostClass*> Lineage(const HostClass* type) {
   return chain;
 }
 
+// Each object's weak reference, while both live.
+std::unordered_map<HostObject, WeakReferenceObject*>& WeakReferences() {
+  static auto* references = new std::unordered_map<HostObject, WeakReferenceObject*>;
+  return *references;
+}
+
+// Nothing reaches a dying object weakly, not even its own destructor.
+void ForgetWeakReference(HostObject object) {
+  auto& references = WeakReferences();
+  if (references.empty()) return;
+  auto found = references.find(object);
+  if (found == references.end()) return;
+  found->second->mTarget = nullptr;
+  references.erase(found);
+}
+
+// The flags of an object's host word.
+constexpr uint32_t kDying = 1;       // its destructors or finalizers are running
+constexpr uint32_t kDestructed = 2;  // its destructors have run
+
+// Destructions nested deeper than this wait for the outermost one, so that releasing a long chain
+// of objects does not take a stack frame per object.
+constexpr int32_t kNestedDestructionLimit = 64;
+int32_t gDestructionDepth = 0;
+
+std::vector<HostObject>& PendingDestructions() {
+  static auto* pending = new std::vector<HostObject>;
+  return *pending;
+}
+
+const ClassInfo* ScriptRecord(const HostClass* level) {
+  return level->mScript ? level->mClassInfo : nullptr;
+}
+
+EventEntry* SharedEvents(const HostClass* type) {
+  if (const ClassInfo* record = ScriptRecord(type)) return record->mEvents;
+  return const_cast<EventEntry*>(type->mEventTable.data());
+}
+
+// An exception has nowhere to go from a dying object, and no caller to stop.
+void CallObjectHook(CodeAddress hook, HostObject object) {
+  if (!hook) return;
+  try {
+    reinterpret_cast<void (*)(HostObject)>(hook)(object);
+  } catch (const ScriptException&) {
+  }
+}
+
+// What a retired class's finalizer did, without its code: the release of its own stored
+// properties that hold references.
+void ReleaseStoredProperties(const ClassInfo* record, HostObject object) {
+  const int32_t first = record->mSuperclass ? record->mSuperclass->mPropertyCount : 0;
+  for (int32_t index = std::max(first, 0); index < record->mPropertyCount; ++index) {
+    const PropertyEntry& property = record->mProperties[index];
+    const int32_t flags = property.mMember.mFlags;
+    if (!(flags & kPropertyIsStored) || (flags & kMemberShared) || !property.mTypeCode ||
+        property.mTypeCode->mLength == 0) {
+      continue;
+    }
+    void** field = reinterpret_cast<void**>(reinterpret_cast<char*>(object) + property.mDataOffset);
+    switch (property.mTypeCode->Bytes()[0]) {
+      case 's': RemoveReference(static_cast<StringRecord*>(std::exchange(*field, nullptr))); break;
+      case 'o':
+      case 'v':
+      case 'A': UnlockObject(static_cast<HostObject>(std::exchange(*field, nullptr))); break;
+      default: break;
+    }
+  }
+}
+
+void ReleaseClassUse(HostClass* type);
+
+void FreeObject(HostObject object) {
+  HostClass* type = ClassOf(object);
+  if (object->mEvents != SharedEvents(type)) {
+    const int32_t count = EventCountOf(type);
+    for (int32_t index = 0; index < count; ++index) {
+      UnlockObject(reinterpret_cast<HostObject>(
+          std::exchange(object->mEvents[index].mAddedHandler, nullptr)));
+    }
+    delete[] object->mEvents;
+  }
+  std::free(object);
+  if (type->mScript) ReleaseClassUse(type);
+}
+
 void Destroy(HostObject object) {
   const HostClass* type = ClassOf(object);
+  // The destruction's own reference: the object may be lent out while it runs.
+  object->mReferenceCount = 1;
+  object->mHostFlags |= kDying;
+  if (!(object->mHostFlags & kDestructed)) {
+    object->mHostFlags |= kDestructed;
+    ForgetWeakReference(object);
+    for (const HostClass* level = type; level; level = level->mSuperclass) {
+      CallObjectHook(level->mDestructor, object);
+      if (const ClassInfo* record = ScriptRecord(level))
+        CallObjectHook(record->mDestructor, object);
+    }
+    // Stored away by a destructor: it lives on whole, and is finalized when that reference goes.
+    if (object->mReferenceCount > 1) {
+      --object->mReferenceCount;
+      object->mHostFlags &= ~kDying;
+      return;
+    }
+  }
+  // One made while it lived on after its destructor.
+  ForgetWeakReference(object);
   for (const HostClass* level = type; level; level = level->mSuperclass) {
-    if (level->mDestructor) reinterpret_cast<void (*)(HostObject)>(level->mDestructor)(object);
+    if (const ClassInfo* record = ScriptRecord(level)) {
+      if (level->mRetired) {
+        ReleaseStoredProperties(record, object);
+      } else {
+        CallObjectHook(record->mFinalizer, object);
+      }
+    }
     if (level->mNative.mDestroy) level->mNative.mDestroy(object);
   }
-  if (object->mEvents != type->mEventTable.data()) delete[] object->mEvents;
-  std::free(object);
+  // A destructor may have asked for a weak reference to its dying object.
+  ForgetWeakReference(object);
+  FreeObject(object);
+}
+
+void ReleaseAttributes(MemberEntry& member) {
+  for (int32_t index = 0; index < member.mAttributeCount; ++index) {
+    RemoveReference(member.mAttributes[index].mName);
+    RemoveReference(member.mAttributes[index].mValue);
+  }
+  delete[] std::exchange(member.mAttributes, nullptr);
+  member.mAttributeCount = 0;
+}
+
+void ReleaseMember(MemberEntry& member) {
+  RemoveReference(std::exchange(member.mName, nullptr));
+  ReleaseAttributes(member);
+}
+
+template <typename Entry>
+Entry* NewTable(int32_t count) {
+  return count > 0 ? new Entry[static_cast<size_t>(count)]() : nullptr;
+}
+
+// An inherited entry, with references of its own.
+void CopyMember(MemberEntry& to, const MemberEntry& from) {
+  to = from;
+  AddReference(to.mName);
+  to.mAttributes = nullptr;
+  to.mAttributeCount = from.mAttributes ? std::max(from.mAttributeCount, 0) : 0;
+  to.mAttributes = NewTable<AttributeEntry>(to.mAttributeCount);
+  for (int32_t index = 0; index < to.mAttributeCount; ++index) {
+    to.mAttributes[index] = from.mAttributes[index];
+    AddReference(to.mAttributes[index].mName);
+    AddReference(to.mAttributes[index].mValue);
+  }
+}
+
+void FreeVtable(VtableSlot* slots) {
+  if (slots) delete[](slots - 1);
+}
+
+[[noreturn]] void RaiseEndedRun() { RaiseHostException("RuntimeException"); }
+
+void FreeScriptClass(HostClass* type) {
+  ClassInfo* record = type->mClassInfo;
+  RemoveReference(record->mName);
+  for (int32_t index = 0; index < record->mMethodCount; ++index) {
+    ReleaseMember(record->mMethods[index].mMember);
+    RemoveReference(record->mMethods[index].mSignature);
+  }
+  delete[] record->mMethods;
+  for (int32_t index = 0; index < record->mEventCount; ++index) {
+    ReleaseMember(record->mEvents[index].mMember);
+  }
+  delete[] record->mEvents;
+  for (int32_t index = 0; index < record->mPropertyCount; ++index) {
+    ReleaseMember(record->mProperties[index].mMember);
+    RemoveReference(record->mProperties[index].mTypeCode);
+  }
+  delete[] record->mProperties;
+  for (int32_t index = 0; index < record->mAttributeCount; ++index) {
+    RemoveReference(record->mAttributes[index].mName);
+    RemoveReference(record->mAttributes[index].mValue);
+  }
+  delete[] record->mAttributes;
+  FreeVtable(record->mVtable);
+  for (int32_t index = 0; index < record->mInterfaceCount; ++index) {
+    FreeVtable(record->mInterfaces[index].mVtable);
+  }
+  HostClass* superclass = type->mSuperclass;
+  std::free(record);
+  delete type;
+  if (superclass && superclass->mScript) ReleaseClassUse(superclass);
+}
+
+void ReleaseClassUse(HostClass* type) {
+  if (KV_CHECK(type->mUses > 0) && --type->mUses == 0) FreeScriptClass(type);
+}
+
+// A script's class as its first object needs it: its name as the script wrote it, its size, and
+// the word before its first slot, which leads from an object to its class.
+void CompleteScriptClass(HostClass* type) {
+  ClassInfo* record = type->mClassInfo;
+  if (type->mName.empty() && record->mName) {
+    std::string_view name(record->mName->Bytes(), record->mName->mLength);
+    // A sandboxed script's names begin with its unit's.
+    if (const size_t point = name.rfind('.'); point != std::string_view::npos) {
+      name.remove_prefix(point + 1);
+    }
+    type->mName = name;
+  }
+  type->mInstanceSize = std::max<size_t>(static_cast<size_t>(std::max(record->mInstanceSize, 0)),
+                                         sizeof(ObjectHeader));
+  if (!record->mVtable) record->mVtable = NewVtable(0);
+  record->mVtable[-1].mFunction = type;
 }
 
 }  // namespace
@@ -175,17 +386,152 @@ bool IsA(HostObject object, const HostClass* type) {
 
 HostObject NewObject(HostClass* type) {
   if (!type) return nullptr;
+  ClassInfo* record = type->mScript ? type->mClassInfo : nullptr;
+  if (record) CompleteScriptClass(type);
   void* memory = std::calloc(1, type->mInstanceSize);
   if (!memory) throw std::bad_alloc();
   auto* object = static_cast<HostObject>(memory);
-  object->mVtable = &type->mVtable[1];
-  object->mEvents = type->mEventTable.data();
+  object->mVtable = record ? record->mVtable : &type->mVtable[1];
+  object->mEvents = SharedEvents(type);
   object->mReferenceCount = 1;
-  for (const HostClass* level : Lineage(type)) {
-    if (level->mNative.mConstruct) level->mNative.mConstruct(object);
-    if (level->mConstructor) reinterpret_cast<void (*)(HostObject)>(level->mConstructor)(object);
+  if (record) ++type->mUses;
+  try {
+    for (const HostClass* level : Lineage(type)) {
+      if (level->mNative.mConstruct) level->mNative.mConstruct(object);
+      if (level->mConstructor) reinterpret_cast<void (*)(HostObject)>(level->mConstructor)(object);
+      if (const ClassInfo* own = ScriptRecord(level); own && own->mInitializer) {
+        reinterpret_cast<void (*)(HostObject)>(own->mInitializer)(object);
+      }
+    }
+  } catch (...) {
+    UnlockObject(object);
+    throw;
   }
   return object;
+}
+
+ClassInfo* ClassRecordOf(HostClass* type) {
+  if (!type || type->mClassInfo) return type ? type->mClassInfo : nullptr;
+  auto* record = static_cast<ClassInfo*>(std::calloc(1, sizeof(ClassInfo)));
+  if (!record) throw std::bad_alloc();
+  record->mHostData = type;
+  record->mSuperclass = ClassRecordOf(type->mSuperclass);
+  record->mName = KORVstring(std::string_view(type->mName), kEncodingUTF8).Detach();
+  record->mInstanceSize = static_cast<int32_t>(type->mInstanceSize);
+  record->mVtable = &type->mVtable[1];
+  record->mEvents = type->mEventTable.data();
+  record->mEventCount = static_cast<int32_t>(type->mEventTable.size());
+  type->mClassInfo = record;
+  return record;
+}
+
+HostClass* ClassOfRecord(const ClassInfo* record) {
+  return record ? static_cast<HostClass*>(record->mHostData) : nullptr;
+}
+
+ClassInfo* NewScriptClassRecord(ClassInfo* superclass, int32_t methodCount, int32_t interfaceCount,
+                                int32_t eventCount, int32_t propertyCount, int32_t attributeCount) {
+  interfaceCount = std::max(interfaceCount, 0);
+  const size_t size =
+      std::max(sizeof(ClassInfo), offsetof(ClassInfo, mInterfaces) +
+                                      static_cast<size_t>(interfaceCount) * sizeof(InterfaceEntry));
+  auto* record = static_cast<ClassInfo*>(std::calloc(1, size));
+  if (!record) throw std::bad_alloc();
+  auto* type = new HostClass;
+  type->mScript = true;
+  type->mUses = 1;
+  type->mClassInfo = record;
+  type->mSuperclass = ClassOfRecord(superclass);
+  if (type->mSuperclass && type->mSuperclass->mScript) ++type->mSuperclass->mUses;
+  type->mDataOffset = static_cast<intptr_t>(sizeof(ObjectHeader));
+  record->mHostData = type;
+  record->mSuperclass = superclass;
+  record->mInterfaceCount = interfaceCount;
+  record->mMethodCount = std::max(methodCount, 0);
+  record->mMethods = NewTable<MethodEntry>(record->mMethodCount);
+  record->mEventCount = std::max(eventCount, 0);
+  record->mEvents = NewTable<EventEntry>(record->mEventCount);
+  record->mPropertyCount = std::max(propertyCount, 0);
+  record->mProperties = NewTable<PropertyEntry>(record->mPropertyCount);
+  record->mAttributeCount = std::max(attributeCount, 0);
+  record->mAttributes = NewTable<AttributeEntry>(record->mAttributeCount);
+  if (!superclass) return record;
+  for (int32_t index = 0; index < std::min(superclass->mMethodCount, record->mMethodCount);
+       ++index) {
+    MethodEntry& entry = record->mMethods[index];
+    entry = superclass->mMethods[index];
+    CopyMember(entry.mMember, superclass->mMethods[index].mMember);
+    AddReference(entry.mSignature);
+  }
+  for (int32_t index = 0; index < std::min(superclass->mEventCount, record->mEventCount); ++index) {
+    EventEntry& entry = record->mEvents[index];
+    entry = superclass->mEvents[index];
+    CopyMember(entry.mMember, superclass->mEvents[index].mMember);
+    entry.mAddedHandler = nullptr;
+  }
+  for (int32_t index = 0; index < std::min(superclass->mPropertyCount, record->mPropertyCount);
+       ++index) {
+    PropertyEntry& entry = record->mProperties[index];
+    entry = superclass->mProperties[index];
+    CopyMember(entry.mMember, superclass->mProperties[index].mMember);
+    AddReference(entry.mTypeCode);
+  }
+  return record;
+}
+
+void RetireScriptClass(ClassInfo* record) {
+  HostClass* type = ClassOfRecord(record);
+  if (!type || !type->mScript || type->mRetired) return;
+  type->mRetired = true;
+  // The run's code may be freed while objects of the class live on.
+  record->mInitializer = nullptr;
+  record->mDestructor = nullptr;
+  record->mFinalizer = nullptr;
+  const auto ended = reinterpret_cast<CodeAddress>(&RaiseEndedRun);
+  for (int32_t slot = 0; record->mVtable && slot < record->mSlotCount; ++slot) {
+    record->mVtable[slot].mFunction = ended;
+  }
+  for (int32_t index = 0; index < record->mInterfaceCount; ++index) {
+    InterfaceEntry& entry = record->mInterfaces[index];
+    for (int32_t slot = 0; entry.mVtable && slot < entry.mSlotCount; ++slot) {
+      entry.mVtable[slot].mFunction = ended;
+    }
+  }
+  for (int32_t index = 0; index < record->mMethodCount; ++index) {
+    record->mMethods[index].mFunction = nullptr;
+    record->mMethods[index].mInvoker = nullptr;
+  }
+  for (int32_t index = 0; index < record->mEventCount; ++index) {
+    record->mEvents[index].mHandler = nullptr;
+  }
+  for (int32_t index = 0; index < record->mPropertyCount; ++index) {
+    PropertyEntry& entry = record->mProperties[index];
+    entry.mGetter = entry.mSetter = nullptr;
+    entry.mIntrospectionGetter = entry.mIntrospectionSetter = nullptr;
+  }
+  ReleaseClassUse(type);
+}
+
+VtableSlot* NewVtable(int32_t slotCount) {
+  return new VtableSlot[static_cast<size_t>(std::max(slotCount, 0)) + 1]() + 1;
+}
+
+AttributeEntry* NewAttributeTable(MemberEntry& entry, int32_t count) {
+  ReleaseAttributes(entry);
+  entry.mAttributeCount = std::max(count, 0);
+  entry.mAttributes = NewTable<AttributeEntry>(entry.mAttributeCount);
+  return entry.mAttributes;
+}
+
+const InterfaceEntry* FindInterfaceEntry(const HostClass* type, const ClassInfo* iface) {
+  for (; type && iface; type = type->mSuperclass) {
+    const ClassInfo* record = ScriptRecord(type);
+    if (!record) continue;
+    for (int32_t index = 0; index < record->mInterfaceCount; ++index) {
+      if (record->mInterfaces[index].mInterface == iface) return &record->mInterfaces[index];
+    }
+  }
+  return nullptr;
 }
 
 void LockObject(HostObject object) {
@@ -194,7 +540,22 @@ void LockObject(HostObject object) {
 
 void UnlockObject(HostObject object) {
   if (!object || !KV_CHECK(object->mReferenceCount > 0)) return;
-  if (--object->mReferenceCount == 0) Destroy(object);
+  if (--object->mReferenceCount != 0 || (object->mHostFlags & kDying)) return;
+  if (gDestructionDepth >= kNestedDestructionLimit) {
+    PendingDestructions().push_back(object);
+    return;
+  }
+  ++gDestructionDepth;
+  Destroy(object);
+  if (gDestructionDepth == 1) {
+    auto& pending = PendingDestructions();
+    while (!pending.empty()) {
+      HostObject next = pending.back();
+      pending.pop_back();
+      Destroy(next);
+    }
+  }
+  --gDestructionDepth;
 }
 
 const HostMethodInfo* FindMethod(const HostClass* type, std::string_view nameOrDeclaration) {
@@ -232,15 +593,96 @@ CodeAddress EventHandlerOf(HostObject object, const HostEvent& event) {
   return IsA(object, event.mOwner) ? object->mEvents[event.mIndex].mHandler : nullptr;
 }
 
-void AttachHandler(HostObject object, const HostEvent& event, CodeAddress handler) {
-  if (!KV_CHECK(IsA(object, event.mOwner), "the object has no such event")) return;
+int32_t EventCountOf(const HostClass* type) {
+  if (const ClassInfo* record = ScriptRecord(type)) return record->mEventCount;
+  return type ? static_cast<int32_t>(type->mEventTable.size()) : 0;
+}
+
+EventEntry* OwnEventTable(HostObject object) {
   const HostClass* type = ClassOf(object);
-  if (object->mEvents == type->mEventTable.data()) {
-    auto* own = new EventEntry[type->mEventTable.size()];
-    std::ranges::copy(type->mEventTable, own);
+  if (object->mEvents == SharedEvents(type)) {
+    const int32_t count = std::max(EventCountOf(type), 0);
+    auto* own = new EventEntry[static_cast<size_t>(count)]();
+    if (object->mEvents) std::copy(object->mEvents, object->mEvents + count, own);
     object->mEvents = own;
   }
-  object->mEvents[event.mIndex].mHandler = handler;
+  return object->mEvents;
+}
+
+void AttachHandler(HostObject object, const HostEvent& event, CodeAddress handler) {
+  if (!KV_CHECK(IsA(object, event.mOwner), "the object has no such event")) return;
+  OwnEventTable(object)[event.mIndex].mHandler = handler;
+}
+
+namespace {
+
+bool HasEvent(HostObject object, int32_t index) {
+  return object and index >= 0 and index < EventCountOf(ClassOf(object));
+}
+
+// What the class's objects call for the event, which a detached delegate gives back.
+CodeAddress ClassHandler(const HostClass* type, int32_t index) {
+  const EventEntry* shared = SharedEvents(type);
+  return shared ? shared[index].mHandler : nullptr;
+}
+
+}  // namespace
+
+void AttachDelegate(HostObject object, int32_t index, CodeAddress stub, HostObject delegate) {
+  if (!KV_CHECK(object, "object") or
+      !KV_CHECK(HasEvent(object, index), "the object has no such event")) {
+    return;
+  }
+  EventEntry& entry = OwnEventTable(object)[index];
+  LockObject(delegate);
+  HostObject old = reinterpret_cast<HostObject>(
+      std::exchange(entry.mAddedHandler, reinterpret_cast<DelegateObject*>(delegate)));
+  entry.mHandler = delegate ? stub : ClassHandler(ClassOf(object), index);
+  UnlockObject(old);
+}
+
+void DetachDelegate(HostObject object, int32_t index, HostObject delegate,
+                    bool (*equal)(HostObject, HostObject)) {
+  if (!KV_CHECK(object, "object") or
+      !KV_CHECK(HasEvent(object, index), "the object has no such event")) {
+    return;
+  }
+  const HostClass* type = ClassOf(object);
+  if (object->mEvents == SharedEvents(type)) return;
+  EventEntry& entry = object->mEvents[index];
+  auto* attached = reinterpret_cast<HostObject>(entry.mAddedHandler);
+  if (!attached or !equal(attached, delegate)) return;
+  entry.mAddedHandler = nullptr;
+  entry.mHandler = ClassHandler(type, index);
+  UnlockObject(attached);
+}
+
+HostClass* WeakReferenceClass() {
+  static HostClass* type = [] {
+    HostClass* made =
+        DefineClass("WeakRef", nullptr, sizeof(WeakReferenceObject) - sizeof(ObjectHeader));
+    made->mNative.mDestroy = [](HostObject reference) {
+      auto* weak = reinterpret_cast<WeakReferenceObject*>(reference);
+      if (weak->mTarget) WeakReferences().erase(std::exchange(weak->mTarget, nullptr));
+    };
+    return made;
+  }();
+  return type;
+}
+
+HostObject WeakReferenceTo(HostObject object) {
+  if (object) {
+    auto found = WeakReferences().find(object);
+    if (found != WeakReferences().end()) {
+      auto* existing = reinterpret_cast<HostObject>(found->second);
+      LockObject(existing);
+      return existing;
+    }
+  }
+  HostObject reference = NewObject(WeakReferenceClass());
+  reinterpret_cast<WeakReferenceObject*>(reference)->mTarget = object;
+  if (object) WeakReferences()[object] = reinterpret_cast<WeakReferenceObject*>(reference);
+  return reference;
 }
 
 }  // namespace korvel

@@ -54,6 +54,8 @@ class ObjectRef {
 
   HostObject get() const { return mObject; }
   explicit operator bool() const { return mObject != nullptr; }
+  // Hands the reference to the caller.
+  HostObject Release() { return std::exchange(mObject, nullptr); }
 
  private:
   explicit ObjectRef(HostObject object) : mObject(object) {}

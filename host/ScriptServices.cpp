@@ -2,6 +2,7 @@
 // library entries and the run-time routines by name.
 #include <cxxabi.h>
 
+#include <new>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -48,7 +49,12 @@ HostObject TakeCurrentException(void* caught) {
   void* thrown = __cxxabiv1::__cxa_begin_catch(caught);
   const std::type_info* type = __cxxabiv1::__cxa_current_exception_type();
   HostObject exception = nullptr;
-  if (KV_CHECK(type && *type == typeid(ScriptException), "a foreign exception reached a script")) {
+  if (type && (*type == typeid(std::bad_alloc) || *type == typeid(std::bad_array_new_length))) {
+    // A string or a table of the host that could not grow reaches the script as this.
+    EnsureBuiltinClasses();
+    exception = NewObject(FindClass("OutOfMemoryException"));
+  } else if (KV_CHECK(type && *type == typeid(ScriptException),
+                      "a foreign exception reached a script")) {
     exception = static_cast<ScriptException*>(thrown)->Exception();
     LockObject(exception);
   }

@@ -2,7 +2,9 @@
 // forms bytes; InStr, Replace and ReplaceAll ignore letter case and their B forms do not.
 #include <algorithm>
 
+#include "host/ScriptHost.h"
 #include "host/library/LibraryEntries.h"
+#include "host/runtime/HostArrays.h"
 #include "support/Failure.h"
 #include "text/StringOps.h"
 
@@ -111,14 +113,23 @@ int32_t StringStrCompare(HostString a, HostString b, int32_t mode) {
   return (order > 0) - (order < 0);
 }
 
-HostString StringJoin(ArrayObject*, HostString) {
-  NotBuiltYet("Join of an array");
-  return nullptr;
+// A nil array joins to the empty string.
+HostString StringJoin(ArrayObject* fields, HostString delimiter) {
+  if (!fields) return nullptr;
+  const JoinElementGetter element = [](void* array, int32_t index) {
+    return ElementOf<HostString>(static_cast<ArrayObject*>(array), index);
+  };
+  return Ops().Join(element, fields, UpperBoundOf(fields), delimiter);
 }
 
-ArrayObject* StringSplit(HostString, HostString) {
-  NotBuiltYet("Split into an array");
-  return nullptr;
+ArrayObject* StringSplit(HostString text, HostString delimiter) {
+  ObjectRef pieces = ObjectRef::Adopt(NewHostArray(ArrayElementCode::kString, {-1}));
+  auto* array = reinterpret_cast<ArrayObject*>(pieces.get());
+  const SplitPieceCallback append = [](void* into, StringRecord* piece) {
+    AppendElement(static_cast<ArrayObject*>(into), piece);
+  };
+  Ops().Split(text, delimiter, append, array);
+  return reinterpret_cast<ArrayObject*>(pieces.Release());
 }
 
 }  // namespace korvel::library

@@ -18,7 +18,7 @@ namespace {
 
 [[noreturn]] void Raise(const char* className, HostString message = nullptr) {
   EnsureBuiltinClasses();
-  ObjectRef exception = ObjectRef::Adopt(NewObject(FindClass(className)));
+  ObjectRef exception = ObjectRef::Adopt(NewObject(ExceptionClassNamed(className)));
   KV_ASSERT(exception);
   reinterpret_cast<ExceptionObject*>(exception.get())->mMessage = message;
   throw ScriptException(std::move(exception));

@@ -14,6 +14,9 @@ namespace runtime {
 #define RUNTIME_ROUTINE(name, result, parameters) result name parameters;
 #include "host/runtime/RuntimeRoutines.def"
 
+// The plug-ins' form of the class test, by the host's class rather than by a record.
+bool RuntimeObjectIsa(HostObject object, HostClass* type);
+
 }  // namespace runtime
 
 // Throws a new exception of one of the host's exception classes, as the routines do.

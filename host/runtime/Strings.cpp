@@ -60,7 +60,13 @@ HostString StringFromCString(const char* text) {
   return NewString(text, kEncodingUTF8);
 }
 
-HostString StringFromWString(HostString text) { return ConvertToUTF8(KORVstring(text)).Detach(); }
+// Whatever the record says of its encoding, its bytes are UTF-16 units, up to the first zero one.
+HostString StringFromWString(HostString text) {
+  const std::string_view bytes = KORVstring(text).View();
+  size_t length = 0;
+  while (length + 1 < bytes.size() && (bytes[length] || bytes[length + 1])) length += 2;
+  return ConvertToUTF8(KORVstring(bytes.substr(0, length), kEncodingUTF16)).Detach();
+}
 
 HostString StringFromCFString(CFStringRef text) {
   if (!text) return nullptr;

@@ -38,6 +38,7 @@ enum MemberFlags : int32_t {
   kMethodIsSetter = 4,
   kMethodTakesParamArray = 8,
   kPropertyIsWritable = 4,
+  kPropertyIsStored = 8,  // it has storage in the object, which the host may release itself
 };
 
 struct MethodEntry {
@@ -182,10 +183,15 @@ struct ExceptionObject {
   int32_t mErrorNumber;
 };
 
+// The host's entry that compiled code calls, with the class's name, for the record of
+// RuntimeException or of one of the subclasses below.
+inline constexpr const char* kHostClassRecordEntry = "RuntimeHostClassRecord";
+
 // The subclasses of RuntimeException that the host defines and every script may name.
 inline constexpr const char* kScriptExceptionClasses[] = {
     "NilObjectException",    "OutOfBoundsException",   "IllegalCastException",
     "TypeMismatchException", "StackOverflowException", "FunctionNotFoundException",
+    "OutOfMemoryException",
 };
 
 }  // namespace korvel

@@ -3,15 +3,22 @@
 #include <cstdint>
 #include <string>
 
+#include "abi/RuntimeRecords.h"
+#include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/MethodSymbol.h"
 #include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/tac/IntrinsicOperands.h"
+#include "compiler/miner/DeclarationParser.h"
 #include "plugin/FrameworkEntries.h"
 #include "plugin/HostCalls.h"
+#include "support/Failure.h"
 
 namespace korvel {
 
 namespace {
+
+// The engine's address is as wide as a pointer.
+const IRDataType kEngineType{sizeof(void*) == 8 ? kSInt64Type : kSInt32Type};
 
 template <typename Function>
 CodeAddress EntryAddress(Function* function) {
@@ -23,8 +30,7 @@ void HideEngineParameter(MethodSymbol& method, const ScriptEngine* engine) {
   ParameterSymbol* parameter = method.GetParameter(0);
   parameter->SetParameterKind(ParameterSymbol::kHidden);
   parameter->SetDefaultValue(std::make_unique<ParameterDefaultValue>(
-      ConstantValue(static_cast<int64_t>(reinterpret_cast<intptr_t>(engine))),
-      IRDataType(kSInt64Type)));
+      AddressConstant(reinterpret_cast<intptr_t>(engine)), kEngineType));
 }
 
 }  // namespace
@@ -47,6 +53,7 @@ std::unique_ptr<HostEntryMap> MakeHostEntryMap() {
   entries->SetEntry("RuntimeDebugEntry", EntryAddress(&NothingEntry));
   entries->SetEntry("RemoteDebuggerStartup", EntryAddress(&NothingEntry));
   entries->SetEntry("RuntimeCheckStack", EntryAddress(&CheckStackEntry));
+  entries->SetEntry(kHostClassRecordEntry, host::KVScriptCallResolver(kHostClassRecordEntry));
   for (const KORVstring& name : IntrinsicNames()) {
     if (name.IsEmpty() or entries->HasEntry(name)) continue;
     entries->SetEntry(name, host::KVScriptCallResolver(name.CString()));
@@ -79,13 +86,31 @@ std::unique_ptr<UnitSymbol> MakeScriptFramework(const ScriptEngine* engine) {
   auto unit = std::make_unique<UnitSymbol>(KORVstring("KvScriptFramework"));
   const IRDataType none;
   const IRDataType text(kStringType);
-  const IRDataType engineType(kSInt64Type);
-  auto input = MakeFrameworkMethod("Input", "Input", text, engineType, text, none);
+  auto input = MakeFrameworkMethod("Input", "Input", text, kEngineType, text, none);
   HideEngineParameter(*input, engine);
   unit->AddMethod(std::move(input));
-  auto print = MakeFrameworkMethod("Print", "Print", none, engineType, text, none);
+  auto print = MakeFrameworkMethod("Print", "Print", none, kEngineType, text, none);
   HideEngineParameter(*print, engine);
   unit->AddMethod(std::move(print));
+  return unit;
+}
+
+std::unique_ptr<UnitSymbol> MakeExceptionClasses() {
+  // The host's objects hold the message and the number right after the header, in this order.
+  std::string text =
+      "Class RuntimeException\n"
+      "  Dim Message As String\n"
+      "  Dim ErrorNumber As Integer\n"
+      "End Class\n";
+  for (const char* name : kScriptExceptionClasses) {
+    text += std::string("Class ") + name + "\n  Inherits RuntimeException\nEnd Class\n";
+  }
+  std::unique_ptr<UnitSymbol> unit =
+      ParseDeclarationString(KORVstring("KvScriptExceptions"), text.c_str(), nullptr);
+  KV_ASSERT(unit);
+  for (KindIterator<Symbol::kClass, ClassSymbol> it(unit->GetMemberTable()); it.Next();) {
+    it.Value()->mBoundToHost = true;
+  }
   return unit;
 }
 

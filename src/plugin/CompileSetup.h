@@ -1,6 +1,6 @@
 // What prepares the compilation of a script, whichever back end translates it: the target that
-// scripts see, the framework unit that declares Print and Input, and the map of the host entries
-// that compiled code calls by name.
+// scripts see, the framework unit that declares Print and Input, the host's exception classes, and
+// the map of the host entries that compiled code calls by name.
 #pragma once
 
 #include <memory>
@@ -25,6 +25,11 @@ std::unique_ptr<HostEntryMap> MakeHostEntryMap();
 
 // The unit "KvScriptFramework" with Print and Input, whose hidden first parameter is the engine.
 std::unique_ptr<UnitSymbol> MakeScriptFramework(const ScriptEngine* engine);
+
+// The unit "KvScriptExceptions": RuntimeException, with its Message and ErrorNumber laid out as the
+// host's objects hold them, and the subclasses that the host raises. Each is bound to the host's
+// class of its name, so that a script catches by class what the host raises.
+std::unique_ptr<UnitSymbol> MakeExceptionClasses();
 
 // An external method of that link name, name and result type, with a parameter "Parameter1",
 // "Parameter2" ... for each given type that is a type; kNoType for none.

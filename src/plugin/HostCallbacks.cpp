@@ -18,8 +18,8 @@ const IRDataType kAddressType{sizeof(void*) == 8 ? kSInt64Type : kSInt32Type};
 std::unique_ptr<ParameterSymbol> HiddenParameter(const char* name, intptr_t value) {
   auto parameter = std::make_unique<ParameterSymbol>(KORVstring(name));
   parameter->SetType(kAddressType);
-  parameter->SetDefaultValue(std::make_unique<ParameterDefaultValue>(
-      ConstantValue(static_cast<int64_t>(value)), kAddressType));
+  parameter->SetDefaultValue(
+      std::make_unique<ParameterDefaultValue>(AddressConstant(value), kAddressType));
   parameter->SetParameterKind(ParameterSymbol::kHidden);
   return parameter;
 }

@@ -7,6 +7,7 @@
 
 #include "abi/PluginRecords.h"
 #include "compiler/core/symbols/MethodSymbol.h"
+#include "compiler/core/tac/TacAddr.h"
 #include "compiler/core/types/IRDataType.h"
 #include "plugin/ScriptEngine.h"
 #include "text/StringMap.h"
@@ -57,6 +58,12 @@ void DeclareHostProperty(MemberSymbol& unit, const KORVstring& name, const IRDat
 // Declares all the engine's host members in the framework unit.
 void EncodeHostCallbacks(const ScriptEngine& engine, MemberSymbol& framework,
                          HostEntryMap* entries);
+
+// An address or offset as the constant of a pointer-wide integer.
+inline ConstantValue AddressConstant(intptr_t value) {
+  if constexpr (sizeof(value) == 8) return ConstantValue(static_cast<int64_t>(value));
+  return ConstantValue(static_cast<int32_t>(value));
+}
 
 // The link name of an accessor: "_" and the address in upper-case hexadecimal digits, two for
 // each byte of a pointer.

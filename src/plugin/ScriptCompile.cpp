@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "compiler/backends/llvm/LLVMCodeStorage.h"
 #include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/tac/IntrinsicOperands.h"
 #include "compiler/driver/Compiler.h"
@@ -63,10 +62,9 @@ std::unique_ptr<CompiledProgram> CompileScript(ScriptEngine& engine, int32_t lev
   CompilingScope compiling;
 
   CompileOptions options;
-  options.mUseLLVM = true;
   options.mBuildTarget = HostBuildTarget();
   options.mIntrinsicNames = IntrinsicNames();
-  options.mDataLayout = JitDataLayout();
+  ChooseTranslation(options, level);
 
   Miner miner;
   const std::unique_ptr<UnitSymbol> constants =
@@ -78,6 +76,7 @@ std::unique_ptr<CompiledProgram> CompileScript(ScriptEngine& engine, int32_t lev
     EncodeHostCallbacks(engine, *framework, entries.get());
     miner.Add(*framework, KORVstring());
   }
+  miner.Add(*MakeExceptionClasses(), KORVstring());
   const KORVstring unitName = ScriptUnitName(engine);
   // The bytes are UTF-8; the compiler reads them as they stand.
   const KORVstring source(engine.SourceText(), kEncodingASCII);
@@ -93,9 +92,8 @@ std::unique_ptr<CompiledProgram> CompileScript(ScriptEngine& engine, int32_t lev
   options.mSandbox = true;
   SmartRef<CodeStorage> code = Compile(options, source, unitName, symbols.get());
   if (!code.IsValid()) return nullptr;
-  KV_ASSERT(code->IsLLVM());
-  return CompiledProgram::Create(code.As<LLVMCodeStorage>(), level, EngineJitBindings(*entries),
-                                 &engine, symbols.get());
+  return CompiledProgram::Translate(code, level, EngineJitBindings(*entries), &engine,
+                                    symbols.get());
 }
 
 void RunScript(ScriptEngine& engine, CompiledProgram& program) {

@@ -164,5 +164,44 @@ TEST_F(EmbeddingTest, TheApplicationIsYieldedToWhileTheScriptIsOptimised) {
   EXPECT_EQ(mPrinted, Lines{"-6"});
 }
 
+// The application reads what a script put into an exception that it did not catch, and the
+// runtime's exception classes outlive every run: a script's own class of one of their names
+// neither ends them nor takes their place.
+TEST_F(EmbeddingTest, ExceptionsReachTheApplicationAndTheirClassesOutliveEachRun) {
+  const char* refusing =
+      "Class Refusal\n"
+      "  Inherits RuntimeException\n"
+      "End Class\n"
+      "Dim missing As Refusal\n"
+      "Try\n"
+      "  missing.ErrorNumber = 1\n"
+      "Catch e As NilObjectException\n"
+      "  Print \"nil\"\n"
+      "End Try\n"
+      "Dim r As New Refusal\n"
+      "r.Message = \"no entry\"\n"
+      "Raise r\n";
+  const char* impostor =
+      "Class RuntimeException\n"
+      "End Class\n"
+      "Class NilObjectException\n"
+      "  Inherits RuntimeException\n"
+      "End Class\n"
+      "Raise New NilObjectException\n";
+  std::vector<std::string> classes;
+  mScript.OnRuntimeError([&](HostObject exception) {
+    classes.push_back(ClassNameOf(exception));
+    mErrors.push_back(ExceptionMessage(exception));
+  });
+  for (const char* source : {refusing, impostor, refusing}) {
+    mPrinted.clear();
+    mScript.SetSource(source);
+    mScript.Run();
+    EXPECT_EQ(mPrinted, source == impostor ? Lines() : Lines{"nil"});
+  }
+  EXPECT_EQ(classes, (Lines{"Refusal", "NilObjectException", "Refusal"}));
+  EXPECT_EQ(mErrors, (Lines{"no entry", "", "no entry"}));
+}
+
 }  // namespace
 }  // namespace korvel

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "abi/RuntimeRecords.h"
+#include "host/HostObjects.h"
 #include "host/ScriptHost.h"
 #include "platform/CFString.h"
 
@@ -360,18 +361,20 @@ TEST(RuntimeRoutinesTest, ClassTestsAndCheckedCasts) {
   const ObjectRef exception = NewInstance("IllegalCastException");
   const ObjectRef dictionary = NewInstance("Dictionary");
 
-  auto isa = Entry<bool (*)(HostObject, HostClass*)>("RuntimeObjectIsa");
-  EXPECT_TRUE(isa(exception.get(), runtimeException));
-  EXPECT_FALSE(isa(dictionary.get(), runtimeException));
-  EXPECT_FALSE(isa(nullptr, runtimeException));
+  // Compiled code names a class by its record.
+  ClassInfo* record = ClassRecordOf(runtimeException);
+  auto isa = Entry<bool (*)(HostObject, ClassInfo*)>("RuntimeObjectIsa");
+  EXPECT_TRUE(isa(exception.get(), record));
+  EXPECT_FALSE(isa(dictionary.get(), record));
+  EXPECT_FALSE(isa(nullptr, record));
 
-  auto cast = Entry<HostObject (*)(HostObject, HostClass*)>("RuntimeCheckCast");
-  const ObjectRef same = ObjectRef::Adopt(cast(exception.get(), runtimeException));
+  auto cast = Entry<HostObject (*)(HostObject, ClassInfo*)>("RuntimeCheckCast");
+  const ObjectRef same = ObjectRef::Adopt(cast(exception.get(), record));
   EXPECT_EQ(same.get(), exception.get());
   EXPECT_EQ(Count(exception.get()), 2u);
-  EXPECT_EQ(cast(nullptr, runtimeException), nullptr);
+  EXPECT_EQ(cast(nullptr, record), nullptr);
   try {
-    cast(dictionary.get(), runtimeException);
+    cast(dictionary.get(), record);
     ADD_FAILURE() << "a Dictionary passed as a RuntimeException";
   } catch (const ScriptException& failure) {
     EXPECT_EQ(ClassNameOf(failure.Exception()), "IllegalCastException");

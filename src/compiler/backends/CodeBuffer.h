@@ -100,6 +100,14 @@ class RelocatableCodeBuffer : public NamedCodeBuffer {
   // Where the exception marker words lie, in code order, so that no one searches the bytes for
   // them: a constant can look like a marker.
   SimpleVector<uint32_t> mMarkerOffsets;
+
+  // A register that the prologue saves, and how far below the frame pointer it lies: what an
+  // unwinder needs to give the caller its value back.
+  struct SavedRegister {
+    int32_t mRegister;
+    int32_t mBelowFrame;
+  };
+  SimpleVector<SavedRegister> mSavedRegisters;
 };
 
 }  // namespace korvel

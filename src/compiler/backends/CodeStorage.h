@@ -2,6 +2,7 @@
 // driver adds to it. The script engine takes LLVM code; the IA-32 loader takes machine code.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "compiler/backends/CodeBuffer.h"
@@ -37,6 +38,10 @@ class CodeStorage {
  private:
   BuildTarget mTarget;
 };
+
+// The built-in classes that register themselves when a module uses them, in the order in which
+// the module's initializer makes them do it, before the initializers that the compilation recorded.
+const std::array<KORVstring, 30>& BuiltInClassNames();
 
 class MachineCodeStorage final : public CodeStorage {
  public:

@@ -75,11 +75,11 @@ SmartRef<CodeStorage> GenerateProgram(const CompileOptions& options, SrcContext&
   CopyNames(context.mInitializerNames, storage->mInitializerNames);
   CopyNames(context.mFinalizerNames, storage->mFinalizerNames);
   if (storage->IsMachineCode()) {
+    DebugData& debug = static_cast<MachineCodeStorage&>(*storage).mDebugData;
     if (options.mDebugSymbols) {
-      CopyLocalSymbolsToDebugData(context.mUnitName, *context.ScopeRegistryHandle(),
-                                  static_cast<MachineCodeStorage&>(*storage).mDebugData);
+      CopyLocalSymbolsToDebugData(context.mUnitName, *context.ScopeRegistryHandle(), debug);
+      if (!options.mNoMainProgram) CopyGlobalSymbolsToDebugData(symbols, debug);
     }
-    if (!options.mNoMainProgram) NotBuiltYet("the debugger records of global symbols");
   }
   return storage;
 }

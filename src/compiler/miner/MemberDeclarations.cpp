@@ -252,6 +252,16 @@ std::unique_ptr<DelegateSymbol> DeclarationReader::ParseDelegateDeclaration() {
   }
   signature.SetReturnType(ParseOptionalAsClause());
   auto delegate = std::make_unique<DelegateSymbol>(name, signature);
+  // Invoke takes plain parameters; the roles and kinds as written stay for the grammar's action,
+  // which refuses any but the plain ones.
+  MethodSymbol* invoke = delegate->GetInvokeMethod();
+  for (uint32_t index = 0; index < signature.CountParameters(); ++index) {
+    const ParameterSymbol* written = signature.GetParameter(index);
+    ParameterSymbol* copied = invoke->GetParameter(index + 1);
+    if (!copied) break;
+    copied->SetRole(written->GetRole());
+    copied->SetParameterKind(written->GetParameterKind());
+  }
   delegate->SetLine(line);
   return delegate;
 }

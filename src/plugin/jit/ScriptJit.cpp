@@ -21,6 +21,7 @@
 #include "compiler/backends/llvm/LLVMBackend.h"
 #include "compiler/backends/llvm/LLVMCodeStorage.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/driver/CompileOptions.h"
 #include "plugin/jit/ModuleSetup.h"
 #include "plugin/jit/Optimizer.h"
 #include "support/Failure.h"
@@ -237,6 +238,11 @@ std::string JitDataLayout() {
   return layout;
 }
 
+void ChooseTranslation(CompileOptions& options, int32_t) {
+  options.mUseLLVM = true;
+  options.mDataLayout = JitDataLayout();
+}
+
 CompiledProgram::CompiledProgram(std::unique_ptr<JitEngine> engine) : mEngine(std::move(engine)) {}
 
 CompiledProgram::~CompiledProgram() = default;
@@ -352,6 +358,15 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
     program->mMain = translate.mMain;
   }
   return program;
+}
+
+std::unique_ptr<CompiledProgram> CompiledProgram::Translate(const SmartRef<CodeStorage>& code,
+                                                            int32_t level,
+                                                            const JitBindings& bindings,
+                                                            ErrorListener* listener,
+                                                            const GlobalSymbolTable* classes) {
+  if (!KV_CHECK(code.IsValid() and code->IsLLVM())) return nullptr;
+  return Create(code.As<LLVMCodeStorage>(), level, bindings, listener, classes);
 }
 
 CompiledProgram::MainFunction CompiledProgram::Main() {

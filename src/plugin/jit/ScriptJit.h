@@ -15,6 +15,8 @@
 
 namespace korvel {
 
+class CodeStorage;
+class CompileOptions;
 class GlobalSymbolTable;
 
 class ErrorListener;
@@ -41,6 +43,10 @@ struct JitBindings {
 // it, so that optimisation sees the machine the code runs on.
 std::string JitDataLayout();
 
+// Sets what the translator needs of a compilation at the level: its back end, and what that back
+// end is told of the machine.
+void ChooseTranslation(CompileOptions& options, int32_t level);
+
 // A script's translated code, with the string records that it points into.
 class CompiledProgram {
  public:
@@ -57,6 +63,12 @@ class CompiledProgram {
                                                  int32_t level, const JitBindings& bindings,
                                                  ErrorListener* listener,
                                                  const GlobalSymbolTable* classes = nullptr);
+  // The same for the code of a compilation set up by ChooseTranslation, whichever back end made
+  // it.
+  static std::unique_ptr<CompiledProgram> Translate(const SmartRef<CodeStorage>& code,
+                                                    int32_t level, const JitBindings& bindings,
+                                                    ErrorListener* listener,
+                                                    const GlobalSymbolTable* classes);
   CompiledProgram(const CompiledProgram&) = delete;
   CompiledProgram& operator=(const CompiledProgram&) = delete;
   ~CompiledProgram();

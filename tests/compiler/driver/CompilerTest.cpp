@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "compiler/backends/CodeStorage.h"
+#include "compiler/backends/MachineCodeGenerator.h"
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
@@ -16,7 +17,14 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
-class Listener final : public ErrorListener {};
+class Listener final : public ErrorListener {
+ public:
+  bool CompilerError(const DiagnosticRecord& record) override {
+    errors.push_back(record.GetCode());
+    return false;
+  }
+  std::vector<int32_t> errors;
+};
 
 class CompilerTest : public ::testing::Test {
  protected:
@@ -113,6 +121,25 @@ TEST_F(CompilerTest, A32BitTargetGetsMachineCodeWithTheListenerAttached) {
   ASSERT_EQ(machine.mFunctions.size(), 1u);
   EXPECT_EQ(machine.mFunctions[0]->mName.View(), "% main");
   EXPECT_EQ(machine.mFunctions[0]->Data()[0], 0x55) << "PUSH EBP";
+}
+
+// One call more than the generator holds imports for ends the compilation, and the listener that
+// the driver gave the back end hears of it.
+TEST_F(CompilerTest, TooManyImportsReachTheListenerAsCode200) {
+  options.mUseLLVM = false;
+  options.mBuildTarget = BuildTarget(kI386, 2);
+  options.SetErrorListener(&listener);
+  std::unique_ptr<SrcContext> context = CreateCompileContext(options, KORVstring("Unit"));
+  TacBlock* code = context->mCode->Code();
+  code->AddLine(TacOpcode::Enter, context->GetStringLiteral(KORVstring("% main")), nilTacAddr,
+                nilTacAddr, 0);
+  TacAddr* callee = context->GetStringLiteral(KORVstring("F"));
+  for (uint32_t call = 0; call <= MachineCodeGenerator::kMaxPendingImports; ++call) {
+    code->AddLine(TacOpcode::Call, callee, nilTacAddr, nilTacAddr, 1);
+  }
+  code->AddLine(TacOpcode::Leave, nilTacAddr, nilTacAddr, nilTacAddr, 2);
+  EXPECT_FALSE(GenerateProgram(options, *context, symbols).IsValid());
+  EXPECT_EQ(listener.errors, std::vector<int32_t>{200});
 }
 
 }  // namespace

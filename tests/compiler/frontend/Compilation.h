@@ -14,6 +14,8 @@
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/tac/TacLine.h"
+#include "compiler/core/types/BuildTarget.h"
+#include "compiler/core/types/IRDataType.h"
 #include "compiler/frontend/Parser.h"
 #include "compiler/lexer/Lexer.h"
 #include "compiler/miner/DeclarationParser.h"
@@ -58,6 +60,7 @@ class FailureLog final : public FailureHandler {
 };
 
 struct Options {
+  BuildTarget target = HostBuildTarget();
   bool sandbox = false;
   bool noMainProgram = false;
   PragmaState pragmas;
@@ -81,13 +84,18 @@ inline Compilation Compile(const std::string& text, const Options& options = {})
   FailureLog failures;
   DiagnosticLog log;
   const std::string source = text + "\n";
+  // Declarations are laid out for the target; the next compilation finds the host's again.
+  SetTargetPointerSize(options.target);
+  struct HostPointers {
+    ~HostPointers() { SetTargetPointerSize(HostBuildTarget()); }
+  } restore;
   std::unique_ptr<UnitSymbol> unit =
       ParseDeclarationString(KORVstring("Script"), source.c_str(), &log);
   if (unit) {
     Miner miner;
     miner.Add(*unit, KORVstring("Script"));
     std::unique_ptr<GlobalSymbolTable> global = miner.Resolve();
-    SrcContext context(HostBuildTarget());
+    SrcContext context(options.target);
     context.mErrorListener = &log;
     context.mUnitName = KORVstring("Script");
     context.mSandbox = options.sandbox;

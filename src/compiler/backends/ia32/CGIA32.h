@@ -124,6 +124,10 @@ class CGIA32 final : public MachineCodeGenerator, private IA32OpWriter {
             base, disp};
   }
   static int32_t FrameDisp(const TacAddr* operand);
+  // A constant's value whichever way it is stored: a declaration's default, say, keeps 64 bits
+  // for a 32-bit type.
+  static int64_t IntegerConstant(const TacAddr* constant);
+  static double RealConstant(const TacAddr* constant);
 
   // Handlers shared by several opcodes.
   void IntegerBinary(const TacLine& line,

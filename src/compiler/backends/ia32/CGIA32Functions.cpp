@@ -133,8 +133,12 @@ void CGIA32::tac_Leave(const TacLine& line) {
     }
     ia32_sub_rm32_imm32(3, kESP, area);
   }
+  int32_t below = area;
   for (int32_t index = 0; index < 3; ++index) {
-    if (saved[index]) ia32_push_r32(savedRegs[index]);
+    if (!saved[index]) continue;
+    ia32_push_r32(savedRegs[index]);
+    below += 4;
+    mFunc->mSavedRegisters.push_back({savedRegs[index], below});
   }
   ia32_mov_rm32_r32(2, kESP, kEBP, -frame);
 
@@ -292,8 +296,9 @@ void CGIA32::PushTacAddr(const TacAddr* value) {
       ia32_push_imm32(0);
     } else if (constant.IsNil()) {
       ia32_push_imm32(0);
-    } else if (constant.StoredKind() == ConstantValue::kStoredSInt32) {
-      ia32_push_imm32(constant.SInt32());
+    } else if (constant.StoredKind() == ConstantValue::kStoredSInt32 ||
+               constant.StoredKind() == ConstantValue::kStoredSInt64) {
+      ia32_push_imm32(int32_t(IntegerConstant(value)));
     } else {
       const std::string message =
           "unknown constant type " + std::string(value->GetType().ToString().View());

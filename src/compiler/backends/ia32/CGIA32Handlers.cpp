@@ -210,7 +210,7 @@ void CGIA32::PeekOrPoke(const TacLine& line, bool poke) {
   if (line.opB != nilTacAddr) {
     if (line.opB->IsConstant()) {
       KV_CHECK(kSInt32Type == line.opB->GetType().GetMainType());
-      c = line.opB->GetValue().SInt32();
+      c = int32_t(IntegerConstant(line.opB));
     } else {
       index = LoadTacAddr(line.opB, free);
       free = SchemeExclude(index, free);
@@ -686,7 +686,7 @@ void CGIA32::Shift(const TacLine& line, bool left) {
   if (line.opB->IsConstant()) {
     KV_CHECK(line.opB->GetType().GetMainType() == kSInt32Type);
     Touch(a);
-    const int32_t count = line.opB->GetValue().SInt32() & 31;
+    const int32_t count = int32_t(IntegerConstant(line.opB)) & 31;
     left ? ia32_shl_rm32_imm8(3, a, count) : ia32_sar_rm32_imm8(3, a, count);
   } else {
     KV_CHECK(kECX == LoadTacAddr(line.opB, kSelectShiftCount));

@@ -129,6 +129,26 @@ void CGIA32::LoadGlobal(const TacAddr* var, uint32_t adjust) {
   }
 }
 
+int64_t CGIA32::IntegerConstant(const TacAddr* constant) {
+  const ConstantValue value = constant->GetValue();
+  switch (value.StoredKind()) {
+    case ConstantValue::kStoredSInt32: return value.SInt32();
+    case ConstantValue::kStoredSInt64: return value.SInt64();
+    case ConstantValue::kStoredReal32: return int64_t(value.Real32());
+    case ConstantValue::kStoredReal64: return int64_t(value.Real64());
+    default: return 0;
+  }
+}
+
+double CGIA32::RealConstant(const TacAddr* constant) {
+  const ConstantValue value = constant->GetValue();
+  switch (value.StoredKind()) {
+    case ConstantValue::kStoredReal32: return value.Real32();
+    case ConstantValue::kStoredReal64: return value.Real64();
+    default: return double(IntegerConstant(constant));
+  }
+}
+
 int32_t CGIA32::FrameDisp(const TacAddr* operand) {
   return -(operand->StorageOffset() + operand->GetType().StorageSize());
 }
@@ -217,11 +237,11 @@ int32_t CGIA32::LoadTacAddr(const TacAddr* operand, RegisterScheme scheme) {
         if (!KV_CHECK(SSE2(), "mOptions.mUseSSE2FloatingPointMath")) break;
         // Through the stack: there is no immediate form of an XMM load.
         if (type == kReal64Type) {
-          const uint64_t bits = std::bit_cast<uint64_t>(value.Real64());
+          const uint64_t bits = std::bit_cast<uint64_t>(RealConstant(operand));
           ia32_push_imm32(int32_t(bits >> 32));
           ia32_push_imm32(int32_t(bits));
         } else {
-          ia32_push_imm32(std::bit_cast<int32_t>(value.Real32()));
+          ia32_push_imm32(std::bit_cast<int32_t>(float(RealConstant(operand))));
         }
         const int32_t t = AllocateRegister(kSelectFunctionResult);
         ia32_mov_r32_rm32(3, t, kESP);
@@ -243,7 +263,7 @@ int32_t CGIA32::LoadTacAddr(const TacAddr* operand, RegisterScheme scheme) {
         return r;
       }
       default: {
-        const int32_t bits = value.IsNil() ? 0 : value.SInt32();
+        const int32_t bits = value.IsNil() ? 0 : int32_t(IntegerConstant(operand));
         if (bits == 0) {
           ia32_xor_r32_rm32(3, r, r);
         } else {
@@ -424,7 +444,7 @@ void CGIA32::LoadInt64TacAddr(const TacAddr* source, int32_t* hiReg, int32_t* lo
   if (type.StorageSize() == 8 || IsStructure(source)) {
     AllocateInt64Registers(hiReg, loReg, scheme);
     if (source->IsConstant()) {
-      const int64_t value = source->GetValue().SInt64();
+      const int64_t value = IntegerConstant(source);
       ia32_mov_r32_imm32(*loReg, int32_t(value));
       ia32_mov_r32_imm32(*hiReg, int32_t(value >> 32));
     } else if (source->GetStorageClass() == kStaticDataStorage) {
@@ -488,11 +508,11 @@ void CGIA32::PushFloatTacAddr(const TacAddr* value) {
   };
   if (value->IsConstant()) {
     if (dbl) {
-      const uint64_t bits = std::bit_cast<uint64_t>(value->GetValue().Real64());
+      const uint64_t bits = std::bit_cast<uint64_t>(RealConstant(value));
       ia32_push_imm32(int32_t(bits >> 32));
       ia32_push_imm32(int32_t(bits));
     } else {
-      ia32_push_imm32(std::bit_cast<int32_t>(value->GetValue().Real32()));
+      ia32_push_imm32(std::bit_cast<int32_t>(float(RealConstant(value))));
     }
     load({0, kESP, 0});
     ia32_add_rm32_imm32(3, kESP, dbl ? 8 : 4);

@@ -88,8 +88,9 @@ namespace {
 
 bool IsAddress(const TacAddr* operand) {
   const MainType type = operand->GetType().GetMainType();
+  // An object's fields lie at offsets from it.
   return type == kPtrType or type == kReferenceType or type == kWindowPtrType or
-         type == kExternalCStringType or type == kExternalPStringType;
+         type == kExternalCStringType or type == kExternalPStringType or type == kObjectType;
 }
 
 }  // namespace

@@ -1,47 +1,15 @@
 // The bodies of the module's "% initialize" and "% finalize", made after code generation from the
 // names that the compilation recorded.
-#include <array>
-
 #include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/Module.h>
 
 #include "compiler/backends/llvm/LLVMBackend.h"
 #include "compiler/backends/llvm/LLVMCodeStorage.h"
-#include "compiler/core/symbols/KnownNames.h"
 #include "compiler/core/symbols/LinkNames.h"
 
 namespace korvel {
 
 namespace {
-
-// The built-in classes that register themselves when a module uses them, in the order in which
-// the initializer makes them do it.
-const std::array<KORVstring, 30>& BuiltInClassNames() {
-  static const std::array<KORVstring, 30> names = [] {
-    std::array<KORVstring, 30> list;
-    constexpr KnownName kKnown[] = {KnownName::VariantInt32,     KnownName::VariantUInt32,
-                                    KnownName::VariantInt64,     KnownName::VariantUInt64,
-                                    KnownName::VariantString,    KnownName::VariantSingle,
-                                    KnownName::VariantDouble,    KnownName::VariantBoolean,
-                                    KnownName::VariantColor,     KnownName::VariantCurrency,
-                                    KnownName::VariantStructure, KnownName::VariantPtr,
-                                    KnownName::VariantCString,   KnownName::VariantWString,
-                                    KnownName::VariantPString,   KnownName::VariantCFStringRef,
-                                    KnownName::VariantOSType,    KnownName::VariantWindowPtr,
-                                    KnownName::WeakRef};
-    size_t index = 0;
-    for (KnownName name : kKnown) list[index++] = WellKnownName(name);
-    for (const char* name :
-         {"MessageDialog", "ActionButton", "AlternateActionButton", "CancelButton",
-          "NilObjectException", "OutOfBoundsException", "StackOverflowException",
-          "IllegalCastException", "UnsupportedFormatException", "TypeMismatchException",
-          "FunctionNotFoundException"}) {
-      list[index++] = KORVstring(name);
-    }
-    return list;
-  }();
-  return names;
-}
 
 // A script's function lies under its module name; a name the module lacks is skipped.
 void CallIfPresent(llvm::Module& module, llvm::IRBuilder<>& builder, const KORVstring& linkName) {

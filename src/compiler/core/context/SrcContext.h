@@ -7,10 +7,13 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "compiler/core/context/BlockStack.h"
 #include "compiler/core/context/PragmaState.h"
+#include "compiler/core/diagnostics/SourceRange.h"
 #include "compiler/core/symbols/SymbolTable.h"
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/core/types/BuildTarget.h"
@@ -110,6 +113,10 @@ class SrcContext final : public LiteralTable {
   BlockStack blocks;
   // Delegate types made for method signatures that name none.
   SymbolTable mImplicitDelegateTypes;
+  // The script's classes and interfaces whose bodies were compiled, which alone have record
+  // functions, and the lines that asked for a record: a type in a false #If branch has none.
+  std::unordered_set<const Symbol*> mCompiledTypes;
+  std::vector<std::pair<const Symbol*, SourceRange>> mRecordUses;
   uint32_t mIfDepth = 0;
   SimpleVector<bool> mIfStack;
   PragmaState mPragmas;

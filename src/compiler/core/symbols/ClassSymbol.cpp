@@ -48,6 +48,7 @@ ClassSymbol::ClassSymbol(const ClassSymbol& original, SourceUnitDependencyLink* 
       mPropertyCount(original.mPropertyCount),
       mEventCount(original.mEventCount),
       mInstanceSize(original.mInstanceSize),
+      mBoundToHost(original.mBoundToHost),
       mInterfaces(original.mInterfaces) {
   // A handler is found again by its place among the methods, which the copy keeps.
   std::unordered_map<const MethodSymbol*, MethodSymbol*> copies;

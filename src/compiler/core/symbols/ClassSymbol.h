@@ -116,6 +116,9 @@ class ClassSymbol final : public ObjectTypeSymbol {
   // The entries of the class record's method table, the superclasses' included, once the class
   // record has counted them; -1 before. The methods stay as the declaration pass leaves them.
   mutable int32_t mIntrospectableMethodCount = -1;
+  // Declared for every script and bound to the host's class of the name: no code of the script
+  // makes, fills or destroys its record.
+  bool mBoundToHost = false;
 
  private:
   // The first member of the name and kind along the superclass chain. What a superclass declares

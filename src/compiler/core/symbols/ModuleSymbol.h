@@ -36,6 +36,11 @@ class EnumSymbol final : public TypeSymbol {
   MainType GetUnderlyingType() const { return mUnderlyingType; }
   // Values are Int64 rather than Int32.
   bool IsWide() const;
+  // The enumeration's own member of that name, newest first; the container's constants are no
+  // members of it.
+  ConstantSymbol* LookupMember(const KORVstring& name) const {
+    return static_cast<ConstantSymbol*>(FindOwn(name, kConstant));
+  }
 
  private:
   friend std::unique_ptr<ConstantTerm> MakeNextEnumValue(const EnumSymbol* enumeration);

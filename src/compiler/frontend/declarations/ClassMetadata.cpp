@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "abi/RuntimeRecords.h"
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
@@ -18,9 +19,11 @@
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/frontend/Parser.h"
+#include "compiler/frontend/declarations/AccessorStubs.h"
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/Methods.h"
 #include "compiler/frontend/expressions/Lifetimes.h"
+#include "platform/ASCIICase.h"
 #include "support/Failure.h"
 
 namespace korvel {
@@ -146,7 +149,8 @@ void GenerateMethodTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) 
     PokeString(code, method->Name(), FieldAt(LayoutField::MethodName, entry), table);
     PokeString(code, MethodTypeSignature(method), FieldAt(LayoutField::MethodSignature, entry),
                table);
-    NotBuiltYet("the invoker stubs of method entries");
+    PokeFunction(code, LookupInvokerStub(method), nilTacAddr,
+                 FieldAt(LayoutField::MethodInvoker, entry), table, function);
     if (const int32_t flags = MethodFlags(method)) {
       code->AddLine(TacOpcode::Poke, Int32(flags), FieldAt(LayoutField::MethodFlags, entry), table);
     }
@@ -164,6 +168,20 @@ const MethodSymbol* InheritedEvent(const ClassSymbol* cls, const KORVstring& nam
     if (level != cls and DeclaresEvent(level, name)) return level->LookupEvent(name);
   }
   return nullptr;
+}
+
+// An instance method that takes the event's parameters and gives a result the event can stand for.
+bool HandlerFitsEvent(const MethodSymbol* handler, const MethodSymbol* event) {
+  if (!handler->IsInstanceMethod() or handler->CountParameters() != event->CountParameters() or
+      !CompareMethodReturnTypes(event->GetReturnType(), handler->GetReturnType())) {
+    return false;
+  }
+  for (uint32_t index = 1; index < event->CountParameters(); ++index) {
+    if (!(handler->GetParameter(index)->GetType() == event->GetParameter(index)->GetType())) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void GenerateEventTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
@@ -195,6 +213,12 @@ void GenerateEventTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
     // The header of the handler reported the event it names.
     if (!event) return;
     if (!KV_CHECK(handled->GetMethod(), "evec->Handler()")) continue;
+    // The event calls its handler as it would the event itself.
+    if (!HandlerFitsEvent(handled->GetMethod(), event)) {
+      const int32_t line = handled->GetMethod()->GetLine();
+      Error(ErrorCode::ImplementNonexistentEvent, SourceRange::Line(line));
+      continue;
+    }
     PokeFunction(
         code, handled->GetMethod()->GetLinkName(), nilTacAddr,
         FieldAt(LayoutField::EventHandler, stride * static_cast<int32_t>(event->GetSlot())), table,
@@ -227,13 +251,18 @@ void GeneratePropertyTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code
     if (property->GetScope() == MemberSymbol::kPublic) flags |= kEntryPublic;
     if (property->IsShared()) flags |= kEntryShared;
     if (stored or property->GetSetter()) flags |= kPropertyWritable;
+    // The host releases what a stored property holds when its object outlives the run's code.
+    if (stored) flags |= kPropertyIsStored;
     if (flags) {
       code->AddLine(TacOpcode::Poke, Int32(flags), FieldAt(LayoutField::PropertyFlags, entry),
                     table);
     }
     GenerateEntryAttributes(property->GetAttributes(), table, entry, code);
     if (stored) {
-      NotBuiltYet("the accessor stubs of stored properties");
+      PokeFunction(code, LookupGetterStub(property), nilTacAddr,
+                   FieldAt(LayoutField::PropertyGetter, entry), table, function);
+      PokeFunction(code, LookupSetterStub(property), nilTacAddr,
+                   FieldAt(LayoutField::PropertySetter, entry), table, function);
     } else {
       struct Accessor {
         const MethodSymbol* method;
@@ -256,8 +285,13 @@ void GeneratePropertyTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code
                      FieldAt(accessor.field, entry), table, function);
       }
     }
-    if (stored or property->GetGetter() or property->GetSetter()) {
-      NotBuiltYet("the introspection stubs of properties");
+    if (stored or property->GetGetter()) {
+      PokeFunction(code, LookupInvokerGetterStub(property), nilTacAddr,
+                   FieldAt(LayoutField::PropertyIntrospectionGetter, entry), table, function);
+    }
+    if (stored or property->GetSetter()) {
+      PokeFunction(code, LookupInvokerSetterStub(property), nilTacAddr,
+                   FieldAt(LayoutField::PropertyIntrospectionSetter, entry), table, function);
     }
   }
 }
@@ -305,32 +339,64 @@ TacAddr* NilPointer() {
   return gContext->GetTypedLiteral(ConstantValue::Nil(), IRDataType(kPtrType));
 }
 
-// The method of the class, or of an ancestor, that fills the interface method's slot: one named
-// for it by an Implements clause, else an instance method of its name and parameters whose result
-// may stand for the interface method's.
-MethodSymbol* FindImplementation(const ClassSymbol* cls, const InterfaceSymbol* iface,
-                                 const MethodSymbol* wanted) {
-  for (const ClassSymbol* level : SuperclassChain(cls)) {
-    for (uint32_t index = 0; index < level->GetImplementedMethodCount(); ++index) {
-      const ImplementedMethod* clause = level->GetImplementedMethod(index);
-      if (clause->GetInterface().Declaration() == iface and
-          clause->GetMethodName() == wanted->Name() and clause->GetMethod()) {
-        return clause->GetMethod();
-      }
-    }
-  }
-  MethodList candidates = cls->LookupMethods(wanted->Name(), kAnyCall);
-  if (!candidates.IsValid()) return nullptr;
-  for (MethodSymbol* candidate : *candidates) {
-    if (candidate->IsInstanceMethod() and SignaturesMatchExactly(candidate, wanted) and
-        CompareMethodReturnTypes(wanted->GetReturnType(), candidate->GetReturnType())) {
-      return candidate;
-    }
-  }
-  return nullptr;
+// The class in which a method was declared: the type of its implicit self.
+const ClassSymbol* DeclaringClass(const MethodSymbol* method) {
+  const ParameterSymbol* self = method->CountParameters() > 0 ? method->GetParameter(0) : nullptr;
+  const DeclarationSymbol* owner = self ? self->GetType().Declaration() : nullptr;
+  return owner and owner->IsA(Symbol::kClass) ? static_cast<const ClassSymbol*>(owner) : nullptr;
+}
+
+bool SameName(const KORVstring& a, const KORVstring& b) {
+  return CompareIgnoringASCIICase(a.View(), b.View()) == 0;
 }
 
 }  // namespace
+
+MethodSymbol* FindInterfaceMethodMatch(const IRDataType& interfaceType, const MethodSymbol* method,
+                                       const ClassSymbol* cls) {
+  if (!KV_CHECK(method, "methodRef") or !KV_CHECK(cls, "classRef")) return nullptr;
+  for (const ClassSymbol* level : SuperclassChain(cls)) {
+    MethodSymbol* found = nullptr;
+    bool unchecked = false;
+    // An Implements clause wins over a method of the interface method's name.
+    for (uint32_t index = 0; index < level->GetImplementedMethodCount(); ++index) {
+      const ImplementedMethod* clause = level->GetImplementedMethod(index);
+      if (!(clause->GetInterface() == interfaceType) or
+          !SameName(clause->GetMethodName(), method->Name()) or !clause->GetMethod() or
+          !SignaturesMatchExactly(method, clause->GetMethod())) {
+        continue;
+      }
+      if (found) {
+        Error(ErrorCode::AmbiguousInterfaceImplementation, SourceRange::Line(found->GetLine()));
+        break;
+      }
+      found = clause->GetMethod();
+      unchecked = !SameName(found->Name(), method->Name());
+    }
+    if (!found) {
+      const MethodList candidates = level->LookupMethods(method->Name(), kAnyCall);
+      for (MethodSymbol* candidate :
+           candidates.IsValid() ? *candidates : SimpleVector<MethodSymbol*>()) {
+        // A shared method would take the object for its first argument.
+        if (candidate->IsInstanceMethod() and SignaturesMatchExactly(method, candidate)) {
+          found = candidate;
+          break;
+        }
+      }
+    }
+    if (!found) continue;
+    // The declaration of a method of a class with the interface has had its result checked.
+    const ClassSymbol* owner = DeclaringClass(found);
+    const auto* iface = static_cast<const InterfaceSymbol*>(interfaceType.Declaration());
+    if (!owner or !iface or !owner->ImplementsInterface(iface)) unchecked = true;
+    if (unchecked and !CompareMethodReturnTypes(method->GetReturnType(), found->GetReturnType())) {
+      ErrorWithTypes(ErrorCode::MismatchReturnInterfaceMethod, SourceRange::Line(found->GetLine()),
+                     found->GetReturnType(), method->GetReturnType());
+    }
+    return found;
+  }
+  return nullptr;
+}
 
 int32_t CountIntrospectableMethods(const ClassSymbol* cls) {
   // Each class keeps its sum, so that the classes of a long chain are counted once and not once
@@ -468,7 +534,7 @@ SemCode* CreateInterfaceImplementationInitializer(InterfaceSymbol* iface, bool q
     for (SymbolTableIterator it(iface->GetMemberTable()); NextMethod(it);) {
       auto* method = static_cast<MethodSymbol*>(it.Value());
       if (method->GetDispatchMethod() != MethodSymbol::Vtable) continue;
-      MethodSymbol* implementation = FindImplementation(cls, iface, method);
+      MethodSymbol* implementation = FindInterfaceMethodMatch(iface->InstanceType(), method, cls);
       if (!implementation) {
         if (!quiet) ErrorAtCurrentLine(ErrorCode::DoesNotFullyImplementInterface);
         continue;

@@ -9,7 +9,9 @@ namespace korvel {
 
 class ClassSymbol;
 class InterfaceSymbol;
+class IRDataType;
 class KORVstring;
+class MethodSymbol;
 class SemBase;
 class SemCode;
 
@@ -22,6 +24,11 @@ SemCode* CreateInterfaceInitializer(InterfaceSymbol* interfaceSymbol, SemBase* r
 // The function that fills the current class's entry for the interface, whose address it takes.
 // A quiet one passes over interface methods that the class lacks; otherwise each is reported.
 SemCode* CreateInterfaceImplementationInitializer(InterfaceSymbol* interfaceSymbol, bool quiet);
+// The method of the class, or of an ancestor, that implements the interface method: one that an
+// Implements clause names for it, else an instance method of its name and parameters; a subclass's
+// wins over its ancestors'. A result type that no declaration has checked is checked here.
+MethodSymbol* FindInterfaceMethodMatch(const IRDataType& interfaceType, const MethodSymbol* method,
+                                       const ClassSymbol* classSymbol);
 // The number of entries of the class's method table, those of its ancestors included.
 int32_t CountIntrospectableMethods(const ClassSymbol* classSymbol);
 

@@ -1,7 +1,10 @@
 #include "compiler/frontend/declarations/Classes.h"
 
 #include <memory>
+#include <set>
+#include <utility>
 
+#include "abi/RuntimeRecords.h"
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
@@ -66,20 +69,6 @@ namespace {
 TacAddr* Int32(int64_t value) { return gContext->GetLiteral(value, kSInt32Type); }
 TacAddr* String(const KORVstring& text) { return gContext->GetStringLiteral(text); }
 
-// The declaration that the declaration pass made for the type's header in the enclosing class or
-// module. Another type of the name there is a duplicate.
-DeclarationSymbol* ExpectedTypeDeclaration(SemBase* name, Symbol::KindId kind) {
-  auto* container = static_cast<MemberSymbol*>(gContext->blocks.CurrentClassOrModule());
-  if (!container) return nullptr;
-  Symbol* declaration = container->LookupDeclaration(name->toString(), gContext->mUnitName,
-                                                     name->GetSourceRange().line);
-  if (!declaration or !declaration->IsA(kind)) return nullptr;
-  if (container->LookupType(name->toString()) != declaration) {
-    Error(ErrorCode::DuplicateIdentifier, name->GetSourceRange());
-  }
-  return static_cast<DeclarationSymbol*>(declaration);
-}
-
 // A chain that leads back loses the class's own link to it, so that nothing walks it forever.
 void BreakInheritanceCycle(ClassSymbol* cls, SemBase* name) {
   if (SuperclassChain(cls).LeadsBack()) {
@@ -94,7 +83,9 @@ SemBase* RecordVariable(const MemberSymbol* declaration) {
   return NewSemValue(gContext->GetSymbolRefOperand(IRDataType(kPtrType), name), nullptr);
 }
 
-SemCode* MakeLookupCall(const KORVstring& linkName) {
+SemCode* MakeLookupCall(const MemberSymbol* declaration) {
+  const KORVstring linkName = declaration ? declaration->GetLinkName() : KORVstring();
+  if (declaration) gContext->mRecordUses.emplace_back(declaration, CurrentLineRange());
   SemCode* code = NewSemCode(IRDataType(kPtrType), nullptr);
   code->AddLine(TacOpcode::Call, String(LookupFunctionName(linkName)), nilTacAddr, code->GetAddr());
   return code;
@@ -264,6 +255,18 @@ bool ClassClauseReady(SemBase* type) {
 
 }  // namespace
 
+DeclarationSymbol* ExpectedTypeDeclaration(SemBase* name, Symbol::KindId kind) {
+  auto* container = static_cast<MemberSymbol*>(gContext->blocks.CurrentClassOrModule());
+  if (!container) return nullptr;
+  Symbol* declaration = container->LookupDeclaration(name->toString(), gContext->mUnitName,
+                                                     name->GetSourceRange().line);
+  if (!declaration or !declaration->IsA(kind)) return nullptr;
+  if (container->LookupType(name->toString()) != declaration) {
+    Error(ErrorCode::DuplicateIdentifier, name->GetSourceRange());
+  }
+  return static_cast<DeclarationSymbol*>(declaration);
+}
+
 SemBase* CompileClass(SemBase* name) {
   PushSymTable(std::make_unique<ObjectSymbolTable>(name->toString()));
   const uint32_t scope =
@@ -273,6 +276,7 @@ SemBase* CompileClass(SemBase* name) {
   DeclarationSymbol* declaration = ExpectedTypeDeclaration(name, Symbol::kClass);
   if (!KV_CHECK(declaration, "classDecl")) return scopeValue;
   auto* cls = static_cast<ClassSymbol*>(declaration);
+  gContext->mCompiledTypes.insert(cls);
   gContext->blocks.Enter(cls);
   if (!cls->GetSuperclass().IsNoType()) BreakInheritanceCycle(cls, name);
   return scopeValue;
@@ -371,6 +375,7 @@ SemBase* CompileInterface(SemBase* name, SemBase* code) {
     } else if (iface->HasCircularAggregation()) {
       Error(ErrorCode::CyclicalInterfaceAggregate, name->GetSourceRange());
     } else {
+      gContext->mCompiledTypes.insert(iface);
       SemBase* record = RecordVariable(iface);
       result->Append(CreateLookupFunction(iface, record));
       result->Append(CreateInterfaceInitializer(iface, record));
@@ -392,12 +397,36 @@ SemBase* CompileAggregates(SemBase* types) {
 
 SemCode* LookupClassRecord(ClassSymbol* declaration) {
   KV_CHECK(declaration, "decl");
-  return MakeLookupCall(declaration ? declaration->GetLinkName() : KORVstring());
+  if (declaration and declaration->mBoundToHost) {
+    // The host keeps the record of a class of its own for the life of the process.
+    SemCode* code = NewSemCode(IRDataType(kPtrType), nullptr);
+    code->PushParam(String(declaration->Name()));
+    code->AddLine(TacOpcode::Call, String(KORVstring(kHostClassRecordEntry)), nilTacAddr,
+                  code->GetAddr());
+    return code;
+  }
+  return MakeLookupCall(declaration);
 }
 
 SemCode* LookupInterfaceRecord(InterfaceSymbol* declaration) {
   KV_CHECK(declaration, "decl");
-  return MakeLookupCall(declaration ? declaration->GetLinkName() : KORVstring());
+  return MakeLookupCall(declaration);
+}
+
+bool HasRecordFunction(const Symbol* declaration) {
+  const SourceUnitDependencyLink* unit = declaration->GetSourceUnit();
+  const bool script = unit and unit->mUnitID == gContext->mUnitName;
+  return !script or gContext->mCompiledTypes.contains(declaration);
+}
+
+void ReportTypesWithoutRecords() {
+  std::set<std::pair<int32_t, const Symbol*>> reported;
+  for (const auto& [declaration, range] : gContext->mRecordUses) {
+    if (HasRecordFunction(declaration) or !reported.emplace(range.line, declaration).second) {
+      continue;
+    }
+    Error(ErrorCode::UndefinedIdentifier, range);
+  }
 }
 
 }  // namespace korvel

@@ -3,14 +3,17 @@
 
 #include <cstdint>
 
+#include "compiler/core/symbols/Symbol.h"
 #include "compiler/lexer/Lexer.h"
 
 namespace korvel {
 
 class ClassSymbol;
+class DeclarationSymbol;
 class InterfaceSymbol;
 class SemBase;
 class SemCode;
+class Symbol;
 
 // Answers the value that the end of the class takes back.
 SemBase* CompileClass(SemBase* name);
@@ -26,8 +29,17 @@ SemBase* OpenInterfaceScope(SemBase* name);
 SemBase* CompileInterface(SemBase* name, SemBase* code);
 SemBase* CompileAggregates(SemBase* types);
 
+// The declaration of the kind that the declaration pass made for a type's header in the enclosing
+// class or module; null when there is none. Another type of the name there is error 22.
+DeclarationSymbol* ExpectedTypeDeclaration(SemBase* name, Symbol::KindId kind);
+
 // Code whose result (a Ptr) is the run-time record of the class or interface, made on first use.
 SemCode* LookupClassRecord(ClassSymbol* declaration);
 SemCode* LookupInterfaceRecord(InterfaceSymbol* declaration);
+// Whether the type has a record function: not a class or interface of the script whose body lay
+// in a false #If branch.
+bool HasRecordFunction(const Symbol* declaration);
+// Error UndefinedIdentifier at each line that asked for the record of a type that has none.
+void ReportTypesWithoutRecords();
 
 }  // namespace korvel

@@ -24,7 +24,8 @@ namespace {
 bool IsMethodBodyItem(SemBase* item) { return item->Code() and IsMethodBody(item->Code()); }
 
 // The class records that a sandboxed run made are destroyed at its end: those of every class and
-// interface of the global table and of the modules reachable from it.
+// interface of the global table and of the modules reachable from it. The host's own classes,
+// which every script may name, outlive the run.
 void DestroyClassRecords(SemCode* code) {
   std::deque<const ModuleSymbol*> tables = {gContext->blocks.CurrentGlobalTable()};
   while (!tables.empty()) {
@@ -36,8 +37,11 @@ void DestroyClassRecords(SemCode* code) {
       SemCode* record = nullptr;
       if (member->IsA(Symbol::kModule)) {
         tables.push_back(static_cast<ModuleSymbol*>(member));
+      } else if (!HasRecordFunction(member)) {
+        continue;
       } else if (member->IsA(Symbol::kClass)) {
-        record = LookupClassRecord(static_cast<ClassSymbol*>(member));
+        auto* cls = static_cast<ClassSymbol*>(member);
+        if (!cls->mBoundToHost) record = LookupClassRecord(cls);
       } else if (member->IsA(Symbol::kInterface)) {
         record = LookupInterfaceRecord(static_cast<InterfaceSymbol*>(member));
       }
@@ -116,6 +120,7 @@ void CompileMainProgram(SemBase* items) {
   // A conditional block still open here was never closed; a false one has swallowed the rest of
   // the text.
   if (gContext->mIfDepth != 0) ErrorAtCurrentLine(ErrorCode::UnbalancedCompileIf);
+  ReportTypesWithoutRecords();
   if (!gContext->mNoMainProgram) AppendMainProgram(items);
   ForEachElement(items, [&](SemBase* item) {
     if (IsMethodBodyItem(item)) gContext->mCode->Append(item);

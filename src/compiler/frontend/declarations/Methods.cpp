@@ -14,6 +14,7 @@
 #include "compiler/core/symbols/MethodSymbol.h"
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/declarations/SemLists.h"
 #include "compiler/frontend/expressions/Conversions.h"
@@ -340,7 +341,11 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* scopeValue, SemBase* paramet
   code->Place(gContext->blocks.FindExitAddr(function ? kFunctionBlock : kSubBlock, nullptr));
   SemCode* finalization = NewSemCode(IRDataType(), &name->GetSourceRange());
   FinalizeSymbols(scope, finalization);
-  code->Append(CompileDebugEntry(MakeDefaultExceptionHandler(finalization)));
+  // With nothing to release the method needs no landing: an exception passes through it
+  // untouched, and its calls need not be invokes.
+  if (!finalization->Code()->IsEmpty()) {
+    code->Append(CompileDebugEntry(MakeDefaultExceptionHandler(finalization)));
+  }
 
   const PragmaState& pragmas = gContext->mPragmas;
   // The standard-call convention exists on the 32-bit target only.
@@ -528,9 +533,34 @@ void OpenPrototypeScope(SemBase* name) {
   PushSymTable(std::make_unique<MethodSymbolTable>(name->toString()));
 }
 
-SemBase* ValidateDelegateDeclaration(SemBase*) {
-  NotBuiltYet("ValidateDelegateDeclaration");
-  return nullptr;
+SemBase* ValidateDelegateDeclaration(SemBase* name) {
+  SemCode* result = NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK(name, "ident")) return result;
+  auto* container = static_cast<MemberSymbol*>(gContext->blocks.CurrentClassOrModule());
+  Symbol* declaration = container
+                            ? container->LookupDeclaration(name->toString(), gContext->mUnitName,
+                                                           name->GetSourceRange().line)
+                            : nullptr;
+  if (!KV_CHECK(declaration and declaration->IsA(Symbol::kDelegate), "delegateDecl")) {
+    return result;
+  }
+  const MethodSymbol* invoke = static_cast<DelegateSymbol*>(declaration)->GetInvokeMethod();
+  if (!invoke) return result;
+  const SourceRange& range = name->GetSourceRange();
+  for (uint32_t index = 0; index < invoke->CountParameters(); ++index) {
+    const ParameterSymbol* parameter = invoke->GetParameter(index);
+    if (parameter->GetRole() == ParameterSymbol::kImplicitSelf) continue;
+    if (parameter->GetParameterKind() != ParameterSymbol::kRequired) {
+      Error(ErrorCode::DelegateOptionalParameter, range);
+    }
+    if (parameter->GetRole() != ParameterSymbol::kOrdinary) {
+      Error(ErrorCode::DelegateParameterRole, range);
+    }
+  }
+  if (invoke->GetReturnType().GetMainType() == kStructureType) {
+    Error(ErrorCode::DelegateReturnStructure, range);
+  }
+  return result;
 }
 
 }  // namespace korvel

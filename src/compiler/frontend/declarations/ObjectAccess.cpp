@@ -3,10 +3,18 @@
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/core/symbols/ClassSymbol.h"
+#include "compiler/core/symbols/KnownNames.h"
 #include "compiler/core/symbols/MethodSymbol.h"
 #include "compiler/core/symbols/PropertySymbol.h"
+#include "compiler/frontend/declarations/Access.h"
+#include "compiler/frontend/declarations/Classes.h"
+#include "compiler/frontend/expressions/Calls.h"
 #include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/Lookup.h"
 #include "compiler/frontend/expressions/NumericConversions.h"
+#include "compiler/frontend/expressions/Objects.h"
+#include "compiler/frontend/expressions/Overloads.h"
 #include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
 
@@ -91,6 +99,91 @@ SemCode* CallPropertySetter(SemBase* object, PropertySymbol* property, SemBase* 
   code->PushParam(converted->GetAddr());
   code->AddLine(TacOpcode::Call, setter.target, setter.library);
   return code;
+}
+
+namespace {
+
+// The object that a "__New" method of the class being compiled makes, moved into the code's
+// result; false when no such method takes the record.
+bool AllocateThroughHook(SemCode* record, SemCode* code) {
+  const ClassSymbol* current = gContext->blocks.CurrentClass();
+  if (!current or !IsInstanceContext()) return false;
+  const MethodList hooks = current->LookupMethods(WellKnownName(KnownName::New), kPlainCall);
+  if (IsEmpty(hooks)) return false;
+  SemBase* self = CompileSelf();
+  SemCode* argument = NewSemCode(IRDataType(kPtrType), nullptr);
+  TacAddr* recordAddr = record->GetAddr();
+  argument->Append(record);
+  argument->Store(recordAddr, argument->GetAddr());
+  MethodSymbol* chosen =
+      SelectAppropriateVariant(hooks, self->GetType(), argument, kRequireFunctionResult, nullptr);
+  if (!chosen) return false;
+  SemCode* call = CompileCall(chosen, self, argument);
+  if (!KV_CHECK(call, "allocCode")) return false;
+  code->Append(call);
+  // Whatever the hook answers must be an object of the class, and one: it is checked before the
+  // constructor runs, and the reference moves into the result.
+  SemBase* made = CompileTypecast(code->GetType(), call, SourceRange());
+  TacAddr* madeAddr = made->GetAddr();
+  code->Append(made);
+  code->Store(madeAddr, code->GetAddr());
+  code->AddLine(TacOpcode::Zero, nilTacAddr, nilTacAddr, madeAddr);
+  SemBase* checked = CheckForNilObject(NewSemValue(code->GetAddr(), nullptr));
+  if (checked->Code()) code->Append(checked);
+  return true;
+}
+
+}  // namespace
+
+void CreateNewClassInstance(ClassSymbol* cls, SemBase* arguments, SemCode* code,
+                            bool callConstructor) {
+  if (!KV_CHECK(code, "code") or !KV_CHECK(cls, "newObjClass")) return;
+  SemCode* record = LookupClassRecord(cls);
+  if (!KV_CHECK(record, "classRec") or !KV_CHECK(gContext, "gContext")) return;
+  if (!AllocateThroughHook(record, code)) {
+    TacAddr* recordAddr = record->GetAddr();
+    code->Append(record);
+    code->PushParam(recordAddr);
+    code->CallIntrinsic(Intrinsic::RuntimeNewObject, code->GetAddr());
+  }
+  if (callConstructor) {
+    CallConstructor(cls, NewSemValue(code->GetAddr(), nullptr), arguments, code->GetSourceRange(),
+                    code);
+  } else if (arguments) {
+    KV_CHECK(false, "makes no sense to pass arguments in but not call a constructor");
+  }
+}
+
+void CallConstructor(ClassSymbol* cls, SemBase* object, SemBase* arguments,
+                     const SourceRange& range, SemCode* code) {
+  if (!KV_CHECK(cls, "newObjClass") or !KV_CHECK(object, "newObj") or !KV_CHECK(code, "code")) {
+    return;
+  }
+  ErrorCode refusal = ErrorCode{0};
+  const MethodList constructors =
+      cls->LookupMethods(WellKnownName(KnownName::Constructor), kPlainCall);
+  MethodSymbol* chosen = nullptr;
+  if (!IsEmpty(constructors)) {
+    chosen = SelectAppropriateVariant(constructors, object->GetType(), arguments,
+                                      kProhibitFunctionResult, &refusal);
+  }
+  if (chosen) {
+    if (!CurrentlyHasPermissionToAccessFunction(cls, chosen)) {
+      Error(ErrorCode::ConstructorIsProtected, range);
+    }
+    CheckDeprecation(chosen, range);
+    code->Append(CompileCall(chosen, object, arguments));
+    return;
+  }
+  for (const ClassSymbol* level = cls; level; level = level->SuperclassSymbol()) {
+    if (!IsEmpty(level->LookupMethods(level->Name(), kPlainCall))) {
+      WarningWithoutInfo(WarningCode::OldStyleConstructor, range);
+      break;
+    }
+  }
+  if (!IsEmpty(constructors) or arguments) {
+    Error(refusal != ErrorCode{0} ? refusal : ErrorCode::IncompatibleParameterList, range);
+  }
 }
 
 }  // namespace korvel

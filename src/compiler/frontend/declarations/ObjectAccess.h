@@ -6,11 +6,13 @@
 
 namespace korvel {
 
+class ClassSymbol;
 class MethodSymbol;
 class PropertySymbol;
 class SemBase;
 class SemCode;
 class TacAddr;
+struct SourceRange;
 
 // The object itself when the pragma is off or the value is no object (a reference is judged by
 // what it refers to); otherwise code with the object as its value that first raises
@@ -32,5 +34,15 @@ AccessorTarget AccessorCallTarget(const MethodSymbol* accessor);
 // reported at the object, and the call is built all the same.
 SemCode* CallPropertyGetter(SemBase* object, PropertySymbol* property);
 SemCode* CallPropertySetter(SemBase* object, PropertySymbol* property, SemBase* value);
+
+// Appends to the code the making of an object of the class into the code's result, which must be
+// of the class's type, and, when asked, the call of the constructor chosen for the arguments. An
+// instance method of a class that declares "__New" methods gets its objects from one of them.
+void CreateNewClassInstance(ClassSymbol* cls, SemBase* arguments, SemCode* code,
+                            bool callConstructor);
+// Appends the call of the constructor that the arguments choose; a class without constructors
+// takes no arguments.
+void CallConstructor(ClassSymbol* cls, SemBase* object, SemBase* arguments,
+                     const SourceRange& range, SemCode* code);
 
 }  // namespace korvel

@@ -235,9 +235,22 @@ SemBase* CompileEndPropertyAccessor(SemBase* keyword, SemBase* endKeyword, SemBa
   return CompileEndFunction(signature.name, scope, signature.parameters, nullptr, body);
 }
 
-SemBase* CompileEvent(SemBase*, SemBase*, SemBase*, SemBase*) {
-  NotBuiltYet("CompileEvent");
-  return nullptr;
+SemBase* CompileEvent(SemBase* name, SemBase*, SemBase*, SemBase* passed) {
+  ClassSymbol* current = gContext->blocks.CurrentClass();
+  if (!KV_CHECK(current, "searchClass") or !KV_CHECK(name, "ident")) return passed;
+  // A class that handles the event and declares it again passes it on to its subclasses: the
+  // ancestors' declaration is then out of sight.
+  uint32_t count = 0;
+  std::unordered_set<const ClassSymbol*> met;
+  for (const ClassSymbol* level = current; level and met.insert(level).second;
+       level = level->SuperclassSymbol()) {
+    for (EventIterator it(level); it.Next();) {
+      if (it.Value()->Name() == name->toString()) ++count;
+    }
+    if (level->LookupHandledEvent(name->toString())) break;
+  }
+  if (count >= 2) Error(ErrorCode::NameDuplicatesEvent, name->GetSourceRange());
+  return passed;
 }
 
 }  // namespace korvel

@@ -1,13 +1,23 @@
 #include "compiler/frontend/expressions/Arrays.h"
 
+#include <initializer_list>
 #include <vector>
 
 #include "abi/Intrinsics.h"
+#include "abi/RuntimeLayout.h"
 #include "abi/RuntimeRecords.h"
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/core/symbols/ClassSymbol.h"
+#include "compiler/core/symbols/KnownNames.h"
+#include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/declarations/ObjectAccess.h"
+#include "compiler/frontend/expressions/Calls.h"
 #include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/Operators.h"
+#include "compiler/frontend/expressions/Overloads.h"
+#include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
 
 namespace korvel {
@@ -50,15 +60,18 @@ std::vector<SemBase*> Elements(SemBase* list) {
   return elements;
 }
 
-// A 64-bit bound counts by its low 32 bits.
-int32_t UpperBound(const ConstantValue& value) {
-  if (value.StoredKind() == ConstantValue::kStoredSInt64) {
-    return static_cast<int32_t>(value.SInt64());
-  }
+// A constant bound as a 64-bit value, whatever its width.
+int64_t UpperBound(const ConstantValue& value) {
+  if (value.StoredKind() == ConstantValue::kStoredSInt64) return value.SInt64();
   return value.SInt32();
 }
 
 }  // namespace
+
+int32_t ArrayElementTypeCode(const IRDataType& element) {
+  ArrayElementCode code;
+  return ElementCode(element.GetMainType(), &code) ? static_cast<int32_t>(code) : -1;
+}
 
 bool ValidateArrayUbound(SemBase* bound) {
   ErrorCode refusal{0};
@@ -66,8 +79,15 @@ bool ValidateArrayUbound(SemBase* bound) {
     refusal = ErrorCode::NonIntArrayBounds;
   } else if (!bound->IsConstant()) {
     refusal = ErrorCode::ArrayBoundsMustBeConstant;
-  } else if (UpperBound(bound->GetValue()) < -1) {
-    refusal = ErrorCode::ArrayNegativeSize;
+  } else {
+    const int64_t value = UpperBound(bound->GetValue());
+    // An unsigned constant above the signed range is stored as a negative one.
+    const bool huge = value > INT32_MAX or (value < 0 and !bound->GetType().IsSigned());
+    if (huge) {
+      refusal = ErrorCode::NonIntArrayBounds;
+    } else if (value < -1) {
+      refusal = ErrorCode::ArrayNegativeSize;
+    }
   }
   if (refusal == ErrorCode{0}) return true;
   Error(refusal, bound->GetSourceRange());
@@ -103,6 +123,520 @@ SemBase* AllocateNewArray(SemBase* bounds, SemBase* elementType) {
   array->CallIntrinsic(structure ? Intrinsic::RuntimeCreateStructureArray : Intrinsic::CreateArray,
                        array->GetAddr());
   return array;
+}
+
+namespace {
+
+TacAddr* Offset(LayoutField field) {
+  return Int32Literal(gContext->mTarget.RuntimeStructureOffset(field));
+}
+
+IRDataType Dereferenced(const IRDataType& type) {
+  return type.GetMainType() == kReferenceType ? type.AsElement() : type;
+}
+
+bool IsStructure(const IRDataType& type) { return type.GetMainType() == kStructureType; }
+
+SemCode* NoCode() {
+  SemCode* code = NewSemCode(IRDataType(), nullptr);
+  code->SetSourceRange(SourceRange());
+  return code;
+}
+
+SourceRange RangeOf(SemBase* list) {
+  const std::vector<SemBase*> items = Elements(list);
+  if (items.empty()) return SourceRange();
+  return MergeSourceRange(items.front()->GetSourceRange(), items.back()->GetSourceRange());
+}
+
+// Whether the code of the values can run script code (a call, or a release that may run a
+// destructor), which could clear the variable that an array operand was read from.
+bool MayRunScript(std::initializer_list<SemBase*> values) {
+  for (SemBase* list : values) {
+    for (SemBase* value : Elements(list)) {
+      TacBlock* lines = value->Code();
+      if (!lines) continue;
+      for (const TacLine& line : *lines) {
+        switch (line.opcode) {
+          case TacOpcode::Call:
+          case TacOpcode::CallPtr:
+          case TacOpcode::CallVirtual:
+          case TacOpcode::Intrinsic:
+          case TacOpcode::Unlock:
+          case TacOpcode::SwapLocks: return true;
+          default: break;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+// The array of an operation, read through a reference and tested for nil. An array read from a
+// variable is held by a reference of the operation's own when the code that follows may run
+// script code, so that clearing the variable cannot free the array under the operation.
+SemBase* ArrayOperand(SemBase* array, const IRDataType& type, SemCode* code, bool hold) {
+  const bool inVariable = array->IsValue() and !array->IsConstant() and
+                          array->GetType().GetMainType() != kReferenceType;
+  SemBase* value = CompileRefAs(array, type, code);
+  if (hold and inVariable) {
+    SemBase* held = code->NewTemp(type, nullptr, true, true);
+    code->Store(value->GetAddr(), held->GetAddr());
+    code->AddLine(TacOpcode::Lock, held->GetAddr());
+    value = held;
+  }
+  return FlattenExpression(CheckForNil(value), code);
+}
+
+// The Ptr temporary that holds the array's implementation table.
+SemBase* LoadTable(SemCode* code, SemBase* array) {
+  SemBase* table = code->NewTemp(IRDataType(kPtrType), nullptr, true, false);
+  code->AddLine(TacOpcode::Peek, array->GetAddr(), Offset(LayoutField::ArrayTable),
+                table->GetAddr());
+  return table;
+}
+
+// One routine of the table, in a Ptr temporary of its own.
+SemBase* LoadEntry(SemCode* code, SemBase* table, LayoutField entry) {
+  SemBase* routine = code->NewTemp(IRDataType(kPtrType), nullptr, true, false);
+  code->AddLine(TacOpcode::Peek, table->GetAddr(), Offset(entry), routine->GetAddr());
+  return routine;
+}
+
+SemBase* LoadRoutine(SemCode* code, SemBase* array, LayoutField entry) {
+  return LoadEntry(code, LoadTable(code, array), entry);
+}
+
+// A structure travels by its address.
+SemBase* Passed(SemBase* value, const IRDataType& element, SemCode* code) {
+  if (!IsStructure(element)) return value;
+  SemBase* address = code->NewTemp(element.AsReference(), nullptr, true, false);
+  code->AddLine(TacOpcode::Varptr, value->GetAddr(), nilTacAddr, address->GetAddr());
+  return address;
+}
+
+// Pushes the array, the leading operands and the subscripts, converted to Int32; false after a
+// reported error.
+bool PushArrayArguments(SemBase* array, std::initializer_list<SemBase*> leading,
+                        SemBase* subscripts, SemCode* code) {
+  const int32_t dimensions = Dereferenced(array->GetType()).GetDimensions();
+  if (!KV_CHECK(dimensions > 0, "0 < dimensions")) return false;
+  if (!subscripts) {
+    Error(ErrorCode::NotEnoughDimensions, array->GetSourceRange());
+    return false;
+  }
+  std::vector<TacAddr*> converted;
+  for (SemBase* subscript : Elements(subscripts)) {
+    converted.push_back(CompileRefAs(subscript, IRDataType(kSInt32Type), code)->GetAddr());
+  }
+  code->PushParam(array->GetAddr());
+  for (SemBase* operand : leading) code->PushParam(operand->GetAddr());
+  for (TacAddr* subscript : converted) code->PushParam(subscript);
+  const auto given = static_cast<int32_t>(converted.size());
+  if (given == dimensions) return true;
+  Error(given < dimensions ? ErrorCode::NotEnoughDimensions : ErrorCode::TooManyDimensions,
+        RangeOf(subscripts));
+  return false;
+}
+
+// The operator method of an object's class that takes the arguments, or null.
+MethodSymbol* OperatorOf(SemBase* object, KnownName name, SemBase* arguments, ResultUsage usage,
+                         CallForm form) {
+  const IRDataType type = Dereferenced(object->GetType());
+  DeclarationSymbol* declaration = type.Declaration();
+  if (type.GetMainType() != kObjectType or !declaration or !declaration->IsA(Symbol::kClass)) {
+    return nullptr;
+  }
+  const MethodList operators =
+      static_cast<ClassSymbol*>(declaration)->LookupMethods(WellKnownName(name), form);
+  if (IsEmpty(operators)) return nullptr;
+  return SelectAppropriateVariant(operators, type, arguments, usage, nullptr);
+}
+
+}  // namespace
+
+SemBase* CheckForNil(SemBase* expression) {
+  if (!KV_CHECK(expression, "expression")) return expression;
+  if (!gContext->mPragmas.mNilObjectChecking) return expression;
+  // A reference is never nil: what it refers to is tested.
+  const IRDataType type = Dereferenced(expression->GetType());
+  SemCode* code = NewSemCode(IRDataType(), &expression->GetSourceRange());
+  SemBase* value = CompileRefAs(expression, type, code);
+  code->SetResult(value);
+  TacAddr* present = NewLabel();
+  code->AddLine(TacOpcode::IfNEI, value->GetAddr(), gZeroOperand, present);
+  code->CallIntrinsic(Intrinsic::RuntimeNilObject);
+  code->Place(present);
+  return code;
+}
+
+SemBase* GetArrayElement(SemBase* array, SemBase* subscripts) {
+  if (!KV_CHECK(array, "array")) return NewSemCode(IRDataType(kSInt32Type), nullptr);
+  const IRDataType type = Dereferenced(array->GetType());
+  if (type.IsArray()) {
+    const IRDataType element = type.AsElement();
+    const SourceRange range = subscripts
+                                  ? MergeSourceRange(array->GetSourceRange(), RangeOf(subscripts))
+                                  : array->GetSourceRange();
+    SemCode* code = NewSemCode(IsStructure(element) ? element.AsReference() : element, &range);
+    SemBase* operand = ArrayOperand(array, type, code, MayRunScript({subscripts}));
+    ResetReturnTemp(code->Result(), code);
+    SemBase* routine =
+        LoadRoutine(code, operand,
+                    gContext->mPragmas.mBoundsChecking ? LayoutField::ArrayGetChecked
+                                                       : LayoutField::ArrayGetUnchecked);
+    PushArrayArguments(operand, {}, subscripts, code);
+    code->AddLine(TacOpcode::CallArrayPtr, routine->GetAddr(), nilTacAddr, code->GetAddr());
+    return code;
+  }
+  if (MethodSymbol* method = OperatorOf(array, KnownName::OperatorSubscript, subscripts,
+                                        kRequireFunctionResult, kPlainCall)) {
+    return CompileCall(method, CheckForNilObject(array), subscripts);
+  }
+  Error(ErrorCode::SubscriptNonArray, array->GetSourceRange());
+  return NewSemCode(array->GetType(), nullptr);
+}
+
+void SetArrayElementValue(SemBase* array, SemBase* subscripts, SemBase* value, SemCode* code) {
+  if (!KV_CHECK(array, "array") or !KV_CHECK(value, "value") or !KV_CHECK(code, "code")) return;
+  const IRDataType type = Dereferenced(array->GetType());
+  if (type.IsArray()) {
+    const IRDataType element = type.AsElement();
+    SemBase* operand = ArrayOperand(array, type, code, MayRunScript({subscripts, value}));
+    SemBase* stored = Passed(CompileRefAs(value, element, code), element, code);
+    SemBase* routine =
+        LoadRoutine(code, operand,
+                    gContext->mPragmas.mBoundsChecking ? LayoutField::ArraySetChecked
+                                                       : LayoutField::ArraySetUnchecked);
+    PushArrayArguments(operand, {stored}, subscripts, code);
+    code->AddLine(TacOpcode::CallArrayPtr, routine->GetAddr());
+    return;
+  }
+  SemBase* arguments = AppendSem(subscripts ? subscripts->Clone() : nullptr, value);
+  if (MethodSymbol* method = OperatorOf(array, KnownName::OperatorSubscript, arguments,
+                                        kProhibitFunctionResult, kAssignmentCall)) {
+    code->Append(CompileCall(method, CheckForNilObject(array), arguments));
+    return;
+  }
+  Error(ErrorCode::SubscriptNonArray, array->GetSourceRange());
+}
+
+SemBase* CompileRedim(SemBase* array, SemBase* bounds) {
+  SemCode* code = NoCode();
+  if (!KV_CHECK(array, "array")) return code;
+  const IRDataType type = Dereferenced(array->GetType());
+  if (!type.IsArray()) {
+    if (MethodSymbol* method = OperatorOf(array, KnownName::OperatorRedim, bounds,
+                                          kProhibitFunctionResult, kPlainCall)) {
+      return CompileCall(method, CheckForNilObject(array), bounds);
+    }
+    Error(ErrorCode::SubscriptNonArray, array->GetSourceRange());
+    return code;
+  }
+  const auto given = static_cast<int32_t>(Elements(bounds).size());
+  if (given != type.GetDimensions()) {
+    Error(given < type.GetDimensions() ? ErrorCode::NotEnoughDimensions
+                                       : ErrorCode::TooManyDimensions,
+          array->GetSourceRange());
+    return code;
+  }
+  SemBase* operand = ArrayOperand(array, type, code, MayRunScript({bounds}));
+  SemBase* routine = LoadRoutine(code, operand, LayoutField::ArrayRedim);
+  PushArrayArguments(operand, {}, bounds, code);
+  code->AddLine(TacOpcode::CallArrayPtr, routine->GetAddr());
+  return code;
+}
+
+SemBase* CompileUBoundFunction(SemBase* arguments) {
+  SemCode* code = NewSemCode(IRDataType(kSInt32Type), nullptr);
+  const std::vector<SemBase*> given = Elements(arguments);
+  if (given.empty()) {
+    ErrorAtCurrentLine(ErrorCode::NotEnoughParameters);
+    return code;
+  }
+  const IRDataType type = Dereferenced(given[0]->GetType());
+  if (!type.IsArray()) {
+    Error(ErrorCode::IncompatibleParameterList, given[0]->GetSourceRange());
+    return NewSemCode(given[0]->GetType(), nullptr);
+  }
+  code->SetSourceRange(
+      MergeSourceRange(given.front()->GetSourceRange(), given.back()->GetSourceRange()));
+  SemBase* operand =
+      ArrayOperand(given[0], type, code, given.size() > 1 and MayRunScript({given[1]}));
+  TacAddr* dimension = gOneOperand;
+  if (given.size() > 1) {
+    dimension = CompileRefAs(given[1], IRDataType(kSInt32Type), code)->GetAddr();
+  }
+  if (given.size() > 2) Error(ErrorCode::TooManyParameters, given[2]->GetSourceRange());
+  SemBase* routine = LoadRoutine(code, operand, LayoutField::ArrayUBound);
+  code->PushParam(operand->GetAddr());
+  code->PushParam(dimension);
+  code->AddLine(TacOpcode::CallPtr, routine->GetAddr(), nilTacAddr, code->GetAddr());
+  return code;
+}
+
+SemBase* ArrayBinop(SemBase* left, int32_t op, SemBase* right) {
+  const SourceRange range = MergeSourceRange(left->GetSourceRange(), right->GetSourceRange());
+  SemCode* code = NewSemCode(IRDataType(kBooleanType), &range);
+  IRDataType leftType = Dereferenced(left->GetType());
+  IRDataType rightType = Dereferenced(right->GetType());
+  KV_CHECK(leftType.IsArray() or rightType.IsArray(), "an array operand");
+  // Nil becomes a nil array of the other side's type.
+  if (leftType.GetMainType() == kNilType) leftType = rightType;
+  if (rightType.GetMainType() == kNilType) rightType = leftType;
+  SemBase* a = CompileRefAs(left, leftType, code);
+  SemBase* b = CompileRefAs(right, rightType, code);
+  if (op == '=') {
+    code->AddLine(TacOpcode::EQ, a->GetAddr(), b->GetAddr(), code->GetAddr());
+  } else if (op == kOperatorNE) {
+    code->AddLine(TacOpcode::NE, a->GetAddr(), b->GetAddr(), code->GetAddr());
+  } else {
+    Error(ErrorCode::UndefinedOperator, range);
+  }
+  return code;
+}
+
+bool FindArrayElementType(SemBase* expression, IRDataType* element) {
+  const IRDataType type = Dereferenced(expression->GetType());
+  if (!type.IsArray()) return false;
+  *element = type.AsElement();
+  return true;
+}
+
+namespace {
+
+// One built-in method: the array, its arguments and its element type give the call's code, or
+// null with the refusal in failure.
+struct ArrayMethod {
+  const char* name;
+  bool yieldsValue;
+  SemCode* (*handler)(SemBase* array, const std::vector<SemBase*>& arguments,
+                      const IRDataType& element, ErrorCode* failure);
+};
+
+bool Accepts(const IRDataType& parameter, SemBase* argument) {
+  return ParamAndArgAreCompatible(parameter, argument->GetType());
+}
+
+// Main types Int8 to String.
+// Numbers and strings; an enumeration is an integer, and sorts as one.
+bool IsSortable(const IRDataType& element) {
+  const MainType type = element.GetMainType();
+  return type >= kSInt8Type and type <= kStringType and
+         (!element.Declaration() or element.Declaration()->IsA(Symbol::kEnum));
+}
+
+// The code of a method, with the array taken once for all its calls.
+struct MethodCode {
+  SemCode* code;
+  SemBase* array;
+  SemBase* table;
+};
+
+MethodCode Begin(SemBase* array, const IRDataType& resultType,
+                 const std::vector<SemBase*>& arguments) {
+  SemCode* code = NewSemCode(resultType, nullptr);
+  code->SetSourceRange(SourceRange());
+  if (!resultType.IsNoType()) ResetReturnTemp(code->Result(), code);
+  bool runs = false;
+  for (SemBase* argument : arguments) runs = runs or MayRunScript({argument});
+  SemBase* operand = ArrayOperand(array, Dereferenced(array->GetType()), code, runs);
+  return {code, operand, nullptr};
+}
+
+SemBase* Table(MethodCode& method) {
+  if (!method.table) method.table = LoadTable(method.code, method.array);
+  return method.table;
+}
+
+// Calls one entry of the table with the array and the operands; the result is the code's own.
+void CallEntry(MethodCode& method, LayoutField entry, std::initializer_list<TacAddr*> operands,
+               TacAddr* result = nilTacAddr) {
+  SemBase* routine = LoadEntry(method.code, Table(method), entry);
+  method.code->PushParam(method.array->GetAddr());
+  for (TacAddr* operand : operands) method.code->PushParam(operand);
+  method.code->AddLine(TacOpcode::CallPtr, routine->GetAddr(), nilTacAddr, result);
+}
+
+SemBase* LastIndex(MethodCode& method) {
+  SemBase* last = method.code->NewTemp(IRDataType(kSInt32Type), nullptr, true, false);
+  CallEntry(method, LayoutField::ArrayUBound, {gOneOperand}, last->GetAddr());
+  return last;
+}
+
+SemBase* Converted(SemBase* argument, const IRDataType& type, SemCode* code) {
+  return CompileRefAs(argument, type, code);
+}
+
+SemCode* Append(SemBase* array, const std::vector<SemBase*>& arguments, const IRDataType& element,
+                ErrorCode* failure) {
+  if (arguments.empty()) return *failure = ErrorCode::NotEnoughParameters, nullptr;
+  if (arguments.size() > 1) return *failure = ErrorCode::TooManyParameters, nullptr;
+  if (!Accepts(element, arguments[0]))
+    return *failure = ErrorCode::IncompatibleParameterList, nullptr;
+  MethodCode method = Begin(array, IRDataType(), arguments);
+  SemBase* value = Passed(Converted(arguments[0], element, method.code), element, method.code);
+  SemBase* last = LastIndex(method);
+  method.code->AddLine(TacOpcode::Add, last->GetAddr(), gOneOperand, last->GetAddr());
+  CallEntry(method, LayoutField::ArrayInsert, {last->GetAddr(), value->GetAddr()});
+  return method.code;
+}
+
+SemCode* Insert(SemBase* array, const std::vector<SemBase*>& arguments, const IRDataType& element,
+                ErrorCode* failure) {
+  if (arguments.size() < 2) return *failure = ErrorCode::NotEnoughParameters, nullptr;
+  if (!Accepts(IRDataType(kSInt32Type), arguments[0])) {
+    return *failure = ErrorCode::IncompatibleParameterList, nullptr;
+  }
+  if (arguments.size() > 2) return *failure = ErrorCode::TooManyParameters, nullptr;
+  if (!Accepts(element, arguments[1]))
+    return *failure = ErrorCode::IncompatibleParameterList, nullptr;
+  MethodCode method = Begin(array, IRDataType(), arguments);
+  SemBase* index = Converted(arguments[0], IRDataType(kSInt32Type), method.code);
+  SemBase* value = Passed(Converted(arguments[1], element, method.code), element, method.code);
+  CallEntry(method, LayoutField::ArrayInsert, {index->GetAddr(), value->GetAddr()});
+  return method.code;
+}
+
+SemCode* Remove(SemBase* array, const std::vector<SemBase*>& arguments, const IRDataType&,
+                ErrorCode* failure) {
+  if (arguments.empty()) return *failure = ErrorCode::NotEnoughParameters, nullptr;
+  if (arguments.size() > 1) return *failure = ErrorCode::TooManyParameters, nullptr;
+  if (!Accepts(IRDataType(kSInt32Type), arguments[0])) {
+    return *failure = ErrorCode::IncompatibleParameterList, nullptr;
+  }
+  MethodCode method = Begin(array, IRDataType(), arguments);
+  SemBase* index = Converted(arguments[0], IRDataType(kSInt32Type), method.code);
+  CallEntry(method, LayoutField::ArrayRemove, {index->GetAddr()});
+  return method.code;
+}
+
+SemCode* Pop(SemBase* array, const std::vector<SemBase*>& arguments, const IRDataType& element,
+             ErrorCode* failure) {
+  if (!arguments.empty()) return *failure = ErrorCode::TooManyParameters, nullptr;
+  MethodCode method = Begin(array, element, arguments);
+  SemCode* code = method.code;
+  SemBase* last = LastIndex(method);
+  SemBase* read = LoadEntry(code, Table(method), LayoutField::ArrayGetChecked);
+  code->PushParam(method.array->GetAddr());
+  code->PushParam(last->GetAddr());
+  if (IsStructure(element)) {
+    SemBase* address = code->NewTemp(element.AsReference(), nullptr, true, false);
+    code->AddLine(TacOpcode::CallArrayPtr, read->GetAddr(), nilTacAddr, address->GetAddr());
+    code->AddLine(TacOpcode::Peek, address->GetAddr(), nilTacAddr, code->GetAddr());
+  } else {
+    code->AddLine(TacOpcode::CallArrayPtr, read->GetAddr(), nilTacAddr, code->GetAddr());
+  }
+  CallEntry(method, LayoutField::ArrayRemove, {last->GetAddr()});
+  return code;
+}
+
+SemCode* Sort(SemBase* array, const std::vector<SemBase*>& arguments, const IRDataType& element,
+              ErrorCode* failure) {
+  if (!arguments.empty()) return *failure = ErrorCode::TooManyParameters, nullptr;
+  if (!IsSortable(element)) return *failure = ErrorCode::UnsortableDataType, nullptr;
+  MethodCode method = Begin(array, IRDataType(), arguments);
+  CallEntry(method, LayoutField::ArraySort, {});
+  return method.code;
+}
+
+SemCode* SortWith(SemBase* array, const std::vector<SemBase*>& arguments, const IRDataType& element,
+                  ErrorCode* failure) {
+  if (arguments.empty()) return *failure = ErrorCode::NotEnoughParameters, nullptr;
+  for (SemBase* companion : arguments) {
+    if (!Dereferenced(companion->GetType()).IsArray()) {
+      return *failure = ErrorCode::IncompatibleParameterList, nullptr;
+    }
+  }
+  if (!IsSortable(element)) return *failure = ErrorCode::UnsortableDataType, nullptr;
+  MethodCode method = Begin(array, IRDataType(), arguments);
+  std::vector<TacAddr*> companions;
+  for (SemBase* companion : arguments) {
+    const IRDataType type = Dereferenced(companion->GetType()).AsElement().AsArray(1);
+    companions.push_back(Converted(companion, type, method.code)->GetAddr());
+  }
+  SemBase* routine = LoadEntry(method.code, Table(method), LayoutField::ArraySortWith);
+  method.code->PushParam(method.array->GetAddr());
+  for (TacAddr* companion : companions) method.code->PushParam(companion);
+  // The list ends with a nil pointer.
+  method.code->PushParam(gContext->GetTypedLiteral(ConstantValue::Nil(), IRDataType(kPtrType)));
+  method.code->AddLine(TacOpcode::CallPtr, routine->GetAddr());
+  return method.code;
+}
+
+SemCode* IndexOf(SemBase* array, const std::vector<SemBase*>& arguments, const IRDataType& element,
+                 ErrorCode* failure) {
+  if (arguments.empty()) return *failure = ErrorCode::NotEnoughParameters, nullptr;
+  if (!Accepts(element, arguments[0]))
+    return *failure = ErrorCode::IncompatibleParameterList, nullptr;
+  if (arguments.size() > 1 and !Accepts(IRDataType(kSInt32Type), arguments[1])) {
+    return *failure = ErrorCode::IncompatibleParameterList, nullptr;
+  }
+  if (arguments.size() > 2) return *failure = ErrorCode::TooManyParameters, nullptr;
+  MethodCode method = Begin(array, IRDataType(kSInt32Type), arguments);
+  SemBase* value = Passed(Converted(arguments[0], element, method.code), element, method.code);
+  TacAddr* start = arguments.size() > 1
+                       ? Converted(arguments[1], IRDataType(kSInt32Type), method.code)->GetAddr()
+                       : gZeroOperand;
+  CallEntry(method, LayoutField::ArrayIndexOf, {value->GetAddr(), start}, method.code->GetAddr());
+  return method.code;
+}
+
+SemCode* Shuffle(SemBase* array, const std::vector<SemBase*>& arguments, const IRDataType&,
+                 ErrorCode* failure) {
+  if (!arguments.empty()) return *failure = ErrorCode::TooManyParameters, nullptr;
+  MethodCode method = Begin(array, IRDataType(), arguments);
+  CallEntry(method, LayoutField::ArrayShuffle, {});
+  return method.code;
+}
+
+SemCode* UBound(SemBase* array, const std::vector<SemBase*>& arguments, const IRDataType&,
+                ErrorCode*) {
+  if (arguments.size() > 1) Error(ErrorCode::TooManyParameters, arguments[1]->GetSourceRange());
+  std::vector<SemBase*> used(arguments.begin(), arguments.begin() + (arguments.empty() ? 0 : 1));
+  MethodCode method = Begin(array, IRDataType(kSInt32Type), used);
+  TacAddr* dimension = used.empty()
+                           ? gOneOperand
+                           : Converted(used[0], IRDataType(kSInt32Type), method.code)->GetAddr();
+  CallEntry(method, LayoutField::ArrayUBound, {dimension}, method.code->GetAddr());
+  return method.code;
+}
+
+constexpr ArrayMethod kArrayMethods[] = {
+    {"Append", false, &Append},  {"Insert", false, &Insert},   {"Remove", false, &Remove},
+    {"Pop", true, &Pop},         {"Sort", false, &Sort},       {"SortWith", false, &SortWith},
+    {"IndexOf", true, &IndexOf}, {"Shuffle", false, &Shuffle}, {"UBound", true, &UBound},
+};
+
+const ArrayMethod* FindArrayMethod(const KORVstring& name) {
+  for (const ArrayMethod& method : kArrayMethods) {
+    if (name == method.name) return &method;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool IsArrayMethodName(const KORVstring& name) { return FindArrayMethod(name) != nullptr; }
+
+SemBase* HandleArrayMethodCall(SemBase* array, SemBase* name, SemBase* arguments, ResultUsage usage,
+                               ErrorCode* pending) {
+  const ArrayMethod* method = FindArrayMethod(name->toString());
+  if (!KV_CHECK(method, "an array method")) return nullptr;
+  if (usage == kProhibitFunctionResult and method->yieldsValue) {
+    *pending = ErrorCode::CantIgnoreFunctionResult;
+    return nullptr;
+  }
+  if (usage == kRequireFunctionResult and !method->yieldsValue) {
+    *pending = ErrorCode::SubReturnsNoValue;
+    return nullptr;
+  }
+  IRDataType element;
+  if (!KV_CHECK(FindArrayElementType(array, &element), "an array")) return nullptr;
+  ErrorCode failure{0};
+  SemCode* code = method->handler(array, Elements(arguments), element, &failure);
+  if (!code) *pending = failure;
+  return code;
 }
 
 }  // namespace korvel

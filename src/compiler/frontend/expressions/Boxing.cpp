@@ -1,10 +1,19 @@
 #include "compiler/frontend/expressions/Boxing.h"
 
+#include "abi/RuntimeRecords.h"
 #include "compiler/core/context/SemBase.h"
+#include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/core/tac/TacAddr.h"
+#include "compiler/frontend/declarations/StructureMethods.h"
+#include "compiler/frontend/declarations/Structures.h"
+#include "compiler/frontend/declarations/Classes.h"
+#include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/NumericConversions.h"
+#include "compiler/frontend/expressions/Objects.h"
 #include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
 
@@ -68,9 +77,16 @@ void CallWith(SemCode* code, SemBase* argument, Intrinsic routine, SemBase* resu
   code->CallIntrinsic(routine, result->GetAddr());
 }
 
+// Structures travel in Variants as their bytes in the target's own order.
+SemBase* NativeOrder() { return NewSemValue(NativeByteOrder(), nullptr); }
+
 }  // namespace
 
 SemBase* CompileVariantUnbox(SemBase* variant, const IRDataType& newType, SemCode* code) {
+  // An object of a class, interface or delegate is checked at run time to be one.
+  if (newType.GetMainType() == kObjectType and newType.Declaration()) {
+    return FlattenExpression(CompileTypecast(newType, variant, variant->GetSourceRange()), code);
+  }
   SemBase* result = ResultTemporary(newType, code);
   const MainType target = newType.GetMainType();
   const MainType carrier = WidenedSmallInteger(target);
@@ -86,15 +102,43 @@ SemBase* CompileVariantUnbox(SemBase* variant, const IRDataType& newType, SemCod
   }
   switch (target) {
     case kObjectType:
-      if (newType.Declaration()) {
-        NotBuiltYet("CompileTypecast of a Variant to a class, interface or delegate");
-        return result;
-      }
       code->AddLine(TacOpcode::Lock, variant->GetAddr());
       code->Store(variant->GetAddr(), result->GetAddr());
       return result;
-    case kStructureType: NotBuiltYet("Variant to structure"); return result;
-    case kArrayType: NotBuiltYet("Variant to array"); return result;
+    case kStructureType: {
+      // Only the same structure comes out, whatever the bytes would fit.
+      code->PushParam(variant->GetAddr());
+      code->PushParam(gContext->GetStringLiteral(newType.ToString()));
+      code->CallIntrinsic(Intrinsic::VariantStructureTypeCheck);
+      SemBase* bytes = code->NewTemp(IRDataType(kStringType), nullptr, true, true);
+      CallWith(code, variant, Intrinsic::VariantToString, bytes);
+      code->Append(CallStructureStringValueSetter(result, NativeOrder(), bytes));
+      return result;
+    }
+    case kArrayType: {
+      // The host checks the elements' kind and the dimensions.
+      const IRDataType element = newType.AsElement();
+      Intrinsic routine = Intrinsic::VariantArrayAssignmentWithTypeCheck;
+      TacAddr* kind = nullptr;
+      if (element.GetMainType() == kStructureType) {
+        routine = Intrinsic::VariantStructureArrayAssignmentWithTypeCheck;
+        kind = gContext->GetStringLiteral(element.ToString());
+      } else if (IsClassType(element)) {
+        SemCode* record = LookupClassRecord(static_cast<ClassSymbol*>(element.Declaration()));
+        code->Append(record);
+        kind = record->GetAddr();
+      } else {
+        const int32_t elementCode = IsInterfaceType(element) or element.IsDelegate()
+                                        ? static_cast<int32_t>(ArrayElementCode::kObject)
+                                        : ArrayElementTypeCode(element);
+        kind = gContext->GetTypedLiteral(ConstantValue(elementCode), IRDataType(kPtrType));
+      }
+      code->PushParam(kind);
+      code->PushParam(variant->GetAddr());
+      code->PushParam(gContext->GetLiteral(newType.GetDimensions(), kSInt32Type));
+      code->CallIntrinsic(routine, result->GetAddr());
+      return result;
+    }
     default:
       TypeMismatchError(variant->GetSourceRange(), variant->GetType(), newType);
       return result;
@@ -116,7 +160,15 @@ SemBase* CompileVariantBox(SemBase* value, const IRDataType& newType, SemCode* c
       code->Store(value->GetAddr(), result->GetAddr());
       return result;
     case kNilType: code->Store(value->GetAddr(), result->GetAddr()); return result;
-    case kStructureType: NotBuiltYet("structure to Variant"); return result;
+    case kStructureType: {
+      // A copy of the bytes, with the structure's name.
+      SemBase* bytes =
+          FlattenExpression(CallStructureStringValueGetter(value, NativeOrder()), code);
+      code->PushParam(gContext->GetStringLiteral(value->GetType().ToString()));
+      code->PushParam(bytes->GetAddr());
+      code->CallIntrinsic(Intrinsic::StructureToVariant, result->GetAddr());
+      return result;
+    }
     case kArrayType:
       // An array of a class or interface is wrapped as an array of plain objects.
       if (value->GetType().GetElementType() == kObjectType) {

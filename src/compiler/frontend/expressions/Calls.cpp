@@ -11,7 +11,9 @@
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/MethodSymbol.h"
+#include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/NumericConversions.h"
@@ -112,9 +114,23 @@ void CallVtable(MethodSymbol* target, SemBase* base, SemBase* arguments, TacAddr
   DeclarationSymbol* host = receiver->GetType().Declaration();
   if (!KV_CHECK(host, "hostType")) return;
   if (host->IsA(Symbol::kInterface)) {
-    // NotBuiltYet: the interface record (LookupInterfaceRecord) and the table lookup through it.
-    NotBuiltYet("calls through an interface");
+    // The object's class has a table of its own for the interface, which the host finds.
+    SemCode* record = LookupInterfaceRecord(static_cast<InterfaceSymbol*>(host));
+    if (!KV_CHECK(record, "interfacePtr")) return;
+    receiver = FlattenExpression(receiver, code);
+    TacAddr* recordAddr = record->GetAddr();
+    code->Append(record);
+    SemBase* table = Temporary(code, kPtr);
+    code->PushParam(receiver->GetAddr());
+    code->PushParam(recordAddr);
+    code->CallIntrinsic(Intrinsic::RuntimeLookupInterfaceVtable, table->GetAddr());
     PushArguments(target, receiver, arguments, code);
+    SemBase* function = Temporary(code, kPtr);
+    code->AddLine(TacOpcode::Peek, table->GetAddr(),
+                  Int32Literal(static_cast<int64_t>(target->GetSlot()) *
+                               gContext->mTarget.RuntimeStructureSize(LayoutRecord::VtableSlot)),
+                  function->GetAddr());
+    code->AddLine(TacOpcode::CallPtr, function->GetAddr(), nilTacAddr, result);
   } else if (host->IsA(Symbol::kClass)) {
     // The receiver is the first argument pushed; the back ends take the table from it.
     PushArguments(target, receiver, arguments, code);
@@ -168,14 +184,82 @@ void CallWeakLinkedAddress(MethodSymbol* target, SemBase* base, SemBase* argumen
   ApplyCFStringCreateRule(target, code, result);
 }
 
-void CallObjCMsgSend(MethodSymbol*, SemBase*, SemBase* arguments, TacAddr*, SemCode*) {
+constexpr const char* kObjCRuntime = "/usr/lib/libobjc.dylib";
+
+// A call of a function of the Objective-C runtime or of the C library, by name.
+void CallLibrary(SemCode* code, const char* name, const char* library, TacAddr* result) {
+  code->AddLine(TacOpcode::Call, StringLiteral(KORVstring(name)),
+                StringLiteral(KORVstring(library)), result);
+}
+
+// Whether a structure of the size comes back in registers rather than through a hidden pointer.
+bool ReturnedInRegisters(int32_t size) {
+  return gContext->mTarget.NeedsSpecialStructureHandling() and size >= 0 and size <= 8 and
+         (0x11F >> size & 1);
+}
+
+// A message to the first argument, with the selector registered from the link name, inside an
+// exception frame of the Objective-C runtime: an exception that the message raises comes back
+// as a script exception. The module Korvel declares the frame's type.
+void CallObjCMsgSend(MethodSymbol* target, SemBase* base, SemBase* arguments, TacAddr* result,
+                     SemCode* code) {
   if (!arguments) return;
+  GlobalSymbolTable* global = gContext->blocks.CurrentGlobalTable();
+  ModuleSymbol* korvel = global ? global->LookupModule(KORVstring("Korvel")) : nullptr;
+  if (!korvel) {
+    ErrorAtCurrentLine(ErrorCode::UndefinedIdentifier);
+    return;
+  }
   if (!KV_CHECK(gContext->mTarget.Arch() == kI386,
                 "Don't know how to generate Objective-C message sends for this target")) {
     return;
   }
-  // NotBuiltYet: the message send of the IA-32 route.
-  NotBuiltYet("Objective-C message sends");
+  TypeSymbol* frameType = korvel->LookupType(KORVstring("_objc_exception_data_i386"));
+  if (!frameType) {
+    ErrorAtCurrentLine(ErrorCode::UndefinedIdentifier);
+    return;
+  }
+  SemBase* frame = Temporary(code, frameType->InstanceType());
+  SemBase* framePointer = Temporary(code, kPtr);
+  code->AddLine(TacOpcode::Varptr, frame->GetAddr(), nilTacAddr, framePointer->GetAddr());
+  code->PushParam(framePointer->GetAddr());
+  CallLibrary(code, "objc_exception_try_enter", kObjCRuntime, nilTacAddr);
+  TacAddr* raised = NewLabel();
+  SemBase* jumped = Temporary(code, IRDataType(kSInt32Type));
+  code->PushParam(framePointer->GetAddr());
+  CallLibrary(code, "_setjmp", "/usr/lib/libSystem.dylib", jumped->GetAddr());
+  code->AddLine(TacOpcode::IfNEI, jumped->GetAddr(), gZeroOperand, raised);
+
+  SemBase* selector = Temporary(code, kPtr);
+  const IRDataType returned = target->GetReturnType();
+  const bool hiddenResult =
+      returned.GetMainType() == kStructureType and !ReturnedInRegisters(returned.StorageSize());
+  SemBase* name = CompileRefAs(NewSemValue(StringLiteral(target->GetLinkName()), nullptr),
+                               IRDataType(kExternalCStringType), code);
+  code->PushParam(name->GetAddr());
+  CallLibrary(code, "sel_registerName", kObjCRuntime, selector->GetAddr());
+  // The receiver, the selector into the hidden parameter that waits for it, then the rest.
+  const std::vector<SemBase*> given = ArgumentList(arguments);
+  SemBase* sent = NewSemList(given.front()->Clone());
+  sent->Append(NewSemValue(selector->GetAddr(), nullptr));
+  for (size_t index = 1; index < given.size(); ++index) sent->Append(given[index]->Clone());
+  PushArguments(target, base, sent, code);
+  code->AddLine(TacOpcode::Call,
+                StringLiteral(KORVstring(hiddenResult ? "objc_msgSend_stret" : "objc_msgSend")),
+                LibraryOperand(target), result);
+  ApplyCFStringCreateRule(target, code, result);
+  TacAddr* done = NewLabel();
+  code->Jump(done);
+
+  code->Place(raised);
+  SemBase* exception = Temporary(code, kPtr);
+  code->PushParam(framePointer->GetAddr());
+  CallLibrary(code, "objc_exception_extract", kObjCRuntime, exception->GetAddr());
+  code->PushParam(exception->GetAddr());
+  code->CallIntrinsic(Intrinsic::RuntimeRaiseObjCException);
+  code->Place(done);
+  code->PushParam(framePointer->GetAddr());
+  CallLibrary(code, "objc_exception_try_exit", kObjCRuntime, nilTacAddr);
 }
 
 void CallDelegate(MethodSymbol* target, SemBase* base, SemBase* arguments, TacAddr* result,
@@ -238,9 +322,10 @@ SemCode* CompileCall(MethodSymbol* target, SemBase* base, SemBase* arguments) {
   if (!KV_CHECK(target, "target")) return NewSemCode(IRDataType(), nullptr);
   SemCode* code = NewCallCode(target);
   // Wherever the Declare stands, a false #If branch included, a sandboxed script calls none. The
-  // host's own functions, Print and the library among them, it may call.
+  // host's own functions, Print and the library among them, it may call. A compilation that has
+  // failed already, at the Declare itself most often, never runs, and hears of it once.
   if (gContext->mSandbox and target->IsDeclare()) {
-    ErrorAtCurrentLine(ErrorCode::KvScriptSandboxDeclare);
+    if (!gContext->mErrorReported) ErrorAtCurrentLine(ErrorCode::KvScriptSandboxDeclare);
     return code;
   }
   const int32_t dispatch = target->GetDispatchMethod();
@@ -253,8 +338,13 @@ SemCode* CompileCall(MethodSymbol* target, SemBase* base, SemBase* arguments) {
 
 SemCode* CompileStaticCall(MethodSymbol* target, SemBase* base, SemBase* arguments) {
   if (!KV_CHECK(target, "target")) return NewSemCode(IRDataType(), nullptr);
+  // A Declare found at run time or sent as a message has no body of its own to call directly.
+  const int32_t dispatch = target->GetDispatchMethod();
+  if (dispatch == MethodSymbol::WeakLinked or dispatch == MethodSymbol::ObjCMessage) {
+    return CompileCall(target, base, arguments);
+  }
   SemCode* code = NewCallCode(target);
-  if (!KV_CHECK(target->GetDispatchMethod() <= MethodSymbol::Virtual, "0")) return code;
+  if (!KV_CHECK(dispatch <= MethodSymbol::Virtual, "0")) return code;
   CallNormal(target, base, arguments, code->GetAddr(), code);
   return code;
 }

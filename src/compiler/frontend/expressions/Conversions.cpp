@@ -8,8 +8,16 @@
 #include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/MethodSymbol.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/core/tac/TacAddr.h"
+#include "compiler/frontend/declarations/Classes.h"
+#include "compiler/frontend/declarations/ObjectAccess.h"
+#include "compiler/frontend/declarations/StructureMethods.h"
+#include "compiler/frontend/declarations/Structures.h"
 #include "compiler/frontend/expressions/Boxing.h"
+#include "compiler/frontend/expressions/Calls.h"
+#include "compiler/frontend/expressions/Delegates.h"
+#include "compiler/frontend/expressions/Objects.h"
 #include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
 #include "text/StringMap.h"
@@ -67,12 +75,32 @@ SemBase* Unconverted(SemCode* code, const IRDataType& newType) {
   return code->NewTemp(newType, nullptr, true, true);
 }
 
-// While a target's "Operator_Convert" subs are tested, the pairs of names under test; a pair
-// already under test is not followed again.
-StringMap<KORVstring>& ConversionGuard() {
-  static StringMap<KORVstring> guard;
+// The conversions whose "Operator_Convert" methods are being tested, by the target's and the
+// source's names. One met again while it is tested counts as impossible, so that classes whose
+// conversions lead to each other are not followed forever.
+StringMap<bool>& ConversionGuard() {
+  static StringMap<bool> guard;
   return guard;
 }
+
+class GuardedConversion {
+ public:
+  GuardedConversion(const IRDataType& target, const IRDataType& source)
+      : mKey(target.ToString() + KORVstring("\t") + source.ToString()),
+        mRepeated(ConversionGuard().HasEntry(mKey)) {
+    if (!mRepeated) ConversionGuard().SetEntry(mKey, true);
+  }
+  GuardedConversion(const GuardedConversion&) = delete;
+  GuardedConversion& operator=(const GuardedConversion&) = delete;
+  ~GuardedConversion() {
+    if (!mRepeated) ConversionGuard().DeleteEntry(mKey);
+  }
+  bool Repeated() const { return mRepeated; }
+
+ private:
+  KORVstring mKey;
+  bool mRepeated;
+};
 
 bool HasReturnType(const MethodSymbol* method) { return !method->GetReturnType().IsNoType(); }
 
@@ -146,9 +174,10 @@ SemBase* CompileRefAs(SemBase* value, const IRDataType& newType, SemCode* code,
   }
   if (IsUpcast(newType, type) || IsImplementedInterface(newType, type)) return value;
   if (IsAggregatedInterface(newType, type)) return CompileInterfaceSideCast(value, newType, code);
-  if (type.IsDelegate() && newType.IsDelegate()) {
-    NotBuiltYet("DelegateSignaturesMatch");
-    return Mismatch(value, newType);
+  if (type.IsDelegate() && newType.IsDelegate() &&
+      DelegateSignaturesMatch(static_cast<const DelegateSymbol*>(newType.Declaration()),
+                              static_cast<const DelegateSymbol*>(type.Declaration()))) {
+    return value;
   }
   if (to == kPtrType && type.IsDelegate()) {
     if (gContext->mSandbox) {
@@ -223,9 +252,18 @@ SemBase* CompileNilConstantConversion(SemBase* nil, const IRDataType& newType) {
   return NewSemValue(gContext->GetTypedLiteral(nil->GetValue(), newType), nullptr);
 }
 
-SemBase* CompileInterfaceSideCast(SemBase* value, const IRDataType&, SemCode*) {
-  NotBuiltYet("LookupInterfaceRecord");
-  return value;
+SemBase* CompileInterfaceSideCast(SemBase* value, const IRDataType& newType, SemCode* code) {
+  // The result is a temporary of the code, so that the statement releases what it holds.
+  SemBase* cast = code->NewTemp(newType, nullptr, true, true);
+  ResetReturnTemp(cast, code);
+  SemCode* record = LookupInterfaceRecord(InterfaceOf(newType));
+  if (!KV_CHECK(record, "newIfaceRef")) return value;
+  TacAddr* recordAddr = record->GetAddr();
+  code->Append(record);
+  code->PushParam(value->GetAddr());
+  code->PushParam(recordAddr);
+  code->CallIntrinsic(Intrinsic::RuntimeCheckCast, cast->GetAddr());
+  return cast;
 }
 
 SemBase* CompileDelegateToPtr(SemBase* delegate, SemCode* code) {
@@ -241,22 +279,38 @@ SemBase* CompileDelegateToPtr(SemBase* delegate, SemCode* code) {
 }
 
 SemBase* CompileArrayElementCast(SemBase* array, const IRDataType& newType, SemCode* code) {
-  if (array->GetType().GetDimensions() >= 2) {
+  // Only one-dimensional arrays convert, and never to another number of dimensions.
+  const int32_t dimensions = array->GetType().GetDimensions();
+  if (dimensions >= 2 or dimensions != newType.GetDimensions()) {
     Error(ErrorCode::ArrayCast1DOnly, array->GetSourceRange());
   }
   const IRDataType element = array->GetType().AsElement();
-  if (!IsClassType(element) && !IsInterfaceType(element)) return array;
-  NotBuiltYet("LookupClassRecord");
-  return Unconverted(code, newType);
+  SemCode* record = nullptr;
+  if (ClassSymbol* cls = ClassOf(element)) record = LookupClassRecord(cls);
+  if (InterfaceSymbol* iface = InterfaceOf(element)) record = LookupInterfaceRecord(iface);
+  if (!record) return array;
+  SemBase* wrapper = code->NewTemp(newType, nullptr, true, true);
+  ResetReturnTemp(wrapper, code);
+  TacAddr* recordAddr = record->GetAddr();
+  code->Append(record);
+  code->PushParam(array->GetAddr());
+  code->PushParam(recordAddr);
+  code->CallIntrinsic(Intrinsic::RuntimeCreateArrayCastWrapper, wrapper->GetAddr());
+  return wrapper;
 }
 
+// The target receives the source's bytes, as many as fit.
 SemBase* CompileStructureCast(SemBase* structure, const IRDataType& newType, SemCode* code) {
-  NotBuiltYet("CallStructureStringValueGetter");
-  (void)structure;
-  return Unconverted(code, newType);
+  SemBase* order = NewSemValue(NativeByteOrder(), nullptr);
+  SemBase* bytes = FlattenExpression(CallStructureStringValueGetter(structure, order), code);
+  SemCode* converted = NewSemCode(newType, nullptr);
+  code->Append(CallStructureStringValueSetter(converted->Result(), order, bytes));
+  return FlattenExpression(converted, code);
 }
 
 MethodList LookupConversionOperator(const IRDataType& newType, const IRDataType& sourceType) {
+  const GuardedConversion guard(newType, sourceType);
+  if (guard.Repeated()) return {};
   const KORVstring name("Operator_Convert");
   if (IsClassType(sourceType) || IsInterfaceType(sourceType)) {
     MethodList list =
@@ -277,27 +331,45 @@ MethodList LookupConversionOperator(const IRDataType& newType, const IRDataType&
     MethodList list =
         static_cast<MemberSymbol*>(newType.Declaration())->LookupMethods(name, kAnyCall);
     if (!list.IsValid()) return list;
-    StringMap<KORVstring>& guard = ConversionGuard();
-    const KORVstring target = newType.ToString();
-    const KORVstring source = sourceType.ToString();
     for (uint32_t index = list->size(); index-- > 0;) {
       const MethodSymbol* method = (*list)[index];
       if (!KV_CHECK(method, "possibleConverter")) continue;
       bool usable = method->CountParameters() == 2 && !HasReturnType(method);
       const ParameterSymbol* parameter = usable ? method->GetParameter(1) : nullptr;
-      usable = usable && KV_CHECK(parameter, "param") && !(parameter->GetType() == newType);
-      KORVstring guarded;
-      usable = usable && !(guard.GetEntry(target, guarded) && guarded == source);
-      if (usable) {
-        guard.SetEntry(target, source);
-        usable = CanConvert(parameter->GetType(), sourceType, nullptr, kImplicit);
-        guard.DeleteEntry(target);
-      }
+      usable = usable && KV_CHECK(parameter, "param") && !(parameter->GetType() == newType) &&
+               CanConvert(parameter->GetType(), sourceType, nullptr, kImplicit);
       if (!usable) list->erase(index);
     }
     return list;
   }
   return {};
+}
+
+SemBase* CompileFromConversionOperator(MethodSymbol* method, SemBase* value, SemCode* code) {
+  SemCode* call = CompileCall(method, CheckForNilObject(value), nullptr);
+  if (KV_CHECK(code, "code") && call->Code()) code->Append(call);
+  return call;
+}
+
+SemBase* CompileToConversionOperator(const IRDataType& newType, MethodSymbol* method,
+                                     SemBase* value, SemCode* code) {
+  if (!KV_CHECK(method, "converter") ||
+      !KV_CHECK(newType.GetMainType() == kObjectType, "kObjectType == newType.GetMainType()") ||
+      !KV_CHECK(newType.Declaration(), "newType.Declaration()")) {
+    return Unconverted(code, newType);
+  }
+  if (!newType.Declaration()->IsA(Symbol::kClass)) {
+    Error(ErrorCode::IllegalConversionTo, value->GetSourceRange());
+    return NewSemCode(IRDataType(), nullptr);
+  }
+  // The new instance, given the value by its own "Operator_Convert", is the converted value.
+  SemBase* name = NewSemIdentifier(newType.ToString());
+  name->SetType(newType);
+  SemBase* made = CompileNew(name, nullptr, false);
+  if (!KV_CHECK(made, "out")) return Unconverted(code, newType);
+  SemCode* call = CompileCall(method, made, value);
+  if (call->Code()) code->Append(call);
+  return made;
 }
 
 SemBase* CompileOperatorConversion(SemBase* value, const IRDataType& newType, SemCode* code) {
@@ -308,9 +380,11 @@ SemBase* CompileOperatorConversion(SemBase* value, const IRDataType& newType, Se
     return nullptr;
   }
   if (list->size() >= 2) Error(ErrorCode::AmbiguousMethodCall, value->GetSourceRange());
-  NotBuiltYet(HasReturnType((*list)[0]) ? "CompileFromConversionOperator"
-                                        : "CompileToConversionOperator");
-  return Unconverted(code, newType);
+  MethodSymbol* method = (*list)[0];
+  SemBase* converted = HasReturnType(method)
+                           ? CompileFromConversionOperator(method, value, code)
+                           : CompileToConversionOperator(newType, method, value, code);
+  return CompileRefAs(converted, newType, code, kImplicit);
 }
 
 }  // namespace korvel

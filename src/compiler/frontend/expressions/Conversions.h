@@ -37,6 +37,12 @@ SemBase* CompileOperatorConversion(SemBase* value, const IRDataType& newType, Se
 // The usable conversion methods, source functions before target subs; no list when neither type
 // has any. Conversions that would need each other are not followed round.
 MethodList LookupConversionOperator(const IRDataType& newType, const IRDataType& sourceType);
+// The call of the source's "Operator_Convert" function on the value, which must not be Nil.
+SemBase* CompileFromConversionOperator(MethodSymbol* method, SemBase* value, SemCode* code);
+// A new object of the target class, given the value by its "Operator_Convert" sub; an interface
+// cannot be made so.
+SemBase* CompileToConversionOperator(const IRDataType& newType, MethodSymbol* method,
+                                     SemBase* value, SemCode* code);
 
 // Whether the Nil literal converts to the type: Variant, objects, arrays, Ptr, WindowPtr and the
 // external strings held by pointer. Not String nor OSType.

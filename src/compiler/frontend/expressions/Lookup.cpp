@@ -14,6 +14,7 @@
 #include "compiler/core/symbols/TypeSymbol.h"
 #include "compiler/frontend/declarations/Modules.h"
 #include "compiler/frontend/declarations/ObjectAccess.h"
+#include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Assignment.h"
 #include "compiler/frontend/expressions/Calls.h"
 #include "compiler/frontend/expressions/Objects.h"
@@ -60,15 +61,14 @@ bool AcceptsSubscripts(const IRDataType& type, SemBase* arguments, SemBase* valu
 
 // Reads or writes the value of a variable or stored property, or one element of it.
 SemBase* AccessStorage(SemBase* storage, SemBase* arguments, SemBase* value) {
-  if (arguments) {
-    // NotBuiltYet: elements of arrays and subscript operators (GetArrayElement,
-    // SetArrayElementValue).
-    NotBuiltYet("subscripted access");
-    return value ? EmptyCode() : NewSemCode(storage->GetType().AsElement(), nullptr);
-  }
+  if (arguments and !value) return GetArrayElement(storage, arguments);
   if (!value) return storage;
   SemCode* code = EmptyCode();
-  AssignToSymbol(storage->GetAddr(), value, code);
+  if (arguments) {
+    SetArrayElementValue(storage, arguments, value, code);
+  } else {
+    AssignToSymbol(storage->GetAddr(), value, code);
+  }
   return code;
 }
 
@@ -109,12 +109,13 @@ ModuleSymbol* CurrentGlobal() {
 }
 
 // The type that a name stands for, or kNoType: a built-in name, else a type declared in the
-// module being compiled, its parents or the global table.
+// class or module being compiled, their parents or the global table.
 IRDataType TypeNamed(const KORVstring& name) {
   const IRDataType builtIn = TypeFromName(name);
   if (builtIn.IsResolved()) return builtIn;
   for (const MemberSymbol* scope :
-       {static_cast<const MemberSymbol*>(gContext->blocks.CurrentModule()),
+       {static_cast<const MemberSymbol*>(gContext->blocks.CurrentClass()),
+        static_cast<const MemberSymbol*>(gContext->blocks.CurrentModule()),
         static_cast<const MemberSymbol*>(CurrentGlobal())}) {
     if (!scope) continue;
     if (const TypeSymbol* type = scope->LookupType(name)) return type->InstanceType();
@@ -227,6 +228,14 @@ SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, Result
       return access;
     }
   }
+  // Inside an enumeration its members are names of their own, for the values of later ones.
+  if (EnumSymbol* enumeration = gContext->blocks.CurrentEnum()) {
+    if (ConstantSymbol* member = enumeration->LookupMember(text)) {
+      if (SemBase* access = AccessConstant(name, member, arguments, value, usage, &pending)) {
+        return access;
+      }
+    }
+  }
   const MethodList local = gContext->mSymbols->CollectMethods(text, form);
   if (!IsEmpty(local)) {
     if (MethodSymbol* method =
@@ -333,9 +342,7 @@ SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, Result
         return SemName::New(named);
       }
     } else if (text == "UBound") {
-      // NotBuiltYet: the bound of an array (CompileUBoundFunction).
-      NotBuiltYet("UBound");
-      return NewSemCode(IRDataType(kSInt32Type), nullptr);
+      return CompileUBoundFunction(arguments);
     } else if (afterCall and pending == ErrorCode{0}) {
       pending = ErrorCode::IllegalUseOfCall;
     }
@@ -350,18 +357,34 @@ SemBase* CompileSelf() {
   // The receiver is the method's implicit parameter.
   SemBase* self = FindLocalSymbol(NewSemIdentifier(WellKnownName(KnownName::Self)), true);
   if (self) return self;
-  ErrorAtCurrentLine(ErrorCode::UndefinedIdentifier);
+  ErrorAtCurrentLine(ErrorCode::CantUseSelfOutsideAClass);
   return Placeholder(kRequireFunctionResult);
 }
 
 SemBase* CompileMe() {
-  NotBuiltYet("CompileMe");
-  return nullptr;
+  // An event handler's "me" parameter is the object that raised the event.
+  for (KnownName name : {KnownName::Me, KnownName::Self}) {
+    if (SemBase* found = FindLocalSymbol(NewSemIdentifier(WellKnownName(name)), true)) return found;
+  }
+  ErrorAtCurrentLine(ErrorCode::CantUseMeOutsideAClass);
+  return Placeholder(kRequireFunctionResult);
 }
 
-SemBase* CompileSuper(SemBase*) {
-  NotBuiltYet("CompileSuper");
-  return nullptr;
+SemBase* CompileSuper(SemBase* keyword) {
+  if (!KV_CHECK(gContext, "gContext")) return Placeholder(kRequireFunctionResult);
+  const ClassSymbol* cls = gContext->blocks.CurrentClass();
+  if (!cls) {
+    ErrorAtCurrentLine(ErrorCode::CantUseSuperOutsideAClass);
+    return Placeholder(kRequireFunctionResult);
+  }
+  ClassSymbol* superclass = cls->SuperclassSymbol();
+  if (!superclass) {
+    ErrorAtCurrentLine(ErrorCode::CantUseSuperWithoutASuper);
+    return Placeholder(kRequireFunctionResult);
+  }
+  SemName* name = SemName::New(superclass);
+  if (keyword) name->SetSourceRange(keyword->GetSourceRange());
+  return name;
 }
 
 }  // namespace korvel

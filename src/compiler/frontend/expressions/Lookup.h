@@ -30,6 +30,10 @@ SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, Result
 // A member of the object's value.
 SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, SemBase* value,
                             ResultUsage usage);
+// The extension methods that take the base as their receiver; when none applies, the pending
+// error over the base and the name, and a placeholder.
+SemBase* ExtensionLookup(SemBase* base, SemBase* name, SemBase* arguments, SemBase* value,
+                         ResultUsage usage, ErrorCode pending);
 // Inside a method, whether it has a receiver; outside one, false only within a shared property of
 // a class.
 bool IsInstanceContext();

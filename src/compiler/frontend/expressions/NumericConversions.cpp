@@ -7,8 +7,10 @@
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/symbols/MemberSymbol.h"
+#include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/Delegates.h"
 #include "support/Failure.h"
 
 namespace korvel {
@@ -274,7 +276,10 @@ IRDataType CommonOperandType(const IRDataType& left, const IRDataType& right) {
   if (a.IsNumeric() && b.IsNumeric()) return IRDataType(kReal64Type);
   if (IsStringLike(a) && IsStringLike(b)) return IRDataType(kStringType);
   if (a.IsDelegate() && b.IsDelegate()) {
-    NotBuiltYet("DelegateSignaturesMatch");
+    const auto* first = static_cast<const DelegateSymbol*>(a.Declaration());
+    const auto* second = static_cast<const DelegateSymbol*>(b.Declaration());
+    if (DelegateSignaturesMatch(first, second)) return a;
+    if (DelegateSignaturesMatch(second, first)) return b;
     return {};
   }
   return {};
@@ -319,9 +324,10 @@ bool CanConvert(const IRDataType& target, const IRDataType& givenSource, bool* n
       IsReferenceConvertible(target.AsElement(), source.AsElement())) {
     return true;
   }
-  if (target.IsDelegate() && source.IsDelegate()) {
-    NotBuiltYet("DelegateSignaturesMatch");
-    return false;
+  if (target.IsDelegate() && source.IsDelegate() &&
+      DelegateSignaturesMatch(static_cast<const DelegateSymbol*>(target.Declaration()),
+                              static_cast<const DelegateSymbol*>(source.Declaration()))) {
+    return true;
   }
   return to == kPtrType && source.IsDelegate();
 }

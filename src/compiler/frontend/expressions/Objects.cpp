@@ -3,9 +3,17 @@
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/MemberSymbol.h"
+#include "compiler/core/symbols/MethodSymbol.h"
+#include "compiler/core/symbols/ModuleSymbol.h"
+#include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/core/tac/TacAddr.h"
+#include "compiler/frontend/declarations/Classes.h"
+#include "compiler/frontend/declarations/ObjectAccess.h"
+#include "compiler/frontend/expressions/Calls.h"
 #include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/Delegates.h"
 #include "compiler/frontend/expressions/Lookup.h"
 #include "compiler/frontend/expressions/NumericConversions.h"
 #include "compiler/frontend/statements/Calls.h"
@@ -13,9 +21,40 @@
 
 namespace korvel {
 
-SemBase* CompileNew(SemBase*, SemBase*, bool) {
-  NotBuiltYet("CompileNew");
-  return nullptr;
+SemBase* CompileNew(SemBase* type, SemBase* arguments, bool callConstructor) {
+  if (!KV_CHECK(type, "classtype")) return NewSemCode(IRDataType(), nullptr);
+  SourceRange range = type->GetSourceRange();
+  if (arguments) range = MergeSourceRange(range, arguments->GetSourceRange());
+  const IRDataType made = type->GetType();
+  SemCode* code = NewSemCode(made, &range);
+  ResetReturnTemp(code->Result(), code);
+  DeclarationSymbol* declaration = made.Declaration();
+  if (!declaration or made.GetMainType() != kObjectType) {
+    Error(ErrorCode::NoClassByThatName, range);
+    return code;
+  }
+  CheckDeprecation(declaration, range);
+  const auto refuse = [&](ErrorCode error) {
+    Error(error, range, {{"TypeName", type->toString()}});
+  };
+  if (declaration->IsA(Symbol::kClass)) {
+    CreateNewClassInstance(static_cast<ClassSymbol*>(declaration), arguments, code,
+                           callConstructor);
+  } else if (declaration->IsA(Symbol::kDelegate)) {
+    if (KV_CHECK(callConstructor, "callConstructor")) {
+      CreateNewDelegateInstance(static_cast<DelegateSymbol*>(declaration), arguments, code);
+    }
+  } else if (declaration->IsA(Symbol::kGenericParameter)) {
+  } else if (declaration->IsA(Symbol::kInterface)) {
+    refuse(ErrorCode::CantInstantiateInterface);
+  } else if (declaration->IsA(Symbol::kStructure)) {
+    refuse(ErrorCode::InstantiateStructure);
+  } else if (declaration->IsA(Symbol::kEnum)) {
+    refuse(ErrorCode::InstantiateEnum);
+  } else {
+    Error(ErrorCode::NoClassByThatName, range);
+  }
+  return code;
 }
 
 SemBase* CompileCType(SemBase* value, SemBase* type) {
@@ -55,11 +94,30 @@ SemBase* CompileTypecast(const IRDataType& target, SemBase* argument, const Sour
   const MainType to = target.GetMainType();
 
   if (to == kObjectType && (from == kObjectType || from == kVariantType || from == kNilType)) {
-    if (target.Declaration()) {
-      NotBuiltYet("LookupClassRecord");
+    DeclarationSymbol* declaration = target.Declaration();
+    if (!declaration) {
+      // The result holds a reference of its own, as a checked cast's does.
+      code->Store(value->GetAddr(), result);
+      code->AddLine(TacOpcode::Lock, result);
       return code;
     }
-    code->Store(value->GetAddr(), result);
+    SemCode* record = nullptr;
+    if (declaration->IsA(Symbol::kClass)) {
+      record = LookupClassRecord(static_cast<ClassSymbol*>(declaration));
+    } else if (declaration->IsA(Symbol::kInterface)) {
+      record = LookupInterfaceRecord(static_cast<InterfaceSymbol*>(declaration));
+    } else if (declaration->IsA(Symbol::kDelegate)) {
+      record = NewSemCodeWithResult(
+          LookupDelegateSignature(static_cast<DelegateSymbol*>(declaration)), nullptr);
+    }
+    if (!KV_CHECK(record, "classExp")) return code;
+    TacAddr* recordAddr = record->GetAddr();
+    code->Append(record);
+    code->PushParam(value->GetAddr());
+    code->PushParam(recordAddr);
+    code->CallIntrinsic(declaration->IsA(Symbol::kDelegate) ? Intrinsic::RuntimeCheckDelegateCast
+                                                            : Intrinsic::RuntimeCheckCast,
+                        result);
     return code;
   }
   const auto isBits = [](const IRDataType& type) {
@@ -89,19 +147,42 @@ SemBase* CompileTypecast(const IRDataType& target, SemBase* argument, const Sour
   return code;
 }
 
-SemBase* CompileGetType(SemBase*) {
-  NotBuiltYet("CompileGetType");
-  return nullptr;
+SemBase* CompileClassReference(SemBase* type) {
+  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(type, "classExp")) {
+    return NewSemCode(IRDataType(), nullptr);
+  }
+  DeclarationSymbol* declaration = type->GetType().Declaration();
+  if (declaration and declaration->IsA(Symbol::kClass)) {
+    return LookupClassRecord(static_cast<ClassSymbol*>(declaration));
+  }
+  if (declaration and declaration->IsA(Symbol::kInterface)) {
+    return LookupInterfaceRecord(static_cast<InterfaceSymbol*>(declaration));
+  }
+  Error(ErrorCode::NoClassByThatName, type->GetSourceRange());
+  return NewSemCode(IRDataType(), nullptr);
 }
 
-SemBase* CompileAddressOf(SemBase*, bool) {
-  NotBuiltYet("CompileAddressOf");
-  return nullptr;
-}
-
-SemBase* CompileAddressOf(SemBase*, SemBase*, bool) {
-  NotBuiltYet("CompileAddressOf");
-  return nullptr;
+SemBase* CompileGetType(SemBase* type) {
+  if (!KV_CHECK(type, "type")) return NewSemCode(IRDataType(), nullptr);
+  if (gContext->mSandbox) {
+    Error(ErrorCode::KvScriptSandboxGetTypeInfo, type->GetSourceRange());
+    return NewSemCode(IRDataType(), nullptr);
+  }
+  SemBase* record = CompileClassReference(type);
+  if (record->GetType().GetMainType() != kPtrType) {
+    Error(ErrorCode::TypeMismatch, type->GetSourceRange());
+    return NewSemCode(IRDataType(), nullptr);
+  }
+  const ModuleSymbol* global = gContext->blocks.CurrentGlobalTable();
+  const ModuleSymbol* introspection =
+      global ? global->LookupModule(KORVstring("Introspection")) : nullptr;
+  if (!KV_CHECK(introspection, "introspectionModule")) return NewSemCode(IRDataType(), nullptr);
+  const MethodList targets =
+      introspection->LookupMethods(KORVstring("__GetFromCompiler"), kPlainCall);
+  if (!KV_CHECK(targets.IsValid() and targets->size() == 1, "targets and targets->size() == 1")) {
+    return NewSemCode(IRDataType(), nullptr);
+  }
+  return CompileCall((*targets)[0], nullptr, record);
 }
 
 bool IsFloatingPointMethodName(const KORVstring& name) { return name == "Equals"; }

@@ -21,6 +21,8 @@ SemBase* CompileCType(SemBase* value, SemBase* type);
 // interface or delegate, or the bits of an integer, Color or Ptr reused as another of these of
 // the same size.
 SemBase* CompileTypecast(const IRDataType& target, SemBase* argument, const SourceRange& range);
+// Code yielding the record of the class or interface that the type expression names.
+SemBase* CompileClassReference(SemBase* type);
 SemBase* CompileGetType(SemBase* type);
 // A weak address does not keep its object alive.
 SemBase* CompileAddressOf(SemBase* name, bool weak);

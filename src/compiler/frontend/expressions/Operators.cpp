@@ -3,9 +3,18 @@
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
+#include "compiler/core/symbols/ClassSymbol.h"
+#include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/core/tac/TacAddr.h"
+#include "compiler/frontend/declarations/Classes.h"
+#include "compiler/frontend/declarations/Types.h"
+#include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/Delegates.h"
 #include "compiler/frontend/expressions/Folding.h"
+#include "compiler/frontend/expressions/Objects.h"
+#include "compiler/frontend/expressions/OperatorMethods.h"
+#include "compiler/frontend/expressions/Variants.h"
 #include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
 
@@ -19,12 +28,6 @@ IRDataType Dereferenced(const IRDataType& type) {
 bool IsObject(const IRDataType& type) { return type.GetMainType() == kObjectType; }
 
 SemBase* Placeholder(const IRDataType& type = IRDataType()) { return NewSemCode(type, nullptr); }
-
-// A construct of a part of the language that is still missing.
-SemBase* Missing(const char* what, const IRDataType& type = IRDataType()) {
-  NotBuiltYet(what);
-  return Placeholder(type);
-}
 
 bool IsComparison(int32_t op) {
   switch (op) {
@@ -129,9 +132,16 @@ SemBase* CompileLogicalOperation(SemBase* left, SemBase* right, Logical kind) {
   const IRDataType b = Dereferenced(right->GetType());
   const IRDataType common = CommonOperandType(a, b);
   if (IsObject(common) || (common.IsNoType() && (IsObject(a) || IsObject(b)))) {
-    return Missing("operator methods of objects", boolean);
+    constexpr SemBase* (*kObjectOperators[])(SemBase*, SemBase*) = {ObjectAnd, ObjectOr, ObjectXor};
+    return kObjectOperators[static_cast<int>(kind)](left, right);
   }
-  if (common.GetMainType() == kVariantType) return Missing("Variant operators", boolean);
+  if (common.GetMainType() == kVariantType) {
+    switch (kind) {
+      case Logical::kAnd: return CompileVariantAnd(left, right);
+      case Logical::kOr: return CompileVariantOr(left, right);
+      case Logical::kXor: return CompileVariantXor(left, right);
+    }
+  }
   if (common.IsInteger()) {
     constexpr TacOpcode kOpcodes[] = {TacOpcode::BitAnd, TacOpcode::BitOr, TacOpcode::BitXor};
     return CompileBitwiseOperation(left, right, kOpcodes[static_cast<int>(kind)]);
@@ -197,13 +207,13 @@ SemBase* CompileBinop(SemBase* left, int32_t op, SemBase* right) {
   const IRDataType typeA = left->GetType();
   const IRDataType typeB = right->GetType();
   IRDataType common = CommonOperandType(typeA, typeB);
-  if (common.IsDelegate()) return Missing("operators of delegates");
+  if (common.IsDelegate()) return DelegateBinop(left, op, right);
   if (IsObject(common) ||
       (common.IsNoType() && (IsObject(Dereferenced(typeA)) || IsObject(Dereferenced(typeB))))) {
-    return Missing("operator methods of objects");
+    return ObjectBinop(left, op, right);
   }
-  if (IsVariantOrNil(common)) return Missing("Variant operators");
-  if (common.IsArray()) return Missing("operators of arrays");
+  if (IsVariantOrNil(common)) return VariantBinop(left, op, right);
+  if (common.IsArray()) return ArrayBinop(left, op, right);
 
   const SourceRange range = MergeSourceRange(left->GetSourceRange(), right->GetSourceRange());
   if (common.IsNoType()) {
@@ -303,8 +313,8 @@ SemBase* CompileNotOperation(SemBase* operand) {
     return Placeholder(boolean);
   }
   const IRDataType type = Dereferenced(operand->GetType());
-  if (IsObject(type)) return Missing("operator methods of objects", boolean);
-  if (type.GetMainType() == kVariantType) return Missing("Variant operators", boolean);
+  if (IsObject(type)) return ObjectNot(operand);
+  if (type.GetMainType() == kVariantType) return VariantNot(operand);
   if (type.IsInteger()) return IntegerNot(operand);
   if (type.GetMainType() == kBooleanType && operand->IsConstant()) {
     const SourceRange range = operand->GetSourceRange();
@@ -348,8 +358,8 @@ SemBase* CompileNegation(SemBase* operand) {
     return Placeholder();
   }
   const IRDataType type = Dereferenced(operand->GetType());
-  if (IsObject(type)) return Missing("operator methods of objects");
-  if (type.GetMainType() == kVariantType) return Missing("Variant operators");
+  if (IsObject(type)) return ObjectNegation(operand);
+  if (type.GetMainType() == kVariantType) return VariantNegation(operand);
   if (operand->IsConstant()) return ConstantNegation(operand);
   SemCode* code = NewSemCode(IRDataType(NegatedType(type.GetMainType())), nullptr);
   SemBase* value = CompileRefAs(operand, type, code);
@@ -398,19 +408,75 @@ SemBase* ConstantNegation(SemBase* operand) {
   return NewSemValue(gContext->GetTypedLiteral(result, IRDataType(negated)), nullptr);
 }
 
-SemBase* CompileIs(SemBase*, SemBase*) {
-  NotBuiltYet("CompileIs");
-  return nullptr;
+SemBase* CompileIs(SemBase* left, SemBase* right) {
+  const IRDataType boolean(kBooleanType);
+  if (!left || !right) {
+    ErrorAtCurrentLine(ErrorCode::Syntax);
+    return Placeholder(boolean);
+  }
+  SemCode* code = NewSemCode(boolean, nullptr);
+  // References are compared, a Variant's too.
+  for (SemBase* operand : {left, right}) {
+    const MainType main = Dereferenced(operand->GetType()).GetMainType();
+    if (main != kObjectType && main != kArrayType && main != kVariantType && main != kNilType) {
+      Error(ErrorCode::MustUseObjectsWithIs, operand->GetSourceRange());
+      return Placeholder(boolean);
+    }
+  }
+  SemBase* a = CompileRefAs(left, Dereferenced(left->GetType()), code);
+  SemBase* b = CompileRefAs(right, Dereferenced(right->GetType()), code);
+  if (!KV_CHECK(a, "opA") || !KV_CHECK(b, "opB")) return code;
+  code->AddLine(TacOpcode::EQ, a->GetAddr(), b->GetAddr(), code->GetAddr());
+  return code;
 }
 
-SemBase* CompileIsA(SemBase*, SemBase*) {
-  NotBuiltYet("CompileIsA");
-  return nullptr;
+SemBase* CompileIsA(SemBase* value, SemBase* type) {
+  const IRDataType boolean(kBooleanType);
+  if (!KV_CHECK(value, "exp") || !KV_CHECK(type, "type")) return Placeholder(boolean);
+  SemCode* code = NewSemCode(boolean, nullptr);
+  SemBase* object = CompileRefAs(value, IRDataType(kObjectType), code);
+  const IRDataType tested = type->GetType();
+  if (!IsObject(tested)) {
+    Error(ErrorCode::NoClassByThatName, type->GetSourceRange());
+    return Placeholder();
+  }
+  DeclarationSymbol* declaration = tested.Declaration();
+  if (!declaration) {
+    code->AddLine(TacOpcode::NE, object->GetAddr(), gZeroOperand, code->GetAddr());
+    return code;
+  }
+  SemCode* record = nullptr;
+  Intrinsic routine = Intrinsic::RuntimeObjectIsa;
+  if (declaration->IsA(Symbol::kClass)) {
+    record = LookupClassRecord(static_cast<ClassSymbol*>(declaration));
+  } else if (declaration->IsA(Symbol::kInterface)) {
+    record = LookupInterfaceRecord(static_cast<InterfaceSymbol*>(declaration));
+  } else if (declaration->IsA(Symbol::kDelegate)) {
+    record = NewSemCodeWithResult(
+        LookupDelegateSignature(static_cast<DelegateSymbol*>(declaration)), nullptr);
+    routine = Intrinsic::RuntimeDelegateIsA;
+  }
+  if (!KV_CHECK(record, "classRec")) return code;
+  TacAddr* recordAddr = record->GetAddr();
+  code->Append(record);
+  code->PushParam(object->GetAddr());
+  code->PushParam(recordAddr);
+  code->CallIntrinsic(routine, code->GetAddr());
+  return code;
 }
 
-SemBase* CompilePair(SemBase*, SemBase*) {
-  NotBuiltYet("CompilePair");
-  return nullptr;
+SemBase* CompilePair(SemBase* left, SemBase* right) {
+  if (!left || !right) {
+    ErrorAtCurrentLine(ErrorCode::Syntax);
+    return Placeholder();
+  }
+  if (gContext->mSandbox) {
+    Error(ErrorCode::KvScriptSandboxPairs,
+          MergeSourceRange(left->GetSourceRange(), right->GetSourceRange()));
+  }
+  SemBase* pair = CompileType(NewSemIdentifier(KORVstring("Pair")));
+  if (!pair) return Placeholder();
+  return CompileNew(pair, AppendSem(left, right), true);
 }
 
 }  // namespace korvel

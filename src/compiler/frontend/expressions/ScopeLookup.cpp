@@ -12,14 +12,22 @@
 #include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/core/symbols/TypeSymbol.h"
+#include "compiler/frontend/declarations/Enumerations.h"
+#include "compiler/frontend/declarations/Externals.h"
 #include "compiler/frontend/declarations/ObjectAccess.h"
+#include "compiler/frontend/declarations/Structures.h"
 #include "compiler/frontend/declarations/Types.h"
+#include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Assignment.h"
 #include "compiler/frontend/expressions/Calls.h"
+#include "compiler/frontend/expressions/Colors.h"
+#include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Lookup.h"
 #include "compiler/frontend/expressions/Objects.h"
 #include "compiler/frontend/expressions/Overloads.h"
+#include "compiler/frontend/expressions/Variants.h"
 #include "compiler/frontend/statements/Calls.h"
 #include "support/Failure.h"
 
@@ -88,6 +96,8 @@ bool IsStrictAncestorOfCurrent(const ClassSymbol* cls) {
   return false;
 }
 
+}  // namespace
+
 SemBase* ExtensionLookup(SemBase* base, SemBase* name, SemBase* arguments, SemBase* value,
                          ResultUsage usage, ErrorCode pending) {
   const SourceRange range = MergeSourceRange(base->GetSourceRange(), name->GetSourceRange());
@@ -105,6 +115,8 @@ SemBase* ExtensionLookup(SemBase* base, SemBase* name, SemBase* arguments, SemBa
   return NewSemCode(usage == kRequireFunctionResult ? IRDataType(kSInt32Type) : IRDataType(),
                     nullptr);
 }
+
+namespace {
 
 SemBase* ModuleScopeLookup(ModuleSymbol* module, SemBase* name, SemBase* arguments, SemBase* value,
                            ResultUsage usage) {
@@ -246,6 +258,10 @@ SemBase* StaticClassScopeLookup(ClassSymbol* cls, SemBase* name, SemBase* argume
 SemBase* HeldObject(SemBase* object, SemCode* code) {
   SemBase* value = FlattenExpression(object, code);
   if (value->IsConstant()) return value;
+  // What a reference leads to is loaded into a temporary that holds its own reference.
+  if (value->GetType().GetMainType() == kReferenceType) {
+    return CompileRefAs(value, value->GetType().AsElement(), code, kImplicit);
+  }
   SemBase* held = code->NewTemp(value->GetType(), nullptr, true, true);
   code->Store(value->GetAddr(), held->GetAddr());
   code->AddLine(TacOpcode::Lock, held->GetAddr());
@@ -254,6 +270,11 @@ SemBase* HeldObject(SemBase* object, SemCode* code) {
 
 // The address of a stored instance property inside the object.
 SemBase* PropertyReference(SemBase* object, const PropertySymbol* property, SemCode* code) {
+  // An object reached through a reference (a ByRef parameter, another object's property) is
+  // loaded first.
+  if (object->GetType().GetMainType() == kReferenceType) {
+    object = CompileRefAs(object, object->GetType().AsElement(), code, kImplicit);
+  }
   SemBase* reference = code->NewTemp(property->GetType().AsReference(), nullptr, true, false);
   const int32_t header = gContext->mTarget.RuntimeStructureSize(LayoutRecord::ObjectHeader);
   code->AddLine(
@@ -277,27 +298,32 @@ SemBase* AccessInstanceProperty(SemBase* object, PropertySymbol* property, SemBa
     *failure = ErrorCode::CallNonFunction;
     return nullptr;
   }
-  if (arguments) {
-    // NotBuiltYet: subscripted properties (GetArrayElement, SetArrayElementValue).
-    NotBuiltYet("subscripted instance properties");
-    return value ? NewSemCode(IRDataType(), nullptr) : NewSemCode(property->GetType(), nullptr);
-  }
   SemCode* code = NewSemCode(IRDataType(), nullptr);
   SemBase* target = object;
   if (value) target = HeldObject(object, code);
+  SemBase* stored = nullptr;
   if (property->mCustomAccessors) {
-    if (!value) return CallPropertyGetter(object, property);
-    code->Append(CallPropertySetter(target, property, value));
-    return code;
-  }
-  SemBase* reference = PropertyReference(FlattenExpression(target, code), property, code);
-  if (!value) {
+    if (!arguments) {
+      if (!value) return CallPropertyGetter(object, property);
+      code->Append(CallPropertySetter(target, property, value));
+      return code;
+    }
+    stored = CallPropertyGetter(target, property);
+  } else {
+    SemBase* reference = PropertyReference(FlattenExpression(target, code), property, code);
     SemCode* read = NewSemCodeWithResult(reference, nullptr);
     read->Append(code);
-    return read;
+    stored = read;
   }
-  AssignToSymbol(reference->GetAddr(), value, code);
-  return code;
+  // With subscripts, the property's array is read and its element read or written.
+  if (!value) return arguments ? GetArrayElement(stored, arguments) : stored;
+  SemCode* write = NewSemCode(IRDataType(), nullptr);
+  if (arguments) {
+    SetArrayElementValue(stored, arguments, value, write);
+  } else {
+    AssignToSymbol(FlattenExpression(stored, write)->GetAddr(), value, write);
+  }
+  return write;
 }
 
 SemBase* InstanceScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, SemBase* value,
@@ -307,9 +333,7 @@ SemBase* InstanceScopeLookup(SemBase* object, SemBase* name, SemBase* arguments,
   DeclarationSymbol* declaration = type.Declaration();
   if (!declaration)
     return ExtensionLookup(object, name, arguments, value, usage, ErrorCode::UndefinedIdentifier);
-  // NotBuiltYet: the nil test of the receiver (CheckForNilObject).
-  NotBuiltYet("CheckForNilObject");
-  SemBase* base = object;
+  SemBase* base = CheckForNilObject(object);
   const KORVstring text = name->toString();
   const SourceRange& range = name->GetSourceRange();
   ErrorCode pending = ErrorCode::UndefinedIdentifier;
@@ -371,28 +395,6 @@ SemBase* InstanceScopeLookup(SemBase* object, SemBase* name, SemBase* arguments,
   return ExtensionLookup(base, name, arguments, value, usage, pending);
 }
 
-bool IsColorMember(const KORVstring& name) {
-  for (const char* member : {"Red", "Green", "Blue", "Alpha", "Hue", "Saturation", "Value", "Cyan",
-                             "Magenta", "Yellow"}) {
-    if (name == member) return true;
-  }
-  return false;
-}
-
-bool IsArrayMethodName(const KORVstring& name) {
-  for (const char* method :
-       {"Append", "Insert", "Remove", "Pop", "Sort", "SortWith", "IndexOf", "Shuffle", "UBound"}) {
-    if (name == method) return true;
-  }
-  return false;
-}
-
-// A member of a Ptr that names a type that is no counted reference reads or writes memory.
-bool IsPtrMethodName(const KORVstring& name) {
-  const IRDataType type = ResolveTypeName(name);
-  return type.IsResolved() and (type.IsExternalString() or !type.RefCounted());
-}
-
 // The members that values of the built-in types have of their own; any other name is an extension
 // method's. The type is the base's, read through a reference.
 SemBase* IntrinsicScopeLookup(SemBase* base, const IRDataType& type, SemBase* name,
@@ -417,13 +419,8 @@ SemBase* IntrinsicScopeLookup(SemBase* base, const IRDataType& type, SemBase* na
         Error(ErrorCode::CantIgnoreFunctionResult,
               MergeSourceRange(base->GetSourceRange(), name->GetSourceRange()));
       }
-      // NotBuiltYet: the channels and components of a colour (HandleColorMethodCall).
-      NotBuiltYet("HandleColorMethodCall");
-      return NewSemCode(IRDataType(kSInt32Type), nullptr);
-    case kVariantType:
-      // NotBuiltYet: the members of a Variant (VariantScopeLookup).
-      NotBuiltYet("VariantScopeLookup");
-      return Placeholder();
+      return HandleColorMethodCall(base, name);
+    case kVariantType: return VariantScopeLookup(base, name, arguments, value, usage);
     case kArrayType:
       if (!IsArrayMethodName(text)) break;
       if (type.GetDimensions() > 1 and !(text == "Shuffle")) {
@@ -431,17 +428,35 @@ SemBase* IntrinsicScopeLookup(SemBase* base, const IRDataType& type, SemBase* na
         break;
       }
       if (value) break;
-      // NotBuiltYet: the built-in methods of arrays (HandleArrayMethodCall).
-      NotBuiltYet("HandleArrayMethodCall");
-      return Placeholder();
+      if (SemBase* call = HandleArrayMethodCall(base, name, arguments, usage, &pending)) {
+        return call;
+      }
+      break;
     case kPtrType:
       if (!IsPtrMethodName(text)) break;
-      // NotBuiltYet: memory reads and writes through a Ptr (HandlePtrMethodCall).
-      NotBuiltYet("HandlePtrMethodCall");
-      return Placeholder();
+      return HandlePtrMethodCall(base, name, arguments, value, usage);
     default: break;
   }
   return ExtensionLookup(base, name, arguments, value, usage, pending);
+}
+
+// A member of an enumeration's, structure's or delegate type's name; any other kind of type has
+// none but the extension methods.
+SemBase* StaticTypeScopeLookup(SemBase* base, DeclarationSymbol* declaration, SemBase* name,
+                               SemBase* arguments, SemBase* value, ResultUsage usage) {
+  if (declaration->IsA(Symbol::kEnum)) {
+    return EnumScopeLookup(static_cast<EnumSymbol*>(declaration), name, arguments, value, usage);
+  }
+  if (declaration->IsA(Symbol::kStructure)) {
+    return StaticStructureScopeLookup(static_cast<StructureSymbol*>(declaration), name, arguments,
+                                      value, usage);
+  }
+  if (declaration->IsA(Symbol::kDelegate)) {
+    // A delegate type has no static members: Invoke needs a delegate.
+    Error(ErrorCode::UndefinedIdentifier, name->GetSourceRange());
+    return NewSemCode(IRDataType(), nullptr);
+  }
+  return ExtensionLookup(base, name, arguments, value, usage, ErrorCode::UndefinedIdentifier);
 }
 
 }  // namespace
@@ -466,16 +481,39 @@ SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, 
     }
     if (declaration->IsA(Symbol::kEnum) or declaration->IsA(Symbol::kStructure) or
         declaration->IsA(Symbol::kDelegate)) {
-      // NotBuiltYet: members of enumerations, structures and delegate types.
-      NotBuiltYet("members of enumerations, structures and delegate types");
-      return Placeholder();
+      CheckDeprecation(declaration, object->GetSourceRange());
+      return StaticTypeScopeLookup(object, declaration, name, arguments, value, usage);
     }
     Error(ErrorCode::UndefinedIdentifier, whole);
     return Placeholder();
   }
   if (object->IsIdentifier()) {
-    // NotBuiltYet: an identifier base that names a type (ResolveTypeName).
-    NotBuiltYet("members of a type named by an identifier");
+    const KORVstring text = object->toString();
+    const IRDataType type = ResolveTypeName(text);
+    if (DeclarationSymbol* declaration = type.Declaration()) {
+      if (declaration->IsA(Symbol::kType)) {
+        object->SetType(static_cast<TypeSymbol*>(declaration)->InstanceType());
+      }
+      CheckDeprecation(declaration, object->GetSourceRange());
+      if (declaration->IsA(Symbol::kClass)) {
+        return StaticClassScopeLookup(static_cast<ClassSymbol*>(declaration), name, arguments,
+                                      value, usage);
+      }
+      return StaticTypeScopeLookup(object, declaration, name, arguments, value, usage);
+    }
+    GlobalSymbolTable* global = gContext->blocks.CurrentGlobalTable();
+    if (ModuleSymbol* module = global ? global->LookupModule(text) : nullptr) {
+      CheckDeprecation(module, object->GetSourceRange());
+      return ModuleScopeLookup(module, name, arguments, value, usage);
+    }
+    if (TypeFromName(text).GetMainType() == kVariantType) {
+      return StaticVariantScopeLookup(object, name, arguments, value, usage);
+    }
+    if (text == "Delegate") {
+      // NotBuiltYet: the members of delegate types (StaticDelegateScopeLookup).
+      NotBuiltYet("StaticDelegateScopeLookup");
+      return Placeholder();
+    }
     Error(ErrorCode::UndefinedIdentifier, object->GetSourceRange());
     Error(ErrorCode::UndefinedIdentifier, whole);
     return Placeholder();
@@ -490,10 +528,7 @@ SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, 
     case kVariantType:
     case kArrayType:
     case kPtrType: return IntrinsicScopeLookup(object, type, name, arguments, value, usage);
-    case kStructureType:
-      // NotBuiltYet: the fields and methods of a structure value (StructureScopeLookup).
-      NotBuiltYet("members of structure values");
-      return Placeholder();
+    case kStructureType: return StructureScopeLookup(object, name, arguments, value, usage);
     default:
       return ExtensionLookup(object, name, arguments, value, usage, ErrorCode::UndefinedIdentifier);
   }

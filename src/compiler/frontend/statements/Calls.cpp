@@ -12,16 +12,6 @@ SemBase* CompileCallStatement(SemBase* call) {
   return NewSemCode(IRDataType(), nullptr);
 }
 
-SemBase* CompileRedim(SemBase*, SemBase*) {
-  NotBuiltYet("CompileRedim");
-  return nullptr;
-}
-
-SemBase* CompileAddRemoveHandler(SemBase*, SemBase*, SemBase*, bool) {
-  NotBuiltYet("CompileAddRemoveHandler");
-  return nullptr;
-}
-
 void ResetReturnTemp(SemBase* temporary, SemCode* code) {
   if (!KV_CHECK(temporary) || !KV_CHECK(code)) return;
   if (temporary->GetType().RefCounted()) code->AddLine(TacOpcode::Unlock, temporary->GetAddr());

@@ -11,6 +11,7 @@ class SemBase;
 class SemCode;
 
 SemBase* CompileCallStatement(SemBase* call);
+// Redim a(bounds): the same array with new upper bounds, or an object's Operator_Redim.
 SemBase* CompileRedim(SemBase* array, SemBase* bounds);
 // AddHandler when add is true, RemoveHandler otherwise.
 SemBase* CompileAddRemoveHandler(SemBase* object, SemBase* event, SemBase* handler, bool add);

@@ -5,6 +5,8 @@
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/expressions/Arrays.h"
+#include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Lookup.h"
 #include "compiler/frontend/expressions/Operators.h"
 #include "compiler/frontend/statements/Blocks.h"
@@ -157,8 +159,7 @@ SemBase* CompileNextEachLoop(SemBase* variable, SemBase* collection, SemBase* lo
   // Reported at the head of the loop.
   if (!collection) return code;
   if (collection->GetType().GetMainType() == kReferenceType) {
-    // NotBuiltYet: the dereference of a ByRef array (CompileRefAs to its element type).
-    NotBuiltYet("For Each over a ByRef array");
+    collection = CompileRefAs(collection, collection->GetType().AsElement(), code);
   }
   const IRDataType arrayType = collection->GetType();
   if (!arrayType.IsArray()) {
@@ -171,9 +172,11 @@ SemBase* CompileNextEachLoop(SemBase* variable, SemBase* collection, SemBase* lo
   }
   SemBase* array = FlattenExpression(collection, code);
   const BuildTarget& target = gContext->mTarget;
-  code->AddLine(TacOpcode::IfEQI, array->GetAddr(), gZeroOperand, exit);
   code->Store(gZeroOperand, counter->GetAddr());
   code->Place(top);
+  // The array is read on every round: a body that clears its variable ends the loop, as a nil
+  // array runs no round.
+  code->AddLine(TacOpcode::IfEQI, array->GetAddr(), gZeroOperand, exit);
   // The upper bound is read on every round, so that the body may add or remove elements.
   SemBase* routine = code->NewTemp(IRDataType(kPtrType), nullptr, true, false);
   code->AddLine(
@@ -188,10 +191,7 @@ SemBase* CompileNextEachLoop(SemBase* variable, SemBase* collection, SemBase* lo
   code->PushParam(gOneOperand);
   code->AddLine(TacOpcode::CallPtr, routine->GetAddr(), nilTacAddr, upperBound->GetAddr());
   code->AddLine(TacOpcode::IfLTI, upperBound->GetAddr(), counter->GetAddr(), exit);
-  // NotBuiltYet: the element read through the array's getter (GetArrayElement).
-  NotBuiltYet("the element of an array in For Each");
-  SemBase* element = code->NewTemp(arrayType.AsElement(), nullptr, true, true);
-  AppendIfCode(code, AssignVariable(variable, element));
+  AppendIfCode(code, AssignVariable(variable, GetArrayElement(array, counter)));
   code->AddLine(TacOpcode::Add, counter->GetAddr(), gOneOperand, counter->GetAddr());
   GenerateLoopBody(code, block);
   SemCode* tail = EmptyCode();

@@ -567,5 +567,70 @@ TEST_F(CGIA32Test, ByteOrderSwapsReverseEachWordAndExchangeTheHalves) {
                     }));
 }
 
+// A field of the current object whose scheme leaves no other register for the base: the base is
+// loaded into the value's own register, and the field is read through it before it is masked.
+TEST_F(CGIA32Test, AFieldLoadedThroughItsOwnRegisterIsMaskedAfterTheLoad) {
+  TacAddr* self = program.Local(kObjectType);
+  TacAddr* divisor = program.Local(kUInt16Type);
+  TacAddr* quotient = program.Local(kUInt16Type);
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  program.Emit(TacOpcode::SetSelf, self);
+  program.Emit(TacOpcode::Div, program.Member(kUInt16Type, 8), divisor, quotient);
+  program.Emit(TacOpcode::Leave);
+  Generate();
+  const Code body = Body();
+  if (body.empty()) GTEST_SKIP() << "no disassembler";
+  ASSERT_GE(body.size(), 3u);
+  EXPECT_EQ(Code(body.begin(), body.begin() + 3),
+            (Code{"mov eax,DWORD PTR [ebp-0x14]", "mov ax,WORD PTR [eax+0x8]", "and eax,0xffff"}));
+}
+
+// With SSE2 a floating-point field's base is a general register, never the one numbered as the
+// XMM register that receives the value.
+TEST_F(CGIA32Test, AFloatingFieldIsReadThroughAGeneralBaseRegister) {
+  TacAddr* self = program.Local(kObjectType);
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  program.Emit(TacOpcode::SetSelf, self);
+  // XMM0 to XMM3 are taken, so the field's value goes to XMM4, the number of ESP.
+  for (int32_t index = 0; index < 4; ++index) {
+    program.Emit(TacOpcode::Store, program.Local(kReal64Type), nilTacAddr,
+                 program.Local(kReal64Type));
+  }
+  TacAddr* copy = program.Local(kReal64Type);
+  program.Emit(TacOpcode::Store, program.Member(kReal64Type, 16), nilTacAddr, copy);
+  program.Emit(TacOpcode::Leave);
+  Generate({.mUseSSE2FloatingPointMath = 1});
+  const Code body = Body();
+  if (body.empty()) GTEST_SKIP() << "no disassembler";
+  const auto load = std::find_if(body.begin(), body.end(), [](const std::string& line) {
+    return line.starts_with("movsd xmm") && line.find("+0x10]") != std::string::npos;
+  });
+  ASSERT_NE(load, body.end()) << ::testing::PrintToString(body);
+  EXPECT_EQ(*load, "movsd xmm4,QWORD PTR [eax+0x10]");
+  EXPECT_EQ(*(load - 1), "mov eax,DWORD PTR [ebp-0x14]");
+}
+
+// A frame slot beyond the 16-bit displacement receives the exception from EAX, as a global does;
+// the block keeps its 14 bytes.
+TEST_F(CGIA32Test, AnExceptionForADistantSlotArrivesInEAXBehindTheBlock) {
+  const TacStorageAddr distant(kStackDataStorage, IRDataType(kObjectType), KORVstring("far"),
+                               40000);
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  program.Emit(TacOpcode::HandleException, const_cast<TacStorageAddr*>(&distant));
+  program.Emit(TacOpcode::Leave);
+  Generate();
+  const RelocatableCodeBuffer& f = Function();
+  ASSERT_EQ(f.mMarkerOffsets.size(), 1u);
+  const uint8_t* block = f.Data() + f.mMarkerOffsets[0];
+  EXPECT_EQ(std::vector<uint8_t>(block, block + 8),
+            (std::vector<uint8_t>{0x11, 4, 0, 0, kLandingInEAX, 0, 0, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(block + 8, block + 10), (std::vector<uint8_t>{0x8B, 0xA5}))
+      << "MOV ESP, [EBP - F] closes the block";
+  ASSERT_GE(f.Length(), f.mMarkerOffsets[0] + 14 + 6);
+  EXPECT_EQ(std::vector<uint8_t>(block + 14, block + 20),
+            (std::vector<uint8_t>{0x89, 0x85, 0xBC, 0x63, 0xFF, 0xFF}))
+      << "MOV [EBP - 40004], EAX behind the block";
+}
+
 }  // namespace
 }  // namespace korvel

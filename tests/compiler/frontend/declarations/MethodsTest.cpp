@@ -61,8 +61,9 @@ TEST(MethodsTest, AFunctionReturnsItsResultVariableFromItsExitLabel) {
     if (line.rfind("Jump -> ", 0) == 0) jump = line.substr(8);
   }
   ASSERT_FALSE(jump.empty()) << compiled.tac;
-  EXPECT_TRUE(InOrder(lines, {"Jump", jump + ":", "HandleException", "Leave F.Return:Int32"}))
-      << compiled.tac;
+  EXPECT_TRUE(InOrder(lines, {"Jump", jump + ":", "Leave F.Return:Int32"})) << compiled.tac;
+  // With nothing to release, an exception passes through the function without a landing.
+  EXPECT_FALSE(testing::Contains(lines, "HandleException")) << compiled.tac;
 }
 
 // A value of a plain type, real numbers among them, reaches an extension method through a dot.

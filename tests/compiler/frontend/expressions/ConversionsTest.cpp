@@ -317,7 +317,7 @@ TEST_F(ConversionsTest, TypecastsReuseTheBitsOfEqualSizes) {
   CompileTypecast(Type(kReal64Type), Var("i", kSInt32Type), range);
   EXPECT_EQ(Last().info, (Info{{"FirstType", "Ptr"}, {"SecondType", "Double"}}));
   EXPECT_EQ(Tac(CompileTypecast(Type(kObjectType), Var("o", kObjectType), range)),
-            "  Unlock t1:Object\n  Store o:Object -> t1:Object\n");
+            "  Unlock t1:Object\n  Store o:Object -> t1:Object\n  Lock t1:Object\n");
   listener.heard.clear();
   CompileTypecast(Type(kSInt32Type), nullptr, range);
   CompileTypecast(Type(kSInt32Type), AppendSem(Int32(1), Int32(2)), range);

@@ -69,6 +69,9 @@ TEST_F(ScopeLookupTest, AStoredPropertyIsWrittenThroughAHeldObject) {
   const int32_t offset = context.mTarget.RuntimeStructureSize(LayoutRecord::ObjectHeader) + 4;
   EXPECT_EQ(Tac(CompileScopeLookup(g, Name("x"), nullptr, Computed(kSInt32Type, 7),
                                    kProhibitFunctionResult)),
+            "  IfNEI g:Point, 0 -> L2\n"
+            "  Intrinsic 128\n"
+            "L2:\n"
             "  Store g:Point -> t1:Point\n"
             "  Lock t1:Point\n"
             "  Add t1:Point, " +
@@ -91,6 +94,9 @@ TEST_F(ScopeLookupTest, AComputedPropertyIsSetOnAHeldObject) {
   SemBase* g = Var("g", IRDataType(kObjectType, dial.get()));
   EXPECT_EQ(Tac(CompileScopeLookup(g, Name("Angle"), nullptr, Computed(kSInt32Type, 7),
                                    kProhibitFunctionResult)),
+            "  IfNEI g:Dial, 0 -> L2\n"
+            "  Intrinsic 128\n"
+            "L2:\n"
             "  Store g:Dial -> t1:Dial\n"
             "  Lock t1:Dial\n"
             "  Nop 7\n"

@@ -91,8 +91,9 @@ TEST(DirectivesTest, TheDebugPragmaHooksEveryStatement) {
 
 TEST(DirectivesTest, BreakOnExceptionsIsRestoredAtTheEndOfTheMethod) {
   const testing::Compilation compiled =
-      Compile("Sub S()\n  #pragma Debug True\n  #pragma BreakOnExceptions On\nEnd Sub");
-  const std::vector<std::string> lines = FunctionLines(compiled.tac, "Enter \"S\"");
+      Compile("Sub S(t As String)\n  #pragma Debug True\n  #pragma BreakOnExceptions On\nEnd Sub");
+  // The String argument gives the method something to release, and so its landing.
+  const std::vector<std::string> lines = FunctionLines(compiled.tac, "Enter \"S%%s\"");
   EXPECT_TRUE(InOrder(lines, {"PushParam 0", "Intrinsic 149", "HandleException", "PushParam 2",
                               "Intrinsic 149", "Leave"}))
       << compiled.tac;
