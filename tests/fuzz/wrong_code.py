@@ -509,7 +509,8 @@ class Generator:
             if self.chance(0.4):
                 return [f"If {self.boolean(scope, 2)} Then Raise New Oops"]
             lines = ["Try"] + self.indent(self.block(scope, targets, loops, depth, 2))
-            lines.append(self.pick(["Catch e As Oops", "Catch"]))
+            # A handler's variable may not hide that of an enclosing one.
+            lines.append(self.pick([f"Catch {self.fresh('e')} As Oops", "Catch"]))
             lines += self.indent(self.block(scope, targets, loops, depth, 1))
             if self.chance(0.4):
                 lines.append("Finally")

@@ -53,7 +53,7 @@ const LargeSource kSources[] = {
                            "\nEnd Class\n";
                   },
                   10000) +
-              "Dim c As C10000\n";
+              "Dim c As New C10000\n";
      }},
     {"chain of constants",
      [] {
