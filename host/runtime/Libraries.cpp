@@ -1,5 +1,4 @@
-// Functions of shared libraries that a script declares Soft, found when they are called, and the
-// exceptions of the Objective-C runtime that messages to it raise.
+// Functions of shared libraries that a script declares Soft, found when they are called.
 #include <dlfcn.h>
 
 #include <map>
@@ -25,8 +24,5 @@ void* LoadFunctionPointerFromLibrary(HostString name, HostString library) {
   }
   return ::dlsym(handle, std::string(KORVstring(name).View()).c_str());
 }
-
-// No Objective-C runtime exists here; an exception that one hands over arrives as a plain one.
-void RuntimeRaiseObjCException(void*) { RaiseHostException("RuntimeException"); }
 
 }  // namespace korvel::runtime
