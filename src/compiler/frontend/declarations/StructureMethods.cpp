@@ -106,10 +106,17 @@ KORVstring FieldScopeName(const FieldSymbol* field, const char* accessor) {
   return Qualified(field->Name(), accessor);
 }
 
-// Jumps to the bad label unless 0 <= index <= upper bound.
-void CheckIndex(const Generated& function, TacAddr* index, int32_t upperBound, TacAddr* bad) {
+// Jumps to the bad label unless 0 <= index <= upper bound; otherwise turns the index into the
+// element's offset from the field and the pointer into the field's address. Answers the element's
+// size.
+int32_t ReachElement(const Generated& function, const FieldSymbol* field, TacAddr* index,
+                     TacAddr* pointer, int32_t upperBound, int32_t elementLength, TacAddr* bad) {
   function->AddLine(TacOpcode::IfLTI, index, Int32Literal(0), bad);
   function->AddLine(TacOpcode::IfLTI, Int32Literal(upperBound), index, bad);
+  const int32_t size = ElementSize(field, elementLength);
+  function->AddLine(TacOpcode::Mul, index, Int32Literal(size), index);
+  function->AddLine(TacOpcode::Add, pointer, Int32Literal(field->mOffset), pointer);
+  return size;
 }
 
 // The end of an array accessor: a bad index raises, and nothing is read or written.
@@ -130,10 +137,8 @@ SemBase* MakeStructureArrayGetter(FieldSymbol* field, int32_t upperBound, int32_
   TacAddr* pointer = function.Param(kPtr);
   TacAddr* result = function.Temp(isStructure ? element.AsReference() : element);
   TacAddr* bad = NewLabel();
-  CheckIndex(function, index, upperBound, bad);
-  const int32_t size = ElementSize(field, elementLength);
-  function->AddLine(TacOpcode::Mul, index, Int32Literal(size), index);
-  function->AddLine(TacOpcode::Add, pointer, Int32Literal(field->mOffset), pointer);
+  const int32_t size =
+      ReachElement(function, field, index, pointer, upperBound, elementLength, bad);
   if (element.GetMainType() == kStringType) {
     function.Push(pointer);
     function.Push(index);
@@ -154,10 +159,8 @@ SemBase* MakeStructureArraySetter(FieldSymbol* field, int32_t upperBound, int32_
   TacAddr* index = function.Param(kInt32);
   TacAddr* pointer = function.Param(kPtr);
   TacAddr* bad = NewLabel();
-  CheckIndex(function, index, upperBound, bad);
-  const int32_t size = ElementSize(field, elementLength);
-  function->AddLine(TacOpcode::Mul, index, Int32Literal(size), index);
-  function->AddLine(TacOpcode::Add, pointer, Int32Literal(field->mOffset), pointer);
+  const int32_t size =
+      ReachElement(function, field, index, pointer, upperBound, elementLength, bad);
   if (element.GetMainType() == kStringType) {
     function.Push(pointer);
     function.Push(index);
