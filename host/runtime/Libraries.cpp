@@ -1,5 +1,5 @@
 // Functions of shared libraries that a script declares Soft, found when they are called, and the
-// exceptions of the Objective-C runtime that messages to it raise.
+// exceptions that messages to the Objective-C runtime raise.
 #include <dlfcn.h>
 
 #include <map>
@@ -26,7 +26,6 @@ void* LoadFunctionPointerFromLibrary(HostString name, HostString library) {
   return ::dlsym(handle, std::string(KORVstring(name).View()).c_str());
 }
 
-// No Objective-C runtime exists here; an exception that one hands over arrives as a plain one.
 void RuntimeRaiseObjCException(void*) { RaiseHostException("RuntimeException"); }
 
 }  // namespace korvel::runtime

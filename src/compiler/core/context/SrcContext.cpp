@@ -203,4 +203,16 @@ void SrcContext::CopyRootDependencyList(StringMap<KORVstring>* result) {
 
 TacAddr* NewLabel() { return KV_CHECK(gContext) ? gContext->NewLabel() : nilTacAddr; }
 
+TacAddr* Int32Literal(int64_t value) { return gContext->GetLiteral(value, kSInt32Type); }
+
+TacAddr* StringLiteral(const KORVstring& text) { return gContext->GetStringLiteral(text); }
+
+TacAddr* NilLiteral(MainType type) {
+  return gContext->GetTypedLiteral(ConstantValue::Nil(), IRDataType(type));
+}
+
+TacAddr* LayoutOffset(LayoutField field, int32_t base) {
+  return Int32Literal(base + gContext->mTarget.RuntimeStructureOffset(field));
+}
+
 }  // namespace korvel

@@ -163,4 +163,12 @@ extern SrcContext* gContext;
 // A label of the running compilation, which must exist.
 TacAddr* NewLabel();
 
+// The literal operands that generated code uses most, from the running compilation.
+TacAddr* Int32Literal(int64_t value);
+TacAddr* StringLiteral(const KORVstring& text);
+// The nil of a pointer-wide type: kPtrType, kObjectType and the like.
+TacAddr* NilLiteral(MainType type);
+// The offset of a field of a run-time record on the target, past a base offset.
+TacAddr* LayoutOffset(LayoutField field, int32_t base = 0);
+
 }  // namespace korvel

@@ -22,8 +22,6 @@ namespace korvel {
 
 namespace {
 
-TacAddr* Int32(int64_t value) { return gContext->GetLiteral(value, kSInt32Type); }
-
 // One stub function: its scope, the entry with the parameter fetches, and the working code.
 class StubFrame {
  public:
@@ -31,7 +29,7 @@ class StubFrame {
       : mScope(PushSymTable(std::make_unique<MethodSymbolTable>(name))),
         mEntry(NewSemCode(IRDataType(), nullptr)),
         mBody(NewSemCode(IRDataType(), nullptr)) {
-    mEntry->AddLine(TacOpcode::Enter, gContext->GetStringLiteral(name), Int32(mScope));
+    mEntry->AddLine(TacOpcode::Enter, gContext->GetStringLiteral(name), Int32Literal(mScope));
   }
 
   // Parameters in declaration order; each is released at the end, so the body takes a reference
@@ -206,7 +204,7 @@ SemCode* MakeMethodInvokerStub(const MethodSymbol* method, const KORVstring& nam
       operands.push_back(FlattenExpression(CheckForNilObject(Value(object)), body)->GetAddr());
       continue;
     }
-    SemBase* element = GetArrayElement(Value(arguments), Value(Int32(k++)));
+    SemBase* element = GetArrayElement(Value(arguments), Value(Int32Literal(k++)));
     if (type.GetMainType() != kReferenceType) {
       operands.push_back(CompileRefAs(element, type, body)->GetAddr());
       continue;

@@ -37,13 +37,8 @@ constexpr int32_t kMethodAssigns = 4;
 constexpr int32_t kMethodParamArray = 8;
 constexpr int32_t kPropertyWritable = 4;
 
-TacAddr* Int32(int64_t value) { return gContext->GetLiteral(value, kSInt32Type); }
-TacAddr* String(const KORVstring& text) { return gContext->GetStringLiteral(text); }
-
-int32_t OffsetOf(LayoutField field) { return gContext->mTarget.RuntimeStructureOffset(field); }
 int32_t SizeOf(LayoutRecord record) { return gContext->mTarget.RuntimeStructureSize(record); }
 // The operand of a field's offset, within the entry that starts at the base.
-TacAddr* FieldAt(LayoutField field, int32_t base = 0) { return Int32(base + OffsetOf(field)); }
 
 TacAddr* NewPointer(SemCode* code) {
   return code->NewTemp(IRDataType(kPtrType), nullptr, true, false)->GetAddr();
@@ -51,19 +46,19 @@ TacAddr* NewPointer(SemCode* code) {
 
 // Stores a string and keeps the record's own reference to it.
 void PokeString(SemCode* code, const KORVstring& text, TacAddr* offset, TacAddr* base) {
-  TacAddr* literal = String(text);
+  TacAddr* literal = StringLiteral(text);
   code->AddLine(TacOpcode::Poke, literal, offset, base);
   code->AddLine(TacOpcode::Lock, literal);
 }
 
 void PokeFunction(SemCode* code, const KORVstring& name, TacAddr* library, TacAddr* offset,
                   TacAddr* base, TacAddr* scratch) {
-  code->AddLine(TacOpcode::FuncPtr, String(name), library, scratch);
+  code->AddLine(TacOpcode::FuncPtr, StringLiteral(name), library, scratch);
   code->AddLine(TacOpcode::Poke, scratch, offset, base);
 }
 
 TacAddr* LibraryOf(const MethodSymbol* method) {
-  return method->External() ? String(method->GetLibraryName()) : nilTacAddr;
+  return method->External() ? StringLiteral(method->GetLibraryName()) : nilTacAddr;
 }
 
 uint32_t AttributeCount(const AttributeList* attributes) {
@@ -76,10 +71,11 @@ void GenerateAttributeTableSetup(const AttributeList* attributes, TacAddr* table
   for (uint32_t index = 0; index < attributes->GetCount(); ++index) {
     const Attribute* attribute = attributes->Get(index);
     const int32_t entry = stride * static_cast<int32_t>(index);
-    PokeString(code, attribute->GetName(), FieldAt(LayoutField::AttributeName, entry), table);
-    PokeString(code, attribute->GetValueText(), FieldAt(LayoutField::AttributeValue, entry), table);
+    PokeString(code, attribute->GetName(), LayoutOffset(LayoutField::AttributeName, entry), table);
+    PokeString(code, attribute->GetValueText(), LayoutOffset(LayoutField::AttributeValue, entry),
+               table);
     code->AddLine(TacOpcode::Poke, attribute->HasValue() ? gTrueOperand : gFalseOperand,
-                  FieldAt(LayoutField::AttributeHasValue, entry), table);
+                  LayoutOffset(LayoutField::AttributeHasValue, entry), table);
   }
 }
 
@@ -87,8 +83,8 @@ void GenerateAttributeTableSetup(const AttributeList* attributes, TacAddr* table
 void GenerateEntryAttributes(const AttributeList* attributes, TacAddr* table, int32_t entry,
                              SemCode* code) {
   code->PushParam(table);
-  code->PushParam(Int32(entry));
-  code->PushParam(Int32(AttributeCount(attributes)));
+  code->PushParam(Int32Literal(entry));
+  code->PushParam(Int32Literal(AttributeCount(attributes)));
   TacAddr* entryTable = NewPointer(code);
   code->CallIntrinsic(Intrinsic::RuntimeAllocateAttributeTable, entryTable);
   GenerateAttributeTableSetup(attributes, entryTable, code);
@@ -101,10 +97,11 @@ void GenerateVtableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
   const uint32_t slotCount = cls->mSlotCount;
   std::vector<bool> filled(slotCount, false);
   TacAddr* vtable = NewPointer(code);
-  code->PushParam(Int32(slotCount));
+  code->PushParam(Int32Literal(slotCount));
   code->CallIntrinsic(Intrinsic::RuntimeNewVtable, vtable);
-  code->AddLine(TacOpcode::Poke, vtable, FieldAt(LayoutField::ClassVtable), record);
-  code->AddLine(TacOpcode::Poke, Int32(slotCount), FieldAt(LayoutField::ClassSlotCount), record);
+  code->AddLine(TacOpcode::Poke, vtable, LayoutOffset(LayoutField::ClassVtable), record);
+  code->AddLine(TacOpcode::Poke, Int32Literal(slotCount), LayoutOffset(LayoutField::ClassSlotCount),
+                record);
   TacAddr* function = NewPointer(code);
   const int32_t stride = SizeOf(LayoutRecord::VtableSlot);
   for (const ClassSymbol* level : SuperclassChain(cls)) {
@@ -116,7 +113,7 @@ void GenerateVtableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
       filled[slot] = true;
       KV_CHECK(method->GetLinkName().Length() > 0, "method->GetLinkName().Length() > 0");
       PokeFunction(code, method->GetLinkName(), nilTacAddr,
-                   FieldAt(LayoutField::VtableFirstSlot, stride * static_cast<int32_t>(slot)),
+                   LayoutOffset(LayoutField::VtableFirstSlot, stride * static_cast<int32_t>(slot)),
                    vtable, function);
     }
   }
@@ -136,7 +133,7 @@ int32_t MethodFlags(const MethodSymbol* method) {
 void GenerateMethodTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
   TacAddr* function = NewPointer(code);
   TacAddr* table = NewPointer(code);
-  code->AddLine(TacOpcode::Peek, record, FieldAt(LayoutField::ClassMethods), table);
+  code->AddLine(TacOpcode::Peek, record, LayoutOffset(LayoutField::ClassMethods), table);
   int32_t index = CountIntrospectableMethods(cls->SuperclassSymbol());
   const int32_t stride = SizeOf(LayoutRecord::MethodEntry);
   for (SymbolTableIterator it(cls->GetMemberTable()); NextMethod(it);) {
@@ -145,14 +142,15 @@ void GenerateMethodTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) 
     const int32_t entry = stride * index++;
     KV_CHECK(method->GetLinkName().Length() > 0, "method->GetLinkName().Length() > 0");
     PokeFunction(code, method->GetLinkName(), nilTacAddr,
-                 FieldAt(LayoutField::MethodFunction, entry), table, function);
-    PokeString(code, method->Name(), FieldAt(LayoutField::MethodName, entry), table);
-    PokeString(code, MethodTypeSignature(method), FieldAt(LayoutField::MethodSignature, entry),
+                 LayoutOffset(LayoutField::MethodFunction, entry), table, function);
+    PokeString(code, method->Name(), LayoutOffset(LayoutField::MethodName, entry), table);
+    PokeString(code, MethodTypeSignature(method), LayoutOffset(LayoutField::MethodSignature, entry),
                table);
     PokeFunction(code, LookupInvokerStub(method), nilTacAddr,
-                 FieldAt(LayoutField::MethodInvoker, entry), table, function);
+                 LayoutOffset(LayoutField::MethodInvoker, entry), table, function);
     if (const int32_t flags = MethodFlags(method)) {
-      code->AddLine(TacOpcode::Poke, Int32(flags), FieldAt(LayoutField::MethodFlags, entry), table);
+      code->AddLine(TacOpcode::Poke, Int32Literal(flags),
+                    LayoutOffset(LayoutField::MethodFlags, entry), table);
     }
     GenerateEntryAttributes(method->GetAttributes(), table, entry, code);
   }
@@ -196,16 +194,17 @@ void GenerateEventTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
     KV_CHECK(event->GetLinkName().Length() > 0, "edr->GetLinkName().Length() > 0");
     if (!events) {
       events = NewPointer(code);
-      code->AddLine(TacOpcode::Peek, record, FieldAt(LayoutField::ClassEvents), events);
+      code->AddLine(TacOpcode::Peek, record, LayoutOffset(LayoutField::ClassEvents), events);
     }
-    PokeString(code, event->Name(),
-               FieldAt(LayoutField::EventName, stride * static_cast<int32_t>(event->GetSlot())),
-               events);
+    PokeString(
+        code, event->Name(),
+        LayoutOffset(LayoutField::EventName, stride * static_cast<int32_t>(event->GetSlot())),
+        events);
   }
   if (cls->GetHandledEventCount() == 0 or !cls->SuperclassSymbol()) return;
   TacAddr* handler = NewPointer(code);
   TacAddr* table = NewPointer(code);
-  code->AddLine(TacOpcode::Peek, record, FieldAt(LayoutField::ClassEvents), table);
+  code->AddLine(TacOpcode::Peek, record, LayoutOffset(LayoutField::ClassEvents), table);
   for (uint32_t index = 0; index < cls->GetHandledEventCount(); ++index) {
     const HandledEvent* handled = cls->GetHandledEvent(index);
     if (!KV_CHECK(handled, "evec")) continue;
@@ -221,8 +220,8 @@ void GenerateEventTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
     }
     PokeFunction(
         code, handled->GetMethod()->GetLinkName(), nilTacAddr,
-        FieldAt(LayoutField::EventHandler, stride * static_cast<int32_t>(event->GetSlot())), table,
-        handler);
+        LayoutOffset(LayoutField::EventHandler, stride * static_cast<int32_t>(event->GetSlot())),
+        table, handler);
   }
 }
 
@@ -233,7 +232,7 @@ int32_t PropertyCountOf(const ClassSymbol* cls) {
 void GeneratePropertyTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
   TacAddr* table = NewPointer(code);
   TacAddr* function = NewPointer(code);
-  code->AddLine(TacOpcode::Peek, record, FieldAt(LayoutField::ClassProperties), table);
+  code->AddLine(TacOpcode::Peek, record, LayoutOffset(LayoutField::ClassProperties), table);
   const int32_t inherited = PropertyCountOf(cls->SuperclassSymbol());
   const int32_t stride = SizeOf(LayoutRecord::PropertyEntry);
   const int32_t header = SizeOf(LayoutRecord::ObjectHeader);
@@ -241,11 +240,12 @@ void GeneratePropertyTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code
     PropertySymbol* property = it.Value();
     if (property->mPropertyIndex < inherited) continue;  // -1 too: the property has no entry
     const int32_t entry = stride * property->mPropertyIndex;
-    PokeString(code, property->Name(), FieldAt(LayoutField::PropertyName, entry), table);
-    PokeString(code, TypeCode(property->GetType()), FieldAt(LayoutField::PropertyTypeCode, entry),
-               table);
-    code->AddLine(TacOpcode::Poke, Int32(header + static_cast<int32_t>(property->mStorageOffset)),
-                  FieldAt(LayoutField::PropertyDataOffset, entry), table);
+    PokeString(code, property->Name(), LayoutOffset(LayoutField::PropertyName, entry), table);
+    PokeString(code, TypeCode(property->GetType()),
+               LayoutOffset(LayoutField::PropertyTypeCode, entry), table);
+    code->AddLine(TacOpcode::Poke,
+                  Int32Literal(header + static_cast<int32_t>(property->mStorageOffset)),
+                  LayoutOffset(LayoutField::PropertyDataOffset, entry), table);
     const bool stored = !property->mCustomAccessors;
     int32_t flags = 0;
     if (property->GetScope() == MemberSymbol::kPublic) flags |= kEntryPublic;
@@ -254,15 +254,15 @@ void GeneratePropertyTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code
     // The host releases what a stored property holds when its object outlives the run's code.
     if (stored) flags |= kPropertyIsStored;
     if (flags) {
-      code->AddLine(TacOpcode::Poke, Int32(flags), FieldAt(LayoutField::PropertyFlags, entry),
-                    table);
+      code->AddLine(TacOpcode::Poke, Int32Literal(flags),
+                    LayoutOffset(LayoutField::PropertyFlags, entry), table);
     }
     GenerateEntryAttributes(property->GetAttributes(), table, entry, code);
     if (stored) {
       PokeFunction(code, LookupGetterStub(property), nilTacAddr,
-                   FieldAt(LayoutField::PropertyGetter, entry), table, function);
+                   LayoutOffset(LayoutField::PropertyGetter, entry), table, function);
       PokeFunction(code, LookupSetterStub(property), nilTacAddr,
-                   FieldAt(LayoutField::PropertySetter, entry), table, function);
+                   LayoutOffset(LayoutField::PropertySetter, entry), table, function);
     } else {
       struct Accessor {
         const MethodSymbol* method;
@@ -282,16 +282,16 @@ void GeneratePropertyTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code
           continue;
         }
         PokeFunction(code, accessor.method->GetLinkName(), LibraryOf(accessor.method),
-                     FieldAt(accessor.field, entry), table, function);
+                     LayoutOffset(accessor.field, entry), table, function);
       }
     }
     if (stored or property->GetGetter()) {
       PokeFunction(code, LookupInvokerGetterStub(property), nilTacAddr,
-                   FieldAt(LayoutField::PropertyIntrospectionGetter, entry), table, function);
+                   LayoutOffset(LayoutField::PropertyIntrospectionGetter, entry), table, function);
     }
     if (stored or property->GetSetter()) {
       PokeFunction(code, LookupInvokerSetterStub(property), nilTacAddr,
-                   FieldAt(LayoutField::PropertyIntrospectionSetter, entry), table, function);
+                   LayoutOffset(LayoutField::PropertyIntrospectionSetter, entry), table, function);
     }
   }
 }
@@ -300,16 +300,16 @@ void GeneratePropertyTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code
 void GenerateInterfaceImplementationSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
   if (cls->GetInterfaceCount() == 0) return;
   TacAddr* entry = NewPointer(code);
-  code->AddLine(TacOpcode::Add, record, FieldAt(LayoutField::ClassInterfaces), entry);
+  code->AddLine(TacOpcode::Add, record, LayoutOffset(LayoutField::ClassInterfaces), entry);
   for (uint32_t index = 0; index < cls->GetInterfaceCount(); ++index) {
     const DeclarationSymbol* declaration = cls->GetInterface(index).Declaration();
     if (!declaration or !declaration->IsA(Symbol::kInterface)) continue;
     code->PushParam(entry);
     code->AddLine(
         TacOpcode::Call,
-        String(LookupFunctionName(ColonJoinedName(
+        StringLiteral(LookupFunctionName(ColonJoinedName(
             cls->GetLinkName(), static_cast<const InterfaceSymbol*>(declaration)->GetLinkName()))));
-    code->AddLine(TacOpcode::Add, entry, Int32(SizeOf(LayoutRecord::InterfaceEntry)), entry);
+    code->AddLine(TacOpcode::Add, entry, Int32Literal(SizeOf(LayoutRecord::InterfaceEntry)), entry);
   }
 }
 
@@ -321,10 +321,10 @@ SemCode* RecordInitializer(const KORVstring& linkName, SemBase* record, Fill&& f
   const uint32_t scope =
       PushSymTable(std::make_unique<MethodSymbolTable>(WellKnownName(KnownName::ClassRecordInit)));
   SemCode* result = NewSemCode(IRDataType(), nullptr);
-  result->AddLine(TacOpcode::Enter, String(name), Int32(scope));
+  result->AddLine(TacOpcode::Enter, StringLiteral(name), Int32Literal(scope));
   SemCode* body = NewSemCode(IRDataType(), nullptr);
   TacAddr* built = NewLabel();
-  body->AddLine(TacOpcode::IfNEI, record->GetAddr(), Int32(0), built);
+  body->AddLine(TacOpcode::IfNEI, record->GetAddr(), Int32Literal(0), built);
   fill(body);
   body->Place(built);
   result->Append(CompileFunctionProlog(Int32Value(static_cast<int32_t>(scope)), nullptr));
@@ -333,10 +333,6 @@ SemCode* RecordInitializer(const KORVstring& linkName, SemBase* record, Fill&& f
   result->AddLine(TacOpcode::Leave);
   PopSymTable();
   return result;
-}
-
-TacAddr* NilPointer() {
-  return gContext->GetTypedLiteral(ConstantValue::Nil(), IRDataType(kPtrType));
 }
 
 // The class in which a method was declared: the type of its implicit self.
@@ -436,27 +432,28 @@ SemCode* CreateClassInitializer(ClassSymbol* cls, SemBase* record, const KORVstr
       body->Append(parent);
       body->PushParam(parentRecord);
     } else {
-      body->PushParam(NilPointer());
+      body->PushParam(NilLiteral(kPtrType));
     }
-    body->PushParam(Int32(CountIntrospectableMethods(cls)));
-    body->PushParam(Int32(cls->GetInterfaceCount()));
-    body->PushParam(Int32(cls->mEventCount));
-    body->PushParam(Int32(0));
-    body->PushParam(Int32(cls->mPropertyCount));
-    body->PushParam(Int32(AttributeCount(cls->GetAttributes())));
+    body->PushParam(Int32Literal(CountIntrospectableMethods(cls)));
+    body->PushParam(Int32Literal(cls->GetInterfaceCount()));
+    body->PushParam(Int32Literal(cls->mEventCount));
+    body->PushParam(Int32Literal(0));
+    body->PushParam(Int32Literal(cls->mPropertyCount));
+    body->PushParam(Int32Literal(AttributeCount(cls->GetAttributes())));
     body->CallIntrinsic(Intrinsic::RuntimeNewClass, recordAddr);
 
     const KORVstring recordName = gContext->mSandbox
                                       ? QualifiedName(gContext->mUnitName, cls->GetLinkName())
                                       : cls->GetLinkName();
-    PokeString(body, recordName, FieldAt(LayoutField::ClassName), recordAddr);
-    body->AddLine(TacOpcode::Poke, gFalseOperand, FieldAt(LayoutField::ClassIsInterface),
+    PokeString(body, recordName, LayoutOffset(LayoutField::ClassName), recordAddr);
+    body->AddLine(TacOpcode::Poke, gFalseOperand, LayoutOffset(LayoutField::ClassIsInterface),
                   recordAddr);
     body->AddLine(
         TacOpcode::Poke,
-        Int32(SizeOf(LayoutRecord::ObjectHeader) + static_cast<int32_t>(cls->mInstanceSize)),
-        FieldAt(LayoutField::ClassInstanceSize), recordAddr);
-    body->AddLine(TacOpcode::Poke, Int32(0), FieldAt(LayoutField::ClassReserved), recordAddr);
+        Int32Literal(SizeOf(LayoutRecord::ObjectHeader) + static_cast<int32_t>(cls->mInstanceSize)),
+        LayoutOffset(LayoutField::ClassInstanceSize), recordAddr);
+    body->AddLine(TacOpcode::Poke, Int32Literal(0), LayoutOffset(LayoutField::ClassReserved),
+                  recordAddr);
 
     TacAddr* function = NewPointer(body);
     const std::pair<const KORVstring*, LayoutField> functions[] = {
@@ -466,7 +463,7 @@ SemCode* CreateClassInitializer(ClassSymbol* cls, SemBase* record, const KORVstr
     };
     for (const auto& [name, field] : functions) {
       if (name->Length() > 0)
-        PokeFunction(body, *name, nilTacAddr, FieldAt(field), recordAddr, function);
+        PokeFunction(body, *name, nilTacAddr, LayoutOffset(field), recordAddr, function);
     }
 
     GenerateVtableSetup(cls, recordAddr, body);
@@ -474,7 +471,8 @@ SemCode* CreateClassInitializer(ClassSymbol* cls, SemBase* record, const KORVstr
     GenerateEventTableSetup(cls, recordAddr, body);
     GeneratePropertyTableSetup(cls, recordAddr, body);
     TacAddr* attributes = NewPointer(body);
-    body->AddLine(TacOpcode::Peek, recordAddr, FieldAt(LayoutField::ClassAttributes), attributes);
+    body->AddLine(TacOpcode::Peek, recordAddr, LayoutOffset(LayoutField::ClassAttributes),
+                  attributes);
     GenerateAttributeTableSetup(cls->GetAttributes(), attributes, body);
     GenerateInterfaceImplementationSetup(cls, recordAddr, body);
   });
@@ -487,15 +485,16 @@ SemCode* CreateInterfaceInitializer(InterfaceSymbol* iface, SemBase* record) {
   }
   TacAddr* recordAddr = record->GetAddr();
   return RecordInitializer(iface->GetLinkName(), record, [&](SemCode* body) {
-    body->PushParam(NilPointer());
-    for (int count = 0; count < 5; ++count) body->PushParam(Int32(0));
-    body->PushParam(Int32(AttributeCount(iface->GetAttributes())));
+    body->PushParam(NilLiteral(kPtrType));
+    for (int count = 0; count < 5; ++count) body->PushParam(Int32Literal(0));
+    body->PushParam(Int32Literal(AttributeCount(iface->GetAttributes())));
     body->CallIntrinsic(Intrinsic::RuntimeNewClass, recordAddr);
-    PokeString(body, iface->GetLinkName(), FieldAt(LayoutField::ClassName), recordAddr);
-    body->AddLine(TacOpcode::Poke, gTrueOperand, FieldAt(LayoutField::ClassIsInterface),
+    PokeString(body, iface->GetLinkName(), LayoutOffset(LayoutField::ClassName), recordAddr);
+    body->AddLine(TacOpcode::Poke, gTrueOperand, LayoutOffset(LayoutField::ClassIsInterface),
                   recordAddr);
     TacAddr* attributes = NewPointer(body);
-    body->AddLine(TacOpcode::Peek, recordAddr, FieldAt(LayoutField::ClassAttributes), attributes);
+    body->AddLine(TacOpcode::Peek, recordAddr, LayoutOffset(LayoutField::ClassAttributes),
+                  attributes);
     GenerateAttributeTableSetup(iface->GetAttributes(), attributes, body);
   });
 }
@@ -510,7 +509,7 @@ SemCode* CreateInterfaceImplementationInitializer(InterfaceSymbol* iface, bool q
   const uint32_t scope =
       PushSymTable(std::make_unique<MethodSymbolTable>(WellKnownName(KnownName::Lookup)));
   SemCode* result = NewSemCode(IRDataType(), nullptr);
-  result->AddLine(TacOpcode::Enter, String(name), Int32(scope));
+  result->AddLine(TacOpcode::Enter, StringLiteral(name), Int32Literal(scope));
 
   SemBase* parameter = NewSemIdentifier(joined);
   parameter->SetType(IRDataType(kPtrType));
@@ -522,13 +521,14 @@ SemCode* CreateInterfaceImplementationInitializer(InterfaceSymbol* iface, bool q
     SemCode* interfaceRecord = LookupInterfaceRecord(iface);
     TacAddr* interfaceAddr = interfaceRecord->GetAddr();
     body->Append(interfaceRecord);
-    body->AddLine(TacOpcode::Poke, interfaceAddr, FieldAt(LayoutField::InterfaceRecord), entry);
-    body->AddLine(TacOpcode::Poke, Int32(iface->mSlotCount),
-                  FieldAt(LayoutField::InterfaceSlotCount), entry);
+    body->AddLine(TacOpcode::Poke, interfaceAddr, LayoutOffset(LayoutField::InterfaceRecord),
+                  entry);
+    body->AddLine(TacOpcode::Poke, Int32Literal(iface->mSlotCount),
+                  LayoutOffset(LayoutField::InterfaceSlotCount), entry);
     TacAddr* vtable = NewPointer(body);
-    body->PushParam(Int32(iface->mSlotCount));
+    body->PushParam(Int32Literal(iface->mSlotCount));
     body->CallIntrinsic(Intrinsic::RuntimeNewVtable, vtable);
-    body->AddLine(TacOpcode::Poke, vtable, FieldAt(LayoutField::InterfaceVtable), entry);
+    body->AddLine(TacOpcode::Poke, vtable, LayoutOffset(LayoutField::InterfaceVtable), entry);
     TacAddr* function = NewPointer(body);
     const int32_t stride = SizeOf(LayoutRecord::VtableSlot);
     for (SymbolTableIterator it(iface->GetMemberTable()); NextMethod(it);) {
@@ -540,10 +540,10 @@ SemCode* CreateInterfaceImplementationInitializer(InterfaceSymbol* iface, bool q
         continue;
       }
       KV_CHECK(implementation->GetLinkName().Length() > 0, "methimp->GetLinkName().Length() > 0");
-      PokeFunction(
-          body, implementation->GetLinkName(), LibraryOf(implementation),
-          FieldAt(LayoutField::VtableFirstSlot, stride * static_cast<int32_t>(method->GetSlot())),
-          vtable, function);
+      PokeFunction(body, implementation->GetLinkName(), LibraryOf(implementation),
+                   LayoutOffset(LayoutField::VtableFirstSlot,
+                                stride * static_cast<int32_t>(method->GetSlot())),
+                   vtable, function);
     }
   }
   SemBase* parameters = NewSemIdentifier(joined);

@@ -66,9 +66,6 @@ SemBase* OpenInterfaceScope(SemBase* name) {
 
 namespace {
 
-TacAddr* Int32(int64_t value) { return gContext->GetLiteral(value, kSInt32Type); }
-TacAddr* String(const KORVstring& text) { return gContext->GetStringLiteral(text); }
-
 // A chain that leads back loses the class's own link to it, so that nothing walks it forever.
 void BreakInheritanceCycle(ClassSymbol* cls, SemBase* name) {
   if (SuperclassChain(cls).LeadsBack()) {
@@ -87,7 +84,8 @@ SemCode* MakeLookupCall(const MemberSymbol* declaration) {
   const KORVstring linkName = declaration ? declaration->GetLinkName() : KORVstring();
   if (declaration) gContext->mRecordUses.emplace_back(declaration, CurrentLineRange());
   SemCode* code = NewSemCode(IRDataType(kPtrType), nullptr);
-  code->AddLine(TacOpcode::Call, String(LookupFunctionName(linkName)), nilTacAddr, code->GetAddr());
+  code->AddLine(TacOpcode::Call, StringLiteral(LookupFunctionName(linkName)), nilTacAddr,
+                code->GetAddr());
   return code;
 }
 
@@ -96,11 +94,13 @@ SemCode* CreateLookupFunction(const MemberSymbol* type, SemBase* record) {
   const uint32_t scope =
       PushSymTable(std::make_unique<MethodSymbolTable>(WellKnownName(KnownName::Lookup)));
   SemCode* code = NewSemCode(IRDataType(), nullptr);
-  code->AddLine(TacOpcode::Enter, String(LookupFunctionName(type->GetLinkName())), Int32(scope));
+  code->AddLine(TacOpcode::Enter, StringLiteral(LookupFunctionName(type->GetLinkName())),
+                Int32Literal(scope));
   TacAddr* built = NewLabel();
   code->AddLine(TacOpcode::IfNEI, record->GetAddr(), gZeroOperand, built);
-  code->AddLine(TacOpcode::Call, String(QualifiedName(type->GetLinkName(),
-                                                      WellKnownName(KnownName::ClassRecordInit))));
+  code->AddLine(
+      TacOpcode::Call,
+      StringLiteral(QualifiedName(type->GetLinkName(), WellKnownName(KnownName::ClassRecordInit))));
   code->Place(built);
   code->AddLine(TacOpcode::Leave, record->GetAddr());
   PopSymTable();
@@ -112,8 +112,9 @@ bool StartsFunction(SemBase* member) { return member->Code() and IsMethodBody(me
 // Enter and leave the function of an object hook: self, then the instance data behind the header.
 void BeginObjectFunction(SemCode* function, SemBase* self) {
   function->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, self->GetAddr());
-  function->AddLine(TacOpcode::SetSelf, self->GetAddr(),
-                    Int32(gContext->mTarget.RuntimeStructureSize(LayoutRecord::ObjectHeader)));
+  function->AddLine(
+      TacOpcode::SetSelf, self->GetAddr(),
+      Int32Literal(gContext->mTarget.RuntimeStructureSize(LayoutRecord::ObjectHeader)));
 }
 
 // The default values of the stored properties, which came as fragments among the members.
@@ -128,7 +129,7 @@ KORVstring CreateInstanceInitializer(ClassSymbol* cls, uint32_t scope, SemBase* 
   if (init->Code()->IsEmpty()) return {};
   const KORVstring name = QualifiedName(cls->GetLinkName(), WellKnownName(KnownName::Init));
   SemCode* function = NewSemCode(IRDataType(), nullptr);
-  function->AddLine(TacOpcode::Enter, String(name), Int32(scope));
+  function->AddLine(TacOpcode::Enter, StringLiteral(name), Int32Literal(scope));
   BeginObjectFunction(function, function->NewTemp(IRDataType(kObjectType), nullptr, false, false));
   function->Append(FinalizeTemporaries(init));
   function->AddLine(TacOpcode::Leave);
@@ -142,7 +143,7 @@ KORVstring CreateInstanceFinalizer(ClassSymbol* cls, SemCode* result) {
   const uint32_t scope =
       PushSymTable(std::make_unique<MethodSymbolTable>(WellKnownName(KnownName::Exit)));
   SemCode* function = NewSemCode(IRDataType(), nullptr);
-  function->AddLine(TacOpcode::Enter, String(name), Int32(scope));
+  function->AddLine(TacOpcode::Enter, StringLiteral(name), Int32Literal(scope));
   SemBase* self = function->NewTemp(cls->InstanceType(), nullptr, false, false);
   SemCode* body = NewSemCode(IRDataType(), nullptr);
   FinalizeClassProperties(cls, body);
@@ -400,8 +401,8 @@ SemCode* LookupClassRecord(ClassSymbol* declaration) {
   if (declaration and declaration->mBoundToHost) {
     // The host keeps the record of a class of its own for the life of the process.
     SemCode* code = NewSemCode(IRDataType(kPtrType), nullptr);
-    code->PushParam(String(declaration->Name()));
-    code->AddLine(TacOpcode::Call, String(KORVstring(kHostClassRecordEntry)), nilTacAddr,
+    code->PushParam(StringLiteral(declaration->Name()));
+    code->AddLine(TacOpcode::Call, StringLiteral(KORVstring(kHostClassRecordEntry)), nilTacAddr,
                   code->GetAddr());
     return code;
   }

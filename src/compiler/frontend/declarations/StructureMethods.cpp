@@ -18,8 +18,6 @@
 namespace korvel {
 namespace {
 
-TacAddr* Int32(int64_t value) { return gContext->GetLiteral(value, kSInt32Type); }
-
 const IRDataType kPtr(kPtrType);
 const IRDataType kInt32(kSInt32Type);
 const IRDataType kString(kStringType);
@@ -31,7 +29,7 @@ class Generated {
       : mScope(PushSymTable(std::make_unique<MethodSymbolTable>(scopeName))),
         mCode(NewSemCode(IRDataType(), nullptr)) {
     mCode->AddLine(TacOpcode::Enter, gContext->GetStringLiteral(name),
-                   Int32(static_cast<int32_t>(mScope)));
+                   Int32Literal(static_cast<int32_t>(mScope)));
   }
 
   SemCode* operator->() const { return mCode; }
@@ -110,8 +108,8 @@ KORVstring FieldScopeName(const FieldSymbol* field, const char* accessor) {
 
 // Jumps to the bad label unless 0 <= index <= upper bound.
 void CheckIndex(const Generated& function, TacAddr* index, int32_t upperBound, TacAddr* bad) {
-  function->AddLine(TacOpcode::IfLTI, index, Int32(0), bad);
-  function->AddLine(TacOpcode::IfLTI, Int32(upperBound), index, bad);
+  function->AddLine(TacOpcode::IfLTI, index, Int32Literal(0), bad);
+  function->AddLine(TacOpcode::IfLTI, Int32Literal(upperBound), index, bad);
 }
 
 // The end of an array accessor: a bad index raises, and nothing is read or written.
@@ -134,12 +132,12 @@ SemBase* MakeStructureArrayGetter(FieldSymbol* field, int32_t upperBound, int32_
   TacAddr* bad = NewLabel();
   CheckIndex(function, index, upperBound, bad);
   const int32_t size = ElementSize(field, elementLength);
-  function->AddLine(TacOpcode::Mul, index, Int32(size), index);
-  function->AddLine(TacOpcode::Add, pointer, Int32(field->mOffset), pointer);
+  function->AddLine(TacOpcode::Mul, index, Int32Literal(size), index);
+  function->AddLine(TacOpcode::Add, pointer, Int32Literal(field->mOffset), pointer);
   if (element.GetMainType() == kStringType) {
     function.Push(pointer);
     function.Push(index);
-    function.Push(Int32(size));
+    function.Push(Int32Literal(size));
     function.Intrinsic(Intrinsic::RuntimeGetStructureString, result);
   } else if (isStructure) {
     function->AddLine(TacOpcode::Add, pointer, index, result);
@@ -158,12 +156,12 @@ SemBase* MakeStructureArraySetter(FieldSymbol* field, int32_t upperBound, int32_
   TacAddr* bad = NewLabel();
   CheckIndex(function, index, upperBound, bad);
   const int32_t size = ElementSize(field, elementLength);
-  function->AddLine(TacOpcode::Mul, index, Int32(size), index);
-  function->AddLine(TacOpcode::Add, pointer, Int32(field->mOffset), pointer);
+  function->AddLine(TacOpcode::Mul, index, Int32Literal(size), index);
+  function->AddLine(TacOpcode::Add, pointer, Int32Literal(field->mOffset), pointer);
   if (element.GetMainType() == kStringType) {
     function.Push(pointer);
     function.Push(index);
-    function.Push(Int32(size));
+    function.Push(Int32Literal(size));
     function.Push(value);
     function.Intrinsic(Intrinsic::RuntimeSetStructureString);
   } else {
@@ -184,9 +182,9 @@ SemBase* MakeArrayFieldEndianSwapper(FieldSymbol* field, int32_t upperBound) {
   TacAddr* exit = NewLabel();
   TacAddr* top = NewLabel();
   function->Place(top);
-  function->AddLine(TacOpcode::IfLTI, Int32(upperBound), index, exit);
+  function->AddLine(TacOpcode::IfLTI, Int32Literal(upperBound), index, exit);
   TacAddr* offset = function.Temp(kInt32);
-  function->AddLine(TacOpcode::Mul, index, Int32(element.StorageSize()), offset);
+  function->AddLine(TacOpcode::Mul, index, Int32Literal(element.StorageSize()), offset);
   if (element.GetMainType() == kStructureType) {
     TacAddr* item = function.Temp(element.AsReference());
     function->AddLine(TacOpcode::Add, pointer, offset, item);
@@ -198,7 +196,7 @@ SemBase* MakeArrayFieldEndianSwapper(FieldSymbol* field, int32_t upperBound) {
     function->AddLine(TacOpcode::EndianSwap, item, nilTacAddr, item);
     function->AddLine(TacOpcode::Poke, item, offset, pointer);
   }
-  function->AddLine(TacOpcode::Add, Int32(1), index, index);
+  function->AddLine(TacOpcode::Add, Int32Literal(1), index, index);
   function->Jump(top);
   function->Place(exit);
   return function.End();
@@ -210,8 +208,8 @@ SemBase* MakeRoomSetter(FieldSymbol* field, int32_t room, Intrinsic routine) {
   TacAddr* value = function.Param(kString);
   TacAddr* pointer = function.Param(kPtr);
   function.Push(pointer);
-  function.Push(Int32(field->mOffset));
-  function.Push(Int32(room));
+  function.Push(Int32Literal(field->mOffset));
+  function.Push(Int32Literal(room));
   function.Push(value);
   function.Intrinsic(routine);
   return function.End();
@@ -223,8 +221,8 @@ SemBase* MakeBoundedTextGetter(FieldSymbol* field, int32_t length) {
   TacAddr* pointer = function.Param(kPtr);
   TacAddr* text = function.Temp(kString);
   function.Push(pointer);
-  function.Push(Int32(field->mOffset));
-  function.Push(Int32(length));
+  function.Push(Int32Literal(field->mOffset));
+  function.Push(Int32Literal(length));
   function.Intrinsic(Intrinsic::RuntimeGetStructureString, text);
   return function.End(text);
 }
@@ -237,14 +235,14 @@ SemBase* MakeStructurePStringFieldGetter(FieldSymbol* field, int32_t length) {
   TacAddr* count = function.Temp(kInt32);
   TacAddr* text = function.Temp(kString);
   const int32_t room = std::min(length - 1, 255);
-  function->AddLine(TacOpcode::Add, pointer, Int32(field->mOffset), pointer);
+  function->AddLine(TacOpcode::Add, pointer, Int32Literal(field->mOffset), pointer);
   function->AddLine(TacOpcode::Peek, pointer, nilTacAddr, counted);
   function->AddLine(TacOpcode::Cvt, counted, nilTacAddr, count);
   TacAddr* fits = NewLabel();
-  function->AddLine(TacOpcode::IfLTI, count, Int32(room + 1), fits);
-  function->Store(Int32(std::max(room, 0)), count);
+  function->AddLine(TacOpcode::IfLTI, count, Int32Literal(room + 1), fits);
+  function->Store(Int32Literal(std::max(room, 0)), count);
   function->Place(fits);
-  function->AddLine(TacOpcode::Add, pointer, Int32(1), pointer);
+  function->AddLine(TacOpcode::Add, pointer, Int32Literal(1), pointer);
   function.Push(pointer);
   function.Push(count);
   function.Intrinsic(Intrinsic::RuntimeGetStructureContents, text);
@@ -261,20 +259,20 @@ SemBase* MakeStructurePStringFieldSetter(FieldSymbol* field, int32_t length) {
   TacAddr* done = NewLabel();
   function->AddLine(TacOpcode::Zero, nilTacAddr, nilTacAddr, counted);
   // A nil string stores the length 0.
-  function->AddLine(TacOpcode::IfEQI, value, Int32(0), done);
+  function->AddLine(TacOpcode::IfEQI, value, Int32Literal(0), done);
   function.Push(pointer);
-  function.Push(Int32(int64_t{field->mOffset} + 1));
-  function.Push(Int32(room));
+  function.Push(Int32Literal(int64_t{field->mOffset} + 1));
+  function.Push(Int32Literal(room));
   function.Push(value);
   function.Intrinsic(Intrinsic::RuntimeSetStructureString);
-  function->AddLine(TacOpcode::Peek, value,
-                    Int32(gContext->mTarget.RuntimeStructureOffset(LayoutField::StringLength)),
-                    bytes);
+  function->AddLine(
+      TacOpcode::Peek, value,
+      Int32Literal(gContext->mTarget.RuntimeStructureOffset(LayoutField::StringLength)), bytes);
   function->AddLine(TacOpcode::Cvt, bytes, nilTacAddr, counted);
-  function->AddLine(TacOpcode::IfLTI, bytes, Int32(room), done);
-  function->Store(Int32(room), counted);
+  function->AddLine(TacOpcode::IfLTI, bytes, Int32Literal(room), done);
+  function->Store(Int32Literal(room), counted);
   function->Place(done);
-  function->AddLine(TacOpcode::Poke, counted, Int32(field->mOffset), pointer);
+  function->AddLine(TacOpcode::Poke, counted, Int32Literal(field->mOffset), pointer);
   return function.End();
 }
 
@@ -284,9 +282,9 @@ SemBase* MakeStructureWStringFieldGetter(FieldSymbol* field, int32_t length) {
   TacAddr* pointer = function.Param(kPtr);
   TacAddr* units = function.Temp(IRDataType(kExternalWStringType));
   TacAddr* text = function.Temp(kString);
-  function->AddLine(TacOpcode::Add, pointer, Int32(field->mOffset), pointer);
+  function->AddLine(TacOpcode::Add, pointer, Int32Literal(field->mOffset), pointer);
   function.Push(pointer);
-  function.Push(Int32(length));
+  function.Push(Int32Literal(length));
   function.Intrinsic(Intrinsic::RuntimeGetStructureContents, units);
   function.Push(units);
   function.Intrinsic(Intrinsic::StringFromWString, text);
@@ -341,7 +339,7 @@ SemBase* MakeEndianSwapper(StructureSymbol* structure) {
         CheckStructureRecursion(structure, field)) {
       continue;
     }
-    TacAddr* offset = Int32(field->mOffset);
+    TacAddr* offset = Int32Literal(field->mOffset);
     if (type.GetMainType() == kStructureType) {
       function->AddLine(TacOpcode::Add, pointer, offset, place);
       function.Push(place);
@@ -382,13 +380,13 @@ SemBase* MakeStructureStringValueGetter(StructureSymbol* structure) {
   TacAddr* native = NewLabel();
   function->AddLine(TacOpcode::IfEQI, littleEndian, NativeByteOrder(), native);
   // The other order is made on a copy: reading StringValue never changes the structure.
-  function->AddLine(TacOpcode::Peek, reference, Int32(0), copy);
+  function->AddLine(TacOpcode::Peek, reference, Int32Literal(0), copy);
   function->AddLine(TacOpcode::Varptr, copy, nilTacAddr, reference);
   function.Push(reference);
   function.Call(EndianSwapperName(structure));
   function->Place(native);
   function.Push(reference);
-  function.Push(Int32(structure->GetStorageSize()));
+  function.Push(Int32Literal(structure->GetStorageSize()));
   function.Intrinsic(Intrinsic::RuntimeGetStructureContents, bytes);
   return function.End(bytes);
 }
@@ -401,8 +399,8 @@ SemBase* MakeStructureStringValueSetter(StructureSymbol* structure) {
   TacAddr* littleEndian = function.Param(IRDataType(kBooleanType));
   TacAddr* pointer = function.Param(kPtr);
   function.Push(pointer);
-  function.Push(Int32(0));
-  function.Push(Int32(structure->GetStorageSize()));
+  function.Push(Int32Literal(0));
+  function.Push(Int32Literal(structure->GetStorageSize()));
   function.Push(bytes);
   function.Intrinsic(Intrinsic::RuntimeSetStructureString);
   TacAddr* native = NewLabel();

@@ -28,8 +28,6 @@ namespace {
 // structure, which also ends cycles that do not pass through it.
 constexpr int32_t kMaxNesting = 20;
 
-TacAddr* Int32(int64_t value) { return gContext->GetLiteral(value, kSInt32Type); }
-
 StructureSymbol* CurrentStructure() { return gContext->blocks.CurrentStructure(); }
 
 // The structure that the type, or the element of an array type, stands for; null for others.
@@ -146,7 +144,7 @@ SemBase* HandleSimpleField(SemBase* base, const FieldSymbol* field, SemBase* arg
   }
   SemCode* result = NewSemCode(value ? IRDataType() : field->GetType().AsReference(), nullptr);
   TacAddr* pointer = FlattenExpression(base, result)->GetAddr();
-  TacAddr* offset = Int32(field->mOffset);
+  TacAddr* offset = Int32Literal(field->mOffset);
   if (value) {
     SemBase* converted = CompileRefAs(value, field->GetType(), result);
     result->AddLine(TacOpcode::Poke, converted->GetAddr(), offset, pointer);
@@ -208,7 +206,7 @@ SemBase* HandleArrayField(SemBase* base, const FieldSymbol* field, SemBase* argu
 }
 
 SemBase* SizeOf(const StructureSymbol* structure, const SourceRange& range) {
-  return NewSemValue(Int32(structure->GetStorageSize()), &range);
+  return NewSemValue(Int32Literal(structure->GetStorageSize()), &range);
 }
 
 // The refusals of Size, which is a constant; 0 when it may be read.

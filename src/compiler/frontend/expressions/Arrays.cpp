@@ -24,8 +24,6 @@ namespace korvel {
 
 namespace {
 
-TacAddr* Int32Literal(int64_t value) { return gContext->GetLiteral(value, kSInt32Type); }
-
 // What the host is told of the elements; none for a type that an array cannot hold.
 bool ElementCode(MainType element, ArrayElementCode* code) {
   using C = ArrayElementCode;
@@ -127,10 +125,6 @@ SemBase* AllocateNewArray(SemBase* bounds, SemBase* elementType) {
 
 namespace {
 
-TacAddr* Offset(LayoutField field) {
-  return Int32Literal(gContext->mTarget.RuntimeStructureOffset(field));
-}
-
 IRDataType Dereferenced(const IRDataType& type) {
   return type.GetMainType() == kReferenceType ? type.AsElement() : type;
 }
@@ -191,7 +185,7 @@ SemBase* ArrayOperand(SemBase* array, const IRDataType& type, SemCode* code, boo
 // The Ptr temporary that holds the array's implementation table.
 SemBase* LoadTable(SemCode* code, SemBase* array) {
   SemBase* table = code->NewTemp(IRDataType(kPtrType), nullptr, true, false);
-  code->AddLine(TacOpcode::Peek, array->GetAddr(), Offset(LayoutField::ArrayTable),
+  code->AddLine(TacOpcode::Peek, array->GetAddr(), LayoutOffset(LayoutField::ArrayTable),
                 table->GetAddr());
   return table;
 }
@@ -199,7 +193,7 @@ SemBase* LoadTable(SemCode* code, SemBase* array) {
 // One routine of the table, in a Ptr temporary of its own.
 SemBase* LoadEntry(SemCode* code, SemBase* table, LayoutField entry) {
   SemBase* routine = code->NewTemp(IRDataType(kPtrType), nullptr, true, false);
-  code->AddLine(TacOpcode::Peek, table->GetAddr(), Offset(entry), routine->GetAddr());
+  code->AddLine(TacOpcode::Peek, table->GetAddr(), LayoutOffset(entry), routine->GetAddr());
   return routine;
 }
 

@@ -28,13 +28,6 @@ namespace {
 
 const IRDataType kPtr(kPtrType);
 
-TacAddr* Int32Literal(int64_t value) { return gContext->GetLiteral(value, kSInt32Type); }
-TacAddr* StringLiteral(const KORVstring& text) { return gContext->GetStringLiteral(text); }
-
-TacAddr* Offset(LayoutField field) {
-  return Int32Literal(gContext->mTarget.RuntimeStructureOffset(field));
-}
-
 SemBase* Temporary(SemCode* code, const IRDataType& type) {
   return code->NewTemp(type, nullptr, true, true);
 }
@@ -148,7 +141,7 @@ void CallEvent(MethodSymbol* target, SemBase* base, SemBase* arguments, TacAddr*
   SemBase* handler = Temporary(code, kPtr);
   SemBase* events = Temporary(code, kPtr);
   const BuildTarget& build = gContext->mTarget;
-  code->AddLine(TacOpcode::Peek, object->GetAddr(), Offset(LayoutField::ObjectEvents),
+  code->AddLine(TacOpcode::Peek, object->GetAddr(), LayoutOffset(LayoutField::ObjectEvents),
                 events->GetAddr());
   code->AddLine(TacOpcode::Peek, events->GetAddr(),
                 Int32Literal(build.RuntimeStructureOffset(LayoutField::EventHandler) +
@@ -274,7 +267,7 @@ void CallDelegate(MethodSymbol* target, SemBase* base, SemBase* arguments, TacAd
   }
   SemBase* object = FlattenExpression(delegate, code);
   SemBase* invoker = Temporary(code, kPtr);
-  code->AddLine(TacOpcode::Peek, object->GetAddr(), Offset(LayoutField::DelegateInvoker),
+  code->AddLine(TacOpcode::Peek, object->GetAddr(), LayoutOffset(LayoutField::DelegateInvoker),
                 invoker->GetAddr());
   PushArguments(target, object, arguments, code);
   code->AddLine(TacOpcode::CallPtr, invoker->GetAddr(), nilTacAddr, result);
@@ -481,9 +474,9 @@ SemBase* BuildArrayFromArguments(SemBase* arguments, const IRDataType& elementTy
   if (!KV_CHECK(array, "array")) return NewSemCode(IRDataType(), nullptr);
   SemBase* table = Temporary(array, kPtr);
   SemBase* store = Temporary(array, kPtr);
-  array->AddLine(TacOpcode::Peek, array->GetAddr(), Offset(LayoutField::ArrayTable),
+  array->AddLine(TacOpcode::Peek, array->GetAddr(), LayoutOffset(LayoutField::ArrayTable),
                  table->GetAddr());
-  array->AddLine(TacOpcode::Peek, table->GetAddr(), Offset(LayoutField::ArraySetUnchecked),
+  array->AddLine(TacOpcode::Peek, table->GetAddr(), LayoutOffset(LayoutField::ArraySetUnchecked),
                  store->GetAddr());
   for (uint32_t i = 0; i < given.size(); ++i) {
     SemBase* value = CompileRefAs(given[i], element, array);

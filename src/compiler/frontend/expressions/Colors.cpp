@@ -37,8 +37,6 @@ const ColorMember* FindMember(const KORVstring& name) {
   return nullptr;
 }
 
-TacAddr* Int32(int64_t value) { return gContext->GetLiteral(value, kSInt32Type); }
-
 }  // namespace
 
 bool IsColorMember(const KORVstring& name) { return FindMember(name) != nullptr; }
@@ -61,11 +59,11 @@ SemCode* HandleColorMethodCall(SemBase* color, SemBase* member) {
   }
   // The mask makes the channel the same whether the shift is arithmetic or logical.
   if (found->shift == 0) {
-    code->AddLine(TacOpcode::BitAnd, value, Int32(255), result);
+    code->AddLine(TacOpcode::BitAnd, value, Int32Literal(255), result);
     return code;
   }
-  code->AddLine(TacOpcode::BitShiftRight, value, Int32(found->shift), result);
-  code->AddLine(TacOpcode::BitAnd, result, Int32(255), result);
+  code->AddLine(TacOpcode::BitShiftRight, value, Int32Literal(found->shift), result);
+  code->AddLine(TacOpcode::BitAnd, result, Int32Literal(255), result);
   return code;
 }
 

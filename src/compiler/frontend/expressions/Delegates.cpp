@@ -27,15 +27,6 @@ namespace {
 
 const IRDataType kPtr(kPtrType);
 
-TacAddr* Int32(int64_t value) { return gContext->GetLiteral(value, kSInt32Type); }
-TacAddr* String(const KORVstring& text) { return gContext->GetStringLiteral(text); }
-TacAddr* Offset(LayoutField field) {
-  return Int32(gContext->mTarget.RuntimeStructureOffset(field));
-}
-TacAddr* NilObject() {
-  return gContext->GetTypedLiteral(ConstantValue::Nil(), IRDataType(kObjectType));
-}
-
 // The stubs' values pass straight through: nothing of theirs is initialized or released.
 TacAddr* PassingTemp(SemCode* code, const IRDataType& type) {
   return code->NewTemp(type, nullptr, false, false)->GetAddr();
@@ -70,7 +61,7 @@ SemCode* MakeDelegateInvokerStub(const MethodSymbol* method, bool instance,
   SemCode* code = Nothing();
   const IRDataType returnType = method->GetReturnType();
   TacAddr* result = returnType.IsNoType() ? nilTacAddr : PassingTemp(code, returnType);
-  code->AddLine(TacOpcode::Enter, String(name), Int32(scope));
+  code->AddLine(TacOpcode::Enter, StringLiteral(name), Int32Literal(scope));
   TacAddr* end = NewLabel();
   TacAddr* delegate = PassingTemp(code, IRDataType(kObjectType));
   TacAddr* function = PassingTemp(code, kPtr);
@@ -84,15 +75,15 @@ SemCode* MakeDelegateInvokerStub(const MethodSymbol* method, bool instance,
     code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, *it);
   }
   code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, delegate);
-  code->AddLine(TacOpcode::Peek, delegate, Offset(LayoutField::DelegateFunction), function);
+  code->AddLine(TacOpcode::Peek, delegate, LayoutOffset(LayoutField::DelegateFunction), function);
   if (instance) {
     TacAddr* target = PassingTemp(code, IRDataType(kObjectType));
-    code->AddLine(TacOpcode::Peek, delegate, Offset(LayoutField::DelegateTarget), target);
+    code->AddLine(TacOpcode::Peek, delegate, LayoutOffset(LayoutField::DelegateTarget), target);
     TacAddr* reached = NewLabel();
     TacAddr* weak = PassingTemp(code, IRDataType(kSInt32Type));
-    code->AddLine(TacOpcode::Peek, delegate, Offset(LayoutField::DelegateIsWeak), weak);
-    code->AddLine(TacOpcode::IfNEI, weak, Int32(1), reached);
-    code->AddLine(TacOpcode::Peek, target, Offset(LayoutField::WeakReferenceTarget), target);
+    code->AddLine(TacOpcode::Peek, delegate, LayoutOffset(LayoutField::DelegateIsWeak), weak);
+    code->AddLine(TacOpcode::IfNEI, weak, Int32Literal(1), reached);
+    code->AddLine(TacOpcode::Peek, target, LayoutOffset(LayoutField::WeakReferenceTarget), target);
     code->AddLine(TacOpcode::IfNEI, target, gZeroOperand, reached);
     code->CallIntrinsic(Intrinsic::RuntimeNilObject);
     code->Jump(end);
@@ -188,8 +179,8 @@ IRDataType MakeImplicitDelegateType(const MethodSymbol* method) {
 }
 
 SemBase* LookupDelegateSignature(const DelegateSymbol* delegate) {
-  if (!KV_CHECK(delegate, "it")) return NewSemValue(String(KORVstring()), nullptr);
-  return NewSemValue(String(DelegateTypeSignature(delegate->GetInvokeMethod())), nullptr);
+  if (!KV_CHECK(delegate, "it")) return NewSemValue(StringLiteral(KORVstring()), nullptr);
+  return NewSemValue(StringLiteral(DelegateTypeSignature(delegate->GetInvokeMethod())), nullptr);
 }
 
 bool DelegateSignaturesMatch(const DelegateSymbol* to, const DelegateSymbol* from) {
@@ -228,7 +219,7 @@ SemBase* GetDelegateInvoker(const MethodSymbol* method, bool instance, SemCode* 
     gContext->AddInvokerStub(MakeDelegateInvokerStub(method, instance, name), name);
   }
   SemBase* pointer = code->NewTemp(kPtr, nullptr, false, false);
-  code->AddLine(TacOpcode::FuncPtr, String(name), nilTacAddr, pointer->GetAddr());
+  code->AddLine(TacOpcode::FuncPtr, StringLiteral(name), nilTacAddr, pointer->GetAddr());
   return pointer;
 }
 
@@ -257,8 +248,9 @@ SemBase* CompileDelegateCreation(MethodSymbol* method, SemBase* target, bool wea
   TacAddr* function = code->NewTemp(kPtr, nullptr, false, false)->GetAddr();
   const int32_t dispatch = method->GetDispatchMethod();
   if (dispatch == MethodSymbol::Normal or (dispatch == MethodSymbol::Vtable and !object)) {
-    code->AddLine(TacOpcode::FuncPtr, String(method->GetLinkName()),
-                  method->External() ? String(method->GetLibraryName()) : nilTacAddr, function);
+    code->AddLine(TacOpcode::FuncPtr, StringLiteral(method->GetLinkName()),
+                  method->External() ? StringLiteral(method->GetLibraryName()) : nilTacAddr,
+                  function);
   } else if (dispatch == MethodSymbol::Vtable) {
     const IRDataType type = object->GetType();
     DeclarationSymbol* declaration = type.Declaration();
@@ -277,20 +269,20 @@ SemBase* CompileDelegateCreation(MethodSymbol* method, SemBase* target, bool wea
       code->PushParam(object->GetAddr());
       code->PushParam(recordAddr);
       code->CallIntrinsic(Intrinsic::RuntimeLookupInterfaceVtable, table);
-      code->AddLine(TacOpcode::Peek, table, Int32(slot), function);
+      code->AddLine(TacOpcode::Peek, table, Int32Literal(slot), function);
     } else {
-      code->AddLine(TacOpcode::Peek, object->GetAddr(), Offset(LayoutField::ObjectVtable),
+      code->AddLine(TacOpcode::Peek, object->GetAddr(), LayoutOffset(LayoutField::ObjectVtable),
                     function);
-      code->AddLine(
-          TacOpcode::Peek, function,
-          Int32(slot + gContext->mTarget.RuntimeStructureOffset(LayoutField::VtableFirstSlot)),
-          function);
+      code->AddLine(TacOpcode::Peek, function,
+                    Int32Literal(slot + gContext->mTarget.RuntimeStructureOffset(
+                                            LayoutField::VtableFirstSlot)),
+                    function);
     }
   } else {
     KV_CHECK(false, "AddressOf called on illegal dispatch type");
   }
   TacAddr* invoker = GetDelegateInvoker(method, instance, code)->GetAddr();
-  TacAddr* bound = NilObject();
+  TacAddr* bound = NilLiteral(kObjectType);
   if (instance) {
     if (object) {
       bound = CompileRefAs(object, IRDataType(kObjectType), code)->GetAddr();
@@ -303,8 +295,8 @@ SemBase* CompileDelegateCreation(MethodSymbol* method, SemBase* target, bool wea
   code->PushParam(invoker);
   code->PushParam(function);
   code->PushParam(bound);
-  code->PushParam(String(DelegateTypeSignature(method)));
-  code->PushParam(Int32(weak ? 1 : 0));
+  code->PushParam(StringLiteral(DelegateTypeSignature(method)));
+  code->PushParam(Int32Literal(weak ? 1 : 0));
   code->CallIntrinsic(Intrinsic::RuntimeCreateDelegate, code->GetAddr());
   return code;
 }
@@ -327,9 +319,9 @@ void CreateNewDelegateInstance(DelegateSymbol* delegate, SemBase* arguments, Sem
   ResetReturnTemp(code->Result(), code);
   code->PushParam(invoker);
   code->PushParam(pointer);
-  code->PushParam(NilObject());
+  code->PushParam(NilLiteral(kObjectType));
   code->PushParam(LookupDelegateSignature(delegate)->GetAddr());
-  code->PushParam(Int32(0));
+  code->PushParam(Int32Literal(0));
   code->CallIntrinsic(Intrinsic::RuntimeCreateDelegate, code->GetAddr());
 }
 

@@ -26,8 +26,6 @@ namespace korvel {
 
 namespace {
 
-TacAddr* Int32(int64_t value) { return gContext->GetLiteral(value, kSInt32Type); }
-
 // The event of the name that the class declares, or the nearest ancestor.
 MethodSymbol* FindEvent(const ClassSymbol* cls, const KORVstring& name) {
   uint32_t steps = 0;
@@ -65,7 +63,7 @@ SemCode* MakeAddHandlerStub(const MethodSymbol* event, const IRDataType& delegat
   const DeclarationSymbol* declaration = delegateType.Declaration();
   if (!declaration or !declaration->IsA(Symbol::kDelegate)) return code;
   const uint32_t scope = PushSymTable(std::make_unique<MethodSymbolTable>(name));
-  code->AddLine(TacOpcode::Enter, gContext->GetStringLiteral(name), Int32(scope));
+  code->AddLine(TacOpcode::Enter, gContext->GetStringLiteral(name), Int32Literal(scope));
   auto passing = [&](const IRDataType& type) {
     return code->NewTemp(type, nullptr, false, false)->GetAddr();
   };
@@ -83,15 +81,15 @@ SemCode* MakeAddHandlerStub(const MethodSymbol* event, const IRDataType& delegat
   InitializeSymbols(gContext->mSymbols, code);
   TacAddr* invoker = passing(IRDataType(kPtrType));
   code->AddLine(TacOpcode::Peek, arguments[0],
-                Int32(target.RuntimeStructureOffset(LayoutField::ObjectEvents)), table);
+                Int32Literal(target.RuntimeStructureOffset(LayoutField::ObjectEvents)), table);
   code->AddLine(TacOpcode::Peek, table,
-                Int32(target.RuntimeStructureOffset(LayoutField::EventAddedHandler) +
-                      static_cast<int64_t>(event->GetSlot()) *
-                          target.RuntimeStructureSize(LayoutRecord::EventEntry)),
+                Int32Literal(target.RuntimeStructureOffset(LayoutField::EventAddedHandler) +
+                             static_cast<int64_t>(event->GetSlot()) *
+                                 target.RuntimeStructureSize(LayoutRecord::EventEntry)),
                 delegate);
   code->AddLine(TacOpcode::Lock, delegate);
   code->AddLine(TacOpcode::Peek, delegate,
-                Int32(target.RuntimeStructureOffset(LayoutField::DelegateInvoker)), invoker);
+                Int32Literal(target.RuntimeStructureOffset(LayoutField::DelegateInvoker)), invoker);
   const IRDataType returnType = event->GetReturnType();
   TacAddr* result = returnType.IsNoType() ? nilTacAddr : passing(returnType);
   code->PushParam(delegate);
@@ -151,7 +149,7 @@ SemBase* CompileAddRemoveHandler(SemBase* object, SemBase* eventName, SemBase* h
   SemBase* delegate = CompileRefAs(CheckForNilObject(handler), prototype, code);
   TacAddr* stub = LookupAddHandlerStub(event, delegate->GetType(), code);
   code->PushParam(target);
-  code->PushParam(Int32(event->GetSlot()));
+  code->PushParam(Int32Literal(event->GetSlot()));
   code->PushParam(stub);
   code->PushParam(delegate->GetAddr());
   code->CallIntrinsic(add ? Intrinsic::RuntimeAddEventHandler
