@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "host/runtime/RuntimeRoutines.h"
@@ -12,10 +13,13 @@ namespace korvel::runtime {
 
 // A library once loaded stays loaded, so that the functions found in it stay valid.
 void* LoadFunctionPointerFromLibrary(HostString name, HostString library) {
+  static std::mutex guard;
   static std::map<std::string, void*> loaded;
   const std::string path(KORVstring(library).View());
   void* handle = RTLD_DEFAULT;
   if (!path.empty()) {
+    // Scripts may run on several threads at once.
+    const std::lock_guard<std::mutex> hold(guard);
     auto found = loaded.find(path);
     if (found == loaded.end()) {
       found = loaded.emplace(path, ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)).first;

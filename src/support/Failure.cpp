@@ -71,10 +71,4 @@ void AssertionFailed(const char* file, int32_t line, const char* condition, cons
   __assert_fail(OrEmpty(condition), OrEmpty(file), static_cast<unsigned>(line), OrEmpty(function));
 }
 
-void NotBuiltYet(const char* what, std::source_location where) {
-  const std::string message = std::string(OrEmpty(what)) + " is not built yet";
-  ReportFailure(where.file_name(), static_cast<int32_t>(where.line()), "0", message.c_str(),
-                where.function_name());
-}
-
 }  // namespace korvel

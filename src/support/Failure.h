@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
 namespace korvel {
 
@@ -33,11 +32,6 @@ FailureHandler* SetFailureHandler(FailureHandler* handler);
 // thread.
 [[gnu::cold]] int32_t ReportFailure(const char* file, int32_t line, const char* condition,
                                     const char* message, const char* function);
-
-// Reports that something is not built yet, at the caller's place. Code that waits for later work
-// calls this and goes on with a neutral result.
-[[gnu::cold]] void NotBuiltYet(const char* what,
-                               std::source_location where = std::source_location::current());
 
 // Stops the process through the C library's assertion report.
 [[noreturn, gnu::cold]] void AssertionFailed(const char* file, int32_t line, const char* condition,

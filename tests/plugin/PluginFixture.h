@@ -1,5 +1,5 @@
 // The plug-in's code linked into the test with the host runtime: the entry has been called once
-// with the host's resolver, and internal failures, NotBuiltYet among them, are recorded and go on.
+// with the host's resolver, and internal failures are recorded and go on.
 // A test may also act at the moment of a failure, which is inside the engine's compile or run.
 #pragma once
 

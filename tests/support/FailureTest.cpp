@@ -49,15 +49,6 @@ TEST_F(FailureTest, ReportFailureAnswersAsTheHandlerDoes) {
   EXPECT_EQ(ReportFailure("a.cpp", 1, "0", "", "F"), 7);
 }
 
-TEST_F(FailureTest, NotBuiltYetReportsWhatAndWhere) {
-  const int line = __LINE__ + 1;
-  NotBuiltYet("Compiling events");
-  ASSERT_EQ(handler.calls.size(), 1u);
-  EXPECT_EQ(handler.calls[0].message, "Compiling events is not built yet");
-  EXPECT_EQ(handler.calls[0].file, "tests/support/FailureTest.cpp");
-  EXPECT_EQ(handler.calls[0].line, line);
-}
-
 // The log is mirrored to the standard error here, so that the record can be read back.
 TEST_F(FailureTest, EveryFailureLeavesARecordInTheSystemLog) {
   openlog("failure-test", LOG_PERROR, LOG_USER);

@@ -256,7 +256,7 @@ bool ClassClauseReady(SemBase* type) {
 
 }  // namespace
 
-DeclarationSymbol* ExpectedTypeDeclaration(SemBase* name, Symbol::KindId kind) {
+DeclarationSymbol* GetExpectedTypeDeclaration(SemBase* name, Symbol::KindId kind) {
   auto* container = static_cast<MemberSymbol*>(gContext->blocks.CurrentClassOrModule());
   if (!container) return nullptr;
   Symbol* declaration = container->LookupDeclaration(name->toString(), gContext->mUnitName,
@@ -274,7 +274,7 @@ SemBase* CompileClass(SemBase* name) {
       PushSymTable(std::make_unique<MethodSymbolTable>(WellKnownName(KnownName::Init)));
   SemBase* scopeValue = Int32Value(static_cast<int32_t>(scope));
   if (!KV_CHECK(gContext, "gContext")) return scopeValue;
-  DeclarationSymbol* declaration = ExpectedTypeDeclaration(name, Symbol::kClass);
+  DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kClass);
   if (!KV_CHECK(declaration, "classDecl")) return scopeValue;
   auto* cls = static_cast<ClassSymbol*>(declaration);
   gContext->mCompiledTypes.insert(cls);
@@ -369,7 +369,7 @@ SemBase* CompileInterface(SemBase* name, SemBase* code) {
   SemCode* result = code ? code->AsCode() : nullptr;
   if (!result) result = NewSemCode(IRDataType(), nullptr);
   if (KV_CHECK(name, "ident") and KV_CHECK(gContext, "gContext")) {
-    DeclarationSymbol* declaration = ExpectedTypeDeclaration(name, Symbol::kInterface);
+    DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kInterface);
     auto* iface = static_cast<InterfaceSymbol*>(declaration);
     if (!iface) {
       KV_CHECK(false, "interfaceDecl");

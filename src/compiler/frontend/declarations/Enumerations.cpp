@@ -13,7 +13,7 @@ namespace korvel {
 
 SemBase* CompileEnum(SemBase* name, SemBase* baseType) {
   if (!KV_CHECK(name, "ident")) return name;
-  DeclarationSymbol* declaration = ExpectedTypeDeclaration(name, Symbol::kEnum);
+  DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kEnum);
   if (!KV_CHECK(declaration, "enumDecl")) return name;
   gContext->blocks.Enter(declaration);
   if (baseType) {

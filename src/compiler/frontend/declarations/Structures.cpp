@@ -238,7 +238,7 @@ bool CheckStructureRecursion(const StructureSymbol* structure, const FieldSymbol
 SemBase* CompileStructure(SemBase* name) {
   const uint32_t scope = PushSymTable(std::make_unique<ObjectSymbolTable>(name->toString()));
   SemBase* scopeValue = Int32Value(static_cast<int32_t>(scope));
-  DeclarationSymbol* declaration = ExpectedTypeDeclaration(name, Symbol::kStructure);
+  DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kStructure);
   if (!KV_CHECK(declaration, "structDecl")) return scopeValue;
   auto* structure = static_cast<StructureSymbol*>(declaration);
   gContext->blocks.Enter(structure);

@@ -203,8 +203,9 @@ void CallObjCMsgSend(MethodSymbol* target, SemBase* base, SemBase* arguments, Ta
     ErrorAtCurrentLine(ErrorCode::UndefinedIdentifier);
     return;
   }
-  if (!KV_CHECK(gContext->mTarget.Arch() == kI386,
-                "Don't know how to generate Objective-C message sends for this target")) {
+  // The message send is made for the 32-bit runtime's exception frames; no other target has one.
+  if (gContext->mTarget.Arch() != kI386) {
+    ErrorAtCurrentLine(ErrorCode::UndefinedIdentifier);
     return;
   }
   TypeSymbol* frameType = korvel->LookupType(KORVstring("_objc_exception_data_i386"));

@@ -14,6 +14,7 @@
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/frontend/declarations/Classes.h"
+#include "compiler/frontend/declarations/Externals.h"
 #include "compiler/frontend/declarations/ObjectAccess.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Lookup.h"
@@ -39,17 +40,6 @@ KORVstring PrintedType(const IRDataType& type) {
     return KORVstring("ByRef ") + type.AsElement().ToString();
   }
   return type.ToString();
-}
-
-ErrorCode ExternalTypeError(IRDataType type) {
-  if (type.GetMainType() == kReferenceType) type = type.AsElement();
-  switch (type.GetMainType()) {
-    case kStringType: return ErrorCode::StringTypeInExternalCode;
-    case kVariantType:
-    case kObjectType: return ErrorCode::ObjectTypeInExternalCode;
-    case kArrayType: return ErrorCode::ArrayTypeInExternalCode;
-    default: return ErrorCode{0};
-  }
 }
 
 // Calls the method with the delegate's arguments: with the instance flag on the delegate's target,
@@ -203,7 +193,7 @@ void TestDelegateForExternalTypes(const DelegateSymbol* delegate, const SourceRa
   const MethodSymbol* invoke = delegate ? delegate->GetInvokeMethod() : nullptr;
   if (!invoke) return;
   auto test = [&](const IRDataType& type) {
-    if (const ErrorCode code = ExternalTypeError(type); code != ErrorCode{0}) Error(code, range);
+    if (const ErrorCode code = DeclareTypeLegality(type); code != ErrorCode{0}) Error(code, range);
   };
   for (uint32_t index = 0; index < invoke->CountParameters(); ++index) {
     const ParameterSymbol* parameter = invoke->GetParameter(index);

@@ -74,6 +74,20 @@ SemBase* CompileCType(SemBase* value, SemBase* type) {
   return code;
 }
 
+SemCode* TypeTestRecord(DeclarationSymbol* declaration) {
+  if (declaration->IsA(Symbol::kClass)) {
+    return LookupClassRecord(static_cast<ClassSymbol*>(declaration));
+  }
+  if (declaration->IsA(Symbol::kInterface)) {
+    return LookupInterfaceRecord(static_cast<InterfaceSymbol*>(declaration));
+  }
+  if (declaration->IsA(Symbol::kDelegate)) {
+    return NewSemCodeWithResult(LookupDelegateSignature(static_cast<DelegateSymbol*>(declaration)),
+                                nullptr);
+  }
+  return nullptr;
+}
+
 SemBase* CompileTypecast(const IRDataType& target, SemBase* argument, const SourceRange& range) {
   SemCode* code = NewSemCode(target, nullptr);
   if (!argument) {
@@ -101,15 +115,7 @@ SemBase* CompileTypecast(const IRDataType& target, SemBase* argument, const Sour
       code->AddLine(TacOpcode::Lock, result);
       return code;
     }
-    SemCode* record = nullptr;
-    if (declaration->IsA(Symbol::kClass)) {
-      record = LookupClassRecord(static_cast<ClassSymbol*>(declaration));
-    } else if (declaration->IsA(Symbol::kInterface)) {
-      record = LookupInterfaceRecord(static_cast<InterfaceSymbol*>(declaration));
-    } else if (declaration->IsA(Symbol::kDelegate)) {
-      record = NewSemCodeWithResult(
-          LookupDelegateSignature(static_cast<DelegateSymbol*>(declaration)), nullptr);
-    }
+    SemCode* record = TypeTestRecord(declaration);
     if (!KV_CHECK(record, "classExp")) return code;
     TacAddr* recordAddr = record->GetAddr();
     code->Append(record);

@@ -10,7 +10,9 @@
 
 namespace korvel {
 
+class DeclarationSymbol;
 class SemBase;
+class SemCode;
 enum ResultUsage : int32_t;
 
 SemBase* CompileNew(SemBase* type, SemBase* arguments, bool callConstructor);
@@ -21,6 +23,9 @@ SemBase* CompileCType(SemBase* value, SemBase* type);
 // interface or delegate, or the bits of an integer, Color or Ptr reused as another of these of
 // the same size.
 SemBase* CompileTypecast(const IRDataType& target, SemBase* argument, const SourceRange& range);
+// Code yielding what a run-time type test or cast compares with: the record of a class or an
+// interface, or a delegate type's signature. Null for any other declaration.
+SemCode* TypeTestRecord(DeclarationSymbol* declaration);
 // Code yielding the record of the class or interface that the type expression names.
 SemBase* CompileClassReference(SemBase* type);
 SemBase* CompileGetType(SemBase* type);

@@ -445,17 +445,9 @@ SemBase* CompileIsA(SemBase* value, SemBase* type) {
     code->AddLine(TacOpcode::NE, object->GetAddr(), gZeroOperand, code->GetAddr());
     return code;
   }
-  SemCode* record = nullptr;
-  Intrinsic routine = Intrinsic::RuntimeObjectIsa;
-  if (declaration->IsA(Symbol::kClass)) {
-    record = LookupClassRecord(static_cast<ClassSymbol*>(declaration));
-  } else if (declaration->IsA(Symbol::kInterface)) {
-    record = LookupInterfaceRecord(static_cast<InterfaceSymbol*>(declaration));
-  } else if (declaration->IsA(Symbol::kDelegate)) {
-    record = NewSemCodeWithResult(
-        LookupDelegateSignature(static_cast<DelegateSymbol*>(declaration)), nullptr);
-    routine = Intrinsic::RuntimeDelegateIsA;
-  }
+  SemCode* record = TypeTestRecord(declaration);
+  const Intrinsic routine = declaration->IsA(Symbol::kDelegate) ? Intrinsic::RuntimeDelegateIsA
+                                                                : Intrinsic::RuntimeObjectIsa;
   if (!KV_CHECK(record, "classRec")) return code;
   TacAddr* recordAddr = record->GetAddr();
   code->Append(record);

@@ -87,14 +87,19 @@ TEST(ExternalsTest, AMessageIsSentInsideAnObjectiveCExceptionFrame) {
       << compiled.tac;
 }
 
-// The frame's type is the source's to declare: without it the message is an undefined name.
+// The frame's type is the source's to declare: without it the message is an undefined name. So it
+// is on a target whose runtime has no such frame, whatever the source declares.
 TEST(ExternalsTest, AMessageNeedsTheModuleThatDeclaresItsFrame) {
   // The main program's own Declare is declared where it stands, as one in a method is.
   testing::Options ia32;
   ia32.target = BuildTarget(kI386, 2);
-  const testing::Compilation compiled = Compile(kMessage, ia32);
-  EXPECT_EQ(compiled.errors, Errors({{11, 1}}));
-  EXPECT_THAT(compiled.failures, IsEmpty());
+  const testing::Compilation withoutModule = Compile(kMessage, ia32);
+  EXPECT_EQ(withoutModule.errors, Errors({{11, 1}}));
+  EXPECT_THAT(withoutModule.failures, IsEmpty());
+
+  const testing::Compilation otherTarget = Compile(std::string(kKorvelModule) + kMessage);
+  EXPECT_EQ(otherTarget.errors, Errors({{11, 7}}));
+  EXPECT_THAT(otherTarget.failures, IsEmpty());
 }
 
 }  // namespace
