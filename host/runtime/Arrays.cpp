@@ -32,8 +32,9 @@
 namespace korvel {
 namespace {
 
-// The most bytes that one array's elements may take.
-constexpr size_t kMaxArrayBytes = size_t{1} << 38;
+// The most bytes that one array's elements may take: a quarter of a 64-bit address space's
+// usable part, or of a 32-bit one.
+constexpr size_t kMaxArrayBytes = size_t{1} << (sizeof(size_t) == 8 ? 38 : 30);
 
 struct ElementKind {
   ArrayElementCode mCode;

@@ -1,4 +1,5 @@
-// Functions of shared libraries that a script declares Soft, found when they are called.
+// Functions of shared libraries that a script declares Soft, found when they are called, and the
+// exceptions of the Objective-C runtime that messages to it raise.
 #include <dlfcn.h>
 
 #include <map>
@@ -24,5 +25,8 @@ void* LoadFunctionPointerFromLibrary(HostString name, HostString library) {
   }
   return ::dlsym(handle, std::string(KORVstring(name).View()).c_str());
 }
+
+// No Objective-C runtime exists here; an exception that one hands over arrives as a plain one.
+void RuntimeRaiseObjCException(void*) { RaiseHostException("RuntimeException"); }
 
 }  // namespace korvel::runtime

@@ -16,6 +16,7 @@
 #include "host/runtime/HostArrays.h"
 #include "host/runtime/NumberConversions.h"
 #include "host/runtime/RuntimeRoutines.h"
+#include "platform/ASCIICase.h"
 #include "text/KORVstring.h"
 
 namespace korvel::runtime {
@@ -143,8 +144,8 @@ std::string CurrencyText(int64_t value) {
   return text;
 }
 
-// A value that boxes as text.
-HostObject TextVariant(KORVstring text) { return NewStringVariant(text.Detach()); }
+// A value that boxes as text; the Variant takes a reference of its own.
+HostObject TextVariant(const KORVstring& text) { return NewStringVariant(text.Record()); }
 
 // The address a Variant holds, of the kind; nil is null.
 void* AddressOf(HostObject variant, VariantKind kind) {
@@ -301,7 +302,7 @@ HostObject Calculate(HostObject a, HostObject b, Arithmetic operation) {
   Operand x(a);
   Operand y(b);
   if (operation == Arithmetic::kAdd && x.mClass == Operand::kText && y.mClass == Operand::kText) {
-    return NewStringVariant(RuntimeAddString(x.mValue->mString, y.mValue->mString));
+    return TextVariant(Adopted(RuntimeAddString(x.mValue->mString, y.mValue->mString)));
   }
   if (x.mClass == Operand::kObject || y.mClass == Operand::kObject || x.mClass == Operand::kOther ||
       y.mClass == Operand::kOther) {
@@ -586,15 +587,15 @@ int32_t VariantHash(HostObject variant) {
     case Operand::kObject: hash = std::hash<const void*>()(variant); break;
     case Operand::kText: {
       std::string folded(KORVstring(value.mValue->mString).View());
-      for (char& byte : folded)
-        byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
+      for (char& byte : folded) byte = static_cast<char>(LowerASCII(static_cast<uint8_t>(byte)));
       hash = std::hash<std::string>()(folded);
       break;
     }
     case Operand::kOther: hash = std::hash<int64_t>()(value.Whole()); break;
     default: hash = std::hash<double>()(value.mReal); break;
   }
-  return static_cast<int32_t>(hash ^ (hash >> 32));
+  const uint64_t wide = hash;
+  return static_cast<int32_t>(wide ^ (wide >> 32));
 }
 
 bool VariantEqual(HostObject a, HostObject b) { return Compare(a, b) == 0; }

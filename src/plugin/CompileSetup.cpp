@@ -50,8 +50,11 @@ std::unique_ptr<HostEntryMap> MakeHostEntryMap() {
   entries->SetEntry("RuntimeInit", EntryAddress(&NothingEntry));
   entries->SetEntry("RuntimeExit", EntryAddress(&RuntimeExitEntry));
   entries->SetEntry("KORVYieldToKV", EntryAddress(&YieldEntry));
-  entries->SetEntry("RuntimeDebugEntry", EntryAddress(&NothingEntry));
-  entries->SetEntry("RemoteDebuggerStartup", EntryAddress(&NothingEntry));
+  // No debugger attaches to a script here: what the Debug pragma makes code call does nothing.
+  for (const char* hook : {"RuntimeDebugEntry", "RemoteDebuggerStartup", "DebuggerHook",
+                           "RuntimeDebuggerBreak", "BreakOnExceptions"}) {
+    entries->SetEntry(hook, EntryAddress(&NothingEntry));
+  }
   entries->SetEntry("RuntimeCheckStack", EntryAddress(&CheckStackEntry));
   entries->SetEntry(kHostClassRecordEntry, host::KVScriptCallResolver(kHostClassRecordEntry));
   for (const KORVstring& name : IntrinsicNames()) {

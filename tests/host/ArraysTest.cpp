@@ -123,6 +123,14 @@ TEST(ArraysTest, GrowingSortingAndRefusing) {
   EXPECT_EQ(RaisedClass([&] { reals.Remove(4); }), "OutOfBoundsException");
   EXPECT_EQ(RaisedClass([&] { reals.Redim(-2); }), "OutOfBoundsException");
   EXPECT_EQ(reals.UBound(), 3);
+
+  // A companion shorter than the array stops SortWith before anything moves.
+  const ObjectRef shorter = NewArray(ArrayElementCode::kInt32, {2});
+  reals.Set(-5, 3);
+  auto sortWith = reinterpret_cast<void (*)(ArrayObject*, ...)>(reals.Entries().mSortWith);
+  EXPECT_EQ(RaisedClass([&] { sortWith(reals.mArray, AsArray(shorter), nullptr); }),
+            "OutOfBoundsException");
+  EXPECT_EQ(reals.Get(3), -5.0);
   EXPECT_EQ(RaisedClass([] {
               NewArray(ArrayElementCode::kInt64, {INT32_MAX, INT32_MAX, 7});
             }),

@@ -9,12 +9,12 @@
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
-#include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/KnownNames.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/frontend/declarations/ObjectAccess.h"
 #include "compiler/frontend/expressions/Calls.h"
 #include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/OperatorMethods.h"
 #include "compiler/frontend/expressions/Operators.h"
 #include "compiler/frontend/expressions/Overloads.h"
 #include "compiler/frontend/statements/Calls.h"
@@ -239,20 +239,6 @@ bool PushArrayArguments(SemBase* array, std::initializer_list<SemBase*> leading,
   return false;
 }
 
-// The operator method of an object's class that takes the arguments, or null.
-MethodSymbol* OperatorOf(SemBase* object, KnownName name, SemBase* arguments, ResultUsage usage,
-                         CallForm form) {
-  const IRDataType type = Dereferenced(object->GetType());
-  DeclarationSymbol* declaration = type.Declaration();
-  if (type.GetMainType() != kObjectType or !declaration or !declaration->IsA(Symbol::kClass)) {
-    return nullptr;
-  }
-  const MethodList operators =
-      static_cast<ClassSymbol*>(declaration)->LookupMethods(WellKnownName(name), form);
-  if (IsEmpty(operators)) return nullptr;
-  return SelectAppropriateVariant(operators, type, arguments, usage, nullptr);
-}
-
 }  // namespace
 
 SemBase* CheckForNil(SemBase* expression) {
@@ -289,8 +275,9 @@ SemBase* GetArrayElement(SemBase* array, SemBase* subscripts) {
     code->AddLine(TacOpcode::CallArrayPtr, routine->GetAddr(), nilTacAddr, code->GetAddr());
     return code;
   }
-  if (MethodSymbol* method = OperatorOf(array, KnownName::OperatorSubscript, subscripts,
-                                        kRequireFunctionResult, kPlainCall)) {
+  if (MethodSymbol* method =
+          LookupOperatorMethod(array, WellKnownName(KnownName::OperatorSubscript), subscripts,
+                               kRequireFunctionResult, kPlainCall)) {
     return CompileCall(method, CheckForNilObject(array), subscripts);
   }
   Error(ErrorCode::SubscriptNonArray, array->GetSourceRange());
@@ -313,8 +300,9 @@ void SetArrayElementValue(SemBase* array, SemBase* subscripts, SemBase* value, S
     return;
   }
   SemBase* arguments = AppendSem(subscripts ? subscripts->Clone() : nullptr, value);
-  if (MethodSymbol* method = OperatorOf(array, KnownName::OperatorSubscript, arguments,
-                                        kProhibitFunctionResult, kAssignmentCall)) {
+  if (MethodSymbol* method =
+          LookupOperatorMethod(array, WellKnownName(KnownName::OperatorSubscript), arguments,
+                               kProhibitFunctionResult, kAssignmentCall)) {
     code->Append(CompileCall(method, CheckForNilObject(array), arguments));
     return;
   }
@@ -326,8 +314,8 @@ SemBase* CompileRedim(SemBase* array, SemBase* bounds) {
   if (!KV_CHECK(array, "array")) return code;
   const IRDataType type = Dereferenced(array->GetType());
   if (!type.IsArray()) {
-    if (MethodSymbol* method = OperatorOf(array, KnownName::OperatorRedim, bounds,
-                                          kProhibitFunctionResult, kPlainCall)) {
+    if (MethodSymbol* method = LookupOperatorMethod(array, WellKnownName(KnownName::OperatorRedim),
+                                                    bounds, kProhibitFunctionResult, kPlainCall)) {
       return CompileCall(method, CheckForNilObject(array), bounds);
     }
     Error(ErrorCode::SubscriptNonArray, array->GetSourceRange());
@@ -418,7 +406,6 @@ bool Accepts(const IRDataType& parameter, SemBase* argument) {
   return ParamAndArgAreCompatible(parameter, argument->GetType());
 }
 
-// Main types Int8 to String.
 // Numbers and strings; an enumeration is an integer, and sorts as one.
 bool IsSortable(const IRDataType& element) {
   const MainType type = element.GetMainType();

@@ -35,7 +35,13 @@ void AssignToSymbol(TacAddr* target, SemBase* value, SemCode* code) {
   } else {
     code->Store(newValue, target);
   }
-  if (oldValue) code->AddLine(TacOpcode::SwapLocks, newValue, oldValue);
+  if (!oldValue) return;
+  code->AddLine(TacOpcode::SwapLocks, newValue, oldValue);
+  // A Static's initial value is assigned in static storage, which the end of the run releases
+  // variable by variable: the old value's temporary must hold nothing by then.
+  if (oldValue->GetStorageClass() == kStaticDataStorage) {
+    code->AddLine(TacOpcode::Zero, nilTacAddr, nilTacAddr, oldValue);
+  }
 }
 
 }  // namespace korvel
