@@ -7,7 +7,7 @@ scripts as its start.
 FUZZER is korvel_compile_fuzzer from the fuzz preset (`cmake --preset fuzz` and
 `cmake --build build/fuzz --target korvel_compile_fuzzer`). The tests run it for a minute;
 KORVEL_FUZZ_SECONDS sets a long run, as in
-`KORVEL_FUZZ_SECONDS=3600 tests/fuzz/fuzz.py build/fuzz/tests/fuzz/korvel_compile_fuzzer`.
+`KORVEL_FUZZ_SECONDS=3600 tests/fuzz/fuzz.py build/fuzz/bin/korvel_compile_fuzzer`.
 The corpus grows in DIR/corpus, and a fault leaves its input in DIR as crash-*, leak-* or
 timeout-*. The run is seeded, so that it can be repeated.
 """
@@ -30,7 +30,7 @@ def dictionary(path):
     words = re.findall(r'KEYWORD\(\w+, "([^"]+)"\)',
                        (ROOT / "src/compiler/lexer/Keywords.def").read_text())
     entries = sorted(set(words)) + SYMBOLS
-    escape = lambda word: word.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
+    escape = lambda word: word.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\x0A")
     path.write_text("".join(f'"{escape(word)}"\n' for word in entries))
 
 

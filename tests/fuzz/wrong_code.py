@@ -438,7 +438,7 @@ class Generator:
             # Counters of other types count within their range, so that none wraps around.
             kind = self.pick(["Integer", "Integer", "Int64", "Int16", "Double"])
             if self.chance(0.2):
-                kind, first = "UInt8", self.random.randrange(0, 250)
+                kind, first = "UInt8", self.random.randrange(0, 240)
             if kind == "Double" and self.chance(0.5):
                 head = f"For {counter} As Double = {first} To {first + count / 2} Step 0.5"
                 count = 2 * count
