@@ -12,6 +12,8 @@ namespace korvel {
 llvm::CallBase* CGLLVM::Emit(const Prototype& prototype, llvm::Value* callee,
                              llvm::ArrayRef<llvm::Value*> arguments, bool mayInvoke) {
   llvm::CallBase* call = nullptr;
+  auto* function = llvm::dyn_cast<llvm::Function>(callee);
+  if (function and function->doesNotThrow()) mayInvoke = false;
   if (mayInvoke and mUnwindBlock) {
     llvm::BasicBlock* next = NewBlock();
     call = mBuilder.CreateInvoke(prototype.mType, callee, next, mUnwindBlock, arguments);
@@ -84,13 +86,27 @@ void CGLLVM::CallLockRoutine(Intrinsic routine, const IRDataType& type,
   Emit(prototype, GetHostFunction(routine, prototype.mType), values, true);
 }
 
+// Nil needs no lock, and most values that a statement lets go of are nil, so the call is made only
+// for a value that exists; LLVM drops it where the value is known to be nil.
+void CGLLVM::CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type,
+                                      llvm::Value* value) {
+  if (routine == Intrinsic::None or llvm::isa<llvm::ConstantPointerNull>(value)) return;
+  llvm::BasicBlock* present = NewBlock();
+  llvm::BasicBlock* join = NewBlock();
+  mBuilder.CreateCondBr(mBuilder.CreateIsNull(value), join, present);
+  mBuilder.SetInsertPoint(present);
+  CallLockRoutine(routine, type, {value});
+  mBuilder.CreateBr(join);
+  mBuilder.SetInsertPoint(join);
+}
+
 void CGLLVM::tac_Lock(const TacLine& line) {
   if (!KV_CHECK(line.opA->GetType().RefCounted(), AtLine("line.opA->mType.RefCounted()")) or
       !KV_CHECK(mCallingParameters.empty(), AtLine("mCallingParameters.size() == 0"))) {
     return;
   }
   const IRDataType& type = line.opA->GetType();
-  CallLockRoutine(LockFunction(type.GetMainType()), type, {GetValue(line.opA)});
+  CallLockRoutineUnlessNil(LockFunction(type.GetMainType()), type, GetValue(line.opA));
 }
 
 // The variable lets go of its value before the value is released, so that a destructor that runs
@@ -103,7 +119,7 @@ void CGLLVM::tac_Unlock(const TacLine& line) {
   const IRDataType& type = line.opA->GetType();
   llvm::Value* old = GetValue(line.opA);
   StoreNull(line.opA);
-  CallLockRoutine(UnlockFunction(type.GetMainType()), type, {old});
+  CallLockRoutineUnlessNil(UnlockFunction(type.GetMainType()), type, old);
 }
 
 // B takes A's value, which the assignment after this line stores again, before B's old value is
