@@ -583,8 +583,8 @@ llvm::Value* CGLLVM::StringConstant(const KORVstring& text) {
   if (!global) {
     char name[32];
     std::snprintf(name, sizeof name, ".str%zx", mStringConstants.size() - 1);
+    // Not a constant: the record's usage count changes as code locks and lets go of the text.
     global = NewGlobal(name, mStringType);
-    global->setConstant(true);
   }
   return global;
 }

@@ -1,4 +1,5 @@
 // Calls of every kind, the locks of reference-counted values, and exceptions.
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -86,8 +87,28 @@ void CGLLVM::CallLockRoutine(Intrinsic routine, const IRDataType& type,
   Emit(prototype, GetHostFunction(routine, prototype.mType), values, true);
 }
 
+namespace {
+
+// The reference count that compiled code keeps itself for the routines that count one up or down.
+struct CountedRoutine {
+  Intrinsic routine;
+  LayoutField count;
+  bool adds;
+};
+
+constexpr std::array kCountedRoutines = {
+    CountedRoutine{Intrinsic::RuntimeLockObject, LayoutField::ObjectReferenceCount, true},
+    CountedRoutine{Intrinsic::RuntimeUnlockObject, LayoutField::ObjectReferenceCount, false},
+    CountedRoutine{Intrinsic::RuntimeLockString, LayoutField::StringUsageCount, true},
+    CountedRoutine{Intrinsic::RuntimeUnlockString, LayoutField::StringUsageCount, false},
+};
+
+}  // namespace
+
 // Nil needs no lock, and most values that a statement lets go of are nil, so the call is made only
-// for a value that exists; LLVM drops it where the value is known to be nil.
+// for a value that exists; LLVM drops it where the value is known to be nil. A reference is added
+// in place, and one is let go of in place while others remain: only the last one, which destroys
+// the value, is the host's to let go of.
 void CGLLVM::CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type,
                                       llvm::Value* value) {
   if (routine == Intrinsic::None or llvm::isa<llvm::ConstantPointerNull>(value)) return;
@@ -95,7 +116,28 @@ void CGLLVM::CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type,
   llvm::BasicBlock* join = NewBlock();
   mBuilder.CreateCondBr(mBuilder.CreateIsNull(value), join, present);
   mBuilder.SetInsertPoint(present);
-  CallLockRoutine(routine, type, {value});
+  const auto counted =
+      std::find_if(kCountedRoutines.begin(), kCountedRoutines.end(),
+                   [routine](const CountedRoutine& entry) { return entry.routine == routine; });
+  if (counted == kCountedRoutines.end()) {
+    CallLockRoutine(routine, type, {value});
+  } else {
+    llvm::Value* field = mBuilder.CreateConstInBoundsGEP1_64(
+        mBuilder.getInt8Ty(), value, Target().RuntimeStructureOffset(counted->count));
+    llvm::Value* count = mBuilder.CreateLoad(mBuilder.getInt32Ty(), field);
+    if (counted->adds) {
+      mBuilder.CreateStore(mBuilder.CreateAdd(count, mBuilder.getInt32(1)), field);
+    } else {
+      llvm::BasicBlock* shared = NewBlock();
+      llvm::BasicBlock* last = NewBlock();
+      mBuilder.CreateCondBr(mBuilder.CreateICmpUGT(count, mBuilder.getInt32(1)), shared, last);
+      mBuilder.SetInsertPoint(shared);
+      mBuilder.CreateStore(mBuilder.CreateSub(count, mBuilder.getInt32(1)), field);
+      mBuilder.CreateBr(join);
+      mBuilder.SetInsertPoint(last);
+      CallLockRoutine(routine, type, {value});
+    }
+  }
   mBuilder.CreateBr(join);
   mBuilder.SetInsertPoint(join);
 }
