@@ -37,7 +37,7 @@ endfunction()
 #
 # Links the LLVM components statically into the target. LLVM's headers are system headers here, so
 # that their warnings stay theirs. Under AddressSanitizer the headers must not see the sanitizer's
-# macro, or LLVM's inline allocator reports false errors.
+# macro, or LLVM's inline allocator reports false errors; KORVEL_ADDRESS_SANITIZER stands for it.
 function(korvel_use_llvm target)
   llvm_map_components_to_libnames(libraries ${ARGN})
   target_include_directories(${target} SYSTEM PUBLIC ${LLVM_INCLUDE_DIRS})
@@ -46,5 +46,7 @@ function(korvel_use_llvm target)
   target_link_libraries(${target} PUBLIC ${libraries})
   if(CMAKE_CXX_FLAGS MATCHES "sanitize=address")
     target_compile_options(${target} PUBLIC -U__SANITIZE_ADDRESS__)
+    # What our own code there needs to know of the sanitizer it asks of this.
+    target_compile_definitions(${target} PUBLIC KORVEL_ADDRESS_SANITIZER)
   endif()
 endfunction()

@@ -282,8 +282,10 @@ void CompleteScriptClass(HostClass* type) {
     }
     type->mName = name;
   }
-  type->mInstanceSize = std::max<size_t>(static_cast<size_t>(std::max(record->mInstanceSize, 0)),
-                                         sizeof(ObjectHeader));
+  // Never smaller than a host superclass's objects, whose data its own code reads.
+  type->mInstanceSize =
+      std::max({static_cast<size_t>(std::max(record->mInstanceSize, 0)), sizeof(ObjectHeader),
+                type->mSuperclass ? type->mSuperclass->mInstanceSize : 0});
   if (!record->mVtable) record->mVtable = NewVtable(0);
   record->mVtable[-1].mFunction = type;
 }

@@ -1,4 +1,5 @@
-// Functions of shared libraries that a script declares Soft, found when they are called.
+// Functions of shared libraries that a script declares Soft, found when they are called, and the
+// exceptions that messages to the Objective-C runtime raise.
 #include <dlfcn.h>
 
 #include <map>
@@ -24,5 +25,7 @@ void* LoadFunctionPointerFromLibrary(HostString name, HostString library) {
   }
   return ::dlsym(handle, std::string(KORVstring(name).View()).c_str());
 }
+
+void RuntimeRaiseObjCException(void*) { RaiseHostException("RuntimeException"); }
 
 }  // namespace korvel::runtime

@@ -48,10 +48,6 @@ void RuntimeReraiseException(HostObject exception) {
   throw ScriptException(ObjectRef::Adopt(exception));
 }
 
-void RuntimeRaiseObjCException(void*) {
-  Raise("RuntimeException", KORVstring("Objective-C exception").Detach());
-}
-
 }  // namespace runtime
 
 void RaiseHostException(const char* className) { runtime::Raise(className); }

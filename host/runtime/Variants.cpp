@@ -144,8 +144,8 @@ std::string CurrencyText(int64_t value) {
   return text;
 }
 
-// A value that boxes as text.
-HostObject TextVariant(KORVstring text) { return NewStringVariant(text.Detach()); }
+// A value that boxes as text; the Variant takes a reference of its own.
+HostObject TextVariant(const KORVstring& text) { return NewStringVariant(text.Record()); }
 
 // The address a Variant holds, of the kind; nil is null.
 void* AddressOf(HostObject variant, VariantKind kind) {
@@ -302,7 +302,7 @@ HostObject Calculate(HostObject a, HostObject b, Arithmetic operation) {
   Operand x(a);
   Operand y(b);
   if (operation == Arithmetic::kAdd && x.mClass == Operand::kText && y.mClass == Operand::kText) {
-    return NewStringVariant(RuntimeAddString(x.mValue->mString, y.mValue->mString));
+    return TextVariant(Adopted(RuntimeAddString(x.mValue->mString, y.mValue->mString)));
   }
   if (x.mClass == Operand::kObject || y.mClass == Operand::kObject || x.mClass == Operand::kOther ||
       y.mClass == Operand::kOther) {

@@ -28,8 +28,14 @@ uint32_t gLastYieldTick = 0;
 // static TLS space that the loader keeps for libraries opened later.
 __attribute__((tls_model("initial-exec"))) thread_local uintptr_t tStackLimit = 0;
 
-// A stack can be unlimited; compiled code counts on no more than this.
+// A stack can be unlimited; compiled code counts on no more than this. Under AddressSanitizer each
+// throw clears the marks of the whole stack below it, and an exception that leaves deep recursion
+// is raised again at every frame with a handler: the sanitizer's build gives scripts less.
+#if defined(__SANITIZE_ADDRESS__) || defined(KORVEL_ADDRESS_SANITIZER)
+constexpr size_t kLargestStack = size_t{1} << 20;
+#else
 constexpr size_t kLargestStack = size_t{8} << 20;
+#endif
 // What is left for unwinding and for the handlers of the exception: an eighth of the stack,
 // within these bounds.
 constexpr size_t kLeastMargin = size_t{64} << 10;

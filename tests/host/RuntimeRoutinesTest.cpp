@@ -448,6 +448,99 @@ TEST(RuntimeRoutinesTest, VariantsConvertWhatTheyHold) {
   }
 }
 
+// Raises TypeMismatchException, or fails the test.
+template <typename Call>
+void ExpectMismatch(const char* what, Call call) {
+  try {
+    call();
+    ADD_FAILURE() << what << " unboxed";
+  } catch (const ScriptException& failure) {
+    EXPECT_EQ(ClassNameOf(failure.Exception()), "TypeMismatchException") << what;
+  }
+}
+
+// An address, a colour or a structure comes out of a Variant as it went in, and nothing else is
+// taken for an address.
+TEST(RuntimeRoutinesTest, VariantsGiveBackAddressesAndStructuresOnlyAsTheyWentIn) {
+  const auto toPtr = Entry<void* (*)(HostObject)>("VariantToPtr");
+  const auto type = Entry<int32_t (*)(HostObject)>("VarType");
+  int cell = 0;
+  const ObjectRef address = ObjectRef::Adopt(Entry<HostObject (*)(void*)>("PtrToVariant")(&cell));
+  EXPECT_EQ(toPtr(address.get()), &cell);
+  EXPECT_EQ(type(address.get()), 26);
+  EXPECT_EQ(toPtr(nullptr), nullptr);
+  const StringRef digits("4096");
+  const ObjectRef number = ObjectRef::Adopt(Entry<HostObject (*)(int64_t)>("Int64ToVariant")(4096));
+  const ObjectRef text =
+      ObjectRef::Adopt(Entry<HostObject (*)(HostString)>("StringToVariant")(digits.get()));
+  ExpectMismatch("a number as an address", [&] { toPtr(number.get()); });
+  ExpectMismatch("a string as an address", [&] { toPtr(text.get()); });
+  ExpectMismatch("an address as a number",
+                 [&] { Entry<int64_t (*)(HostObject)>("VariantToInt64")(address.get()); });
+
+  const ObjectRef color =
+      ObjectRef::Adopt(Entry<HostObject (*)(uint32_t)>("ColorToVariant")(0x80FF8040));
+  EXPECT_EQ(Entry<uint32_t (*)(HostObject)>("VariantToColor")(color.get()), 0x80FF8040u);
+  EXPECT_EQ(type(color.get()), 16);
+
+  const StringRef name("M.Point");
+  const StringRef other("M.Extent");
+  const StringRef bytes(std::string_view("\x01\x00\x02\x00", 4));
+  const ObjectRef point = ObjectRef::Adopt(
+      Entry<HostObject (*)(HostString, HostString)>("StructureToVariant")(name.get(), bytes.get()));
+  const auto check = Entry<void (*)(HostObject, HostString)>("VariantStructureTypeCheck");
+  check(point.get(), name.get());
+  ExpectMismatch("another structure", [&] { check(point.get(), other.get()); });
+  ExpectMismatch("a number as a structure", [&] { check(number.get(), name.get()); });
+  EXPECT_EQ(Result(Entry<HostString (*)(HostObject)>("VariantToString")(point.get())),
+            std::string("\x01\x00\x02\x00", 4));
+  EXPECT_EQ(type(point.get()), 36);
+  EXPECT_EQ(Count(bytes.get()), 2u);
+}
+
+// Two Variants combine by what they hold: whole numbers widen rather than overflow, strings join
+// and compare ignoring case, a string that spells a number counts as one, objects by identity.
+TEST(RuntimeRoutinesTest, VariantOperatorsCombineByWhatTheyHold) {
+  using Binary = HostObject (*)(HostObject, HostObject);
+  const auto int32 = Entry<HostObject (*)(int32_t)>("Int32ToVariant");
+  const auto real = Entry<HostObject (*)(double)>("DoubleToVariant");
+  const auto boxed = [](const char* text) {
+    const StringRef value(text);
+    return ObjectRef::Adopt(Entry<HostObject (*)(HostString)>("StringToVariant")(value.get()));
+  };
+  const auto shown = [](HostObject variant) {
+    return Result(Entry<HostString (*)(HostObject)>("VariantToString")(variant));
+  };
+  const auto apply = [&](const char* name, HostObject a, HostObject b) {
+    return shown(ObjectRef::Adopt(Entry<Binary>(name)(a, b)).get());
+  };
+  const ObjectRef big = ObjectRef::Adopt(int32(INT32_MAX));
+  const ObjectRef two = ObjectRef::Adopt(int32(2));
+  const ObjectRef half = ObjectRef::Adopt(real(0.5));
+  const ObjectRef ab = boxed("ab");
+  const ObjectRef twelve = boxed("12");
+  EXPECT_EQ(apply("VariantAdd", big.get(), two.get()), "2147483649");
+  EXPECT_EQ(apply("VariantMultiply", big.get(), big.get()), "4611686014132420609");
+  EXPECT_EQ(apply("VariantAdd", two.get(), half.get()), "2.5");
+  EXPECT_EQ(apply("VariantDivide", two.get(), two.get()), "1");
+  EXPECT_EQ(apply("VariantAdd", ab.get(), ab.get()), "abab");
+  EXPECT_EQ(apply("VariantAdd", twelve.get(), two.get()), "14");
+  EXPECT_EQ(apply("VariantAdd", ab.get(), two.get()), "ab2");
+  EXPECT_EQ(apply("VariantAnd", big.get(), two.get()), "2");
+
+  const auto compare = Entry<int32_t (*)(HostObject, HostObject)>("VariantCompare");
+  const ObjectRef upper = boxed("AB");
+  EXPECT_EQ(compare(ab.get(), upper.get()), 0);
+  EXPECT_LT(compare(two.get(), twelve.get()), 0);
+  EXPECT_GT(compare(two.get(), half.get()), 0);
+  EXPECT_EQ(compare(nullptr, nullptr), 0);
+  const ObjectRef first = NewInstance("Dictionary");
+  const ObjectRef second = NewInstance("Dictionary");
+  EXPECT_EQ(compare(first.get(), first.get()), 0);
+  EXPECT_NE(compare(first.get(), second.get()), 0);
+  ExpectMismatch("an object added", [&] { Entry<Binary>("VariantAdd")(first.get(), two.get()); });
+}
+
 // An array as compiled code makes and fills one, and reads it through its table.
 template <typename T>
 struct Table {

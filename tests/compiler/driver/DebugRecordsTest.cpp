@@ -151,8 +151,17 @@ End Module
   EXPECT_THAT(Entries(*shapes->mNestedTables[0]), ElementsAre(Pair("depth", "Double")));
 }
 
-TEST_F(DebugRecordsTest, EachScopeOfAFunctionAndItsLinesAreRecorded) {
-  const std::string source = R"(Function Grow(by As Integer) As Integer
+TEST_F(DebugRecordsTest, AProgramWithAClassAStructureAndNestedScopesIsDescribed) {
+  const std::string source = R"(Module Shapes
+  Structure Point
+    x As Int16
+    label As String * 8
+  End Structure
+End Module
+Class Shape
+  Width As Integer
+End Class
+Function Grow(by As Integer) As Integer
   Dim k As Integer = by
   If k > 0 Then
     Dim inner As Double = 1.5
@@ -174,6 +183,14 @@ Dim total As Integer = Grow(3)
       Compile(options, KORVstring(source.c_str()), KORVstring("Script"), global.get());
   ASSERT_TRUE(code.IsValid()) << ::testing::PrintToString(listener.errors);
   const auto& machine = static_cast<const MachineCodeStorage&>(*code);
+  constexpr int32_t kFirst = 9;  // the line of Grow, from 0
+
+  SmartRef<DebugSymbolTable> shape = Find(machine.mDebugData.classSymbols, "Shape");
+  ASSERT_TRUE(shape.IsValid());
+  EXPECT_THAT(Entries(*shape), ElementsAre(Pair("Width", "Int32")));
+  SmartRef<DebugSymbolTable> point = Find(machine.mDebugData.structSymbols, "Shapes.Point");
+  ASSERT_TRUE(point.IsValid());
+  EXPECT_THAT(Entries(*point), ElementsAre(Pair("x", "Int16"), Pair("label", "String*8")));
 
   // Scope name, first and last line, and the variables.
   std::map<std::string, std::vector<std::string>> scopes;
@@ -194,8 +211,8 @@ Dim total As Integer = Grow(3)
   for (const auto& [scope, names] : scopes) {
     if (std::find(names.begin(), names.end(), "inner Double") == names.end()) continue;
     EXPECT_EQ(names.size(), 1u);
-    EXPECT_GE(lines[scope].first, 2);
-    EXPECT_LE(lines[scope].second, 5);
+    EXPECT_GE(lines[scope].first, kFirst + 2);
+    EXPECT_LE(lines[scope].second, kFirst + 5);
   }
 
   const RelocatableCodeBuffer* grow = nullptr;
@@ -215,7 +232,7 @@ Dim total As Integer = Grow(3)
     seen.push_back(index.mIndex[entry].line);
   }
   // Every statement of the body starts an entry of its own, behind the prologue.
-  for (int32_t line : {1, 2, 3, 4, 6}) {
+  for (int32_t line : {kFirst + 1, kFirst + 2, kFirst + 3, kFirst + 4, kFirst + 6}) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), line), seen.end())
         << "line " << line << " in " << ::testing::PrintToString(seen);
   }

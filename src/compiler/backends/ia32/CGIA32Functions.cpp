@@ -503,6 +503,11 @@ void CGIA32::tac_HandleException(const TacLine& line) {
   if (line.result != nilTacAddr) {
     ia32_jmp_rel32(FindLabel(line.result->GetValue().SInt32(), 1));
   } else {
+    // Ordinary flow passes the handler by with no exception in its variable, as on the LLVM
+    // route: the code behind the block tells the two ways in by the variable.
+    if (line.opA != nilTacAddr && !line.opA->IsConstant()) {
+      tac_Zero({.opcode = TacOpcode::Zero, .result = line.opA});
+    }
     ia32_jmp_rel32(14);
   }
   // The unwinder skips the epilogue that would restore these, so the prologue saves them all.

@@ -330,6 +330,9 @@ void CGLLVM::BeginFunction(const KORVstring& linkName) {
     earlier->eraseFromParent();
   }
   mFunction->setAttributes(mPrototype.mAttributes);
+  // Each call keeps its frame, so that runaway recursion raises StackOverflowException rather
+  // than becoming a loop that never ends.
+  mFunction->addFnAttr("disable-tail-calls", "true");
   if (!(linkName == "% main")) mFunction->setLinkage(llvm::GlobalValue::InternalLinkage);
 
   mFirstFetchedArgument = mPrototype.mStructResult and !hiddenResult ? 1 : 0;

@@ -145,6 +145,7 @@ SuperclassChain::SuperclassChain(const ClassSymbol* first) : mFirst(first), mLen
     return;
   }
   // The classes before the loop, then the loop once.
+  mLeadsBack = true;
   const ClassSymbol* ahead = first;
   for (size_t step = 0; step < loop; ++step) ahead = ahead->SuperclassSymbol();
   size_t lead = 0;

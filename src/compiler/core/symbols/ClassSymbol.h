@@ -113,6 +113,9 @@ class ClassSymbol final : public ObjectTypeSymbol {
   uint32_t mEventCount = 0;
   // Bytes of instance data, the object header not counted.
   uint32_t mInstanceSize = 0;
+  // The entries of the class record's method table, the superclasses' included, once the class
+  // record has counted them; -1 before. The methods stay as the declaration pass leaves them.
+  mutable int32_t mIntrospectableMethodCount = -1;
   // Declared for every script and bound to the host's class of the name: no code of the script
   // makes, fills or destroys its record.
   bool mBoundToHost = false;
@@ -150,10 +153,13 @@ class SuperclassChain {
   Iterator begin() const { return {mFirst, mLength}; }
   Iterator end() const { return {nullptr, 0}; }
   size_t size() const { return mLength; }
+  // Whether the chain leads back to a class that it has passed.
+  bool LeadsBack() const { return mLeadsBack; }
 
  private:
   const ClassSymbol* mFirst;
   size_t mLength;
+  bool mLeadsBack = false;
 };
 
 class InterfaceSymbol final : public ObjectTypeSymbol {

@@ -58,6 +58,8 @@ uint32_t SymbolTable::Probe(uint32_t hash, const KORVstring& name) const {
 }
 
 Symbol* SymbolTable::Head(const KORVstring& name) const {
+  // An empty table, as most classes of a long chain have, answers before the name is hashed.
+  if (mSymbolCount == 0) return nullptr;
   return mIndex[Probe(NameHash(name), name)];
 }
 

@@ -3,7 +3,6 @@
 #include <memory>
 #include <vector>
 
-#include "abi/RuntimeLayout.h"
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/symbols/LinkNames.h"
@@ -12,6 +11,7 @@
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/frontend/declarations/ObjectAccess.h"
+#include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Assignment.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Lifetimes.h"
@@ -187,22 +187,6 @@ SemCode* MakeInvokerSetterStub(const IRDataType& type, const KORVstring& name, b
   return frame.Finish(nilTacAddr);
 }
 
-// Element k of a one-dimensional array of Variants, with a reference of its own.
-SemBase* ArgumentElement(TacAddr* arguments, int32_t k, SemCode* code) {
-  const BuildTarget& target = gContext->mTarget;
-  TacAddr* table = code->NewTemp(IRDataType(kPtrType), nullptr, false, false)->GetAddr();
-  TacAddr* get = code->NewTemp(IRDataType(kPtrType), nullptr, false, false)->GetAddr();
-  SemBase* element = code->NewTemp(IRDataType(kVariantType), nullptr, true, true);
-  code->AddLine(TacOpcode::Peek, arguments,
-                Int32(target.RuntimeStructureOffset(LayoutField::ArrayTable)), table);
-  code->AddLine(TacOpcode::Peek, table,
-                Int32(target.RuntimeStructureOffset(LayoutField::ArrayGetChecked)), get);
-  code->PushParam(arguments);
-  code->PushParam(Int32(k));
-  code->AddLine(TacOpcode::CallArrayPtr, get, nilTacAddr, element->GetAddr());
-  return element;
-}
-
 SemCode* MakeMethodInvokerStub(const MethodSymbol* method, const KORVstring& name) {
   StubFrame frame(name);
   const IRDataType returnType = method->GetReturnType();
@@ -222,7 +206,7 @@ SemCode* MakeMethodInvokerStub(const MethodSymbol* method, const KORVstring& nam
       operands.push_back(FlattenExpression(CheckForNilObject(Value(object)), body)->GetAddr());
       continue;
     }
-    SemBase* element = ArgumentElement(arguments, k++, body);
+    SemBase* element = GetArrayElement(Value(arguments), Value(Int32(k++)));
     if (type.GetMainType() != kReferenceType) {
       operands.push_back(CompileRefAs(element, type, body)->GetAddr());
       continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -398,11 +399,25 @@ MethodSymbol* FindInterfaceMethodMatch(const IRDataType& interfaceType, const Me
 }
 
 int32_t CountIntrospectableMethods(const ClassSymbol* cls) {
+  // Each class keeps its sum, so that the classes of a long chain are counted once and not once
+  // for every subclass. The walk stops at the first class counted before, or where the chain
+  // leads back.
+  std::vector<const ClassSymbol*> uncounted;
+  std::unordered_set<const ClassSymbol*> met;
   int32_t count = 0;
-  for (const ClassSymbol* level : SuperclassChain(cls)) {
-    for (SymbolTableIterator it(level->GetMemberTable()); NextMethod(it);) {
+  for (const ClassSymbol* level = cls; level and met.insert(level).second;
+       level = level->SuperclassSymbol()) {
+    if (level->mIntrospectableMethodCount >= 0) {
+      count = level->mIntrospectableMethodCount;
+      break;
+    }
+    uncounted.push_back(level);
+  }
+  for (auto level = uncounted.rbegin(); level != uncounted.rend(); ++level) {
+    for (SymbolTableIterator it((*level)->GetMemberTable()); NextMethod(it);) {
       if (IsPlacedMethod(static_cast<MethodSymbol*>(it.Value()))) ++count;
     }
+    (*level)->mIntrospectableMethodCount = count;
   }
   return count;
 }

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <set>
-#include <unordered_set>
 #include <utility>
 
 #include "abi/RuntimeRecords.h"
@@ -72,13 +71,9 @@ TacAddr* String(const KORVstring& text) { return gContext->GetStringLiteral(text
 
 // A chain that leads back loses the class's own link to it, so that nothing walks it forever.
 void BreakInheritanceCycle(ClassSymbol* cls, SemBase* name) {
-  std::unordered_set<const ClassSymbol*> met;
-  for (const ClassSymbol* level = cls; level; level = level->SuperclassSymbol()) {
-    if (!met.insert(level).second) {
-      Error(ErrorCode::ClassDescendsFromSelf, name->GetSourceRange());
-      cls->SetSuperclass(IRDataType());
-      return;
-    }
+  if (SuperclassChain(cls).LeadsBack()) {
+    Error(ErrorCode::ClassDescendsFromSelf, name->GetSourceRange());
+    cls->SetSuperclass(IRDataType());
   }
 }
 

@@ -1,7 +1,5 @@
 #include "compiler/frontend/declarations/Types.h"
 
-#include <unordered_set>
-
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
@@ -35,10 +33,7 @@ IRDataType ResolveTypeName(const KORVstring& name) {
 void RecordTypeDependency(const DeclarationSymbol* declaration) {
   KV_ASSERT(declaration);
   if (!declaration->IsA(Symbol::kClass)) return;
-  // By identity: a cycle of superclasses ends where it meets a class again.
-  std::unordered_set<const ClassSymbol*> met;
-  for (auto* cls = static_cast<const ClassSymbol*>(declaration); cls and met.insert(cls).second;
-       cls = cls->SuperclassSymbol()) {
+  for (const ClassSymbol* cls : SuperclassChain(static_cast<const ClassSymbol*>(declaration))) {
     MarkSourceUnitUsed(cls);
   }
 }

@@ -6,12 +6,14 @@
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/core/tac/TacAddr.h"
+#include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/StructureMethods.h"
 #include "compiler/frontend/declarations/Structures.h"
-#include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/Delegates.h"
 #include "compiler/frontend/expressions/NumericConversions.h"
 #include "compiler/frontend/expressions/Objects.h"
 #include "compiler/frontend/statements/Calls.h"
@@ -80,6 +82,47 @@ void CallWith(SemCode* code, SemBase* argument, Intrinsic routine, SemBase* resu
 // Structures travel in Variants as their bytes in the target's own order.
 SemBase* NativeOrder() { return NewSemValue(NativeByteOrder(), nullptr); }
 
+// The loops over the dimensions from the given one on; the innermost casts one element to the
+// delegate as a cast does, so that an element of another signature raises IllegalCastException and
+// no object is ever invoked as a delegate.
+void CheckElementsFrom(SemBase* array, SemBase* subscripts, int32_t dimension, int32_t dimensions,
+                       TacAddr* signature, SemCode* code) {
+  if (dimension > dimensions) {
+    SemBase* element = FlattenExpression(GetArrayElement(array->Clone(), subscripts), code);
+    SemBase* checked = code->NewTemp(IRDataType(kObjectType), nullptr, true, true);
+    code->PushParam(element->GetAddr());
+    code->PushParam(signature);
+    code->CallIntrinsic(Intrinsic::RuntimeCheckDelegateCast, checked->GetAddr());
+    code->AddLine(TacOpcode::Unlock, checked->GetAddr());
+    return;
+  }
+  TacAddr* number = gContext->GetLiteral(dimension, kSInt32Type);
+  SemBase* bound = FlattenExpression(
+      CompileUBoundFunction(AppendSem(array->Clone(), NewSemValue(number, nullptr))), code);
+  SemBase* index = code->NewTemp(IRDataType(kSInt32Type), nullptr, true, false);
+  code->Store(gZeroOperand, index->GetAddr());
+  TacAddr* top = NewLabel();
+  TacAddr* end = NewLabel();
+  code->Place(top);
+  code->AddLine(TacOpcode::IfLTI, bound->GetAddr(), index->GetAddr(), end);
+  SemBase* inner =
+      AppendSem(subscripts ? subscripts->Clone() : nullptr, NewSemValue(index->GetAddr(), nullptr));
+  CheckElementsFrom(array, inner, dimension + 1, dimensions, signature, code);
+  code->AddLine(TacOpcode::Add, index->GetAddr(), gContext->GetLiteral(1, kSInt32Type),
+                index->GetAddr());
+  code->Jump(top);
+  code->Place(end);
+}
+
+void CheckDelegateElements(SemBase* array, const DelegateSymbol* delegate, int32_t dimensions,
+                           SemCode* code) {
+  TacAddr* none = NewLabel();
+  code->AddLine(TacOpcode::IfEQI, array->GetAddr(), gZeroOperand, none);
+  TacAddr* signature = LookupDelegateSignature(delegate)->GetAddr();
+  CheckElementsFrom(array, nullptr, 1, dimensions, signature, code);
+  code->Place(none);
+}
+
 }  // namespace
 
 SemBase* CompileVariantUnbox(SemBase* variant, const IRDataType& newType, SemCode* code) {
@@ -123,12 +166,16 @@ SemBase* CompileVariantUnbox(SemBase* variant, const IRDataType& newType, SemCod
       if (element.GetMainType() == kStructureType) {
         routine = Intrinsic::VariantStructureArrayAssignmentWithTypeCheck;
         kind = gContext->GetStringLiteral(element.ToString());
-      } else if (IsClassType(element)) {
-        SemCode* record = LookupClassRecord(static_cast<ClassSymbol*>(element.Declaration()));
+      } else if (IsClassType(element) or IsInterfaceType(element)) {
+        // Every element must be of the class, or implement the interface.
+        SemCode* record =
+            IsClassType(element)
+                ? LookupClassRecord(static_cast<ClassSymbol*>(element.Declaration()))
+                : LookupInterfaceRecord(static_cast<InterfaceSymbol*>(element.Declaration()));
         code->Append(record);
         kind = record->GetAddr();
       } else {
-        const int32_t elementCode = IsInterfaceType(element) or element.IsDelegate()
+        const int32_t elementCode = element.IsDelegate()
                                         ? static_cast<int32_t>(ArrayElementCode::kObject)
                                         : ArrayElementTypeCode(element);
         kind = gContext->GetTypedLiteral(ConstantValue(elementCode), IRDataType(kPtrType));
@@ -137,6 +184,10 @@ SemBase* CompileVariantUnbox(SemBase* variant, const IRDataType& newType, SemCod
       code->PushParam(variant->GetAddr());
       code->PushParam(gContext->GetLiteral(newType.GetDimensions(), kSInt32Type));
       code->CallIntrinsic(routine, result->GetAddr());
+      if (element.IsDelegate()) {
+        CheckDelegateElements(result, static_cast<DelegateSymbol*>(element.Declaration()),
+                              newType.GetDimensions(), code);
+      }
       return result;
     }
     default:
@@ -170,8 +221,11 @@ SemBase* CompileVariantBox(SemBase* value, const IRDataType& newType, SemCode* c
       return result;
     }
     case kArrayType:
-      // An array of a class or interface is wrapped as an array of plain objects.
-      if (value->GetType().GetElementType() == kObjectType) {
+      // An array of a class or interface is wrapped as an array of plain objects. Only one
+      // dimension can be wrapped; the elements of more are checked one by one when unboxed.
+      if ((IsClassType(value->GetType().AsElement()) or
+           IsInterfaceType(value->GetType().AsElement())) and
+          value->GetType().GetDimensions() == 1) {
         const IRDataType objects =
             IRDataType(kObjectType).AsArray(value->GetType().GetDimensions());
         value = CompileArrayElementCast(value, objects, code);

@@ -497,6 +497,8 @@ SemBase* BuildArrayFromArguments(SemBase* arguments, const IRDataType& elementTy
     array->PushParam(Int32Literal(i));
     array->AddLine(TacOpcode::CallArrayPtr, store->GetAddr());
   }
+  // Where the values are written, for what is reported of the array.
+  array->SetSourceRange(carrier->GetSourceRange());
   return array;
 }
 

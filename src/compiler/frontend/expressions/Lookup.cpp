@@ -42,23 +42,6 @@ SemBase* CallArguments(SemBase* arguments, SemBase* value) {
   return AppendSem(arguments ? arguments->Clone() : nullptr, value);
 }
 
-// Whether a subscript list may follow a value of the type: an array, or an object whose class
-// has a subscript operator that takes these arguments.
-bool AcceptsSubscripts(const IRDataType& type, SemBase* arguments, SemBase* value) {
-  if (!arguments or type.IsArray()) return true;
-  DeclarationSymbol* declaration = type.Declaration();
-  if (type.GetMainType() != kObjectType or !declaration or !declaration->IsA(Symbol::kClass)) {
-    return false;
-  }
-  const MethodList operators =
-      static_cast<ClassSymbol*>(declaration)
-          ->LookupMethods(WellKnownName(KnownName::OperatorSubscript), FormFor(value));
-  if (IsEmpty(operators)) return false;
-  return SelectAppropriateVariant(operators, type, CallArguments(arguments, value),
-                                  value ? kProhibitFunctionResult : kRequireFunctionResult,
-                                  nullptr) != nullptr;
-}
-
 // Reads or writes the value of a variable or stored property, or one element of it.
 SemBase* AccessStorage(SemBase* storage, SemBase* arguments, SemBase* value) {
   if (arguments and !value) return GetArrayElement(storage, arguments);
@@ -124,6 +107,21 @@ IRDataType TypeNamed(const KORVstring& name) {
 }
 
 }  // namespace
+
+bool AcceptsSubscripts(const IRDataType& type, SemBase* arguments, SemBase* value) {
+  if (!arguments or type.IsArray()) return true;
+  DeclarationSymbol* declaration = type.Declaration();
+  if (type.GetMainType() != kObjectType or !declaration or !declaration->IsA(Symbol::kClass)) {
+    return false;
+  }
+  const MethodList operators =
+      static_cast<ClassSymbol*>(declaration)
+          ->LookupMethods(WellKnownName(KnownName::OperatorSubscript), FormFor(value));
+  if (IsEmpty(operators)) return false;
+  return SelectAppropriateVariant(operators, type, CallArguments(arguments, value),
+                                  value ? kProhibitFunctionResult : kRequireFunctionResult,
+                                  nullptr) != nullptr;
+}
 
 bool IsInstanceContext() {
   if (const MethodSymbol* method = gContext->blocks.CurrentMethod()) {

@@ -8,6 +8,7 @@
 namespace korvel {
 
 class ConstantSymbol;
+class IRDataType;
 class PropertySymbol;
 class SemBase;
 struct SourceRange;
@@ -51,6 +52,10 @@ SemBase* AccessSelfProperty(PropertySymbol* property, const SourceRange& range, 
 SemBase* AccessModuleProperty(PropertySymbol* property, const SourceRange& range,
                               SemBase* arguments, SemBase* value, ResultUsage usage,
                               ErrorCode* failure);
+
+// Whether a subscript list may follow a value of the type: an array, or an object whose class
+// has a subscript operator that takes these arguments (and the value, for an assignment).
+bool AcceptsSubscripts(const IRDataType& type, SemBase* arguments, SemBase* value);
 
 SemBase* CompileSelf();
 SemBase* CompileMe();

@@ -286,7 +286,7 @@ SemBase* PropertyReference(SemBase* object, const PropertySymbol* property, SemC
 
 SemBase* AccessInstanceProperty(SemBase* object, PropertySymbol* property, SemBase* arguments,
                                 SemBase* value, ResultUsage usage, ErrorCode* failure) {
-  if (arguments and !property->GetType().IsArray()) {
+  if (!AcceptsSubscripts(property->GetType(), arguments, value)) {
     *failure = ErrorCode::SubscriptNonArray;
     return nullptr;
   }
@@ -510,8 +510,8 @@ SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, 
       return StaticVariantScopeLookup(object, name, arguments, value, usage);
     }
     if (text == "Delegate") {
-      // NotBuiltYet: the members of delegate types (StaticDelegateScopeLookup).
-      NotBuiltYet("StaticDelegateScopeLookup");
+      // No delegate type has static members.
+      Error(ErrorCode::UndefinedIdentifier, name->GetSourceRange());
       return Placeholder();
     }
     Error(ErrorCode::UndefinedIdentifier, object->GetSourceRange());

@@ -16,7 +16,9 @@
 #include "compiler/frontend/declarations/ObjectAccess.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Delegates.h"
+#include "compiler/frontend/expressions/Lifetimes.h"
 #include "compiler/frontend/statements/Calls.h"
+#include "compiler/frontend/statements/Exceptions.h"
 #include "support/Failure.h"
 #include "text/Characters.h"
 
@@ -76,7 +78,9 @@ SemCode* MakeAddHandlerStub(const MethodSymbol* event, const IRDataType& delegat
   }
   const BuildTarget& target = gContext->mTarget;
   TacAddr* table = passing(IRDataType(kPtrType));
-  TacAddr* delegate = passing(delegateType);
+  // Held for the call: the handler may detach itself, which releases the table's reference.
+  TacAddr* delegate = code->NewTemp(delegateType, nullptr, true, true)->GetAddr();
+  InitializeSymbols(gContext->mSymbols, code);
   TacAddr* invoker = passing(IRDataType(kPtrType));
   code->AddLine(TacOpcode::Peek, arguments[0],
                 Int32(target.RuntimeStructureOffset(LayoutField::ObjectEvents)), table);
@@ -85,6 +89,7 @@ SemCode* MakeAddHandlerStub(const MethodSymbol* event, const IRDataType& delegat
                       static_cast<int64_t>(event->GetSlot()) *
                           target.RuntimeStructureSize(LayoutRecord::EventEntry)),
                 delegate);
+  code->AddLine(TacOpcode::Lock, delegate);
   code->AddLine(TacOpcode::Peek, delegate,
                 Int32(target.RuntimeStructureOffset(LayoutField::DelegateInvoker)), invoker);
   const IRDataType returnType = event->GetReturnType();
@@ -92,6 +97,9 @@ SemCode* MakeAddHandlerStub(const MethodSymbol* event, const IRDataType& delegat
   code->PushParam(delegate);
   for (TacAddr* argument : arguments) code->PushParam(argument);
   code->AddLine(TacOpcode::CallPtr, invoker, nilTacAddr, result);
+  SemCode* release = NewSemCode(IRDataType(), nullptr);
+  FinalizeSymbols(gContext->mSymbols, release);
+  code->Append(MakeDefaultExceptionHandler(release));
   code->AddLine(TacOpcode::Leave, result);
   PopSymTable();
   return code;

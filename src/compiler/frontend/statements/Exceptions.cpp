@@ -114,8 +114,8 @@ void EmitReraise(SemCode* code, TacAddr* holder) {
 SemBase* MakeDefaultExceptionHandler(SemBase* body) {
   SemCode* code = NewSemCode(IRDataType(), body ? &body->GetSourceRange() : nullptr);
   // An exception raised by the body leaves this one in the holder, which the end of the
-  // enclosing block or of the method then releases.
-  SemBase* exception = code->NewTemp(IRDataType(kObjectType), nullptr, false, true);
+  // enclosing block or of the method then releases; so it starts nil with its scope.
+  SemBase* exception = code->NewTemp(IRDataType(kObjectType), nullptr, true, true);
   if (!KV_CHECK(exception, "exVar")) return code;
   code->AddLine(TacOpcode::Zero, nilTacAddr, nilTacAddr, exception->GetAddr());
   code->AddLine(TacOpcode::HandleException, exception->GetAddr());

@@ -287,6 +287,7 @@ TEST_F(CGIA32Test, TryMarkersAndLandingBlocksHaveTheirFixedLayout) {
   const std::vector<uint8_t> expected = {
       0xE9, 4,    0,    0,    0,    0x12, 4,    0,    0,  // begin try
       0xE9, 4,    0,    0,    0,    0x13, 4,    0,    0,  // end try
+      0x33, 0xC0, 0x89, 0x45, 0xEC,                       // ordinary flow clears the variable
       0xE9, 14,   0,    0,    0,                          // over the landing block
       0x11, 4,    0,    0,    0,    0,    0xEC, 0xFF,     // marker, 0, displacement -0x14
       0x8B, 0xA5, 0xFC, 0xFF, 0xFF, 0xFF,                 // mov esp,[ebp-4]
@@ -295,7 +296,7 @@ TEST_F(CGIA32Test, TryMarkersAndLandingBlocksHaveTheirFixedLayout) {
   EXPECT_EQ(std::vector<uint8_t>(f.Data() + body, f.Data() + body + expected.size()), expected);
   // The markers are recorded where they lie in the finished function.
   EXPECT_EQ(std::vector<uint32_t>(f.mMarkerOffsets.begin(), f.mMarkerOffsets.end()),
-            (std::vector<uint32_t>{body + 5, body + 14, body + 23}));
+            (std::vector<uint32_t>{body + 5, body + 14, body + 28}));
 }
 
 TEST_F(CGIA32Test, PointersAreReadAndWrittenAtConstantAndRegisterOffsets) {
@@ -390,13 +391,17 @@ TEST_F(CGIA32Test, AnExceptionForAGlobalArrivesInEAXBehindTheBlock) {
   program.Emit(TacOpcode::Leave);
   Generate();
   const RelocatableCodeBuffer& f = Function();
-  const uint32_t block = 18 + 5;
+  ASSERT_EQ(f.mMarkerOffsets.size(), 1u);
+  const uint32_t block = f.mMarkerOffsets[0];
   ASSERT_GE(f.Length(), block + 14 + 7);
   EXPECT_EQ(std::vector<uint8_t>(f.Data() + block, f.Data() + block + 8),
             (std::vector<uint8_t>{0x11, 4, 0, 0, kLandingInEAX, 0, 0, 0}));
-  ASSERT_EQ(f.mImports.size(), 1u);
+  // The global is cleared on the ordinary way past the block, and written behind it.
+  ASSERT_EQ(f.mImports.size(), 2u);
   EXPECT_EQ(f.mImports[0].mKind, uint32_t{kImportGlobal});
-  EXPECT_EQ(f.mImports[0].mOffset, block + 14 + 1) << "MOV r32, imm32 of the global's address";
+  EXPECT_LT(f.mImports[0].mOffset, block);
+  EXPECT_EQ(f.mImports[1].mKind, uint32_t{kImportGlobal});
+  EXPECT_EQ(f.mImports[1].mOffset, block + 14 + 1) << "MOV r32, imm32 of the global's address";
   const Code code = Listing();
   if (code.empty()) GTEST_SKIP() << "no disassembler";
   EXPECT_NE(std::find(code.begin(), code.end(), "mov DWORD PTR [ecx],eax"), code.end())

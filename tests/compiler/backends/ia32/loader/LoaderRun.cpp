@@ -181,6 +181,15 @@ int Run() {
     }
   }
   {
+    // Ordinary flow through a handler leaves its variable nil.
+    Program program;
+    TacAddr* caught = program.Pointer("e");
+    program.Emit(TacOpcode::Store, program.Int(5), nilTacAddr, caught);
+    program.Emit(TacOpcode::HandleException, caught);
+    program.Emit(TacOpcode::Leave, caught);
+    expect("past a handler", program, "nil");
+  }
+  {
     Program program;
     TacAddr* caught = program.Local("e");
     program.Emit(TacOpcode::Zero, nilTacAddr, nilTacAddr, caught);

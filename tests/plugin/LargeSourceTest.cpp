@@ -1,0 +1,134 @@
+// Sources at the sizes an application may be handed: deep nesting, long chains, huge expressions,
+// methods and literals. Each compiles or is refused with diagnostics, also on a thread with a
+// small stack, and never ends in an internal failure.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "plugin/ScriptCompile.h"
+#include "tests/plugin/PluginFixture.h"
+
+namespace korvel {
+namespace {
+
+constexpr size_t kSmallStack = 512 * 1024;
+
+std::string Repeat(const std::string& text, int count) {
+  std::string result;
+  result.reserve(text.size() * count);
+  for (int index = 0; index < count; ++index) result += text;
+  return result;
+}
+
+std::string Numbered(const std::function<std::string(int)>& line, int count) {
+  std::string result;
+  for (int index = 0; index < count; ++index) result += line(index);
+  return result;
+}
+
+struct LargeSource {
+  const char* name;
+  std::function<std::string()> make;
+};
+
+const LargeSource kSources[] = {
+    {"nested parentheses",
+     [] { return "Dim x As Integer = " + Repeat("(", 10000) + "1" + Repeat(")", 10000) + "\n"; }},
+    {"nested blocks",
+     [] {
+       return "Dim x As Integer\n" + Repeat("If x = 0 Then\n", 10000) + Repeat("End If\n", 10000);
+     }},
+    {"nested modules", [] { return Repeat("Module M\n", 10000) + Repeat("End Module\n", 10000); }},
+    {"nested #If",
+     [] { return Repeat("#If True\n", 10000) + "Print \"deep\"\n" + Repeat("#EndIf\n", 10000); }},
+    {"chain of classes",
+     [] {
+       return "Class C0\nEnd Class\n" +
+              Numbered(
+                  [](int i) {
+                    return "Class C" + std::to_string(i + 1) + "\nInherits C" + std::to_string(i) +
+                           "\nEnd Class\n";
+                  },
+                  10000) +
+              "Dim c As New C10000\n";
+     }},
+    {"chain of constants",
+     [] {
+       return "Const K0 = 1\n" +
+              Numbered(
+                  [](int i) {
+                    return "Const K" + std::to_string(i + 1) + " = K" + std::to_string(i) + "\n";
+                  },
+                  10000) +
+              "Print Str(K10000)\n";
+     }},
+    {"long expression",
+     [] { return "Dim x As Integer = 1\nx = x" + Repeat(" + x", 100000) + "\n"; }},
+    {"long method",
+     [] {
+       return "Sub Count()\nDim x As Integer\n" + Repeat("x = x + 1\n", 100000) + "End Sub\n";
+     }},
+    {"many cases",
+     [] {
+       return "Dim x As Integer\nSelect Case x\n" +
+              Numbered(
+                  [](int i) {
+                    return "Case " + std::to_string(i) + "\nx = " + std::to_string(i) + "\n";
+                  },
+                  100000) +
+              "End Select\n";
+     }},
+    {"long literal", [] { return "Dim s As String = \"" + std::string(10 << 20, 'a') + "\"\n"; }},
+};
+
+// Runs the work on a thread of its own with the given stack.
+void OnThreadWithStack(size_t stackSize, const std::function<void()>& work) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, stackSize);
+  pthread_t thread;
+  auto start = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, start, const_cast<std::function<void()>*>(&work)),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+using LargeSourceTest = PluginFixture;
+
+TEST_F(LargeSourceTest, CompilesOrReportsOnASmallStack) {
+  for (const LargeSource& source : kSources) {
+    SCOPED_TRACE(source.name);
+    Script script("ZumiScript");
+    int32_t errors = 0;
+    std::string first;
+    script.OnCompilerError([&](const ScriptLocation& where, int32_t code, const ScriptDetails&) {
+      if (errors++ == 0)
+        first = EnumerationEntryName("ZumiScript", "Errors", code) + " on line " +
+                std::to_string(where.mLine);
+      return false;
+    });
+    script.SetSource(source.make());
+    bool compiled = false;
+    const auto start = std::chrono::steady_clock::now();
+    OnThreadWithStack(kSmallStack, [&] {
+      compiled = CompileScript(EngineOf(script), kOptimizationLevelNone) != nullptr;
+    });
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%-20s %s %.2f s %s\n", source.name, compiled ? "compiled" : "refused", seconds,
+                first.c_str());
+    EXPECT_TRUE(compiled or errors > 0);
+    EXPECT_TRUE(handler.messages.empty()) << handler.messages.front();
+    handler.messages.clear();
+  }
+}
+
+}  // namespace
+}  // namespace korvel
