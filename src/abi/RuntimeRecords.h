@@ -107,8 +107,9 @@ struct ObjectHeader {
   uint32_t mUnused;
 #endif
   EventEntry* mEvents;
-  uint32_t mReferenceCount;  // host
-  uint32_t mHostFlags;       // host
+  // Generated code counts a reference up, and down while others remain; the host does the rest.
+  uint32_t mReferenceCount;
+  uint32_t mHostFlags;  // host
 #if UINTPTR_MAX == UINT32_MAX
   uint32_t mPadding;
 #endif

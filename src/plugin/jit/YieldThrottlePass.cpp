@@ -16,16 +16,32 @@ llvm::Function* MakeThrottle(llvm::Module& module, llvm::Function* yield) {
       llvm::cast<llvm::GlobalVariable>(module.getOrInsertGlobal("__gNextYieldTime", cycles));
   deadline->setLinkage(llvm::GlobalValue::InternalLinkage);
   deadline->setInitializer(llvm::ConstantInt::get(cycles, 0));
+  // Calls left before the cycle counter is read again; 0 at first, so that the first call reads it.
+  llvm::Type* calls = llvm::Type::getInt32Ty(context);
+  auto* countdown =
+      llvm::cast<llvm::GlobalVariable>(module.getOrInsertGlobal("__gYieldCountdown", calls));
+  countdown->setLinkage(llvm::GlobalValue::InternalLinkage);
+  countdown->setInitializer(llvm::ConstantInt::get(calls, 0));
   llvm::Function* counter =
       llvm::Intrinsic::getDeclaration(&module, llvm::Intrinsic::readcyclecounter);
   llvm::Function* throttle =
       llvm::Function::Create(llvm::FunctionType::get(llvm::Type::getVoidTy(context), false),
                              llvm::GlobalValue::InternalLinkage, "__Yield", module);
   auto* entry = llvm::BasicBlock::Create(context, "entry", throttle);
+  auto* counting = llvm::BasicBlock::Create(context, "countingDown", throttle);
+  auto* check = llvm::BasicBlock::Create(context, "readTheClock", throttle);
   auto* early = llvm::BasicBlock::Create(context, "noNeedToYield", throttle);
   auto* due = llvm::BasicBlock::Create(context, "needsToYield", throttle);
 
   llvm::IRBuilder<> builder(entry);
+  llvm::Value* left = builder.CreateLoad(calls, countdown);
+  builder.CreateCondBr(builder.CreateICmpEQ(left, llvm::ConstantInt::get(calls, 0)), check,
+                       counting);
+  builder.SetInsertPoint(counting);
+  builder.CreateStore(builder.CreateSub(left, llvm::ConstantInt::get(calls, 1)), countdown);
+  builder.CreateRetVoid();
+  builder.SetInsertPoint(check);
+  builder.CreateStore(llvm::ConstantInt::get(calls, kYieldCallsBetweenReads - 1), countdown);
   llvm::Value* now = builder.CreateCall(counter);
   llvm::Value* next = builder.CreateLoad(cycles, deadline);
   builder.CreateCondBr(builder.CreateICmpUGT(now, next), due, early);

@@ -1,7 +1,7 @@
 // Compiled loops call the yield function so that the host can handle its events while a script
 // runs. This pass makes those calls cheap: every call goes to a small function "__Yield" of the
-// module, which calls the yield function only once the processor's cycle counter has passed a
-// deadline, and then sets the next deadline.
+// module, which reads the processor's cycle counter on one call in a few, calls the yield function
+// once the counter has passed a deadline, and then sets the next deadline.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +13,16 @@ namespace korvel {
 
 // Cycles from one yield to the next.
 inline constexpr uint64_t kYieldIntervalCycles = 166'666'667;
+// Reading the cycle counter costs many rounds of a small loop, so it is read on one call in these.
+inline constexpr uint32_t kYieldCallsBetweenReads = 64;
 
 class YieldThrottlePass : public llvm::PassInfoMixin<YieldThrottlePass> {
  public:
   explicit YieldThrottlePass(std::string yieldName) : mYieldName(std::move(yieldName)) {}
 
   // Leaves a module that does not declare the yield function as it is. One that does gets the
-  // deadline "__gNextYieldTime", 0 at first so that the first call yields, and "__Yield".
+  // deadline "__gNextYieldTime", 0 at first so that the first call yields, the count of calls
+  // "__gYieldCountdown" before the next read of the counter, and "__Yield".
   llvm::PreservedAnalyses run(llvm::Module& module, llvm::ModuleAnalysisManager& analyses);
   static bool isRequired() { return true; }
 

@@ -82,6 +82,10 @@ TEST_F(ModulePassesTest, CallsAndInvokesOfTheYieldFunctionGoThroughTheThrottle) 
   ASSERT_TRUE(deadline and deadline->hasInitializer());
   EXPECT_TRUE(deadline->getInitializer()->isNullValue());
   EXPECT_FALSE(deadline->isConstant());
+  // The first call reads the cycle counter.
+  const llvm::GlobalVariable* countdown = code.getGlobalVariable("__gYieldCountdown", true);
+  ASSERT_TRUE(countdown and countdown->hasInitializer());
+  EXPECT_TRUE(countdown->getInitializer()->isNullValue());
 }
 
 TEST_F(ModulePassesTest, AModuleWithoutTheYieldFunctionIsLeftAsItIs) {

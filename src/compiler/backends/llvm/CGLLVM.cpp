@@ -245,10 +245,38 @@ llvm::Function* CGLLVM::GetFunction(const std::string& name, const Prototype& pr
   return function;
 }
 
+namespace {
+
+// What the host promises of a routine, as LLVM attributes of its declaration. These count a
+// reference up or down and run no script code, so they raise nothing; the ones that add a reference
+// touch nothing but the record they are given.
+void DescribeHostRoutine(Intrinsic routine, llvm::Function& declaration) {
+  switch (routine) {
+    case Intrinsic::RuntimeLockString:
+    case Intrinsic::RuntimeLockObject:
+    case Intrinsic::LockWString:
+      declaration.setMemoryEffects(llvm::MemoryEffects::argMemOnly());
+      [[fallthrough]];
+    case Intrinsic::RuntimeUnlockString:
+    case Intrinsic::RuntimeLockUnlockStrings:
+    case Intrinsic::UnlockWString:
+    case Intrinsic::SwapWStringLocks:
+      declaration.setDoesNotThrow();
+      declaration.addFnAttr(llvm::Attribute::WillReturn);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
 llvm::Function* CGLLVM::GetHostFunction(Intrinsic routine, llvm::FunctionType* type) {
   const std::string name(RuntimeName(routine).View());
   if (llvm::Function* known = mModule->getFunction(name)) return known;
-  return llvm::Function::Create(type, llvm::GlobalValue::ExternalLinkage, name, *mModule);
+  llvm::Function* declaration =
+      llvm::Function::Create(type, llvm::GlobalValue::ExternalLinkage, name, *mModule);
+  DescribeHostRoutine(routine, *declaration);
+  return declaration;
 }
 
 void CGLLVM::BeginFunction(const KORVstring& linkName) {
@@ -558,8 +586,8 @@ llvm::Value* CGLLVM::StringConstant(const KORVstring& text) {
   if (!global) {
     char name[32];
     std::snprintf(name, sizeof name, ".str%zx", mStringConstants.size() - 1);
+    // Not a constant: the record's usage count changes as code locks and lets go of the text.
     global = NewGlobal(name, mStringType);
-    global->setConstant(true);
   }
   return global;
 }

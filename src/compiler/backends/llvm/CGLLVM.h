@@ -131,6 +131,7 @@ class CGLLVM final : public CodeGenerator {
   // Calls a lock routine with values of the operands' main type.
   void CallLockRoutine(Intrinsic routine, const IRDataType& type,
                        std::initializer_list<llvm::Value*> values);
+  void CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type, llvm::Value* value);
   llvm::Function* PersonalityFunction();
   const TacLine* FindHandlerLine() const;
   void ComputeUnwindBlock();

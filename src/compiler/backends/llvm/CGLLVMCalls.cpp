@@ -1,4 +1,5 @@
 // Calls of every kind, the locks of reference-counted values, and exceptions.
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -12,6 +13,8 @@ namespace korvel {
 llvm::CallBase* CGLLVM::Emit(const Prototype& prototype, llvm::Value* callee,
                              llvm::ArrayRef<llvm::Value*> arguments, bool mayInvoke) {
   llvm::CallBase* call = nullptr;
+  auto* function = llvm::dyn_cast<llvm::Function>(callee);
+  if (function and function->doesNotThrow()) mayInvoke = false;
   if (mayInvoke and mUnwindBlock) {
     llvm::BasicBlock* next = NewBlock();
     call = mBuilder.CreateInvoke(prototype.mType, callee, next, mUnwindBlock, arguments);
@@ -84,13 +87,68 @@ void CGLLVM::CallLockRoutine(Intrinsic routine, const IRDataType& type,
   Emit(prototype, GetHostFunction(routine, prototype.mType), values, true);
 }
 
+namespace {
+
+// The reference count that compiled code keeps itself for the routines that count one up or down.
+struct CountedRoutine {
+  Intrinsic routine;
+  LayoutField count;
+  bool adds;
+};
+
+constexpr std::array kCountedRoutines = {
+    CountedRoutine{Intrinsic::RuntimeLockObject, LayoutField::ObjectReferenceCount, true},
+    CountedRoutine{Intrinsic::RuntimeUnlockObject, LayoutField::ObjectReferenceCount, false},
+    CountedRoutine{Intrinsic::RuntimeLockString, LayoutField::StringUsageCount, true},
+    CountedRoutine{Intrinsic::RuntimeUnlockString, LayoutField::StringUsageCount, false},
+};
+
+}  // namespace
+
+// Nil needs no lock, and most values that a statement lets go of are nil, so the call is made only
+// for a value that exists; LLVM drops it where the value is known to be nil. A reference is added
+// in place, and one is let go of in place while others remain: only the last one, which destroys
+// the value, is the host's to let go of.
+void CGLLVM::CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type,
+                                      llvm::Value* value) {
+  if (routine == Intrinsic::None or llvm::isa<llvm::ConstantPointerNull>(value)) return;
+  llvm::BasicBlock* present = NewBlock();
+  llvm::BasicBlock* join = NewBlock();
+  mBuilder.CreateCondBr(mBuilder.CreateIsNull(value), join, present);
+  mBuilder.SetInsertPoint(present);
+  const auto counted =
+      std::find_if(kCountedRoutines.begin(), kCountedRoutines.end(),
+                   [routine](const CountedRoutine& entry) { return entry.routine == routine; });
+  if (counted == kCountedRoutines.end()) {
+    CallLockRoutine(routine, type, {value});
+  } else {
+    llvm::Value* field = mBuilder.CreateConstInBoundsGEP1_64(
+        mBuilder.getInt8Ty(), value, Target().RuntimeStructureOffset(counted->count));
+    llvm::Value* count = mBuilder.CreateLoad(mBuilder.getInt32Ty(), field);
+    if (counted->adds) {
+      mBuilder.CreateStore(mBuilder.CreateAdd(count, mBuilder.getInt32(1)), field);
+    } else {
+      llvm::BasicBlock* shared = NewBlock();
+      llvm::BasicBlock* last = NewBlock();
+      mBuilder.CreateCondBr(mBuilder.CreateICmpUGT(count, mBuilder.getInt32(1)), shared, last);
+      mBuilder.SetInsertPoint(shared);
+      mBuilder.CreateStore(mBuilder.CreateSub(count, mBuilder.getInt32(1)), field);
+      mBuilder.CreateBr(join);
+      mBuilder.SetInsertPoint(last);
+      CallLockRoutine(routine, type, {value});
+    }
+  }
+  mBuilder.CreateBr(join);
+  mBuilder.SetInsertPoint(join);
+}
+
 void CGLLVM::tac_Lock(const TacLine& line) {
   if (!KV_CHECK(line.opA->GetType().RefCounted(), AtLine("line.opA->mType.RefCounted()")) or
       !KV_CHECK(mCallingParameters.empty(), AtLine("mCallingParameters.size() == 0"))) {
     return;
   }
   const IRDataType& type = line.opA->GetType();
-  CallLockRoutine(LockFunction(type.GetMainType()), type, {GetValue(line.opA)});
+  CallLockRoutineUnlessNil(LockFunction(type.GetMainType()), type, GetValue(line.opA));
 }
 
 // The variable lets go of its value before the value is released, so that a destructor that runs
@@ -103,7 +161,7 @@ void CGLLVM::tac_Unlock(const TacLine& line) {
   const IRDataType& type = line.opA->GetType();
   llvm::Value* old = GetValue(line.opA);
   StoreNull(line.opA);
-  CallLockRoutine(UnlockFunction(type.GetMainType()), type, {old});
+  CallLockRoutineUnlessNil(UnlockFunction(type.GetMainType()), type, old);
 }
 
 // B takes A's value, which the assignment after this line stores again, before B's old value is
