@@ -68,7 +68,9 @@ def main():
                    ("crash", "leak", "timeout", "oom", "slow-unit"))
     for name in found:
         print(f"fault: {work / name}")
-    return 1 if status or found else 0
+    failed = 1 if status or found else 0
+    print(f"{1 - failed} passed, {failed} failed")
+    return failed
 
 
 if __name__ == "__main__":
