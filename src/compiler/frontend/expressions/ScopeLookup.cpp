@@ -269,7 +269,8 @@ SemBase* HeldObject(SemBase* object, SemCode* code) {
 }
 
 // The address of a stored instance property inside the object.
-SemBase* PropertyReference(SemBase* object, const PropertySymbol* property, SemCode* code) {
+SemBase* CreatePropertyStorageReference(SemBase* object, const PropertySymbol* property,
+                                        SemCode* code) {
   // An object reached through a reference (a ByRef parameter, another object's property) is
   // loaded first.
   if (object->GetType().GetMainType() == kReferenceType) {
@@ -310,7 +311,8 @@ SemBase* AccessInstanceProperty(SemBase* object, PropertySymbol* property, SemBa
     }
     stored = CallPropertyGetter(target, property);
   } else {
-    SemBase* reference = PropertyReference(FlattenExpression(target, code), property, code);
+    SemBase* reference =
+        CreatePropertyStorageReference(FlattenExpression(target, code), property, code);
     SemCode* read = NewSemCodeWithResult(reference, nullptr);
     read->Append(code);
     stored = read;
