@@ -91,7 +91,6 @@ TEST_F(CGIA32Test, AFunctionWithoutLocalsHasTheSmallestFrame) {
   program.Emit(TacOpcode::Enter, program.Text("F"));
   program.Emit(TacOpcode::Leave);
   Generate();
-  if (Listing().empty()) GTEST_SKIP() << "no disassembler";
   EXPECT_EQ(Listing(), (Code{"push ebp", "mov ebp,esp", "sub esp,0x4",
                              "mov DWORD PTR [ebp-0x4],esp", "add esp,0x4", "pop ebp", "ret"}));
   Generate({.mStackAlignment = 1});
@@ -107,7 +106,6 @@ TEST_F(CGIA32Test, ArithmeticReusesTheRegistersThatHoldItsOperands) {
   program.Emit(TacOpcode::Sub, sum, a, b);  // sum is still in EAX; a is not
   program.Emit(TacOpcode::Leave, sum);
   Generate();
-  if (Listing().empty()) GTEST_SKIP() << "no disassembler";
   EXPECT_EQ(Body(), (Code{
                         "mov eax,DWORD PTR [ebp-0x14]",
                         "mov ecx,DWORD PTR [ebp-0x24]",
@@ -130,7 +128,6 @@ TEST_F(CGIA32Test, SmallIntegersLoadIntoByteRegistersAndStayNormalised) {
   program.Emit(TacOpcode::Store, flag, nilTacAddr, program.Local(kBooleanType));
   program.Emit(TacOpcode::Leave);
   Generate();
-  if (Listing().empty()) GTEST_SKIP() << "no disassembler";
   EXPECT_EQ(Body(), (Code{
                         "mov al,BYTE PTR [ebp-0x11]",
                         "cbw",
@@ -156,7 +153,6 @@ TEST_F(CGIA32Test, DivisionSkipsTheInstructionForZeroAndMinusOne) {
   program.Emit(TacOpcode::Leave);
   Generate();
   const Code body = Body();
-  if (body.empty()) GTEST_SKIP() << "no disassembler";
   ASSERT_GE(body.size(), 13u);
   EXPECT_EQ(body[0], "mov eax,DWORD PTR [ebp-0x14]");
   EXPECT_EQ(body[1], "mov ecx,DWORD PTR [ebp-0x24]");
@@ -197,7 +193,6 @@ TEST_F(CGIA32Test, UnsignedMultiplicationForgetsWhatEDXHeld) {
   program.Emit(TacOpcode::Leave);
   Generate();
   const Code body = Body();
-  if (body.empty()) GTEST_SKIP() << "no disassembler";
   const auto mul = std::find(body.begin(), body.end(), "mul ecx");
   ASSERT_NE(mul, body.end());
   EXPECT_NE(std::find(mul, body.end(), "mov edx,DWORD PTR [ebp-0x14]"), body.end())
@@ -225,7 +220,6 @@ TEST_F(CGIA32Test, CallsRecordTheirImportsBehindThePrologue) {
     EXPECT_TRUE(opcode == 0x68 || opcode == 0xE8) << int(opcode);
   }
   const Code body = Body();
-  if (body.empty()) GTEST_SKIP() << "no disassembler";
   EXPECT_EQ(body[0], "push eax") << "three arguments and one pad make 16 bytes";
   EXPECT_EQ(body[1], "push 0x0");
   EXPECT_EQ(body[2], "push 0x7");
@@ -310,7 +304,6 @@ TEST_F(CGIA32Test, PointersAreReadAndWrittenAtConstantAndRegisterOffsets) {
   program.Emit(TacOpcode::Peek, ptr, i, wide);
   program.Emit(TacOpcode::Leave);
   Generate();
-  if (Listing().empty()) GTEST_SKIP() << "no disassembler";
   EXPECT_EQ(Body(), (Code{
                         "mov eax,DWORD PTR [ebp-0x14]",
                         "mov cx,WORD PTR [eax+0x6]",
@@ -347,7 +340,6 @@ TEST_F(CGIA32Test, ANarrowedArgumentIsPushedWithoutCuttingTheWideValue) {
   program.Emit(TacOpcode::Leave);
   Generate();
   const Code body = Body();
-  if (body.empty()) GTEST_SKIP() << "no disassembler";
   EXPECT_EQ(body, (Code{
                       "mov eax,DWORD PTR [ebp-0x14]",
                       "mov BYTE PTR [ebp-0x21],al",
@@ -403,7 +395,6 @@ TEST_F(CGIA32Test, AnExceptionForAGlobalArrivesInEAXBehindTheBlock) {
   EXPECT_EQ(f.mImports[1].mKind, uint32_t{kImportGlobal});
   EXPECT_EQ(f.mImports[1].mOffset, block + 14 + 1) << "MOV r32, imm32 of the global's address";
   const Code code = Listing();
-  if (code.empty()) GTEST_SKIP() << "no disassembler";
   EXPECT_NE(std::find(code.begin(), code.end(), "mov DWORD PTR [ecx],eax"), code.end())
       << ::testing::PrintToString(code);
 }
@@ -414,7 +405,6 @@ TEST_F(CGIA32Test, ZeroClearsAVariableThroughAClearedRegister) {
   program.Emit(TacOpcode::Zero, nilTacAddr, nilTacAddr, target);
   program.Emit(TacOpcode::Leave);
   Generate();
-  if (Listing().empty()) GTEST_SKIP() << "no disassembler";
   EXPECT_EQ(Body(), (Code{"xor eax,eax", "mov DWORD PTR [ebp-0x14],eax"}));
 }
 
@@ -428,7 +418,6 @@ TEST_F(CGIA32Test, StructuresAreCopiedAndZeroedInBlocksAndTheirRest) {
   program.Emit(TacOpcode::Leave);
   Generate();
   const Code body = Body();
-  if (body.empty()) GTEST_SKIP() << "no disassembler";
   const Code copy(body.begin(), body.begin() + 18);
   EXPECT_EQ(copy, (Code{
                       "lea eax,[ebp-0x38]",
@@ -480,7 +469,6 @@ TEST_F(CGIA32Test, ASmallStructureResultIsStoredWithItsOwnBytes) {
   program.Emit(TacOpcode::Leave);
   Generate();
   const Code body = Body();
-  if (body.empty()) GTEST_SKIP() << "no disassembler";
   EXPECT_EQ(body, (Code{
                       body[0],
                       "mov esp,DWORD PTR [ebp-0x4]",
@@ -530,7 +518,6 @@ TEST_F(CGIA32Test, UnlockClearsTheVariableBeforeReleasingItsValue) {
   program.Emit(TacOpcode::Leave);
   Generate();
   const Code body = Body();
-  if (body.empty()) GTEST_SKIP() << "no disassembler";
   ASSERT_EQ(body.size(), 6u) << ::testing::PrintToString(body);
   EXPECT_EQ(Code(body.begin(), body.begin() + 4), (Code{
                                                       "mov eax,DWORD PTR [ebp-0x14]",
@@ -554,7 +541,6 @@ TEST_F(CGIA32Test, ByteOrderSwapsReverseEachWordAndExchangeTheHalves) {
   program.Emit(TacOpcode::EndianSwap, half, nilTacAddr, halfSwapped);
   program.Emit(TacOpcode::Leave);
   Generate();
-  if (Listing().empty()) GTEST_SKIP() << "no disassembler";
   EXPECT_EQ(Body(), (Code{
                         "lea eax,[ebp-0x18]",
                         "lea ecx,[ebp-0x28]",
@@ -584,7 +570,6 @@ TEST_F(CGIA32Test, AFieldLoadedThroughItsOwnRegisterIsMaskedAfterTheLoad) {
   program.Emit(TacOpcode::Leave);
   Generate();
   const Code body = Body();
-  if (body.empty()) GTEST_SKIP() << "no disassembler";
   ASSERT_GE(body.size(), 3u);
   EXPECT_EQ(Code(body.begin(), body.begin() + 3),
             (Code{"mov eax,DWORD PTR [ebp-0x14]", "mov ax,WORD PTR [eax+0x8]", "and eax,0xffff"}));
@@ -606,7 +591,6 @@ TEST_F(CGIA32Test, AFloatingFieldIsReadThroughAGeneralBaseRegister) {
   program.Emit(TacOpcode::Leave);
   Generate({.mUseSSE2FloatingPointMath = 1});
   const Code body = Body();
-  if (body.empty()) GTEST_SKIP() << "no disassembler";
   const auto load = std::find_if(body.begin(), body.end(), [](const std::string& line) {
     return line.starts_with("movsd xmm") && line.find("+0x10]") != std::string::npos;
   });

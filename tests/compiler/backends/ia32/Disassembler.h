@@ -1,6 +1,7 @@
 // Reads IA-32 machine code back as Intel-syntax text, through the system's disassembler.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -28,7 +29,8 @@ inline std::string Collapse(const std::string& text) {
   return out;
 }
 
-// Instruction text by offset, as the disassembler reads the bytes; empty when it cannot run.
+// Instruction text by offset, as the disassembler reads the bytes. The disassembler is part of
+// what the tests need: when it cannot run, the test fails.
 inline std::map<uint32_t, std::string> Disassemble(const std::vector<uint8_t>& bytes) {
   std::map<uint32_t, std::string> lines;
   const std::filesystem::path file =
@@ -37,7 +39,8 @@ inline std::map<uint32_t, std::string> Disassemble(const std::vector<uint8_t>& b
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   const std::string command =
       "objdump -D -b binary -m i386 -M intel --no-show-raw-insn " + file.string() + " 2>/dev/null";
-  if (FILE* pipe = popen(command.c_str(), "r")) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe) {
     char buffer[512];
     while (fgets(buffer, sizeof buffer, pipe)) {
       std::string text(buffer);
@@ -53,9 +56,10 @@ inline std::map<uint32_t, std::string> Disassemble(const std::vector<uint8_t>& b
       lines[uint32_t(std::stoul(text.substr(digits, colon - digits), nullptr, 16))] =
           Collapse(text.substr(colon + 2));
     }
-    pclose(pipe);
   }
+  const bool ran = pipe and pclose(pipe) == 0;
   std::filesystem::remove(file);
+  if (!ran) ADD_FAILURE() << "objdump could not read the code back";
   return lines;
 }
 

@@ -162,7 +162,6 @@ TEST(IA32OpWriter, DisassemblerReadsEveryFormAsMeant) {
   writer.ia32_nop();  // so that the last form's length shows too
 
   const auto lines = Disassemble(writer.bytes);
-  if (lines.empty()) GTEST_SKIP() << "no disassembler";
   for (size_t i = 0; i < std::size(kForms); ++i) {
     const auto found = lines.find(starts[i]);
     ASSERT_NE(found, lines.end()) << kForms[i].text;
