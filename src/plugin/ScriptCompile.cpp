@@ -54,6 +54,26 @@ JitBindings EngineJitBindings(const HostEntryMap& entries) {
   return bindings;
 }
 
+std::unique_ptr<GlobalSymbolTable> ResolveScriptSymbols(ScriptEngine& engine,
+                                                        const BuildTarget& target,
+                                                        const KORVstring& source,
+                                                        HostEntryMap* entries) {
+  Miner miner;
+  const std::unique_ptr<UnitSymbol> constants = CreateTargetConstants(ScriptTargetFlags(), target);
+  miner.Add(*constants, KORVstring());
+  {
+    const std::unique_ptr<UnitSymbol> framework = MakeScriptFramework(&engine);
+    EncodeHostCallbacks(engine, *framework, entries);
+    miner.Add(*framework, KORVstring());
+  }
+  miner.Add(*MakeExceptionClasses(), KORVstring());
+  const std::unique_ptr<UnitSymbol> declarations =
+      ParseDeclarationString(ScriptUnitName(engine), source.CString(), &engine);
+  if (!declarations) return nullptr;
+  miner.Add(*declarations, KORVstring());
+  return miner.Resolve();
+}
+
 std::unique_ptr<CompiledProgram> CompileScript(ScriptEngine& engine, int32_t level) {
   if (gCompiling) {
     RaiseAlreadyRunning(engine.GetHostObject());
@@ -66,27 +86,13 @@ std::unique_ptr<CompiledProgram> CompileScript(ScriptEngine& engine, int32_t lev
   options.mIntrinsicNames = IntrinsicNames();
   ChooseTranslation(options, level);
 
-  Miner miner;
-  const std::unique_ptr<UnitSymbol> constants =
-      CreateTargetConstants(ScriptTargetFlags(), options.mBuildTarget);
-  miner.Add(*constants, KORVstring());
   const std::unique_ptr<HostEntryMap> entries = MakeHostEntryMap();
-  {
-    const std::unique_ptr<UnitSymbol> framework = MakeScriptFramework(&engine);
-    EncodeHostCallbacks(engine, *framework, entries.get());
-    miner.Add(*framework, KORVstring());
-  }
-  miner.Add(*MakeExceptionClasses(), KORVstring());
-  const KORVstring unitName = ScriptUnitName(engine);
   // The bytes are UTF-8; the compiler reads them as they stand.
   const KORVstring source(engine.SourceText(), kEncodingASCII);
-  {
-    const std::unique_ptr<UnitSymbol> declarations =
-        ParseDeclarationString(unitName, source.CString(), &engine);
-    if (!declarations) return nullptr;
-    miner.Add(*declarations, KORVstring());
-  }
-  const std::unique_ptr<GlobalSymbolTable> symbols = miner.Resolve();
+  const KORVstring unitName = ScriptUnitName(engine);
+  const std::unique_ptr<GlobalSymbolTable> symbols =
+      ResolveScriptSymbols(engine, options.mBuildTarget, source, entries.get());
+  if (!symbols) return nullptr;
 
   options.SetErrorListener(&engine);
   options.mSandbox = true;

@@ -11,6 +11,7 @@
 
 namespace korvel {
 
+class GlobalSymbolTable;
 class ScriptEngine;
 
 // The unit that holds the engine's own declarations: "KvScript" and the engine's address in 16
@@ -20,6 +21,15 @@ KORVstring ScriptUnitName(const ScriptEngine& engine);
 // What the engine's translated code is bound to: the entries of the map, the personality, the
 // host's exception and frame services, and the host's yield while a worker thread runs.
 JitBindings EngineJitBindings(const HostEntryMap& entries);
+
+// The symbols that a compilation of the source as the engine's resolves: the target constants,
+// the script framework with the engine's host methods (whose entries go into the map), the
+// exception classes and the source's declarations. Null after a declaration error, which the
+// engine has been told of.
+std::unique_ptr<GlobalSymbolTable> ResolveScriptSymbols(ScriptEngine& engine,
+                                                        const BuildTarget& target,
+                                                        const KORVstring& source,
+                                                        HostEntryMap* entries);
 
 // The engine's source compiled at the level, with its errors reported to the engine; null when
 // the source has errors. The compiler's state is the process's: while one compilation is under

@@ -13,11 +13,8 @@
 #include "abi/RuntimeRecords.h"
 #include "compiler/backends/llvm/LLVMCodeStorage.h"
 #include "compiler/core/symbols/ModuleSymbol.h"
-#include "compiler/core/symbols/TargetConstants.h"
 #include "compiler/core/tac/IntrinsicOperands.h"
 #include "compiler/driver/Compiler.h"
-#include "compiler/miner/DeclarationParser.h"
-#include "compiler/miner/Miner.h"
 #include "host/HostObjects.h"
 #include "host/ScriptHost.h"
 #include "plugin/CompileSetup.h"
@@ -178,22 +175,12 @@ std::unique_ptr<CompiledProgram> CompileWithInspection(ScriptEngine& engine, con
   options.mBuildTarget = HostBuildTarget();
   options.mIntrinsicNames = IntrinsicNames();
   options.mDataLayout = JitDataLayout();
-  Miner miner;
-  const std::unique_ptr<UnitSymbol> constants =
-      CreateTargetConstants(ScriptTargetFlags(), options.mBuildTarget);
-  miner.Add(*constants, KORVstring());
   const std::unique_ptr<HostEntryMap> entries = MakeHostEntryMap();
-  const std::unique_ptr<UnitSymbol> framework = MakeScriptFramework(&engine);
-  EncodeHostCallbacks(engine, *framework, entries.get());
-  miner.Add(*framework, KORVstring());
-  miner.Add(*MakeExceptionClasses(), KORVstring());
   const KORVstring unitName = ScriptUnitName(engine);
   const KORVstring source(text, kEncodingASCII);
-  const std::unique_ptr<UnitSymbol> declarations =
-      ParseDeclarationString(unitName, source.CString(), &engine);
-  if (!declarations) return nullptr;
-  miner.Add(*declarations, KORVstring());
-  const std::unique_ptr<GlobalSymbolTable> symbols = miner.Resolve();
+  const std::unique_ptr<GlobalSymbolTable> symbols =
+      ResolveScriptSymbols(engine, options.mBuildTarget, source, entries.get());
+  if (!symbols) return nullptr;
   options.SetErrorListener(&engine);
   options.mSandbox = true;
   SmartRef<CodeStorage> code = Compile(options, source, unitName, symbols.get());
