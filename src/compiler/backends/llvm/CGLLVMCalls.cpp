@@ -5,7 +5,9 @@
 
 #include <llvm/IR/CallingConv.h>
 #include <llvm/IR/Intrinsics.h>
+#include <llvm/IR/MDBuilder.h>
 
+#include "abi/RuntimeRecords.h"
 #include "compiler/backends/llvm/CGLLVM.h"
 
 namespace korvel {
@@ -189,8 +191,39 @@ void CGLLVM::tac_Intrinsic(const TacLine& line) {
     return;
   }
   const auto routine = static_cast<Intrinsic>(line.opA->GetValue().SInt32());
+  if (routine == Intrinsic::RuntimeCheckStack and Target().Is64Bit() and
+      mCallingParameters.empty() and line.result == nilTacAddr) {
+    CheckStack();
+    return;
+  }
   const Prototype prototype = PrototypeForPushed(line.result);
   EmitCall(GetHostFunction(routine, prototype.mType), true, line.result);
+}
+
+// The limit lies in the thread's static TLS, at the same distance from the FS base on every thread;
+// the host gives that distance as the address of an entry. Only a frame below the limit calls the
+// routine, which raises.
+void CGLLVM::CheckStack() {
+  llvm::GlobalVariable* distance = mModule->getGlobalVariable(kStackLimitOffsetEntry);
+  if (!distance) distance = NewGlobal(kStackLimitOffsetEntry, mBuilder.getInt8Ty());
+  constexpr unsigned kFSAddressSpace = 257;
+  llvm::Value* limit = mBuilder.CreateLoad(
+      mBuilder.getInt64Ty(),
+      mBuilder.CreateIntToPtr(mBuilder.CreatePtrToInt(distance, mBuilder.getInt64Ty()),
+                              mBuilder.getPtrTy(kFSAddressSpace)));
+  llvm::Function* entryAddress = llvm::Intrinsic::getDeclaration(
+      mModule.get(), llvm::Intrinsic::addressofreturnaddress, {PointerType()});
+  llvm::Value* frame =
+      mBuilder.CreatePtrToInt(mBuilder.CreateCall(entryAddress), mBuilder.getInt64Ty());
+  llvm::BasicBlock* overflow = NewBlock();
+  llvm::BasicBlock* rest = NewBlock();
+  mBuilder.CreateCondBr(mBuilder.CreateICmpULT(frame, limit), overflow, rest,
+                        llvm::MDBuilder(*mContext).createUnlikelyBranchWeights());
+  mBuilder.SetInsertPoint(overflow);
+  const Prototype prototype = PrototypeFor({}, IRDataType());
+  EmitCall(GetHostFunction(Intrinsic::RuntimeCheckStack, prototype.mType), true, nilTacAddr);
+  mBuilder.CreateBr(rest);
+  mBuilder.SetInsertPoint(rest);
 }
 
 namespace {
