@@ -146,10 +146,15 @@ struct ArrayImplementationTable {
   CodeAddress mUBound;    // (dimension, from 1) -> upper bound
 };
 
-// How every array begins; the rest is the host's.
+// How every array begins; the rest is the host's. Compiled code reads an element of one dimension
+// in place when its subscript is below mDirectCount, and calls the table otherwise: the count is
+// that of an array of one dimension that holds its elements itself, and 0 for every other array,
+// a view among them.
 struct ArrayObject {
   ObjectHeader mHeader;
   const ArrayImplementationTable* mTable;
+  unsigned char* mElements;  // Null for a view.
+  uint32_t mDirectCount;
 };
 
 // Tells CreateArray what the elements are.
