@@ -10,9 +10,10 @@ namespace korvel {
 
 namespace {
 
-// The rare part of a call: reads the counter, and yields once it has passed the deadline.
-llvm::Function* MakeClockCheck(llvm::Module& module, llvm::Function* yield,
-                               llvm::GlobalVariable* countdown) {
+// The rare part of a call: reads the counter, yields once it has passed the deadline, and returns
+// the calls to count down before the next read. It leaves the count to the caller, so that a loop
+// that calls nothing else may keep the count in a register.
+llvm::Function* MakeClockCheck(llvm::Module& module, llvm::Function* yield) {
   llvm::LLVMContext& context = module.getContext();
   llvm::Type* cycles = llvm::Type::getInt64Ty(context);
   auto* deadline =
@@ -21,8 +22,9 @@ llvm::Function* MakeClockCheck(llvm::Module& module, llvm::Function* yield,
   deadline->setInitializer(llvm::ConstantInt::get(cycles, 0));
   llvm::Function* counter =
       llvm::Intrinsic::getDeclaration(&module, llvm::Intrinsic::readcyclecounter);
+  llvm::Type* calls = llvm::Type::getInt32Ty(context);
   llvm::Function* check =
-      llvm::Function::Create(llvm::FunctionType::get(llvm::Type::getVoidTy(context), false),
+      llvm::Function::Create(llvm::FunctionType::get(calls, false),
                              llvm::GlobalValue::InternalLinkage, "__YieldCheckClock", module);
   check->addFnAttr(llvm::Attribute::NoInline);
   check->addFnAttr(llvm::Attribute::Cold);
@@ -31,19 +33,18 @@ llvm::Function* MakeClockCheck(llvm::Module& module, llvm::Function* yield,
   auto* due = llvm::BasicBlock::Create(context, "needsToYield", check);
 
   llvm::IRBuilder<> builder(entry);
-  builder.CreateStore(
-      llvm::ConstantInt::get(countdown->getValueType(), kYieldCallsBetweenReads - 1), countdown);
+  llvm::Value* next = llvm::ConstantInt::get(calls, kYieldCallsBetweenReads - 1);
   llvm::Value* now = builder.CreateCall(counter);
-  llvm::Value* next = builder.CreateLoad(cycles, deadline);
-  builder.CreateCondBr(builder.CreateICmpUGT(now, next), due, early);
+  builder.CreateCondBr(builder.CreateICmpUGT(now, builder.CreateLoad(cycles, deadline)), due,
+                       early);
   builder.SetInsertPoint(early);
-  builder.CreateRetVoid();
+  builder.CreateRet(next);
   builder.SetInsertPoint(due);
   builder.CreateCall(yield->getFunctionType(), yield)->setCallingConv(yield->getCallingConv());
   llvm::Value* after = builder.CreateCall(counter);
   builder.CreateStore(
       builder.CreateAdd(after, llvm::ConstantInt::get(cycles, kYieldIntervalCycles)), deadline);
-  builder.CreateRetVoid();
+  builder.CreateRet(next);
   return check;
 }
 
@@ -61,7 +62,7 @@ Throttle MakeThrottle(llvm::Module& module, llvm::Function* yield) {
       llvm::cast<llvm::GlobalVariable>(module.getOrInsertGlobal("__gYieldCountdown", calls));
   countdown->setLinkage(llvm::GlobalValue::InternalLinkage);
   countdown->setInitializer(llvm::ConstantInt::get(calls, 0));
-  llvm::Function* check = MakeClockCheck(module, yield, countdown);
+  llvm::Function* check = MakeClockCheck(module, yield);
   llvm::Function* throttle =
       llvm::Function::Create(llvm::FunctionType::get(llvm::Type::getVoidTy(context), false),
                              llvm::GlobalValue::InternalLinkage, "__Yield", module);
@@ -77,7 +78,7 @@ Throttle MakeThrottle(llvm::Module& module, llvm::Function* yield) {
   builder.CreateStore(builder.CreateSub(left, llvm::ConstantInt::get(calls, 1)), countdown);
   builder.CreateRetVoid();
   builder.SetInsertPoint(reading);
-  builder.CreateCall(check);
+  builder.CreateStore(builder.CreateCall(check), countdown);
   builder.CreateRetVoid();
   return {throttle, check};
 }
