@@ -27,16 +27,15 @@ void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machin
   builder.registerLoopAnalyses(loops);
   builder.crossRegisterProxies(loops, functions, calls, modules);
 
-  // Calls that the devirtualizer makes direct are then open to the inliner.
-  if (classes) {
-    builder.registerPipelineStartEPCallback(
-        [classes](llvm::ModulePassManager& passes, llvm::OptimizationLevel) {
-          AddDevirtualizer(passes, *classes);
-        });
-  }
+  // Calls that the devirtualizer makes direct, and the throttle's count of calls, are then open to
+  // the inliner.
+  builder.registerPipelineStartEPCallback(
+      [classes](llvm::ModulePassManager& passes, llvm::OptimizationLevel) {
+        if (classes) AddDevirtualizer(passes, *classes);
+        passes.addPass(YieldThrottlePass(IntrinsicLinkName(Intrinsic::KORVYieldToKV)));
+      });
   llvm::ModulePassManager pipeline = builder.buildPerModuleDefaultPipeline(
       high ? llvm::OptimizationLevel::O3 : llvm::OptimizationLevel::O1);
-  pipeline.addPass(YieldThrottlePass(IntrinsicLinkName(Intrinsic::KORVYieldToKV)));
   pipeline.run(module, modules);
 }
 

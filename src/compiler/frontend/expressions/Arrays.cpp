@@ -189,6 +189,10 @@ SemBase* LoadRoutine(SemCode* code, SemBase* array, LayoutField entry) {
   return LoadEntry(code, LoadTable(code, array), entry);
 }
 
+// What a call of an element's read or write tells the back end of the entry it calls, so that it
+// may reach the element in place.
+TacAddr* EntryOperand(LayoutField entry) { return Int32Literal(static_cast<int32_t>(entry)); }
+
 // A structure travels by its address.
 SemBase* Passed(SemBase* value, const IRDataType& element, SemCode* code) {
   if (!IsStructure(element)) return value;
@@ -249,12 +253,12 @@ SemBase* GetArrayElement(SemBase* array, SemBase* subscripts) {
     SemCode* code = NewSemCode(IsStructure(element) ? element.AsReference() : element, &range);
     SemBase* operand = ArrayOperand(array, type, code, MayRunScript({subscripts}));
     ResetReturnTemp(code->Result(), code);
-    SemBase* routine =
-        LoadRoutine(code, operand,
-                    gContext->mPragmas.mBoundsChecking ? LayoutField::ArrayGetChecked
-                                                       : LayoutField::ArrayGetUnchecked);
+    const LayoutField entry = gContext->mPragmas.mBoundsChecking ? LayoutField::ArrayGetChecked
+                                                                 : LayoutField::ArrayGetUnchecked;
+    SemBase* routine = LoadRoutine(code, operand, entry);
     PushArrayArguments(operand, {}, subscripts, code);
-    code->AddLine(TacOpcode::CallArrayPtr, routine->GetAddr(), nilTacAddr, code->GetAddr());
+    code->AddLine(TacOpcode::CallArrayPtr, routine->GetAddr(), EntryOperand(entry),
+                  code->GetAddr());
     return code;
   }
   if (MethodSymbol* method =
@@ -273,12 +277,11 @@ void SetArrayElementValue(SemBase* array, SemBase* subscripts, SemBase* value, S
     const IRDataType element = type.AsElement();
     SemBase* operand = ArrayOperand(array, type, code, MayRunScript({subscripts, value}));
     SemBase* stored = Passed(CompileRefAs(value, element, code), element, code);
-    SemBase* routine =
-        LoadRoutine(code, operand,
-                    gContext->mPragmas.mBoundsChecking ? LayoutField::ArraySetChecked
-                                                       : LayoutField::ArraySetUnchecked);
+    const LayoutField entry = gContext->mPragmas.mBoundsChecking ? LayoutField::ArraySetChecked
+                                                                 : LayoutField::ArraySetUnchecked;
+    SemBase* routine = LoadRoutine(code, operand, entry);
     PushArrayArguments(operand, {stored}, subscripts, code);
-    code->AddLine(TacOpcode::CallArrayPtr, routine->GetAddr());
+    code->AddLine(TacOpcode::CallArrayPtr, routine->GetAddr(), EntryOperand(entry));
     return;
   }
   SemBase* arguments = AppendSem(subscripts ? subscripts->Clone() : nullptr, value);
