@@ -14,7 +14,8 @@ import sys
 import tempfile
 from pathlib import Path
 
-EXAMPLE = re.compile(r"^```korvel\n(.*?)^```\n\s*^```output\n(.*?)^```$", re.M | re.S)
+# A block never holds a fence, so a shown-only block does not run on into the next example.
+EXAMPLE = re.compile(r"^```korvel\n((?:(?!^```).)*)^```\n\s*^```output\n((?:(?!^```).)*)^```$", re.M | re.S)
 TIMEOUT_SECONDS = 20
 
 
