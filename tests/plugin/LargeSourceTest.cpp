@@ -34,6 +34,18 @@ struct LargeSource {
   std::function<std::string()> make;
 };
 
+// A chain of empty classes, the last of which the script makes.
+std::string ClassChain(int length) {
+  return "Class C0\nEnd Class\n" +
+         Numbered(
+             [](int i) {
+               return "Class C" + std::to_string(i + 1) + "\nInherits C" + std::to_string(i) +
+                      "\nEnd Class\n";
+             },
+             length) +
+         "Dim c As New C" + std::to_string(length) + "\n";
+}
+
 const LargeSource kSources[] = {
     {"nested parentheses",
      [] { return "Dim x As Integer = " + Repeat("(", 10000) + "1" + Repeat(")", 10000) + "\n"; }},
@@ -44,17 +56,7 @@ const LargeSource kSources[] = {
     {"nested modules", [] { return Repeat("Module M\n", 10000) + Repeat("End Module\n", 10000); }},
     {"nested #If",
      [] { return Repeat("#If True\n", 10000) + "Print \"deep\"\n" + Repeat("#EndIf\n", 10000); }},
-    {"chain of classes",
-     [] {
-       return "Class C0\nEnd Class\n" +
-              Numbered(
-                  [](int i) {
-                    return "Class C" + std::to_string(i + 1) + "\nInherits C" + std::to_string(i) +
-                           "\nEnd Class\n";
-                  },
-                  10000) +
-              "Dim c As New C10000\n";
-     }},
+    {"chain of classes", [] { return ClassChain(10000); }},
     {"chain of constants",
      [] {
        return "Const K0 = 1\n" +
@@ -128,6 +130,27 @@ TEST_F(LargeSourceTest, CompilesOrReportsOnASmallStack) {
     EXPECT_TRUE(handler.messages.empty()) << handler.messages.front();
     handler.messages.clear();
   }
+}
+
+// Compiling, translating and linking grow with the number of classes, as the lookups along the
+// chain and the linking of their records once grew with its square.
+TEST_F(LargeSourceTest, AChainOfClassesTakesTimeInProportionToItsLength) {
+  const auto secondsFor = [&](int length) {
+    Script script("ZumiScript");
+    script.SetSource(ClassChain(length));
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<CompiledProgram> program =
+        CompileScript(EngineOf(script), kOptimizationLevelNone);
+    EXPECT_TRUE(program);
+    if (program) RunScript(EngineOf(script), *program);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const double shorter = secondsFor(1000);
+  const double longer = secondsFor(3000);
+  std::printf("1000 classes %.2f s, 3000 classes %.2f s\n", shorter, longer);
+  // Three times the classes take three times as long; nine times would be the square.
+  EXPECT_LT(longer, 6 * shorter);
+  EXPECT_TRUE(handler.messages.empty()) << handler.messages.front();
 }
 
 }  // namespace

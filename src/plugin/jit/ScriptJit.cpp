@@ -9,10 +9,10 @@
 #include <map>
 #include <set>
 
-#include <llvm/ExecutionEngine/JITLink/EHFrameSupport.h>
 #include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
-#include <llvm/ExecutionEngine/Orc/ObjectLinkingLayer.h>
+#include <llvm/ExecutionEngine/Orc/RTDyldObjectLinkingLayer.h>
+#include <llvm/ExecutionEngine/SectionMemoryManager.h>
 #include <llvm/IR/Module.h>
 #include <llvm/IR/Verifier.h>
 #include <llvm/Support/TargetSelect.h>
@@ -113,26 +113,46 @@ llvm::Expected<llvm::orc::JITTargetMachineBuilder> MachineBuilder(int32_t level)
   return builder;
 }
 
-// The exception frames of translated code go to the host, which registers them with the
-// process's unwinder.
-class HostFrameRegistrar final : public llvm::jitlink::EHFrameRegistrar {
+// The memory of translated code. Its exception frames go to the host, which registers them with
+// the process's unwinder, and leave it again before the memory is freed.
+class HostFrameMemory final : public llvm::SectionMemoryManager {
  public:
-  HostFrameRegistrar(void (*registerFrames)(const void*), void (*deregisterFrames)(const void*))
+  HostFrameMemory(void (*registerFrames)(const void*), void (*deregisterFrames)(const void*))
       : mRegister(registerFrames), mDeregister(deregisterFrames) {}
+  ~HostFrameMemory() override { deregisterEHFrames(); }
 
-  llvm::Error registerEHFrames(llvm::orc::ExecutorAddrRange section) override {
-    if (mRegister) mRegister(section.Start.toPtr<const void*>());
-    return llvm::Error::success();
+  void registerEHFrames(uint8_t* frames, uint64_t, size_t) override {
+    if (!mRegister) return;
+    mRegister(frames);
+    mFrames.push_back(frames);
   }
-  llvm::Error deregisterEHFrames(llvm::orc::ExecutorAddrRange section) override {
-    if (mDeregister) mDeregister(section.Start.toPtr<const void*>());
-    return llvm::Error::success();
+  void deregisterEHFrames() override {
+    for (const uint8_t* frames : mFrames) {
+      if (mDeregister) mDeregister(frames);
+    }
+    mFrames.clear();
   }
 
  private:
   void (*mRegister)(const void*);
   void (*mDeregister)(const void*);
+  std::vector<const uint8_t*> mFrames;
 };
+
+// The object linker scales with the number of functions, where JITLink's dependency tracking
+// grows with their square.
+llvm::Expected<std::unique_ptr<llvm::orc::ObjectLayer>> NewObjectLayer(
+    llvm::orc::ExecutionSession& session, const JitBindings& bindings) {
+  auto layer = std::make_unique<llvm::orc::RTDyldObjectLinkingLayer>(
+      session,
+      [registerFrames = bindings.mRegisterFrames, deregisterFrames = bindings.mDeregisterFrames] {
+        return std::make_unique<HostFrameMemory>(registerFrames, deregisterFrames);
+      });
+  // The code generator adds weak definitions that the module does not declare, such as the
+  // reference to the personality that the exception frames use.
+  layer->setAutoClaimResponsibilityForObjectSymbols(true);
+  return layer;
+}
 
 // Work that the calling thread hands to a worker while it goes on yielding to the host. When no
 // thread can be started, the calling thread does the work itself.
@@ -278,13 +298,8 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
                  .setLinkProcessSymbolsByDefault(false)
                  .setPlatformSetUp(llvm::orc::setUpInactivePlatform)
                  .setObjectLinkingLayerCreator(
-                     [&bindings](llvm::orc::ExecutionSession& session, const llvm::Triple&)
-                         -> llvm::Expected<std::unique_ptr<llvm::orc::ObjectLayer>> {
-                       auto layer = std::make_unique<llvm::orc::ObjectLinkingLayer>(session);
-                       layer->addPlugin(std::make_unique<llvm::orc::EHFrameRegistrationPlugin>(
-                           session, std::make_unique<HostFrameRegistrar>(
-                                        bindings.mRegisterFrames, bindings.mDeregisterFrames)));
-                       return layer;
+                     [&bindings](llvm::orc::ExecutionSession& session, const llvm::Triple&) {
+                       return NewObjectLayer(session, bindings);
                      })
                  .create();
   if (!jit) {

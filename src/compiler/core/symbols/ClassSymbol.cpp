@@ -195,34 +195,70 @@ TypeSymbol* ClassSymbol::LookupType(const KORVstring& name) const {
   return nullptr;
 }
 
+namespace {
+
+// Adds a farther class's methods to those found nearer: what is private to it, or overridden by a
+// nearer method, is not inherited.
+void AddInherited(MethodList& found, const SimpleVector<MethodSymbol*>& farther) {
+  const uint32_t nearer = found.IsValid() ? found->size() : 0;
+  for (MethodSymbol* method : farther) {
+    if (method->GetScope() == MemberSymbol::kPrivate) continue;
+    bool overridden = false;
+    for (uint32_t index = 0; index < nearer and !overridden; ++index) {
+      const MethodSymbol* mine = (*found)[index];
+      overridden = mine->GetScope() != MemberSymbol::kPrivate and
+                   mine->GetDispatchMethod() == method->GetDispatchMethod() and
+                   mine->GetSlot() == method->GetSlot();
+    }
+    if (!overridden) AppendMethod(found, method);
+  }
+}
+
+MethodList CopyOf(const MethodList& list) {
+  MethodList copy;
+  AppendMethods(copy, list);
+  return copy;
+}
+
+}  // namespace
+
 MethodList ClassSymbol::LookupMethods(const KORVstring& name, CallForm form) const {
-  // The own methods, then those of each superclass that nothing nearer overrides. A superclass's
-  // private methods are not inherited.
+  // The own methods, then those of each superclass that nothing nearer overrides.
   MethodList found;
   for (const ClassSymbol* level : SuperclassChain(this)) {
     MethodList own = level->MemberSymbol::LookupMethods(name, form);
     if (!own.IsValid()) continue;
-    if (!found.IsValid()) {
-      if (level != this) {
-        own->erase_if([](const MethodSymbol* method) { return method->GetScope() == kPrivate; });
-      }
+    if (level == this) {
       found = NullIfEmpty(own);
-      continue;
-    }
-    const uint32_t nearer = found->size();
-    for (MethodSymbol* method : *own) {
-      if (method->GetScope() == kPrivate) continue;
-      bool overridden = false;
-      for (uint32_t index = 0; index < nearer and !overridden; ++index) {
-        const MethodSymbol* mine = (*found)[index];
-        overridden = mine->GetScope() != kPrivate and
-                     mine->GetDispatchMethod() == method->GetDispatchMethod() and
-                     mine->GetSlot() == method->GetSlot();
-      }
-      if (!overridden) found->push_back(method);
+    } else {
+      AddInherited(found, *own);
     }
   }
   return found;
+}
+
+MethodList ClassSymbol::LookupKeptMethods(KnownName name) const {
+  // The walk stops at the first class that keeps its answer, as a walk that meets a class again
+  // does; the classes passed keep theirs, the farthest first.
+  std::vector<const ClassSymbol*> unkept;
+  std::unordered_set<const ClassSymbol*> met;
+  MethodList found;
+  for (const ClassSymbol* level = this; level and met.insert(level).second;
+       level = level->SuperclassSymbol()) {
+    if (auto kept = level->mKeptMethods.find(name); kept != level->mKeptMethods.end()) {
+      found = kept->second;
+      break;
+    }
+    unkept.push_back(level);
+  }
+  for (auto level = unkept.rbegin(); level != unkept.rend(); ++level) {
+    MethodList inherited = found;
+    found = (*level)->MemberSymbol::LookupMethods(WellKnownName(name), kPlainCall);
+    if (inherited.IsValid()) AddInherited(found, *inherited);
+    found = NullIfEmpty(found);
+    (*level)->mKeptMethods[name] = found;
+  }
+  return CopyOf(found);
 }
 
 void ClassSymbol::InsertInterface(uint32_t index, const IRDataType& type) {

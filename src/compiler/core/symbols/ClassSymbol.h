@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <unordered_set>
 #include <vector>
 
+#include "compiler/core/symbols/KnownNames.h"
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "compiler/core/symbols/TypeSymbol.h"
 
@@ -73,6 +75,11 @@ class ClassSymbol final : public ObjectTypeSymbol {
   TypeSymbol* LookupType(const KORVstring& name) const override;
   // The own methods first, then the inherited ones that no own method overrides.
   MethodList LookupMethods(const KORVstring& name, CallForm form) const override;
+  // The same for a plain call of a name that every class is asked for. Each class keeps its
+  // answer, made from its superclass's, so that a chain is walked once for all its classes: only
+  // once the declaration pass is done with the chain's methods, and the chain leads nowhere back.
+  // The list is the caller's.
+  MethodList LookupKeptMethods(KnownName name) const;
 
   void SetSuperclass(const IRDataType& type) { mSuperclass = type; }
   IRDataType GetSuperclass() const { return mSuperclass; }
@@ -125,6 +132,7 @@ class ClassSymbol final : public ObjectTypeSymbol {
   // Private is not inherited, and hides what lies further up.
   Symbol* FindInChain(const KORVstring& name, KindId kind) const;
 
+  mutable std::map<KnownName, MethodList> mKeptMethods;
   std::vector<std::unique_ptr<HandledEvent>> mHandledEvents;
   std::vector<std::shared_ptr<ImplementedMethod>> mImplementedMethods;
   std::vector<IRDataType> mInterfaces;

@@ -104,13 +104,17 @@ void GenerateVtableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
                 record);
   TacAddr* function = NewPointer(code);
   const int32_t stride = SizeOf(LayoutRecord::VtableSlot);
+  uint32_t filledCount = 0;
+  // The walk ends where every slot is filled, so that a long chain costs what its slots do.
   for (const ClassSymbol* level : SuperclassChain(cls)) {
+    if (filledCount == slotCount) break;
     for (SymbolTableIterator it(level->GetMemberTable()); NextMethod(it);) {
       auto* method = static_cast<MethodSymbol*>(it.Value());
       if (method->GetDispatchMethod() != MethodSymbol::Vtable) continue;
       const uint32_t slot = method->GetSlot();
       if (slot >= slotCount or filled[slot]) continue;
       filled[slot] = true;
+      ++filledCount;
       KV_CHECK(method->GetLinkName().Length() > 0, "method->GetLinkName().Length() > 0");
       PokeFunction(code, method->GetLinkName(), nilTacAddr,
                    LayoutOffset(LayoutField::VtableFirstSlot, stride * static_cast<int32_t>(slot)),

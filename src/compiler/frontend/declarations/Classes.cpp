@@ -162,7 +162,7 @@ KORVstring CreateInstanceFinalizer(ClassSymbol* cls, SemCode* result) {
 // instance Sub without parameters, and one only. Answers its link name, or empty when the class
 // declares none.
 KORVstring DeclaredObjectHook(ClassSymbol* cls, KnownName hook, bool mustBePrivate) {
-  MethodList found = cls->LookupMethods(WellKnownName(hook), kPlainCall);
+  MethodList found = cls->LookupKeptMethods(hook);
   if (!found.IsValid() or found->empty()) return {};
   MethodSymbol* method = (*found)[0];
   const bool fits = found->size() == 1 and method->IsInstanceMethod() and
@@ -174,7 +174,7 @@ KORVstring DeclaredObjectHook(ClassSymbol* cls, KnownName hook, bool mustBePriva
 
 // Only a Destructor that the class itself declares is its destructor; it takes no arguments.
 KORVstring LookupDestructorMethod(ClassSymbol* cls) {
-  MethodList found = cls->LookupMethods(WellKnownName(KnownName::Destructor), kPlainCall);
+  MethodList found = cls->LookupKeptMethods(KnownName::Destructor);
   if (!found.IsValid()) return {};
   MethodSymbol* chosen = nullptr;
   bool ambiguous = false;
