@@ -4,6 +4,7 @@
 
 #include "abi/Intrinsics.h"
 #include "compiler/backends/llvm/Devirtualizer.h"
+#include "plugin/jit/ReturnedExceptionPass.h"
 #include "plugin/jit/YieldThrottlePass.h"
 
 namespace korvel {
@@ -34,6 +35,11 @@ void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machin
           AddDevirtualizer(passes, *classes);
         });
   }
+  // Before the inliner, which then takes a raise in a callee straight to the caller's handler.
+  builder.registerPipelineStartEPCallback(
+      [](llvm::ModulePassManager& passes, llvm::OptimizationLevel) {
+        passes.addPass(ReturnedExceptionPass());
+      });
   llvm::ModulePassManager pipeline = builder.buildPerModuleDefaultPipeline(
       high ? llvm::OptimizationLevel::O3 : llvm::OptimizationLevel::O1);
   pipeline.addPass(YieldThrottlePass(IntrinsicLinkName(Intrinsic::KORVYieldToKV)));
