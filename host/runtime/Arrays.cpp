@@ -43,9 +43,10 @@ struct ElementKind {
 };
 
 struct HostArray {
-  ArrayObject mObject;  // The header and the table, where generated code reads them.
+  // The header, the table and the elements (mCapacity of them; those past mCount are undefined),
+  // where generated code reads them.
+  ArrayObject mObject;
   const ElementKind* mKind;
-  unsigned char* mElements;  // mCapacity elements; those past mCount are undefined.
   size_t mCount;
   size_t mCapacity;
   size_t mElementSize;
@@ -86,8 +87,8 @@ HostClass* ArrayClass() {
     KV_ASSERT(made->mDataOffset == offsetof(ArrayObject, mTable));
     made->mNative.mDestroy = [](HostObject object) {
       HostArray& array = *Of(reinterpret_cast<ArrayObject*>(object));
-      ReleaseElements(array, array.mElements, array.mCount);
-      std::free(array.mElements);
+      ReleaseElements(array, array.mObject.mElements, array.mCount);
+      std::free(array.mObject.mElements);
       if (array.mUpperBounds != &array.mUpperBound) delete[] array.mUpperBounds;
       RemoveReference(array.mStructureName);
     };
@@ -115,14 +116,14 @@ void Reserve(HostArray& array, size_t wanted) {
   size_t capacity = std::max<size_t>({wanted, array.mCapacity * 2, 4});
   if (capacity > kMaxArrayBytes / array.mElementSize) capacity = wanted;
   if (capacity > kMaxArrayBytes / array.mElementSize) OutOfMemory();
-  void* grown = std::realloc(array.mElements, capacity * array.mElementSize);
+  void* grown = std::realloc(array.mObject.mElements, capacity * array.mElementSize);
   if (!grown) OutOfMemory();
-  array.mElements = static_cast<unsigned char*>(grown);
+  array.mObject.mElements = static_cast<unsigned char*>(grown);
   array.mCapacity = capacity;
 }
 
 unsigned char* At(HostArray& array, size_t index) {
-  return array.mElements + index * array.mElementSize;
+  return array.mObject.mElements + index * array.mElementSize;
 }
 
 // The position of an element of a one-dimensional array.
@@ -179,7 +180,7 @@ constexpr bool kHoldsReferences = std::is_same_v<T, HostString> || std::is_same_
 
 template <typename T>
 T* Typed(HostArray& array) {
-  return reinterpret_cast<T*>(array.mElements);
+  return reinterpret_cast<T*>(array.mObject.mElements);
 }
 
 template <typename T>
@@ -278,9 +279,14 @@ class Leaving {
   size_t mCount = 0;
 };
 
+void SetCount(HostArray& array, size_t count) {
+  array.mCount = count;
+  array.mObject.mDirectCount = array.mDimensions == 1 ? static_cast<uint32_t>(count) : 0;
+}
+
 void SetUpperBounds(HostArray& array, const int32_t* upperBounds, size_t count) {
   std::copy(upperBounds, upperBounds + array.mDimensions, array.mUpperBounds);
-  array.mCount = count;
+  SetCount(array, count);
 }
 
 // Keeps the elements whose subscripts still exist; new elements are zero.
@@ -323,8 +329,8 @@ void Resize(HostArray& array, const int32_t* upperBounds) {
       leaving.Take(At(array, index));
     }
   }
-  std::free(array.mElements);
-  array.mElements = resized;
+  std::free(array.mObject.mElements);
+  array.mObject.mElements = resized;
   array.mCapacity = std::max<size_t>(count, 1);
   SetUpperBounds(array, upperBounds, count);
 }
@@ -362,7 +368,7 @@ void OpenAt(HostArray& array, int32_t index, const void* bytes) {
   std::memmove(slot + array.mElementSize, slot,
                (array.mCount - static_cast<size_t>(index)) * array.mElementSize);
   std::memcpy(slot, copy.data(), array.mElementSize);
-  ++array.mCount;
+  SetCount(array, array.mCount + 1);
   array.mUpperBound = static_cast<int32_t>(array.mCount) - 1;
 }
 
@@ -383,7 +389,7 @@ void Remove(ArrayObject* object, int32_t index) {
   Leaving leaving(array);
   leaving.Take(At(array, at));
   std::memmove(At(array, at), At(array, at + 1), (array.mCount - at - 1) * array.mElementSize);
-  --array.mCount;
+  SetCount(array, array.mCount - 1);
   array.mUpperBound = static_cast<int32_t>(array.mCount) - 1;
 }
 
@@ -393,7 +399,7 @@ void Permute(HostArray& array, const std::vector<size_t>& order) {
   std::vector<unsigned char> moved(order.size() * size);
   for (size_t k = 0; k < order.size(); ++k)
     std::memcpy(&moved[k * size], At(array, order[k]), size);
-  if (!moved.empty()) std::memcpy(array.mElements, moved.data(), moved.size());
+  if (!moved.empty()) std::memcpy(array.mObject.mElements, moved.data(), moved.size());
 }
 
 template <typename T>
@@ -588,7 +594,7 @@ HostArray& MakeArray(const ArrayImplementationTable* (*table)(bool), const Eleme
   HostArray& array = *Of(reinterpret_cast<ArrayObject*>(object));
   array.mObject.mTable = table(dimensions == 1);
   array.mKind = &kind;
-  array.mElements = elements;
+  array.mObject.mElements = elements;
   array.mCapacity = std::max<size_t>(count, 1);
   array.mElementSize = elementSize;
   array.mDimensions = dimensions;

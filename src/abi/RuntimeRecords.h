@@ -146,10 +146,15 @@ struct ArrayImplementationTable {
   CodeAddress mUBound;    // (dimension, from 1) -> upper bound
 };
 
-// How every array begins; the rest is the host's.
+// How every array begins; the rest is the host's. Compiled code reads an element of one dimension
+// in place when its subscript is below mDirectCount, and calls the table otherwise: the count is
+// that of an array of one dimension that holds its elements itself, and 0 for every other array,
+// a view among them.
 struct ArrayObject {
   ObjectHeader mHeader;
   const ArrayImplementationTable* mTable;
+  unsigned char* mElements;  // Null for a view.
+  uint32_t mDirectCount;
 };
 
 // Tells CreateArray what the elements are.
@@ -187,6 +192,10 @@ struct ExceptionObject {
 // The host's entry that compiled code calls, with the class's name, for the record of
 // RuntimeException or of one of the subclasses below.
 inline constexpr const char* kHostClassRecordEntry = "RuntimeHostClassRecord";
+
+// The entry whose address is not code but where the stack limit of the running thread lies, as a
+// distance from the thread pointer; generated code compares its frame with the limit.
+inline constexpr const char* kStackLimitOffsetEntry = "RuntimeStackLimitOffset";
 
 // The subclasses of RuntimeException that the host defines and every script may name.
 inline constexpr const char* kScriptExceptionClasses[] = {

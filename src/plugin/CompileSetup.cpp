@@ -56,6 +56,8 @@ std::unique_ptr<HostEntryMap> MakeHostEntryMap() {
     entries->SetEntry(hook, EntryAddress(&NothingEntry));
   }
   entries->SetEntry("RuntimeCheckStack", EntryAddress(&CheckStackEntry));
+  entries->SetEntry(kStackLimitOffsetEntry,
+                    reinterpret_cast<CodeAddress>(StackLimitScope::ThreadPointerOffset()));
   entries->SetEntry(kHostClassRecordEntry, host::KVScriptCallResolver(kHostClassRecordEntry));
   for (const KORVstring& name : IntrinsicNames()) {
     if (name.IsEmpty() or entries->HasEntry(name)) continue;

@@ -82,6 +82,11 @@ StackLimitScope::~StackLimitScope() { tStackLimit = mOuter; }
 
 uintptr_t StackLimitScope::Limit() { return tStackLimit; }
 
+intptr_t StackLimitScope::ThreadPointerOffset() {
+  return reinterpret_cast<intptr_t>(&tStackLimit) -
+         reinterpret_cast<intptr_t>(__builtin_thread_pointer());
+}
+
 HostString InputEntry(ScriptEngine* engine, HostString prompt) {
   KV_ASSERT(engine);
   const KORVstring question = ConvertToUTF8(KORVstring(prompt));

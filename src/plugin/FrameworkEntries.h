@@ -40,6 +40,9 @@ class StackLimitScope {
 
   // The lowest address that compiled code may reach before the check raises; 0 when none is set.
   static uintptr_t Limit();
+  // Where the limit lies from the thread pointer: the same on every thread, since the limit is in
+  // the static TLS block.
+  static intptr_t ThreadPointerOffset();
 
  private:
   uintptr_t mOuter;

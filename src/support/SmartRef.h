@@ -69,7 +69,10 @@ class SmartRef {
     if (!rep) return;
     --rep->mRefCount;
     if (!KV_CHECK(rep->mRefCount >= 0)) return;
-    if (rep->mRefCount == 0) detail::ReleaseLastReference(rep);
+    if (rep->mRefCount != 0) return;
+    // A record below the first page is really a small integer stored where a record belongs.
+    if (!KV_CHECK(reinterpret_cast<uintptr_t>(rep) >= 0x1000)) return;
+    detail::ReleaseLastReference(rep);
   }
 
   bool IsValid() const { return mObject != nullptr; }

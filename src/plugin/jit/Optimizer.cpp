@@ -28,21 +28,16 @@ void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machin
   builder.registerLoopAnalyses(loops);
   builder.crossRegisterProxies(loops, functions, calls, modules);
 
-  // Calls that the devirtualizer makes direct are then open to the inliner.
-  if (classes) {
-    builder.registerPipelineStartEPCallback(
-        [classes](llvm::ModulePassManager& passes, llvm::OptimizationLevel) {
-          AddDevirtualizer(passes, *classes);
-        });
-  }
-  // Before the inliner, which then takes a raise in a callee straight to the caller's handler.
+  // Calls that the devirtualizer makes direct, the throttle's count of calls, and a raise in a
+  // callee that now goes straight to the caller's handler are then open to the inliner.
   builder.registerPipelineStartEPCallback(
-      [](llvm::ModulePassManager& passes, llvm::OptimizationLevel) {
+      [classes](llvm::ModulePassManager& passes, llvm::OptimizationLevel) {
+        if (classes) AddDevirtualizer(passes, *classes);
+        passes.addPass(YieldThrottlePass(IntrinsicLinkName(Intrinsic::KORVYieldToKV)));
         passes.addPass(ReturnedExceptionPass());
       });
   llvm::ModulePassManager pipeline = builder.buildPerModuleDefaultPipeline(
       high ? llvm::OptimizationLevel::O3 : llvm::OptimizationLevel::O1);
-  pipeline.addPass(YieldThrottlePass(IntrinsicLinkName(Intrinsic::KORVYieldToKV)));
   pipeline.run(module, modules);
 }
 

@@ -1,7 +1,8 @@
 // Compiled loops call the yield function so that the host can handle its events while a script
 // runs. This pass makes those calls cheap: every call goes to a small function "__Yield" of the
-// module, which reads the processor's cycle counter on one call in a few, calls the yield function
-// once the counter has passed a deadline, and then sets the next deadline.
+// module, which counts calls down and on one call in a few calls "__YieldCheckClock"; that reads
+// the processor's cycle counter, calls the yield function once the counter has passed a deadline,
+// and then sets the next deadline. The pass runs before the inliner, which takes "__Yield" in.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ class YieldThrottlePass : public llvm::PassInfoMixin<YieldThrottlePass> {
 
   // Leaves a module that does not declare the yield function as it is. One that does gets the
   // deadline "__gNextYieldTime", 0 at first so that the first call yields, the count of calls
-  // "__gYieldCountdown" before the next read of the counter, and "__Yield".
+  // "__gYieldCountdown" before the next read of the counter, and the two functions.
   llvm::PreservedAnalyses run(llvm::Module& module, llvm::ModuleAnalysisManager& analyses);
   static bool isRequired() { return true; }
 

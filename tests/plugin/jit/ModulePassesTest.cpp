@@ -78,7 +78,11 @@ TEST_F(ModulePassesTest, CallsAndInvokesOfTheYieldFunctionGoThroughTheThrottle) 
   const llvm::Function* throttle = code.getFunction("__Yield");
   ASSERT_TRUE(throttle);
   EXPECT_TRUE(throttle->hasInternalLinkage());
-  EXPECT_EQ(Callees(*throttle), "llvm.readcyclecounter KORVYieldToKV llvm.readcyclecounter");
+  EXPECT_EQ(Callees(*throttle), "__YieldCheckClock");
+  const llvm::Function* check = code.getFunction("__YieldCheckClock");
+  ASSERT_TRUE(check);
+  EXPECT_TRUE(check->hasInternalLinkage());
+  EXPECT_EQ(Callees(*check), "llvm.readcyclecounter KORVYieldToKV llvm.readcyclecounter");
   const llvm::GlobalVariable* deadline = code.getGlobalVariable("__gNextYieldTime", true);
   ASSERT_TRUE(deadline and deadline->hasInitializer());
   EXPECT_TRUE(deadline->getInitializer()->isNullValue());

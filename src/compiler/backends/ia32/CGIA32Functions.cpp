@@ -15,10 +15,6 @@ bool IsWide(const TacAddr* operand) {
   return type == kSInt64Type || type == kUInt64Type || type == kCurrencyType;
 }
 
-bool IsStructure(const TacAddr* operand) {
-  return operand->GetType().GetMainType() == kStructureType;
-}
-
 int32_t RoundUp4(int32_t bytes) { return (bytes + 3) / 4 * 4; }
 
 }  // namespace
@@ -170,7 +166,7 @@ void CGIA32::tac_Leave(const TacLine& line) {
       ia32_mov_r32_rm32(low.mod, kEAX, low.rm, low.disp);
       StoreInt64TacAddr(kEDX, kEAX, p);
       o += 8;
-    } else if (IsStructure(p)) {
+    } else if (IsStructureAddress(p)) {
       ia32_add_rm32_imm32(3, kEAX, position);
       Touch(kEAX);
       const int32_t d = LoadSymbolAddress(p, 0x06);
@@ -209,7 +205,7 @@ void CGIA32::tac_Leave(const TacLine& line) {
     } else if (popsPointer) {
       KV_CHECK(structReturnOffset, "structReturnStackOffset");
       ia32_mov_r32_rm32(1, kEAX, kEBP, structReturnOffset);
-    } else if (IsWide(value) || (IsStructure(value) && size > 4 && size <= 8)) {
+    } else if (IsWide(value) || (IsStructureAddress(value) && size > 4 && size <= 8)) {
       int32_t rH = kNoRegister, rL = kNoRegister;
       LoadInt64TacAddr(value, &rH, &rL, kSelectInt64Result);
       if (rH == kEAX && rL == kEDX) {
@@ -217,7 +213,7 @@ void CGIA32::tac_Leave(const TacLine& line) {
         std::swap(rH, rL);
       }
       KV_CHECK(kEAX == rL and kEDX == rH);
-    } else if (!(IsStructure(value) && size > 8)) {
+    } else if (!(IsStructureAddress(value) && size > 8)) {
       KV_CHECK(kEAX == LoadTacAddr(line.opA, kSelectFunctionResult));
     }
   }
@@ -328,8 +324,8 @@ void CGIA32::PushTacAddr(const TacAddr* value) {
 
 void CGIA32::PushCallParameters(const TacAddr* result) {
   if (!KV_CHECK(result, "result")) result = nilTacAddr;
-  const bool hiddenResult = result != nilTacAddr && !result->IsConstant() && IsStructure(result) &&
-                            result->GetType().StorageSize() >= 9;
+  const bool hiddenResult = result != nilTacAddr && !result->IsConstant() &&
+                            IsStructureAddress(result) && result->GetType().StorageSize() >= 9;
   if (mOptions.mStackAlignment & 1) {
     int32_t n = hiddenResult ? 4 : 0;
     for (const TacAddr* argument : mArguments) n += RoundUp4(argument->GetType().StorageSize());
@@ -354,7 +350,7 @@ void CGIA32::PushCallParameters(const TacAddr* result) {
       LoadInt64TacAddr(value, &high, &low, kSelectAnyGPR);
       ia32_push_r32(high);
       ia32_push_r32(low);
-    } else if (IsStructure(value)) {
+    } else if (IsStructureAddress(value)) {
       const int32_t a = LoadSymbolAddress(value, kSelectAnyGPR);
       int32_t offset = RoundUp4(value->GetType().StorageSize()) - 4;
       for (; offset >= 0; offset -= 4) {
@@ -387,7 +383,7 @@ void CGIA32::StoreCallResult(const TacAddr* result) {
     StoreInt64TacAddr(kEDX, kEAX, result);
     return;
   }
-  if (IsStructure(result)) {
+  if (IsStructureAddress(result)) {
     const int32_t size = type.StorageSize();
     if (size == 4 || size == 8) {
       if (size == 4) {

@@ -9,10 +9,6 @@ namespace korvel {
 
 namespace {
 
-bool IsStructure(const TacAddr* operand) {
-  return operand->GetType().GetMainType() == kStructureType;
-}
-
 std::string TypeText(const char* prefix, const TacAddr* operand) {
   return prefix + std::string(operand->GetType().ToString().View());
 }
@@ -441,7 +437,7 @@ void CGIA32::LoadInt64TacAddr(const TacAddr* source, int32_t* hiReg, int32_t* lo
   const IRDataType& type = source->GetType();
   KV_CHECK(type.IsInteger() or kCurrencyType == type.GetMainType() or
            type.GetMainType() == kStructureType);
-  if (type.StorageSize() == 8 || IsStructure(source)) {
+  if (type.StorageSize() == 8 || IsStructureAddress(source)) {
     AllocateInt64Registers(hiReg, loReg, scheme);
     if (source->IsConstant()) {
       const int64_t value = IntegerConstant(source);
@@ -477,7 +473,7 @@ void CGIA32::LoadInt64TacAddr(const TacAddr* source, int32_t* hiReg, int32_t* lo
 void CGIA32::StoreInt64TacAddr(int32_t hiReg, int32_t loReg, const TacAddr* dest) {
   if (!KV_CHECK(not dest->IsConstant())) return;
   const IRDataType& type = dest->GetType();
-  if (type.StorageSize() != 8 && !IsStructure(dest)) {
+  if (type.StorageSize() != 8 && !IsStructureAddress(dest)) {
     StoreTacAddr(loReg, dest);
     return;
   }

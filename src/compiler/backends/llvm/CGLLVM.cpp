@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 
+#include <llvm/IR/MDBuilder.h>
 #include <llvm/TargetParser/Triple.h>
 
 #include "compiler/backends/llvm/LLVMBackend.h"
@@ -84,6 +85,14 @@ SmartRef<CodeStorage> CGLLVM::Generate(const KORVstring& unitName, const TacBloc
                                {mBuilder.getInt32Ty(), PointerType(), mBuilder.getInt32Ty(),
                                 mBuilder.getInt32Ty(), mBuilder.getInt32Ty()},
                                "stringStorage");
+  llvm::MDBuilder tags(*mContext);
+  llvm::MDNode* root = tags.createTBAARoot("korvel run-time records");
+  const auto access = [&](const char* name) {
+    llvm::MDNode* type = tags.createTBAAScalarTypeNode(name, root);
+    return tags.createTBAAStructTagNode(type, type, 0);
+  };
+  mArrayHeaderAccess = access("array header");
+  mArrayElementAccess = access("array element");
 
   // The program's own functions, and those of them that return a structure.
   if (source) {
@@ -247,11 +256,21 @@ llvm::Function* CGLLVM::GetFunction(const std::string& name, const Prototype& pr
 
 namespace {
 
-// What the host promises of a routine, as LLVM attributes of its declaration. These count a
-// reference up or down and run no script code, so they raise nothing; the ones that add a reference
-// touch nothing but the record they are given.
+// What the host promises of a routine, as LLVM attributes of its declaration. The string locks
+// count a reference up or down and run no script code, so they raise nothing; the ones that add a
+// reference touch nothing but the record they are given. Letting go of an object may run its
+// destructor, whose exceptions the host drops, so that raises nothing either. The raising routines
+// never return, and are the rare way out.
 void DescribeHostRoutine(Intrinsic routine, llvm::Function& declaration) {
   switch (routine) {
+    case Intrinsic::RuntimeNilObject:
+    case Intrinsic::RuntimeRaiseFunctionNotFoundException:
+    case Intrinsic::RaiseOutOfBoundsException:
+    case Intrinsic::RuntimeRaiseException:
+    case Intrinsic::RuntimeReraiseException: declaration.setDoesNotReturn(); [[fallthrough]];
+    case Intrinsic::RuntimeCheckStack: declaration.addFnAttr(llvm::Attribute::Cold); break;
+    case Intrinsic::RuntimeUnlockObject:
+    case Intrinsic::RuntimeLockUnlockObjects: declaration.setDoesNotThrow(); break;
     case Intrinsic::RuntimeLockString:
     case Intrinsic::RuntimeLockObject:
     case Intrinsic::LockWString:

@@ -132,6 +132,8 @@ class CGLLVM final : public CodeGenerator {
   void CallLockRoutine(Intrinsic routine, const IRDataType& type,
                        std::initializer_list<llvm::Value*> values);
   void CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type, llvm::Value* value);
+  // Raises StackOverflowException when the frame lies below the thread's stack limit.
+  void CheckStack();
   llvm::Function* PersonalityFunction();
   const TacLine* FindHandlerLine() const;
   void ComputeUnwindBlock();
@@ -142,6 +144,10 @@ class CGLLVM final : public CodeGenerator {
   std::unique_ptr<llvm::Module> mModule;
   llvm::IRBuilder<> mBuilder;
   llvm::StructType* mStringType = nullptr;
+  // An array's header and its elements never overlap, so that a loop that writes elements keeps
+  // what it read of the header.
+  llvm::MDNode* mArrayHeaderAccess = nullptr;
+  llvm::MDNode* mArrayElementAccess = nullptr;
   std::map<const void*, llvm::StructType*> mStructureTypes;
   // Texts and encodings of the string constants, with the global that stands for each.
   std::map<std::pair<std::string, TextEncoding>, llvm::GlobalVariable*> mStringConstants;

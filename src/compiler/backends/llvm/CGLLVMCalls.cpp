@@ -5,7 +5,10 @@
 
 #include <llvm/IR/CallingConv.h>
 #include <llvm/IR/Intrinsics.h>
+#include <llvm/IR/MDBuilder.h>
 
+#include "abi/RuntimeLayout.h"
+#include "abi/RuntimeRecords.h"
 #include "compiler/backends/llvm/CGLLVM.h"
 
 namespace korvel {
@@ -189,8 +192,39 @@ void CGLLVM::tac_Intrinsic(const TacLine& line) {
     return;
   }
   const auto routine = static_cast<Intrinsic>(line.opA->GetValue().SInt32());
+  if (routine == Intrinsic::RuntimeCheckStack and Target().Is64Bit() and
+      mCallingParameters.empty() and line.result == nilTacAddr) {
+    CheckStack();
+    return;
+  }
   const Prototype prototype = PrototypeForPushed(line.result);
   EmitCall(GetHostFunction(routine, prototype.mType), true, line.result);
+}
+
+// The limit lies in the thread's static TLS, at the same distance from the FS base on every thread;
+// the host gives that distance as the address of an entry. Only a frame below the limit calls the
+// routine, which raises.
+void CGLLVM::CheckStack() {
+  llvm::GlobalVariable* distance = mModule->getGlobalVariable(kStackLimitOffsetEntry);
+  if (!distance) distance = NewGlobal(kStackLimitOffsetEntry, mBuilder.getInt8Ty());
+  constexpr unsigned kFSAddressSpace = 257;
+  llvm::Value* limit = mBuilder.CreateLoad(
+      mBuilder.getInt64Ty(),
+      mBuilder.CreateIntToPtr(mBuilder.CreatePtrToInt(distance, mBuilder.getInt64Ty()),
+                              mBuilder.getPtrTy(kFSAddressSpace)));
+  llvm::Function* entryAddress = llvm::Intrinsic::getDeclaration(
+      mModule.get(), llvm::Intrinsic::addressofreturnaddress, {PointerType()});
+  llvm::Value* frame =
+      mBuilder.CreatePtrToInt(mBuilder.CreateCall(entryAddress), mBuilder.getInt64Ty());
+  llvm::BasicBlock* overflow = NewBlock();
+  llvm::BasicBlock* rest = NewBlock();
+  mBuilder.CreateCondBr(mBuilder.CreateICmpULT(frame, limit), overflow, rest,
+                        llvm::MDBuilder(*mContext).createUnlikelyBranchWeights());
+  mBuilder.SetInsertPoint(overflow);
+  const Prototype prototype = PrototypeFor({}, IRDataType());
+  EmitCall(GetHostFunction(Intrinsic::RuntimeCheckStack, prototype.mType), true, nilTacAddr);
+  mBuilder.CreateBr(rest);
+  mBuilder.SetInsertPoint(rest);
 }
 
 namespace {
@@ -244,7 +278,102 @@ void CGLLVM::tac_CallPtr(const TacLine& line) {
   EmitCall(GetValue(line.opA), true, line.result);
 }
 
-void CGLLVM::tac_CallArrayPtr(const TacLine& line) { tac_CallPtr(line); }
+namespace {
+
+// The element types whose values compiled code reads and writes in place, as the host holds them.
+bool HeldInPlace(const IRDataType& element) {
+  switch (element.GetMainType()) {
+    case kBooleanType:
+    case kSInt8Type:
+    case kUInt8Type:
+    case kSInt16Type:
+    case kUInt16Type:
+    case kSInt32Type:
+    case kUInt32Type:
+    case kSInt64Type:
+    case kUInt64Type:
+    case kReal32Type:
+    case kReal64Type:
+    case kCurrencyType:
+    case kColorType:
+    case kPtrType:
+    case kStringType:
+    case kObjectType: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+// A read or write of an element of one dimension is done in place when the subscript is below the
+// array's direct count, and by the table's routine otherwise; that is where every fault is raised.
+void CGLLVM::tac_CallArrayPtr(const TacLine& line) {
+  const bool known = line.opB != nilTacAddr and line.opB->IsConstant() and
+                     !mCallingParameters.empty() and
+                     mCallingParameters.front()->GetType().IsArray() and
+                     mCallingParameters.front()->GetType().GetDimensions() == 1;
+  const auto entry =
+      known ? static_cast<LayoutField>(line.opB->GetValue().SInt32()) : LayoutField::ArrayRedim;
+  const bool reads =
+      entry == LayoutField::ArrayGetChecked or entry == LayoutField::ArrayGetUnchecked;
+  const bool writes =
+      entry == LayoutField::ArraySetChecked or entry == LayoutField::ArraySetUnchecked;
+  const IRDataType element =
+      known ? mCallingParameters.front()->GetType().AsElement() : IRDataType();
+  if (!(reads or writes) or !HeldInPlace(element) or
+      mCallingParameters.size() != (reads ? 2u : 3u) or reads != (line.result != nilTacAddr) or
+      mModule->getDataLayout().getTypeStoreSize(TypeFor(element)).getFixedValue() !=
+          static_cast<uint64_t>(element.StorageSize())) {
+    tac_CallPtr(line);
+    return;
+  }
+  llvm::Value* array = GetValue(mCallingParameters.front());
+  llvm::Value* subscript = GetValue(mCallingParameters.back());
+  llvm::Value* stored = writes ? GetValue(mCallingParameters[1]) : nullptr;
+  const auto field = [&](LayoutField which, llvm::Type* type) {
+    llvm::LoadInst* load = mBuilder.CreateLoad(
+        type, mBuilder.CreateConstInBoundsGEP1_64(mBuilder.getInt8Ty(), array,
+                                                  Target().RuntimeStructureOffset(which)));
+    load->setMetadata(llvm::LLVMContext::MD_tbaa, mArrayHeaderAccess);
+    return load;
+  };
+  llvm::Value* elements = field(LayoutField::ArrayElements, PointerType());
+  llvm::Value* count = field(LayoutField::ArrayDirectCount, mBuilder.getInt32Ty());
+  llvm::BasicBlock* inPlace = NewBlock();
+  llvm::BasicBlock* routine = NewBlock();
+  llvm::BasicBlock* join = NewBlock();
+  mBuilder.CreateCondBr(mBuilder.CreateICmpULT(subscript, count), inPlace, routine,
+                        llvm::MDBuilder(*mContext).createLikelyBranchWeights());
+
+  mBuilder.SetInsertPoint(routine);
+  tac_CallPtr(line);
+  mBuilder.CreateBr(join);
+  InvalidateCachedLoads(true);
+
+  mBuilder.SetInsertPoint(inPlace);
+  llvm::Type* type = TypeFor(element);
+  llvm::Value* at = mBuilder.CreateInBoundsGEP(
+      type, elements, mBuilder.CreateZExt(subscript, mBuilder.getInt64Ty()));
+  llvm::LoadInst* value = nullptr;
+  if (reads or element.RefCounted()) {
+    value = mBuilder.CreateLoad(type, at);
+    value->setMetadata(llvm::LLVMContext::MD_tbaa, mArrayElementAccess);
+  }
+  const MainType main = element.GetMainType();
+  if (reads) {
+    StoreValue(value, line.result);
+    if (element.RefCounted()) CallLockRoutineUnlessNil(LockFunction(main), element, value);
+  } else {
+    // The array holds the new value before the old one is let go of, whose destructor may use the
+    // array.
+    if (element.RefCounted()) CallLockRoutineUnlessNil(LockFunction(main), element, stored);
+    mBuilder.CreateStore(stored, at)->setMetadata(llvm::LLVMContext::MD_tbaa, mArrayElementAccess);
+    if (element.RefCounted()) CallLockRoutineUnlessNil(UnlockFunction(main), element, value);
+  }
+  mBuilder.CreateBr(join);
+  mBuilder.SetInsertPoint(join);
+  InvalidateCachedLoads(true);
+}
 
 void CGLLVM::tac_CallVirtual(const TacLine& line) {
   if (!KV_CHECK(!mCallingParameters.empty(), AtLine("mCallingParameters.size() > 0")) or

@@ -248,6 +248,14 @@ SemBase* AppendTo(SemBase* list, SemBase* item, bool intoCode) {
 
 }  // namespace
 
+std::vector<SemBase*> ListItems(SemBase* list) {
+  if (!list) return {};
+  if (!list->IsList()) return {list};
+  std::vector<SemBase*> items;
+  for (SemBase* item = list->First(); item; item = item->NextSibling()) items.push_back(item);
+  return items;
+}
+
 SemBase* AppendSem(SemBase* list, SemBase* item) { return AppendTo(list, item, false); }
 
 SemBase* AppendSemItem(SemBase* list, SemBase* item) { return AppendTo(list, item, true); }

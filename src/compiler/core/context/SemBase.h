@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <list>
+#include <vector>
 
 #include "abi/Intrinsics.h"
 #include "compiler/core/diagnostics/SourceRange.h"
@@ -98,6 +99,10 @@ class SemCode final : public SemBase {
   // temporaries of appended code finds them here. Other's result is not taken over. A value
   // without code is error 1 at its range.
   void Append(SemBase* other) override;
+  // The same for a part that may be null or hold no code, which adds nothing.
+  void AppendIfCode(SemBase* part) {
+    if (part and part->Code()) Append(part);
+  }
   SemBase* Clone() const override;
   TacBlock* Code() override { return &mCode; }
   SemCode* AsCode() override { return this; }
@@ -211,9 +216,13 @@ SemValue* NewSemValue(TacAddr* operand, const SourceRange* range);
 // A result type other than kNoType gives the code a new temporary of that type as its result.
 SemCode* NewSemCode(const IRDataType& resultType, const SourceRange* range);
 SemCode* NewSemCodeWithResult(SemBase* result, const SourceRange* range);
+// Code without a result, at the current token's line.
+inline SemCode* EmptyCode() { return NewSemCode(IRDataType(), nullptr); }
 // The first element must exist.
 SemList* NewSemList(SemBase* first);
 
+// The items of a comma list in order; a lone value is a list of one, and null a list of none.
+std::vector<SemBase*> ListItems(SemBase* list);
 // Builds comma lists: either side may be null; a non-list list is wrapped in a SemList first; a
 // list item contributes its elements.
 SemBase* AppendSem(SemBase* list, SemBase* item);

@@ -63,6 +63,8 @@ class IRDataType {
   // gives a type of kNoType, reported as nothing else, so that the caller can tell the script.
   IRDataType AsArray(int32_t dimensions) const;
   IRDataType AsReference() const;
+  // What a reference refers to; any other type is itself.
+  IRDataType Dereferenced() const { return mMainType == kReferenceType ? AsElement() : *this; }
 
   // Bytes of a value on the build target; a structure's laid-out size.
   int32_t StorageSize() const;

@@ -22,8 +22,6 @@ namespace {
 
 const IRDataType kString(kStringType);
 
-SemCode* EmptyCode() { return NewSemCode(IRDataType(), nullptr); }
-
 bool StartsWithFolded(const KORVstring& text, std::string_view prefix) {
   return text.Length() >= static_cast<int32_t>(prefix.size()) and
          text.Left(static_cast<int32_t>(prefix.size())) == KORVstring(prefix);
@@ -35,19 +33,11 @@ void TestItemForDeclareLegality(SemBase* item) {
   if (error != ErrorCode{0}) Error(error, item->GetSourceRange());
 }
 
-std::vector<SemBase*> Items(SemBase* list) {
-  std::vector<SemBase*> items;
-  if (!list) return items;
-  if (!list->IsList()) return {list};
-  for (SemBase* item = list->First(); item; item = item->NextSibling()) items.push_back(item);
-  return items;
-}
-
 // The parameters of a Declare in a method body, from the items of its parameter list.
 void AddLocalParameters(MethodSymbol* method, SemBase* parameters) {
   int32_t role = ParameterSymbol::kOrdinary;
   std::unique_ptr<ParameterDefaultValue> pending;
-  for (SemBase* item : Items(parameters)) {
+  for (SemBase* item : ListItems(parameters)) {
     if (item->IsIdentifier()) {
       const KORVstring word = item->toString();
       if (word.View() == "ASSIGNS") {
@@ -154,7 +144,7 @@ SemBase* CompileExternDeclaration(SemBase* name, SemBase* library, SemBase* attr
   }
   // A plug-in's functions take any types.
   if (!libraryText.IsEmpty() and !StartsWithFolded(libraryText, "plugin:")) {
-    for (SemBase* item : Items(parameters)) {
+    for (SemBase* item : ListItems(parameters)) {
       TestItemForDeclareLegality(item);
     }
     if (returnType) TestItemForDeclareLegality(returnType);
@@ -194,7 +184,7 @@ void CompileInline68k(const SourceRange& range) {
 }
 
 ErrorCode DeclareTypeLegality(const IRDataType& written) {
-  const IRDataType type = written.GetMainType() == kReferenceType ? written.AsElement() : written;
+  const IRDataType type = written.Dereferenced();
   switch (type.GetMainType()) {
     case kStringType: return ErrorCode::StringTypeInExternalCode;
     case kVariantType:
@@ -229,7 +219,7 @@ SemBase* HandlePtrMethodCall(SemBase* pointer, SemBase* member, SemBase* argumen
   TacAddr* address = CompileRefAs(pointer, IRDataType(kPtrType), result)->GetAddr();
   // The last offset given is the one used; every one after the first is reported.
   TacAddr* offset = nilTacAddr;
-  const std::vector<SemBase*> offsets = Items(arguments);
+  const std::vector<SemBase*> offsets = ListItems(arguments);
   for (size_t index = 0; index < offsets.size(); ++index) {
     if (index > 0) Error(ErrorCode::TooManyParameters, offsets[index]->GetSourceRange());
     offset = CompileRefAs(offsets[index], IRDataType(kSInt32Type), result)->GetAddr();

@@ -243,7 +243,10 @@ void BindSelfToCurrentClass(SemBase* shared) {
   if (!current or shared) return;
   SemBase* self = NewSemIdentifier(WellKnownName(KnownName::Self));
   self->SetType(current->InstanceType());
-  AddSymbol(self, VariableSymbol::kLocalVariable);
+  // Nobody writes self, so nobody is warned that it goes unused.
+  if (VariableSymbol* variable = AddSymbol(self, VariableSymbol::kLocalVariable)) {
+    variable->SetMarkedUsed(true);
+  }
 }
 
 SemBase* CompileFunction(SemBase* name, SemBase* declareAttribute, SemBase*, SemBase*,

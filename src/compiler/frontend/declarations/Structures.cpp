@@ -103,8 +103,6 @@ void CheckPlainField(SemBase* name, SemBase* type) {
   }
 }
 
-SemCode* EmptyCode() { return NewSemCode(IRDataType(), nullptr); }
-
 StructureSymbol* StructureOfValue(SemBase* value) {
   IRDataType type = value->GetType();
   if (type.GetMainType() == kReferenceType) type = type.AsElement();
@@ -126,14 +124,6 @@ SemCode* ResultCode(const IRDataType& type) {
   SemCode* code = NewSemCode(type, nullptr);
   if (!type.IsNoType()) ResetReturnTemp(code->Result(), code);
   return code;
-}
-
-std::vector<SemBase*> Elements(SemBase* arguments) {
-  std::vector<SemBase*> list;
-  if (!arguments) return list;
-  if (!arguments->IsList()) return {arguments};
-  for (SemBase* item = arguments->First(); item; item = item->NextSibling()) list.push_back(item);
-  return list;
 }
 
 SemBase* HandleSimpleField(SemBase* base, const FieldSymbol* field, SemBase* arguments,
@@ -183,7 +173,7 @@ SemBase* HandleArrayField(SemBase* base, const FieldSymbol* field, SemBase* argu
                                : isStructure ? element.AsReference()
                                              : element);
   TacAddr* pointer = FlattenExpression(base, result)->GetAddr();
-  const std::vector<SemBase*> indexes = Elements(arguments);
+  const std::vector<SemBase*> indexes = ListItems(arguments);
   if (indexes.empty()) {
     *pending = ErrorCode::NotEnoughParameters;
   } else if (indexes.size() > 1) {
@@ -281,7 +271,7 @@ SemBase* CompileEndStructure(SemBase*, SemBase*, SemBase* fields) {
     fields = AppendSem(fields, MakeStructureStringValueSetter(structure));
     gContext->blocks.Leave(structure);
   }
-  for (SemBase* item : Elements(fields)) {
+  for (SemBase* item : ListItems(fields)) {
     if (!item->Code() or item->Code()->IsEmpty()) continue;
     if (!KV_CHECK(IsMethodBody(item->Code()), "BlockIsFunction")) continue;
     result->Append(item);
@@ -322,7 +312,7 @@ SemBase* StructureScopeLookup(SemBase* structureValue, SemBase* name, SemBase* a
     pending = SizeRefusal(arguments, value, usage);
     if (pending == ErrorCode{0}) return SizeOf(structure, name->GetSourceRange());
   } else if (text == "StringValue") {
-    const std::vector<SemBase*> given = Elements(arguments);
+    const std::vector<SemBase*> given = ListItems(arguments);
     if (given.empty()) {
       pending = ErrorCode::NotEnoughParameters;
     } else if (given.size() > 1) {

@@ -50,14 +50,6 @@ bool ElementCode(MainType element, ArrayElementCode* code) {
   }
 }
 
-std::vector<SemBase*> Elements(SemBase* list) {
-  std::vector<SemBase*> elements;
-  if (!list) return elements;
-  if (!list->IsList()) return {list};
-  for (SemBase* each = list->First(); each; each = each->NextSibling()) elements.push_back(each);
-  return elements;
-}
-
 // A constant bound as a 64-bit value, whatever its width.
 int64_t UpperBound(const ConstantValue& value) {
   if (value.StoredKind() == ConstantValue::kStoredSInt64) return value.SInt64();
@@ -94,7 +86,7 @@ bool ValidateArrayUbound(SemBase* bound) {
 
 SemBase* AllocateNewArray(SemBase* bounds, SemBase* elementType) {
   if (!KV_CHECK(elementType, "elementType")) return NewSemCode(IRDataType(), nullptr);
-  std::vector<SemBase*> given = Elements(bounds);
+  std::vector<SemBase*> given = ListItems(bounds);
   if (given.empty()) given.push_back(NewSemValue(Int32Literal(-1), nullptr));
   const IRDataType element = elementType->GetType();
   const auto dimensions = static_cast<int32_t>(given.size());
@@ -125,10 +117,6 @@ SemBase* AllocateNewArray(SemBase* bounds, SemBase* elementType) {
 
 namespace {
 
-IRDataType Dereferenced(const IRDataType& type) {
-  return type.GetMainType() == kReferenceType ? type.AsElement() : type;
-}
-
 bool IsStructure(const IRDataType& type) { return type.GetMainType() == kStructureType; }
 
 SemCode* NoCode() {
@@ -138,7 +126,7 @@ SemCode* NoCode() {
 }
 
 SourceRange RangeOf(SemBase* list) {
-  const std::vector<SemBase*> items = Elements(list);
+  const std::vector<SemBase*> items = ListItems(list);
   if (items.empty()) return SourceRange();
   return MergeSourceRange(items.front()->GetSourceRange(), items.back()->GetSourceRange());
 }
@@ -147,7 +135,7 @@ SourceRange RangeOf(SemBase* list) {
 // destructor), which could clear the variable that an array operand was read from.
 bool MayRunScript(std::initializer_list<SemBase*> values) {
   for (SemBase* list : values) {
-    for (SemBase* value : Elements(list)) {
+    for (SemBase* value : ListItems(list)) {
       TacBlock* lines = value->Code();
       if (!lines) continue;
       for (const TacLine& line : *lines) {
@@ -201,6 +189,10 @@ SemBase* LoadRoutine(SemCode* code, SemBase* array, LayoutField entry) {
   return LoadEntry(code, LoadTable(code, array), entry);
 }
 
+// What a call of an element's read or write tells the back end of the entry it calls, so that it
+// may reach the element in place.
+TacAddr* EntryOperand(LayoutField entry) { return Int32Literal(static_cast<int32_t>(entry)); }
+
 // A structure travels by its address.
 SemBase* Passed(SemBase* value, const IRDataType& element, SemCode* code) {
   if (!IsStructure(element)) return value;
@@ -213,14 +205,14 @@ SemBase* Passed(SemBase* value, const IRDataType& element, SemCode* code) {
 // reported error.
 bool PushArrayArguments(SemBase* array, std::initializer_list<SemBase*> leading,
                         SemBase* subscripts, SemCode* code) {
-  const int32_t dimensions = Dereferenced(array->GetType()).GetDimensions();
+  const int32_t dimensions = array->GetType().Dereferenced().GetDimensions();
   if (!KV_CHECK(dimensions > 0, "0 < dimensions")) return false;
   if (!subscripts) {
     Error(ErrorCode::NotEnoughDimensions, array->GetSourceRange());
     return false;
   }
   std::vector<TacAddr*> converted;
-  for (SemBase* subscript : Elements(subscripts)) {
+  for (SemBase* subscript : ListItems(subscripts)) {
     converted.push_back(CompileRefAs(subscript, IRDataType(kSInt32Type), code)->GetAddr());
   }
   code->PushParam(array->GetAddr());
@@ -239,7 +231,7 @@ SemBase* CheckForNil(SemBase* expression) {
   if (!KV_CHECK(expression, "expression")) return expression;
   if (!gContext->mPragmas.mNilObjectChecking) return expression;
   // A reference is never nil: what it refers to is tested.
-  const IRDataType type = Dereferenced(expression->GetType());
+  const IRDataType type = expression->GetType().Dereferenced();
   SemCode* code = NewSemCode(IRDataType(), &expression->GetSourceRange());
   SemBase* value = CompileRefAs(expression, type, code);
   code->SetResult(value);
@@ -252,7 +244,7 @@ SemBase* CheckForNil(SemBase* expression) {
 
 SemBase* GetArrayElement(SemBase* array, SemBase* subscripts) {
   if (!KV_CHECK(array, "array")) return NewSemCode(IRDataType(kSInt32Type), nullptr);
-  const IRDataType type = Dereferenced(array->GetType());
+  const IRDataType type = array->GetType().Dereferenced();
   if (type.IsArray()) {
     const IRDataType element = type.AsElement();
     const SourceRange range = subscripts
@@ -261,12 +253,12 @@ SemBase* GetArrayElement(SemBase* array, SemBase* subscripts) {
     SemCode* code = NewSemCode(IsStructure(element) ? element.AsReference() : element, &range);
     SemBase* operand = ArrayOperand(array, type, code, MayRunScript({subscripts}));
     ResetReturnTemp(code->Result(), code);
-    SemBase* routine =
-        LoadRoutine(code, operand,
-                    gContext->mPragmas.mBoundsChecking ? LayoutField::ArrayGetChecked
-                                                       : LayoutField::ArrayGetUnchecked);
+    const LayoutField entry = gContext->mPragmas.mBoundsChecking ? LayoutField::ArrayGetChecked
+                                                                 : LayoutField::ArrayGetUnchecked;
+    SemBase* routine = LoadRoutine(code, operand, entry);
     PushArrayArguments(operand, {}, subscripts, code);
-    code->AddLine(TacOpcode::CallArrayPtr, routine->GetAddr(), nilTacAddr, code->GetAddr());
+    code->AddLine(TacOpcode::CallArrayPtr, routine->GetAddr(), EntryOperand(entry),
+                  code->GetAddr());
     return code;
   }
   if (MethodSymbol* method =
@@ -280,17 +272,16 @@ SemBase* GetArrayElement(SemBase* array, SemBase* subscripts) {
 
 void SetArrayElementValue(SemBase* array, SemBase* subscripts, SemBase* value, SemCode* code) {
   if (!KV_CHECK(array, "array") or !KV_CHECK(value, "value") or !KV_CHECK(code, "code")) return;
-  const IRDataType type = Dereferenced(array->GetType());
+  const IRDataType type = array->GetType().Dereferenced();
   if (type.IsArray()) {
     const IRDataType element = type.AsElement();
     SemBase* operand = ArrayOperand(array, type, code, MayRunScript({subscripts, value}));
     SemBase* stored = Passed(CompileRefAs(value, element, code), element, code);
-    SemBase* routine =
-        LoadRoutine(code, operand,
-                    gContext->mPragmas.mBoundsChecking ? LayoutField::ArraySetChecked
-                                                       : LayoutField::ArraySetUnchecked);
+    const LayoutField entry = gContext->mPragmas.mBoundsChecking ? LayoutField::ArraySetChecked
+                                                                 : LayoutField::ArraySetUnchecked;
+    SemBase* routine = LoadRoutine(code, operand, entry);
     PushArrayArguments(operand, {stored}, subscripts, code);
-    code->AddLine(TacOpcode::CallArrayPtr, routine->GetAddr());
+    code->AddLine(TacOpcode::CallArrayPtr, routine->GetAddr(), EntryOperand(entry));
     return;
   }
   SemBase* arguments = AppendSem(subscripts ? subscripts->Clone() : nullptr, value);
@@ -306,7 +297,7 @@ void SetArrayElementValue(SemBase* array, SemBase* subscripts, SemBase* value, S
 SemBase* CompileRedim(SemBase* array, SemBase* bounds) {
   SemCode* code = NoCode();
   if (!KV_CHECK(array, "array")) return code;
-  const IRDataType type = Dereferenced(array->GetType());
+  const IRDataType type = array->GetType().Dereferenced();
   if (!type.IsArray()) {
     if (MethodSymbol* method = LookupOperatorMethod(array, WellKnownName(KnownName::OperatorRedim),
                                                     bounds, kProhibitFunctionResult, kPlainCall)) {
@@ -315,7 +306,7 @@ SemBase* CompileRedim(SemBase* array, SemBase* bounds) {
     Error(ErrorCode::SubscriptNonArray, array->GetSourceRange());
     return code;
   }
-  const auto given = static_cast<int32_t>(Elements(bounds).size());
+  const auto given = static_cast<int32_t>(ListItems(bounds).size());
   if (given != type.GetDimensions()) {
     Error(given < type.GetDimensions() ? ErrorCode::NotEnoughDimensions
                                        : ErrorCode::TooManyDimensions,
@@ -331,12 +322,12 @@ SemBase* CompileRedim(SemBase* array, SemBase* bounds) {
 
 SemBase* CompileUBoundFunction(SemBase* arguments) {
   SemCode* code = NewSemCode(IRDataType(kSInt32Type), nullptr);
-  const std::vector<SemBase*> given = Elements(arguments);
+  const std::vector<SemBase*> given = ListItems(arguments);
   if (given.empty()) {
     ErrorAtCurrentLine(ErrorCode::NotEnoughParameters);
     return code;
   }
-  const IRDataType type = Dereferenced(given[0]->GetType());
+  const IRDataType type = given[0]->GetType().Dereferenced();
   if (!type.IsArray()) {
     Error(ErrorCode::IncompatibleParameterList, given[0]->GetSourceRange());
     return NewSemCode(given[0]->GetType(), nullptr);
@@ -360,8 +351,8 @@ SemBase* CompileUBoundFunction(SemBase* arguments) {
 SemBase* ArrayBinop(SemBase* left, int32_t op, SemBase* right) {
   const SourceRange range = MergeSourceRange(left->GetSourceRange(), right->GetSourceRange());
   SemCode* code = NewSemCode(IRDataType(kBooleanType), &range);
-  IRDataType leftType = Dereferenced(left->GetType());
-  IRDataType rightType = Dereferenced(right->GetType());
+  IRDataType leftType = left->GetType().Dereferenced();
+  IRDataType rightType = right->GetType().Dereferenced();
   KV_CHECK(leftType.IsArray() or rightType.IsArray(), "an array operand");
   // Nil becomes a nil array of the other side's type.
   if (leftType.GetMainType() == kNilType) leftType = rightType;
@@ -379,7 +370,7 @@ SemBase* ArrayBinop(SemBase* left, int32_t op, SemBase* right) {
 }
 
 bool FindArrayElementType(SemBase* expression, IRDataType* element) {
-  const IRDataType type = Dereferenced(expression->GetType());
+  const IRDataType type = expression->GetType().Dereferenced();
   if (!type.IsArray()) return false;
   *element = type.AsElement();
   return true;
@@ -421,7 +412,7 @@ MethodCode Begin(SemBase* array, const IRDataType& resultType,
   if (!resultType.IsNoType()) ResetReturnTemp(code->Result(), code);
   bool runs = false;
   for (SemBase* argument : arguments) runs = runs or MayRunScript({argument});
-  SemBase* operand = ArrayOperand(array, Dereferenced(array->GetType()), code, runs);
+  SemBase* operand = ArrayOperand(array, array->GetType().Dereferenced(), code, runs);
   return {code, operand, nullptr};
 }
 
@@ -525,7 +516,7 @@ SemCode* SortWith(SemBase* array, const std::vector<SemBase*>& arguments, const 
                   ErrorCode* failure) {
   if (arguments.empty()) return *failure = ErrorCode::NotEnoughParameters, nullptr;
   for (SemBase* companion : arguments) {
-    if (!Dereferenced(companion->GetType()).IsArray()) {
+    if (!companion->GetType().Dereferenced().IsArray()) {
       return *failure = ErrorCode::IncompatibleParameterList, nullptr;
     }
   }
@@ -533,7 +524,7 @@ SemCode* SortWith(SemBase* array, const std::vector<SemBase*>& arguments, const 
   MethodCode method = Begin(array, IRDataType(), arguments);
   std::vector<TacAddr*> companions;
   for (SemBase* companion : arguments) {
-    const IRDataType type = Dereferenced(companion->GetType()).AsElement().AsArray(1);
+    const IRDataType type = companion->GetType().Dereferenced().AsElement().AsArray(1);
     companions.push_back(Converted(companion, type, method.code)->GetAddr());
   }
   SemBase* routine = LoadEntry(method.code, Table(method), LayoutField::ArraySortWith);
@@ -615,7 +606,7 @@ SemBase* HandleArrayMethodCall(SemBase* array, SemBase* name, SemBase* arguments
   IRDataType element;
   if (!KV_CHECK(FindArrayElementType(array, &element), "an array")) return nullptr;
   ErrorCode failure{0};
-  SemCode* code = method->handler(array, Elements(arguments), element, &failure);
+  SemCode* code = method->handler(array, ListItems(arguments), element, &failure);
   if (!code) *pending = failure;
   return code;
 }

@@ -32,20 +32,6 @@ SemBase* Temporary(SemCode* code, const IRDataType& type) {
   return code->NewTemp(type, nullptr, true, true);
 }
 
-// The arguments in order, a single value being its own list.
-std::vector<SemBase*> ArgumentList(SemBase* arguments) {
-  std::vector<SemBase*> list;
-  if (!arguments) return list;
-  if (!arguments->IsList()) {
-    list.push_back(arguments);
-    return list;
-  }
-  for (SemBase* argument = arguments->First(); argument; argument = argument->NextSibling()) {
-    list.push_back(argument);
-  }
-  return list;
-}
-
 // The receiver's own reference for the length of the call: the arguments may clear the variable
 // it came from, and the call must not reach a freed object. Argument passing takes it for every
 // receiver that arguments follow.
@@ -233,7 +219,7 @@ void CallObjCMsgSend(MethodSymbol* target, SemBase* base, SemBase* arguments, Ta
   code->PushParam(name->GetAddr());
   CallLibrary(code, "sel_registerName", kObjCRuntime, selector->GetAddr());
   // The receiver, the selector into the hidden parameter that waits for it, then the rest.
-  const std::vector<SemBase*> given = ArgumentList(arguments);
+  const std::vector<SemBase*> given = ListItems(arguments);
   SemBase* sent = NewSemList(given.front()->Clone());
   sent->Append(NewSemValue(selector->GetAddr(), nullptr));
   for (size_t index = 1; index < given.size(); ++index) sent->Append(given[index]->Clone());
@@ -347,7 +333,7 @@ std::vector<SemBase*> PrepareAllArguments(MethodSymbol* target, SemBase* base, S
                                           SemCode* code) {
   std::vector<SemBase*> prepared;
   if (!KV_CHECK(code, "code") or !KV_CHECK(target, "target")) return prepared;
-  std::vector<SemBase*> given = ArgumentList(arguments);
+  std::vector<SemBase*> given = ListItems(arguments);
   if (target->IsInstanceMethod() or target->IsExtensionMethod()) {
     if (!KV_CHECK(base, "baseExpr")) return prepared;
     // A ByRef receiver is passed as the variable's address, so the callee writes the variable
@@ -448,7 +434,7 @@ void ApplyCFStringCreateRule(const MethodSymbol* target, SemCode* code, TacAddr*
 
 // The packing of a ParamArray, and the Array function.
 SemBase* BuildArrayFromArguments(SemBase* arguments, const IRDataType& elementType) {
-  const std::vector<SemBase*> given = ArgumentList(arguments);
+  const std::vector<SemBase*> given = ListItems(arguments);
   IRDataType element = elementType;
   if (element.IsNoType()) {
     if (given.empty()) {

@@ -25,8 +25,6 @@ namespace korvel {
 
 namespace {
 
-SemCode* EmptyCode() { return NewSemCode(IRDataType(), nullptr); }
-
 // What a failed lookup leaves, so that the analysis can go on.
 SemBase* Placeholder(ResultUsage usage) {
   return NewSemCode(usage == kRequireFunctionResult ? IRDataType(kSInt32Type) : IRDataType(),
@@ -34,13 +32,6 @@ SemBase* Placeholder(ResultUsage usage) {
 }
 
 CallForm FormFor(SemBase* value) { return value ? kAssignmentCall : kPlainCall; }
-
-// The arguments of an assignment-form call end with the value assigned; the caller's list stays
-// as it was.
-SemBase* CallArguments(SemBase* arguments, SemBase* value) {
-  if (!value) return arguments;
-  return AppendSem(arguments ? arguments->Clone() : nullptr, value);
-}
 
 // Reads or writes the value of a variable or stored property, or one element of it.
 SemBase* AccessStorage(SemBase* storage, SemBase* arguments, SemBase* value) {
@@ -383,6 +374,11 @@ SemBase* CompileSuper(SemBase* keyword) {
   SemName* name = SemName::New(superclass);
   if (keyword) name->SetSourceRange(keyword->GetSourceRange());
   return name;
+}
+
+SemBase* CallArguments(SemBase* arguments, SemBase* value) {
+  if (!value) return arguments;
+  return AppendSem(arguments ? arguments->Clone() : nullptr, value);
 }
 
 }  // namespace korvel

@@ -35,6 +35,9 @@ SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, 
 // error over the base and the name, and a placeholder.
 SemBase* ExtensionLookup(SemBase* base, SemBase* name, SemBase* arguments, SemBase* value,
                          ResultUsage usage, ErrorCode pending);
+// The arguments of an assignment-form call end with the value assigned; the caller's list stays
+// as it was.
+SemBase* CallArguments(SemBase* arguments, SemBase* value);
 // Inside a method, whether it has a receiver; outside one, false only within a shared property of
 // a class.
 bool IsInstanceContext();

@@ -20,10 +20,6 @@ bool DeclarationIs(const IRDataType& type, Symbol::KindId kind) {
   return type.Declaration() && type.Declaration()->IsA(kind);
 }
 
-IRDataType Dereferenced(const IRDataType& type) {
-  return type.GetMainType() == kReferenceType ? type.AsElement() : type;
-}
-
 // Currency constants store their value times this.
 constexpr int64_t kCurrencyScale = 10000;
 
@@ -256,8 +252,8 @@ SemBase* CompileEnumConversion(SemBase* value, const IRDataType& newType, SemCod
 }
 
 IRDataType CommonOperandType(const IRDataType& left, const IRDataType& right) {
-  const IRDataType a = Dereferenced(left);
-  const IRDataType b = Dereferenced(right);
+  const IRDataType a = left.Dereferenced();
+  const IRDataType b = right.Dereferenced();
   if (a == b) return a;
   if (IsVariantOrNil(a)) return b;
   if (IsVariantOrNil(b)) return a;

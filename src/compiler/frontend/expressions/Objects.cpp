@@ -29,14 +29,23 @@ SemBase* CompileNew(SemBase* type, SemBase* arguments, bool callConstructor) {
   SemCode* code = NewSemCode(made, &range);
   ResetReturnTemp(code->Result(), code);
   DeclarationSymbol* declaration = made.Declaration();
+  const auto refuse = [&](ErrorCode error) {
+    Error(error, range, {{"TypeName", type->toString()}});
+  };
+  // Structures and enumerations are values, not objects, but they name a type all the same.
+  if (declaration and declaration->IsA(Symbol::kStructure)) {
+    refuse(ErrorCode::InstantiateStructure);
+    return code;
+  }
+  if (declaration and declaration->IsA(Symbol::kEnum)) {
+    refuse(ErrorCode::InstantiateEnum);
+    return code;
+  }
   if (!declaration or made.GetMainType() != kObjectType) {
     Error(ErrorCode::NoClassByThatName, range);
     return code;
   }
   CheckDeprecation(declaration, range);
-  const auto refuse = [&](ErrorCode error) {
-    Error(error, range, {{"TypeName", type->toString()}});
-  };
   if (declaration->IsA(Symbol::kClass)) {
     CreateNewClassInstance(static_cast<ClassSymbol*>(declaration), arguments, code,
                            callConstructor);
@@ -47,10 +56,6 @@ SemBase* CompileNew(SemBase* type, SemBase* arguments, bool callConstructor) {
   } else if (declaration->IsA(Symbol::kGenericParameter)) {
   } else if (declaration->IsA(Symbol::kInterface)) {
     refuse(ErrorCode::CantInstantiateInterface);
-  } else if (declaration->IsA(Symbol::kStructure)) {
-    refuse(ErrorCode::InstantiateStructure);
-  } else if (declaration->IsA(Symbol::kEnum)) {
-    refuse(ErrorCode::InstantiateEnum);
   } else {
     Error(ErrorCode::NoClassByThatName, range);
   }

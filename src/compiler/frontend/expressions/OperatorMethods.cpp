@@ -20,10 +20,6 @@ namespace korvel {
 
 namespace {
 
-IRDataType Dereferenced(const IRDataType& type) {
-  return type.GetMainType() == kReferenceType ? type.AsElement() : type;
-}
-
 SourceRange Across(SemBase* left, SemBase* right) {
   return MergeSourceRange(left->GetSourceRange(), right->GetSourceRange());
 }
@@ -63,7 +59,7 @@ SemBase* ObjectBinaryOperatorCall(SemBase* left, SemBase* right, KnownName name,
 }
 
 bool IsReferenceType(const IRDataType& type) {
-  const MainType main = Dereferenced(type).GetMainType();
+  const MainType main = type.Dereferenced().GetMainType();
   return main == kObjectType or main == kVariantType or main == kNilType;
 }
 
@@ -90,8 +86,8 @@ SemBase* ObjectComparison(SemBase* left, int32_t op, SemBase* right) {
     Error(ErrorCode::UndefinedOperator, range);
     return code;
   }
-  SemBase* a = CompileRefAs(left, Dereferenced(left->GetType()), code);
-  SemBase* b = CompileRefAs(right, Dereferenced(right->GetType()), code);
+  SemBase* a = CompileRefAs(left, left->GetType().Dereferenced(), code);
+  SemBase* b = CompileRefAs(right, right->GetType().Dereferenced(), code);
   const KORVstring compare = WellKnownName(KnownName::OperatorCompare);
   SemBase* receiver = a;
   SemBase* argument = b;
@@ -145,7 +141,7 @@ SemBase* ObjectComparison(SemBase* left, int32_t op, SemBase* right) {
 MethodSymbol* LookupOperatorMethod(SemBase* base, const KORVstring& name, SemBase* arguments,
                                    ResultUsage usage, CallForm form) {
   if (!KV_CHECK(base, "base") or !KV_CHECK(gContext, "gContext")) return nullptr;
-  const IRDataType type = Dereferenced(base->GetType());
+  const IRDataType type = base->GetType().Dereferenced();
   DeclarationSymbol* declaration = type.Declaration();
   if (!declaration or !declaration->IsA(Symbol::kClass)) return nullptr;
   const auto* cls = static_cast<const ClassSymbol*>(declaration);
@@ -194,26 +190,17 @@ SemBase* ObjectBinop(SemBase* left, int32_t op, SemBase* right) {
   for (const OperatorNames& names : kArithmetic) {
     if (names.op == op) return ObjectBinaryOperatorCall(left, right, names.left, names.right);
   }
-  switch (op) {
-    case '=':
-    case kOperatorNE:
-    case '<':
-    case '>':
-    case kOperatorLE:
-    case kOperatorGE: return ObjectComparison(left, op, right);
-    default: {
-      const SourceRange range = Across(left, right);
-      Error(ErrorCode::UndefinedOperator, range);
-      return NewSemCode(IRDataType(kBooleanType), &range);
-    }
-  }
+  if (IsComparison(op)) return ObjectComparison(left, op, right);
+  const SourceRange range = Across(left, right);
+  Error(ErrorCode::UndefinedOperator, range);
+  return NewSemCode(IRDataType(kBooleanType), &range);
 }
 
 SemBase* DelegateBinop(SemBase* left, int32_t op, SemBase* right) {
   if (!KV_CHECK(left, "opA") or !KV_CHECK(right, "opB")) return NewSemCode(IRDataType(), nullptr);
   SemCode* code = NewSemCode(IRDataType(kBooleanType), nullptr);
-  SemBase* a = CompileRefAs(left, Dereferenced(left->GetType()), code);
-  SemBase* b = CompileRefAs(right, Dereferenced(right->GetType()), code);
+  SemBase* a = CompileRefAs(left, left->GetType().Dereferenced(), code);
+  SemBase* b = CompileRefAs(right, right->GetType().Dereferenced(), code);
   if (op != '=' and op != kOperatorNE) {
     Error(ErrorCode::UndefinedOperator, Across(a, b));
     return code;

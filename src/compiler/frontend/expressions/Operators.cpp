@@ -19,15 +19,6 @@
 #include "support/Failure.h"
 
 namespace korvel {
-namespace {
-
-IRDataType Dereferenced(const IRDataType& type) {
-  return type.GetMainType() == kReferenceType ? type.AsElement() : type;
-}
-
-bool IsObject(const IRDataType& type) { return type.GetMainType() == kObjectType; }
-
-SemBase* Placeholder(const IRDataType& type = IRDataType()) { return NewSemCode(type, nullptr); }
 
 bool IsComparison(int32_t op) {
   switch (op) {
@@ -40,6 +31,12 @@ bool IsComparison(int32_t op) {
     default: return false;
   }
 }
+
+namespace {
+
+bool IsObject(const IRDataType& type) { return type.GetMainType() == kObjectType; }
+
+SemBase* Placeholder(const IRDataType& type = IRDataType()) { return NewSemCode(type, nullptr); }
 
 // The columns of the operator table, by the common type that the operands are converted to.
 enum Column : uint8_t {
@@ -128,8 +125,8 @@ SemBase* CompileLogicalOperation(SemBase* left, SemBase* right, Logical kind) {
     ErrorAtCurrentLine(ErrorCode::Syntax);
     return Placeholder(boolean);
   }
-  const IRDataType a = Dereferenced(left->GetType());
-  const IRDataType b = Dereferenced(right->GetType());
+  const IRDataType a = left->GetType().Dereferenced();
+  const IRDataType b = right->GetType().Dereferenced();
   const IRDataType common = CommonOperandType(a, b);
   if (IsObject(common) || (common.IsNoType() && (IsObject(a) || IsObject(b)))) {
     constexpr SemBase* (*kObjectOperators[])(SemBase*, SemBase*) = {ObjectAnd, ObjectOr, ObjectXor};
@@ -209,7 +206,7 @@ SemBase* CompileBinop(SemBase* left, int32_t op, SemBase* right) {
   IRDataType common = CommonOperandType(typeA, typeB);
   if (common.IsDelegate()) return DelegateBinop(left, op, right);
   if (IsObject(common) ||
-      (common.IsNoType() && (IsObject(Dereferenced(typeA)) || IsObject(Dereferenced(typeB))))) {
+      (common.IsNoType() && (IsObject(typeA.Dereferenced()) || IsObject(typeB.Dereferenced())))) {
     return ObjectBinop(left, op, right);
   }
   if (IsVariantOrNil(common)) return VariantBinop(left, op, right);
@@ -233,8 +230,8 @@ SemBase* CompileBinop(SemBase* left, int32_t op, SemBase* right) {
     common = resultType = IRDataType(kSInt32Type);
   } else if (op == '^' || (op == '/' && common.GetMainType() != kCurrencyType)) {
     common = resultType = IRDataType(kReal64Type);
-  } else if (op == '-' && Dereferenced(typeA).GetMainType() == kPtrType &&
-             Dereferenced(typeB).GetMainType() == kPtrType) {
+  } else if (op == '-' && typeA.Dereferenced().GetMainType() == kPtrType &&
+             typeB.Dereferenced().GetMainType() == kPtrType) {
     // The distance between two pointers. A Ptr less an integer stays a Ptr, so that no address
     // passes through an Int32 where pointers are wider.
     resultType = IRDataType(kSInt32Type);
@@ -254,7 +251,7 @@ SemBase* CompileBinop(SemBase* left, int32_t op, SemBase* right) {
   // An integer added to or compared with a Ptr stays an integer: the back ends take it as a byte
   // offset or a number of the pointer's width, extended by its sign.
   const auto operandType = [&](SemBase* operand) {
-    const IRDataType own = Dereferenced(operand->GetType());
+    const IRDataType own = operand->GetType().Dereferenced();
     return common.GetMainType() == kPtrType && own.IsInteger() ? own : common;
   };
   TacAddr* a = CompileRefAs(first, operandType(first), result)->GetAddr();
@@ -282,7 +279,7 @@ SemBase* CompileXorOperation(SemBase* left, SemBase* right) {
 SemBase* CompileBitwiseOperation(SemBase* left, SemBase* right, TacOpcode opcode) {
   const SourceRange range = MergeSourceRange(left->GetSourceRange(), right->GetSourceRange());
   const IRDataType common =
-      CommonOperandType(Dereferenced(left->GetType()), Dereferenced(right->GetType()));
+      CommonOperandType(left->GetType().Dereferenced(), right->GetType().Dereferenced());
   if (common.IsNoType()) {
     TypeMismatchError(range, left->GetType(), right->GetType());
     return Placeholder();
@@ -312,7 +309,7 @@ SemBase* CompileNotOperation(SemBase* operand) {
     ErrorAtCurrentLine(ErrorCode::Syntax);
     return Placeholder(boolean);
   }
-  const IRDataType type = Dereferenced(operand->GetType());
+  const IRDataType type = operand->GetType().Dereferenced();
   if (IsObject(type)) return ObjectNot(operand);
   if (type.GetMainType() == kVariantType) return VariantNot(operand);
   if (type.IsInteger()) return IntegerNot(operand);
@@ -341,7 +338,7 @@ SemBase* IntegerNot(SemBase* operand) {
     }
   }
   // A reference to an integer, a ByRef parameter or a property, is read first.
-  const IRDataType integer = Dereferenced(type);
+  const IRDataType integer = type.Dereferenced();
   SemCode* code = NewSemCode(integer, &range);
   SemBase* value = CompileRefAs(operand, integer, code);
   if (!value->GetType().IsInteger()) {
@@ -357,7 +354,7 @@ SemBase* CompileNegation(SemBase* operand) {
     ErrorAtCurrentLine(ErrorCode::Syntax);
     return Placeholder();
   }
-  const IRDataType type = Dereferenced(operand->GetType());
+  const IRDataType type = operand->GetType().Dereferenced();
   if (IsObject(type)) return ObjectNegation(operand);
   if (type.GetMainType() == kVariantType) return VariantNegation(operand);
   if (operand->IsConstant()) return ConstantNegation(operand);
@@ -417,14 +414,14 @@ SemBase* CompileIs(SemBase* left, SemBase* right) {
   SemCode* code = NewSemCode(boolean, nullptr);
   // References are compared, a Variant's too.
   for (SemBase* operand : {left, right}) {
-    const MainType main = Dereferenced(operand->GetType()).GetMainType();
+    const MainType main = operand->GetType().Dereferenced().GetMainType();
     if (main != kObjectType && main != kArrayType && main != kVariantType && main != kNilType) {
       Error(ErrorCode::MustUseObjectsWithIs, operand->GetSourceRange());
       return Placeholder(boolean);
     }
   }
-  SemBase* a = CompileRefAs(left, Dereferenced(left->GetType()), code);
-  SemBase* b = CompileRefAs(right, Dereferenced(right->GetType()), code);
+  SemBase* a = CompileRefAs(left, left->GetType().Dereferenced(), code);
+  SemBase* b = CompileRefAs(right, right->GetType().Dereferenced(), code);
   if (!KV_CHECK(a, "opA") || !KV_CHECK(b, "opB")) return code;
   code->AddLine(TacOpcode::EQ, a->GetAddr(), b->GetAddr(), code->GetAddr());
   return code;

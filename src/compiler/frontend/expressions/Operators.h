@@ -21,6 +21,9 @@ inline constexpr int32_t kOperatorAnd = '&';
 inline constexpr int32_t kOperatorOr = '|';
 inline constexpr int32_t kOperatorXor = '$';
 
+// = <> < > <= and >=.
+bool IsComparison(int32_t op);
+
 SemBase* CompileBinop(SemBase* left, int32_t op, SemBase* right);
 SemBase* CompileNegation(SemBase* operand);
 SemBase* CompileNotOperation(SemBase* operand);

@@ -46,11 +46,6 @@ CallForm FormFor(SemBase* value, bool extension) {
   return value ? kAssignmentCall : kPlainCall;
 }
 
-SemBase* CallArguments(SemBase* arguments, SemBase* value) {
-  if (!value) return arguments;
-  return AppendSem(arguments ? arguments->Clone() : nullptr, value);
-}
-
 bool IsPrivate(const MemberSymbol* member) { return member->GetScope() == MemberSymbol::kPrivate; }
 
 // Whether the code being compiled may use a member of the class: public members always, the

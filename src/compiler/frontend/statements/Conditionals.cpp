@@ -12,15 +12,9 @@ namespace korvel {
 
 namespace {
 
-SemCode* EmptyCode() { return NewSemCode(IRDataType(), nullptr); }
-
 // Moves the condition's code into code and answers its value as a Boolean.
 SemBase* AsBoolean(SemBase* condition, SemCode* code) {
   return CompileRefAs(condition, IRDataType(kBooleanType), code);
-}
-
-void AppendIfCode(SemCode* code, SemBase* part) {
-  if (part and part->Code()) code->Append(part);
 }
 
 }  // namespace
@@ -49,7 +43,7 @@ SemBase* CompileElseIf(SemBase* condition, SemBase* block) {
   SemBase* value = AsBoolean(condition, part);
   TacAddr* next = NewLabel();
   part->JumpIfFalse(value->GetAddr(), next);
-  AppendIfCode(part, block);
+  part->AppendIfCode(block);
   part->Jump(gContext->blocks.FindExitAddr(kIfBlock, nullptr));
   part->Place(next);
   return part;
@@ -70,19 +64,19 @@ SemBase* CompileEndIf(SemBase* condition, SemBase* ifValue, SemBase* block, SemB
   if (!KV_CHECK(code, "head code")) return head;
   SemBase* value = CompileCondition(condition, code);
   code->JumpIfFalse(value->GetAddr(), next);
-  AppendIfCode(code, block);
+  code->AppendIfCode(block);
   if (!simple) {
     code->Jump(end);
     code->Place(next);
   }
   if (elseIfs and elseIfs->IsList()) {
     for (SemBase* part = elseIfs->First(); part; part = part->NextSibling()) {
-      AppendIfCode(code, part);
+      code->AppendIfCode(part);
     }
   } else {
-    AppendIfCode(code, elseIfs);
+    code->AppendIfCode(elseIfs);
   }
-  AppendIfCode(code, elseBlock);
+  code->AppendIfCode(elseBlock);
   code->Place(end);
   return code;
 }
@@ -123,10 +117,10 @@ SemBase* CompileCase(SemBase* tests, SemBase* entry, SemBase* block) {
   SemCode* code = entry ? entry->AsCode() : nullptr;
   if (!KV_CHECK(tests, "test") or !KV_CHECK(code, "code")) return entry;
   TacAddr* next = NewLabel();
-  AppendIfCode(code, tests);
+  code->AppendIfCode(tests);
   // The comparisons already give a Boolean.
   code->JumpIfFalse(tests->GetAddr(), next);
-  AppendIfCode(code, block);
+  code->AppendIfCode(block);
   code->Jump(gContext->blocks.FindExitAddr(kSelectCase, nullptr));
   code->Place(next);
   return code;
@@ -135,7 +129,7 @@ SemBase* CompileCase(SemBase* tests, SemBase* entry, SemBase* block) {
 SemBase* CompileCaseElse(SemBase* entry, SemBase* block) {
   SemCode* code = entry ? entry->AsCode() : nullptr;
   if (!KV_CHECK(code, "code")) return entry;
-  AppendIfCode(code, block);
+  code->AppendIfCode(block);
   code->Jump(gContext->blocks.FindExitAddr(kSelectCase, nullptr));
   if (!gContext->blocks.TopSelectExpr()) {
     Error(ErrorCode::CaseFollowingCaseElse, code->GetSourceRange());
@@ -147,8 +141,8 @@ SemBase* CompileCaseElse(SemBase* entry, SemBase* block) {
 SemBase* CompileEndSelect(SemBase* head, SemBase* cases) {
   if (!KV_CHECK(head, "head")) return EmptyCode();
   SemCode* code = NewSemCode(IRDataType(), &head->GetSourceRange());
-  AppendIfCode(code, head);
-  AppendIfCode(code, cases);
+  code->AppendIfCode(head);
+  code->AppendIfCode(cases);
   code->Place(gContext->blocks.FindExitAddr(kSelectCase, nullptr));
   gContext->blocks.Leave(kSelectCase);
   return code;

@@ -17,12 +17,6 @@ namespace korvel {
 
 namespace {
 
-SemCode* EmptyCode() { return NewSemCode(IRDataType(), nullptr); }
-
-void AppendIfCode(SemCode* code, SemBase* part) {
-  if (part and part->Code()) code->Append(part);
-}
-
 // The code of a statement that the caller takes over, which must be a SemCode.
 SemCode* CodeOf(SemBase* value) {
   SemCode* code = value ? value->AsCode() : nullptr;
@@ -73,7 +67,7 @@ void OpenForScope() {
 void CloseForScope() { gContext->blocks.Leave(kForScopeBlock); }
 
 void GenerateLoopBody(SemCode* code, SemBase* body) {
-  AppendIfCode(code, body);
+  code->AppendIfCode(body);
   if (gContext->mPragmas.mBackgroundTasks) code->CallIntrinsic(Intrinsic::KORVYieldToKV);
 }
 
@@ -128,7 +122,7 @@ SemBase* CompileNext(SemBase* variable, SemBase* loop, bool downTo, SemBase* end
   GenerateLoopBody(code, block);
 
   SemCode* advance = EmptyCode();
-  AppendIfCode(advance, AssignVariable(variable, CompileBinop(ReadVariable(variable), '+', step)));
+  advance->AppendIfCode(AssignVariable(variable, CompileBinop(ReadVariable(variable), '+', step)));
   advance->Jump(top);
   advance->Place(exit);
   AppendStep(code, advance);
@@ -191,7 +185,7 @@ SemBase* CompileNextEachLoop(SemBase* variable, SemBase* collection, SemBase* lo
   code->PushParam(gOneOperand);
   code->AddLine(TacOpcode::CallPtr, routine->GetAddr(), nilTacAddr, upperBound->GetAddr());
   code->AddLine(TacOpcode::IfLTI, upperBound->GetAddr(), counter->GetAddr(), exit);
-  AppendIfCode(code, AssignVariable(variable, GetArrayElement(array, counter)));
+  code->AppendIfCode(AssignVariable(variable, GetArrayElement(array, counter)));
   code->AddLine(TacOpcode::Add, counter->GetAddr(), gOneOperand, counter->GetAddr());
   GenerateLoopBody(code, block);
   SemCode* tail = EmptyCode();

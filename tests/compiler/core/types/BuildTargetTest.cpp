@@ -35,7 +35,7 @@ TEST(BuildTarget, AnswersLayoutForBothPointerWidths) {
 TEST(BuildTarget, AnUnknownLayoutIdIsReportedAndZero) {
   RecordingHandler failures;
   const BuildTarget target(kI386, 0);
-  EXPECT_EQ(target.RuntimeStructureOffset(static_cast<LayoutField>(60)), 0);
+  EXPECT_EQ(target.RuntimeStructureOffset(static_cast<LayoutField>(62)), 0);
   EXPECT_EQ(target.RuntimeStructureSize(static_cast<LayoutRecord>(7)), INVALID_SIZE);
   EXPECT_EQ(failures.TakeConditions(), (std::vector<std::string>{"0", "0"}));
 }

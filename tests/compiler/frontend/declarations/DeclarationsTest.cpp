@@ -144,6 +144,15 @@ TEST(ModulesTest, AComputedPropertyIsAFunctionPerAccessor) {
             (std::vector<std::pair<int32_t, int32_t>>{{92, 2}}));
 }
 
+// An accessor of an unknown kind is reported, and nothing is said of the self that nobody wrote.
+TEST(ModulesTest, AnUnknownAccessorIsReportedWithoutAWordOnSelf) {
+  const testing::Compilation compiled = testing::Compile(
+      "Class Gauge\n  Property Reading As Integer\n    Fetch\n    End Fetch\n"
+      "  End Property\nEnd Class");
+  EXPECT_THAT(compiled.errors, ::testing::Contains(std::pair<int32_t, int32_t>{91, 2}));
+  EXPECT_THAT(compiled.warnings, ::testing::IsEmpty());
+}
+
 TEST(ModulesTest, AStoredPropertyOfACountedTypeHasAFinalizer) {
   testing::Options options;
   std::string finalizer;

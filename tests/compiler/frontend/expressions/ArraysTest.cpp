@@ -28,14 +28,14 @@ TEST_F(ArraysTest, ThePragmaChoosesTheEntryAndTheNilTestComesFirst) {
   EXPECT_EQ(Tac(GetArrayElement(a, Var("i", kSInt32Type))),
             "  IfNEI a:Int32(), 0 -> L1\n  Intrinsic 128\nL1:\n"
             "  Peek a:Int32(), 24 -> t1:Ptr\n  Peek t1:Ptr, 0 -> t2:Ptr\n"
-            "  PushParam a:Int32()\n  PushParam i:Int32\n  CallArrayPtr t2:Ptr -> t3:Int32\n");
+            "  PushParam a:Int32()\n  PushParam i:Int32\n  CallArrayPtr t2:Ptr, 44 -> t3:Int32\n");
   context.mPragmas.mBoundsChecking = false;
   context.mPragmas.mNilObjectChecking = false;
   SemCode* write = NewCode();
   SetArrayElementValue(a, Int32(1), Int32(7), write);
   EXPECT_EQ(Tac(write),
             "  Peek a:Int32(), 24 -> t1:Ptr\n  Peek t1:Ptr, 24 -> t2:Ptr\n"
-            "  PushParam a:Int32()\n  PushParam 7\n  PushParam 1\n  CallArrayPtr t2:Ptr\n");
+            "  PushParam a:Int32()\n  PushParam 7\n  PushParam 1\n  CallArrayPtr t2:Ptr, 47\n");
   EXPECT_TRUE(listener.heard.empty());
 }
 
