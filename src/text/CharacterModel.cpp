@@ -100,9 +100,11 @@ int64_t TextView::OffsetOfChar(int64_t index) const {
 int64_t TextView::CharsBefore(int64_t offset) const {
   offset = std::clamp<int64_t>(offset, 0, mLength);
   switch (mModel) {
-    case CharModel::kUTF8:
-      return std::count_if(mBytes, mBytes + offset,
-                           [](char byte) { return !IsUTF8Continuation(byte); });
+    case CharModel::kUTF8: {
+      const size_t ascii = SevenBitPrefix(mBytes, offset);
+      return ascii + std::count_if(mBytes + ascii, mBytes + offset,
+                                   [](char byte) { return !IsUTF8Continuation(byte); });
+    }
     case CharModel::kUnits: return (offset + mUnitSize - 1) / mUnitSize;
     case CharModel::kBytes: return offset;
     case CharModel::kDoubleByte: {

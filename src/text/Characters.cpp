@@ -169,7 +169,22 @@ uint32_t DecodeUTF8AndAdvance(const char*& text, const char* end) {
   return character;
 }
 
+size_t SevenBitPrefix(const char* text, size_t length) {
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  size_t count = 0;
+  for (uint64_t word; count + 8 <= length; count += 8) {
+    std::memcpy(&word, text + count, 8);
+    if (word & kHighBits) break;
+  }
+  while (count < length && static_cast<uint8_t>(text[count]) < 0x80) ++count;
+  return count;
+}
+
 void AdvanceUTF8(const char*& text, const char* end, int64_t n) {
+  if (n <= 0) return;
+  const size_t ascii = SevenBitPrefix(text, std::min<size_t>(n, end - text));
+  text += ascii;
+  n -= static_cast<int64_t>(ascii);
   for (; n > 0 && text < end; --n) {
     ++text;
     while (text < end && IsUTF8Continuation(*text)) ++text;

@@ -33,6 +33,9 @@ KORVstring FormatDecimal(int32_t style, int32_t digits, double value);
 
 // UTF-8. Nothing here validates: a malformed sequence decodes by its lead byte's pattern.
 inline bool IsUTF8Continuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+// The number of bytes at the start of the text that are below 0x80, each one a character of its
+// own in every encoding that keeps ASCII. Reads eight bytes at a time.
+size_t SevenBitPrefix(const char* text, size_t length);
 // Writes the character and a zero byte to a buffer of at least 5 bytes; answers the bytes of the
 // character, 0 for a value of 0x200000 or more (for which only the zero byte is written).
 int32_t EncodeUTF8(uint32_t character, char* buffer);

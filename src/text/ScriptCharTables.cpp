@@ -62,7 +62,12 @@ const ScriptCharTables& GetScriptCharTables(TextEncoding encoding) {
   } else if (encoding == kEncodingUTF8 || !KeepsASCII(encoding)) {
     encoding = kEncodingASCII;
   }
-  // Never destroyed, so that strings can still be handled while the process ends.
+  // Never destroyed, so that strings can still be handled while the process ends. The tables of
+  // ASCII, which most texts use, are had without the lock.
+  if (encoding == kEncodingASCII) {
+    static const ScriptCharTables* const ascii = MakeTables(kEncodingASCII).release();
+    return *ascii;
+  }
   static std::mutex& guard = *new std::mutex;
   static auto& made = *new std::unordered_map<TextEncoding, std::unique_ptr<ScriptCharTables>>;
   std::lock_guard lock(guard);

@@ -18,6 +18,14 @@ KORVstring Held(StringRecord* s) { return KORVstring(s); }
 KORVstring CharRange(const KORVstring& s, int64_t first, int64_t count) {
   if (count <= 0) return {};
   const TextView view(s);
+  if (view.Model() == CharModel::kUTF8) {
+    // Where every byte up to the end of the range is seven-bit, characters are bytes.
+    const int64_t last = std::min(first + std::min(count, view.Length()), view.Length());
+    if (SevenBitPrefix(view.Bytes(), last) == static_cast<size_t>(last)) {
+      return s.Mid(static_cast<int32_t>(std::min(first, last)),
+                   static_cast<int32_t>(last - std::min(first, last)));
+    }
+  }
   const int64_t begin = view.OffsetOfChar(first);
   int64_t end;
   if (view.Model() == CharModel::kUTF8) {

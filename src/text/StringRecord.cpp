@@ -29,9 +29,9 @@ StringRecord* CreateStringRecord(uint64_t length) {
   return record;
 }
 
-void RemoveReference(StringRecord* record) {
-  if (!record || !KV_CHECK(record->mUsageCount)) return;
-  if (--record->mUsageCount) return;
+void RemoveLastReference(StringRecord* record) {
+  if (!KV_CHECK(record->mUsageCount)) return;
+  record->mUsageCount = 0;
   CFRelease(static_cast<CFStringRef>(record->mCFString));
   std::free(record);
 }

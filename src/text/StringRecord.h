@@ -42,6 +42,14 @@ StringRecord* CreateStringRecord(uint64_t length);
 inline void AddReference(StringRecord* record) {
   if (record) ++record->mUsageCount;
 }
-void RemoveReference(StringRecord* record);
+// Frees the record when its count is 1; the failure when it is 0.
+void RemoveLastReference(StringRecord* record);
+inline void RemoveReference(StringRecord* record) {
+  if (record && record->mUsageCount > 1) {
+    --record->mUsageCount;
+  } else if (record) {
+    RemoveLastReference(record);
+  }
+}
 
 }  // namespace korvel

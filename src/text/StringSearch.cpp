@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ASCIICase.h"
 #include "platform/CharacterTables.h"
 #include "support/Failure.h"
 #include "text/CharacterModel.h"
@@ -51,6 +52,18 @@ int64_t FindBytes(const char* text, int64_t length, const char* needle, int64_t 
   return -1;
 }
 
+// The same ignoring the case of ASCII letters, which is all the case there is when both texts are
+// seven-bit.
+int64_t FindIgnoringASCIICase(std::string_view text, std::string_view needle, int64_t from) {
+  const uint8_t first = LowerASCII(needle[0]);
+  for (size_t p = from; p + needle.size() <= text.size(); ++p) {
+    if (LowerASCII(text[p]) == first && StartsWithIgnoringASCIICase(text.substr(p), needle)) {
+      return static_cast<int64_t>(p);
+    }
+  }
+  return -1;
+}
+
 struct Match {
   int64_t mBegin = -1;
   int64_t mEnd = -1;
@@ -69,6 +82,8 @@ class Finder {
         mText.Model() == CharModel::kUTF8 || mText.Model() == CharModel::kBytes;
     mExact = matching == Matching::kBytes || mNeedle.IsCaseless();
     mByBytes = matching == Matching::kBytes || (mExact && selfSynchronising);
+    mByASCII =
+        !mByBytes && mText.Model() == CharModel::kUTF8 && IsSevenBit(mText) && IsSevenBit(mNeedle);
   }
 
   // The first occurrence that begins at or after the offset, a character start.
@@ -76,6 +91,12 @@ class Finder {
     if (mByBytes) {
       const int64_t at =
           FindBytes(mText.Bytes(), mText.Length(), mNeedle.Bytes(), mNeedle.Length(), offset);
+      return at < 0 ? Match{} : Match{at, at + mNeedle.Length()};
+    }
+    if (mByASCII) {
+      const int64_t at =
+          FindIgnoringASCIICase({mText.Bytes(), static_cast<size_t>(mText.Length())},
+                                {mNeedle.Bytes(), static_cast<size_t>(mNeedle.Length())}, offset);
       return at < 0 ? Match{} : Match{at, at + mNeedle.Length()};
     }
     for (int64_t p = offset; p + mNeedle.Length() <= mText.Length(); p = mText.Next(p)) {
@@ -94,10 +115,15 @@ class Finder {
   const TextView& Text() const { return mText; }
 
  private:
+  static bool IsSevenBit(const TextView& view) {
+    return SevenBitPrefix(view.Bytes(), view.Length()) == static_cast<size_t>(view.Length());
+  }
+
   TextView mText;
   TextView mNeedle;
   bool mExact;
   bool mByBytes;
+  bool mByASCII;
 };
 
 // Every occurrence, without overlaps, from the start.

@@ -210,6 +210,18 @@ TEST(CharactersTest, CodesUTF8WithoutPassingTheEndOfTheText) {
     RetreatUTF8(p, text.get(), 10);
     EXPECT_EQ(p, text.get());
   }
+  // Seven-bit runs are stepped over eight bytes at a time.
+  for (const auto& [bytes, prefix] : {std::pair<std::string_view, size_t>{"", 0},
+                                      {"0123456789abcdef", 16},
+                                      {"0123456\xC3\xA9", 7},
+                                      {"01234567\xC3\xA9", 8},
+                                      {"0123456789\xC3\xA9xyz", 10}}) {
+    EXPECT_EQ(SevenBitPrefix(bytes.data(), bytes.size()), prefix) << bytes;
+  }
+  const std::string_view longer = "0123456789\xC3\xA9xyz";
+  const char* q = longer.data();
+  AdvanceUTF8(q, longer.data() + longer.size(), 12);
+  EXPECT_EQ(q - longer.data(), 13);
   const std::string_view mixed = "a\xC3\xA9\xE6\x97\xA5z";
   const char* p = mixed.data();
   AdvanceUTF8(p, mixed.data() + mixed.size(), 2);

@@ -36,16 +36,22 @@ TEST_F(StringOpsTest, CountsAndCutsCharactersByTheEncodingsModel) {
   const KORVstring utf8("aé日😀b"),
       utf16 = In(kEncodingUTF16, "aé日b"), utf16be = In(kEncodingUTF16BE, "aé日b"),
       utf32 = In(kEncodingUTF32, "aé日😀b"), sjis = In(kShiftJIS, "aア日b"),
-      latin = In(kWindowsLatin1, "aéüb");
+      latin = In(kWindowsLatin1, "aéüb"), sevenBitFirst = KORVstring("abcdefghi日"),
+      sevenBitPair = KORVstring("ab日");
   struct Case {
     const KORVstring& text;
     int32_t characters;
     const char* pieces[4];  // Mid(2, 3), Left(2), Right(2), MidToEnd(3)
   };
   const Case cases[] = {
-      {utf8, 5, {"é日😀", "aé", "😀b", "日😀b"}},    {utf16, 4, {"é日b", "aé", "日b", "日b"}},
-      {utf16be, 4, {"é日b", "aé", "日b", "日b"}}, {utf32, 5, {"é日😀", "aé", "😀b", "日😀b"}},
-      {sjis, 4, {"ア日b", "aア", "日b", "日b"}},  {latin, 4, {"éüb", "aé", "üb", "üb"}},
+      {utf8, 5, {"é日😀", "aé", "😀b", "日😀b"}},
+      {utf16, 4, {"é日b", "aé", "日b", "日b"}},
+      {utf16be, 4, {"é日b", "aé", "日b", "日b"}},
+      {utf32, 5, {"é日😀", "aé", "😀b", "日😀b"}},
+      {sjis, 4, {"ア日b", "aア", "日b", "日b"}},
+      {latin, 4, {"éüb", "aé", "üb", "üb"}},
+      {sevenBitFirst, 10, {"bcd", "ab", "i日", "cdefghi日"}},
+      {sevenBitPair, 3, {"b日", "ab", "b日", "日"}},
   };
   for (const Case& c : cases) {
     StringRecord* s = c.text.Record();

@@ -55,6 +55,8 @@ TEST_F(StringSearchTest, FindsCharacterPositionsIgnoringCaseAndBytePositionsExac
       {"HELLO world", "x", 1, 0, 0},
       {"HELLO world", "o", 99, 0, 0},
       {"", "o", 1, 0, 0},
+      {"the quick brown fox jumps over THE lazy dog", "the", 2, 32, 0},
+      {"0123456789abcdefé the THE", "THE", 20, 23, 24},
       {"é world", "WORLD", 1, 3, 0},
       {"é world", "world", 1, 3, 4},
       {"aé日😀b", "😀B", 2, 4, 0},

@@ -4,6 +4,7 @@
 
 #include "abi/Intrinsics.h"
 #include "compiler/backends/llvm/Devirtualizer.h"
+#include "plugin/jit/ReturnedExceptionPass.h"
 #include "plugin/jit/YieldThrottlePass.h"
 
 namespace korvel {
@@ -27,12 +28,13 @@ void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machin
   builder.registerLoopAnalyses(loops);
   builder.crossRegisterProxies(loops, functions, calls, modules);
 
-  // Calls that the devirtualizer makes direct, and the throttle's count of calls, are then open to
-  // the inliner.
+  // Calls that the devirtualizer makes direct, the throttle's count of calls, and a raise in a
+  // callee that now goes straight to the caller's handler are then open to the inliner.
   builder.registerPipelineStartEPCallback(
       [classes](llvm::ModulePassManager& passes, llvm::OptimizationLevel) {
         if (classes) AddDevirtualizer(passes, *classes);
         passes.addPass(YieldThrottlePass(IntrinsicLinkName(Intrinsic::KORVYieldToKV)));
+        passes.addPass(ReturnedExceptionPass());
       });
   llvm::ModulePassManager pipeline = builder.buildPerModuleDefaultPipeline(
       high ? llvm::OptimizationLevel::O3 : llvm::OptimizationLevel::O1);

@@ -24,6 +24,7 @@
 #include "compiler/driver/CompileOptions.h"
 #include "plugin/jit/ModuleSetup.h"
 #include "plugin/jit/Optimizer.h"
+#include "plugin/jit/ReturnedExceptionPass.h"
 #include "support/Failure.h"
 #include "support/WorkerThread.h"
 
@@ -33,7 +34,6 @@ namespace {
 
 constexpr const char* kMainName = "% main";
 constexpr const char* kPersonalityName = "__kv_exception_personality";
-constexpr const char* kTakeExceptionName = "__kv_take_current_exception";
 
 struct LibraryRoutine {
   const char* name;

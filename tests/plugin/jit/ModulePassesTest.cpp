@@ -13,6 +13,7 @@
 #include <llvm/Support/raw_ostream.h>
 
 #include "plugin/jit/ModuleSetup.h"
+#include "plugin/jit/ReturnedExceptionPass.h"
 #include "plugin/jit/YieldThrottlePass.h"
 
 namespace korvel {
@@ -153,6 +154,38 @@ TEST_F(ModulePassesTest, OnlyMainStaysVisibleAndUndefinedNamesAreTheUsedOnes) {
   EXPECT_TRUE(code.getFunction("Helper")->hasPrivateLinkage());
   EXPECT_TRUE(code.getFunction("% main")->hasExternalLinkage());
   EXPECT_EQ(UndefinedNames(code), (std::vector<std::string>{"Used", "text"}));
+}
+
+TEST_F(ModulePassesTest, ARaiseReachesTheHandlerOfADirectCallerWithoutAThrow) {
+  llvm::Module& code = Parse(R"(
+    declare void @RuntimeRaiseException(ptr)
+    declare ptr @__kv_take_current_exception(ptr)
+    declare i32 @personality(...)
+    @table = global ptr @inner
+    define private i32 @inner(ptr %failure) {
+      call void @RuntimeRaiseException(ptr %failure)
+      ret i32 1
+    }
+    define i32 @outer(ptr %failure) personality ptr @personality {
+      %result = invoke i32 @inner(ptr %failure) to label %done unwind label %pad
+    done:
+      ret i32 %result
+    pad:
+      %caught = landingpad { ptr, i32 } catch ptr null
+      %thrown = extractvalue { ptr, i32 } %caught, 0
+      %taken = call ptr @__kv_take_current_exception(ptr %thrown)
+      ret i32 0
+    }
+  )");
+  llvm::ModuleAnalysisManager analyses;
+  ReturnedExceptionPass().run(code, analyses);
+  std::string report;
+  llvm::raw_string_ostream stream(report);
+  EXPECT_FALSE(llvm::verifyModule(code, &stream)) << report;
+  EXPECT_EQ(Callees(*code.getFunction("outer")), "inner.raising __kv_take_current_exception");
+  // Only a nil object still goes to the routine; the table keeps a function that throws.
+  EXPECT_EQ(Callees(*code.getFunction("inner.raising")), "RuntimeLockObject RuntimeRaiseException");
+  EXPECT_EQ(Callees(*code.getFunction("inner")), "inner.raising RuntimeReraiseException");
 }
 
 }  // namespace
