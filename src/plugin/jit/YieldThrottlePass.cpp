@@ -1,10 +1,14 @@
 #include "plugin/jit/YieldThrottlePass.h"
 
+#include <vector>
+
 #include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/InstIterator.h>
+#include <llvm/IR/IntrinsicInst.h>
 #include <llvm/IR/Intrinsics.h>
 #include <llvm/IR/MDBuilder.h>
 #include <llvm/IR/Module.h>
+#include <llvm/Transforms/Utils/BasicBlockUtils.h>
 
 namespace korvel {
 
@@ -48,9 +52,11 @@ llvm::Function* MakeClockCheck(llvm::Module& module, llvm::Function* yield) {
   return check;
 }
 
-// The two functions of the throttle, which alone call the yield function itself.
+// The parts of the throttle. The count in memory is what a function that yields hands to the code
+// it calls and takes back from it.
 struct Throttle {
-  llvm::Function* mCountDown;  // What each call does, small enough for the inliner to take in.
+  llvm::GlobalVariable* mCount;
+  llvm::Function* mCountDown;  // What each call does to the copy, always taken in by the inliner.
   llvm::Function* mCheckClock;
 };
 
@@ -63,24 +69,82 @@ Throttle MakeThrottle(llvm::Module& module, llvm::Function* yield) {
   countdown->setLinkage(llvm::GlobalValue::InternalLinkage);
   countdown->setInitializer(llvm::ConstantInt::get(calls, 0));
   llvm::Function* check = MakeClockCheck(module, yield);
-  llvm::Function* throttle =
-      llvm::Function::Create(llvm::FunctionType::get(llvm::Type::getVoidTy(context), false),
-                             llvm::GlobalValue::InternalLinkage, "__Yield", module);
+  llvm::Type* address = llvm::PointerType::getUnqual(context);
+  llvm::Function* throttle = llvm::Function::Create(
+      llvm::FunctionType::get(llvm::Type::getVoidTy(context), {address}, false),
+      llvm::GlobalValue::InternalLinkage, "__Yield", module);
+  throttle->addFnAttr(llvm::Attribute::AlwaysInline);
   auto* entry = llvm::BasicBlock::Create(context, "entry", throttle);
   auto* counting = llvm::BasicBlock::Create(context, "countingDown", throttle);
   auto* reading = llvm::BasicBlock::Create(context, "readTheClock", throttle);
 
   llvm::IRBuilder<> builder(entry);
-  llvm::Value* left = builder.CreateLoad(calls, countdown);
+  llvm::Value* copy = throttle->getArg(0);
+  llvm::Value* left = builder.CreateLoad(calls, copy);
   builder.CreateCondBr(builder.CreateICmpEQ(left, llvm::ConstantInt::get(calls, 0)), reading,
                        counting, llvm::MDBuilder(context).createUnlikelyBranchWeights());
   builder.SetInsertPoint(counting);
-  builder.CreateStore(builder.CreateSub(left, llvm::ConstantInt::get(calls, 1)), countdown);
+  builder.CreateStore(builder.CreateSub(left, llvm::ConstantInt::get(calls, 1)), copy);
   builder.CreateRetVoid();
   builder.SetInsertPoint(reading);
-  builder.CreateStore(builder.CreateCall(check), countdown);
+  builder.CreateStore(builder.CreateCall(check), copy);
   builder.CreateRetVoid();
-  return {throttle, check};
+  return {countdown, throttle, check};
+}
+
+// Gives the function a copy of the count, loaded on entry, handed over around every call that may
+// count too (any call of script code or the host, since either may run a script), and stored on
+// return. A copy that a callee's exception leaves stale holds what this function counted down to
+// itself, so it still reaches 0; and a run that starts from 0 in memory still yields at once.
+void CountInACopy(llvm::Function& function, const Throttle& throttle,
+                  const std::vector<llvm::CallBase*>& yields) {
+  llvm::Type* calls = throttle.mCount->getValueType();
+  llvm::IRBuilder<> builder(&*function.getEntryBlock().getFirstInsertionPt());
+  llvm::AllocaInst* copy = builder.CreateAlloca(calls, nullptr, "yieldCountdown");
+  builder.CreateStore(builder.CreateLoad(calls, throttle.mCount), copy);
+  const auto handOver = [&](llvm::Instruction* before) {
+    builder.SetInsertPoint(before);
+    builder.CreateStore(builder.CreateLoad(calls, copy), throttle.mCount);
+  };
+  const auto takeBack = [&](llvm::Instruction* before) {
+    builder.SetInsertPoint(before);
+    builder.CreateStore(builder.CreateLoad(calls, throttle.mCount), copy);
+  };
+
+  for (llvm::CallBase* yield : yields) {
+    builder.SetInsertPoint(yield);
+    llvm::CallBase* countDown = nullptr;
+    if (auto* invoke = llvm::dyn_cast<llvm::InvokeInst>(yield)) {
+      countDown = builder.CreateInvoke(throttle.mCountDown, invoke->getNormalDest(),
+                                       invoke->getUnwindDest(), {copy});
+    } else {
+      countDown = builder.CreateCall(throttle.mCountDown, {copy});
+    }
+    countDown->setDebugLoc(yield->getDebugLoc());
+    yield->eraseFromParent();
+  }
+
+  std::vector<llvm::Instruction*> returns;
+  std::vector<llvm::CallBase*> others;
+  for (llvm::Instruction& instruction : llvm::instructions(function)) {
+    if (llvm::isa<llvm::ReturnInst>(instruction)) returns.push_back(&instruction);
+    auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction);
+    if (call and !llvm::isa<llvm::IntrinsicInst>(call) and
+        call->getCalledOperand() != throttle.mCountDown) {
+      others.push_back(call);
+    }
+  }
+  for (llvm::Instruction* exit : returns) handOver(exit);
+  for (llvm::CallBase* call : others) {
+    handOver(call);
+    if (auto* invoke = llvm::dyn_cast<llvm::InvokeInst>(call)) {
+      llvm::BasicBlock* normal = invoke->getNormalDest();
+      if (!normal->getSinglePredecessor()) normal = llvm::SplitEdge(invoke->getParent(), normal);
+      takeBack(&*normal->getFirstInsertionPt());
+    } else {
+      takeBack(call->getNextNode());
+    }
+  }
 }
 
 }  // namespace
@@ -95,17 +159,14 @@ llvm::PreservedAnalyses YieldThrottlePass::run(llvm::Module& module, llvm::Modul
   const Throttle throttle = MakeThrottle(module, yield);
   for (llvm::Function& function : module) {
     if (&function == throttle.mCountDown or &function == throttle.mCheckClock) continue;
+    std::vector<llvm::CallBase*> yields;
     for (llvm::Instruction& instruction : llvm::instructions(function)) {
       auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction);
-      if (call and call->getCalledOperand() == yield) {
-        call->setCalledFunction(throttle.mCountDown);
-        call->setCallingConv(throttle.mCountDown->getCallingConv());
-      }
+      if (call and call->getCalledOperand() == yield) yields.push_back(call);
     }
+    if (!yields.empty()) CountInACopy(function, throttle, yields);
   }
-  llvm::PreservedAnalyses preserved;
-  preserved.preserveSet<llvm::CFGAnalyses>();
-  return preserved;
+  return llvm::PreservedAnalyses::none();
 }
 
 }  // namespace korvel

@@ -2,7 +2,9 @@
 // runs. This pass makes those calls cheap: every call goes to a small function "__Yield" of the
 // module, which counts calls down and on one call in a few calls "__YieldCheckClock"; that reads
 // the processor's cycle counter, calls the yield function once the counter has passed a deadline,
-// and then sets the next deadline. The pass runs before the inliner, which takes "__Yield" in.
+// and then sets the next deadline. A function that yields counts in a copy of the count that the
+// optimizer can keep in a register, and hands the count over in memory only around its calls. The
+// pass runs before the inliner, which takes "__Yield" in.
 #pragma once
 
 #include <cstdint>

@@ -242,6 +242,31 @@ TEST_P(JitTest, ALongLoopReachesTheYieldEntry) {
   }
 }
 
+TEST_P(JitTest, YieldsInACalledFunctionAndItsCallerAreThrottledAsOne) {
+  // Sub Tick: yield. Main: for i = 1 to n: yield; Tick.
+  constexpr int32_t kRounds = 5'000'000;
+  program.Enter("Tick");
+  Intrinsic(Intrinsic::KORVYieldToKV);
+  program.Emit(Op::Leave);
+  TacAddr* i = program.Local(kSInt32Type);
+  TacAddr* loop = program.NewLabel();
+  program.Enter("% main");
+  program.Emit(Op::Store, program.Int(0), nilTacAddr, i);
+  program.Emit(Op::Label, loop);
+  Intrinsic(Intrinsic::KORVYieldToKV);
+  program.Call("Tick", {});
+  program.Emit(Op::Add, i, program.Int(1), i);
+  program.Emit(Op::IfLTI, i, program.Int(kRounds), loop);
+  program.Emit(Op::Leave, program.Nil(kObjectType));
+  EXPECT_EQ(RunMain(Bindings()), nullptr);
+  if (GetParam() == 0) {
+    EXPECT_EQ(gCalls.yields, 2 * kRounds);
+  } else {
+    EXPECT_GE(gCalls.yields, 1);
+    EXPECT_LT(gCalls.yields, kRounds / 1000);
+  }
+}
+
 TEST_P(JitTest, TheHostIsYieldedToWhileAWorkerOptimisesAndTranslates) {
   program.Enter("% main");
   for (int32_t i = 0; i < 50; ++i) program.Call("Record", {program.Int(i)});

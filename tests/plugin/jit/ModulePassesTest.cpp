@@ -93,6 +93,59 @@ TEST_F(ModulePassesTest, CallsAndInvokesOfTheYieldFunctionGoThroughTheThrottle) 
   EXPECT_TRUE(countdown->getInitializer()->isNullValue());
 }
 
+// Each function that yields counts in a copy of its own, which it takes from memory on entry and
+// hands back around every other call and at its return.
+TEST_F(ModulePassesTest, AFunctionThatYieldsHandsItsCountOverAroundCallsAndAtItsReturn) {
+  llvm::Module& code = Parse(R"(
+    declare void @KORVYieldToKV()
+    declare void @Other()
+    declare void @llvm.trap()
+    declare i32 @personality(...)
+    define void @loop(i1 %again) personality ptr @personality {
+    entry:
+      br label %round
+    round:
+      call void @KORVYieldToKV()
+      call void @Other()
+      br i1 %again, label %invoking, label %done
+    invoking:
+      invoke void @Other() to label %done unwind label %pad
+    done:
+      ret void
+    pad:
+      %caught = landingpad { ptr, i32 } catch ptr null
+      call void @llvm.trap()
+      unreachable
+    }
+  )");
+  Throttle();
+  const llvm::GlobalVariable* count = code.getGlobalVariable("__gYieldCountdown", true);
+  const auto accesses = [count](const llvm::Instruction* instruction) {
+    if (const auto* load = llvm::dyn_cast<llvm::LoadInst>(instruction)) {
+      return load->getPointerOperand() == count ? "load" : "";
+    }
+    if (const auto* store = llvm::dyn_cast<llvm::StoreInst>(instruction)) {
+      return store->getPointerOperand() == count ? "store" : "";
+    }
+    return "";
+  };
+  std::string seen;
+  for (const llvm::BasicBlock& block : *code.getFunction("loop")) {
+    for (const llvm::Instruction& instruction : block) {
+      if (const auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction)) {
+        seen += " " + call->getCalledOperand()->getName().str();
+      } else if (llvm::isa<llvm::ReturnInst>(instruction)) {
+        seen += " ret";
+      } else if (*accesses(&instruction)) {
+        seen += std::string(" ") + accesses(&instruction);
+      }
+    }
+  }
+  // The invoke's normal edge, shared with another path, gets a block of its own for the load.
+  EXPECT_EQ(seen, " load __Yield store Other load store Other load store ret llvm.trap");
+  EXPECT_TRUE(code.getFunction("__Yield")->hasFnAttribute(llvm::Attribute::AlwaysInline));
+}
+
 TEST_F(ModulePassesTest, AModuleWithoutTheYieldFunctionIsLeftAsItIs) {
   llvm::Module& code = Parse(R"(
     define void @loop() {
