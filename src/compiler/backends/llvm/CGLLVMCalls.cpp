@@ -106,6 +106,16 @@ constexpr std::array kCountedRoutines = {
     CountedRoutine{Intrinsic::RuntimeUnlockString, LayoutField::StringUsageCount, false},
 };
 
+const CountedRoutine* FindCountedRoutine(Intrinsic routine) {
+  const auto counted =
+      std::find_if(kCountedRoutines.begin(), kCountedRoutines.end(),
+                   [routine](const CountedRoutine& entry) { return entry.routine == routine; });
+  return counted == kCountedRoutines.end() ? nullptr : &*counted;
+}
+
+// Whether compiled code counts the routine's reference itself.
+bool IsCountedInPlace(Intrinsic routine) { return FindCountedRoutine(routine) != nullptr; }
+
 }  // namespace
 
 // Nil needs no lock, and most values that a statement lets go of are nil, so the call is made only
@@ -119,10 +129,8 @@ void CGLLVM::CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type,
   llvm::BasicBlock* join = NewBlock();
   mBuilder.CreateCondBr(mBuilder.CreateIsNull(value), join, present);
   mBuilder.SetInsertPoint(present);
-  const auto counted =
-      std::find_if(kCountedRoutines.begin(), kCountedRoutines.end(),
-                   [routine](const CountedRoutine& entry) { return entry.routine == routine; });
-  if (counted == kCountedRoutines.end()) {
+  const CountedRoutine* counted = FindCountedRoutine(routine);
+  if (!counted) {
     CallLockRoutine(routine, type, {value});
   } else {
     llvm::Value* field = mBuilder.CreateConstInBoundsGEP1_64(
@@ -168,7 +176,7 @@ void CGLLVM::tac_Unlock(const TacLine& line) {
 }
 
 // B takes A's value, which the assignment after this line stores again, before B's old value is
-// released, for the same reason.
+// released, for the same reason. The swap is the lock of the one and the unlock of the other.
 void CGLLVM::tac_SwapLocks(const TacLine& line) {
   if (!KV_CHECK(line.opA->GetType().RefCounted(), AtLine("line.opA->mType.RefCounted()")) or
       !KV_CHECK(line.opA->GetType().GetMainType() == line.opB->GetType().GetMainType(),
@@ -180,7 +188,13 @@ void CGLLVM::tac_SwapLocks(const TacLine& line) {
   llvm::Value* value = GetValue(line.opA);
   llvm::Value* old = GetValue(line.opB);
   StoreValue(value, line.opB);
-  CallLockRoutine(SwapLocksFunction(type.GetMainType()), type, {value, old});
+  const MainType main = type.GetMainType();
+  if (IsCountedInPlace(LockFunction(main)) and IsCountedInPlace(UnlockFunction(main))) {
+    CallLockRoutineUnlessNil(LockFunction(main), type, value);
+    CallLockRoutineUnlessNil(UnlockFunction(main), type, old);
+  } else {
+    CallLockRoutine(SwapLocksFunction(main), type, {value, old});
+  }
 }
 
 void CGLLVM::tac_PushParam(const TacLine& line) { mCallingParameters.push_back(line.opA); }
