@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "host/ObjectMemory.h"
 #include "host/ScriptHost.h"
 #include "host/runtime/RuntimeRoutines.h"
 #include "support/Failure.h"
@@ -91,6 +92,8 @@ void ForgetWeakReference(HostObject object) {
 // The flags of an object's host word.
 constexpr uint32_t kDying = 1;       // its destructors or finalizers are running
 constexpr uint32_t kDestructed = 2;  // its destructors have run
+// The high byte holds the class of the object's memory block.
+constexpr uint32_t kBlockClassShift = 24;
 
 // Destructions nested deeper than this wait for the outermost one, so that releasing a long chain
 // of objects does not take a stack frame per object.
@@ -154,7 +157,7 @@ void FreeObject(HostObject object) {
     }
     delete[] object->mEvents;
   }
-  std::free(object);
+  FreeObjectMemory(object, object->mHostFlags >> kBlockClassShift);
   if (type->mScript) ReleaseClassUse(type);
 }
 
@@ -390,9 +393,11 @@ HostObject NewObject(HostClass* type) {
   if (!type) return nullptr;
   ClassInfo* record = type->mScript ? type->mClassInfo : nullptr;
   if (record) CompleteScriptClass(type);
-  void* memory = std::calloc(1, type->mInstanceSize);
+  uint32_t blockClass = 0;
+  void* memory = AllocateObjectMemory(type->mInstanceSize, &blockClass);
   if (!memory) throw std::bad_alloc();
   auto* object = static_cast<HostObject>(memory);
+  object->mHostFlags = blockClass << kBlockClassShift;
   object->mVtable = record ? record->mVtable : &type->mVtable[1];
   object->mEvents = SharedEvents(type);
   object->mReferenceCount = 1;
