@@ -179,17 +179,14 @@ std::unique_ptr<PropertySymbol> DeclarationReader::ParsePropertyBlockDeclaration
   if (NextToken() == token::As) property->SetType(ParseTypeSpecification());
 
   // As the grammar reads the block: a line that opens with a word opens an accessor of that kind,
-  // whose body runs to an End line with a word; only Get and Set declare one.
+  // whose body runs to an End line with a word; only Get and Set declare one. Between accessors
+  // the grammar reads no End line but End Property, and no text after one.
   for (SkipToEndOfLine();; SkipToEndOfLine()) {
     switch (NextToken()) {
       case token::EndOfInput: return property;
       case token::End:
-        if (NextToken() == token::Property) return property;
-        if (ClosesAnotherBlock(mToken)) {
-          ReportDeclarationError();
-          return property;
-        }
-        break;
+        if (NextToken() != token::Property) ReportDeclarationError();
+        return property;
       case token::IDENTIFIER:
         if (AtWord("Get")) {
           property->SetGetter(
