@@ -454,6 +454,10 @@ int32_t ScanTokenWithContinuation() {
 
 void LexerSetSource(const char* text) {
   gState = LexerState();
+  // Editors write the mark at the start of a UTF-8 file; the declaration pass and the grammar both
+  // scan from here.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text && std::string_view(text).starts_with(kByteOrderMark)) text += kByteOrderMark.size();
   const size_t length = text ? std::strlen(text) : 0;
   if (text && KV_CHECK(length < INT32_MAX, "texts are shorter than 2 GB")) {
     gState.mText = text;

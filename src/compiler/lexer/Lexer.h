@@ -43,7 +43,7 @@ static_assert(WeakAddressOf == 356, "the keyword table has lost or gained an ent
 extern SemBase* yylval;
 
 // Points the lexer at a NUL-terminated UTF-8 text, which must outlive the scanning, and starts
-// over on its first line. A null text is empty.
+// over on its first line. A null text is empty. A byte-order mark at its start is no part of it.
 void LexerSetSource(const char* text);
 
 // The next token's code; a run of line ends, blank lines and comments is one EOL, and none comes

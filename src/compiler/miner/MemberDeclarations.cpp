@@ -178,24 +178,30 @@ std::unique_ptr<PropertySymbol> DeclarationReader::ParsePropertyBlockDeclaration
   property->mCustomAccessors = true;
   if (NextToken() == token::As) property->SetType(ParseTypeSpecification());
 
-  for (;;) {
-    if (mToken == token::EndOfInput) return property;
-    if (AtWord("Get")) {
-      property->SetGetter(
-          ParseAccessorDeclaration(*property, false, ownerClass, ownerModule, shared));
-    } else if (AtWord("Set")) {
-      property->SetSetter(
-          ParseAccessorDeclaration(*property, true, ownerClass, ownerModule, shared));
-    } else if (mToken == token::End) {
-      NextToken();
-      if (mToken == token::Property) return property;
-      if (ClosesAnotherBlock(mToken)) {
-        ReportDeclarationError();
+  // As the grammar reads the block: a line that opens with a word opens an accessor of that kind,
+  // whose body runs to an End line with a word; only Get and Set declare one. Between accessors
+  // the grammar reads no End line but End Property, and no text after one.
+  for (SkipToEndOfLine();; SkipToEndOfLine()) {
+    switch (NextToken()) {
+      case token::EndOfInput: return property;
+      case token::End:
+        if (NextToken() != token::Property) ReportDeclarationError();
         return property;
-      }
-      continue;
+      case token::IDENTIFIER:
+        if (AtWord("Get")) {
+          property->SetGetter(
+              ParseAccessorDeclaration(*property, false, ownerClass, ownerModule, shared));
+        } else if (AtWord("Set")) {
+          property->SetSetter(
+              ParseAccessorDeclaration(*property, true, ownerClass, ownerModule, shared));
+        } else {
+          SkipMethodBody(token::IDENTIFIER);
+        }
+        // A body that another block's End closed was reported, and ends the property too.
+        if (ClosesAnotherBlock(mToken)) return property;
+        break;
+      default: break;
     }
-    NextToken();
   }
 }
 

@@ -117,6 +117,8 @@ class SrcContext final : public LiteralTable {
   // functions, and the lines that asked for a record: a type in a false #If branch has none.
   std::unordered_set<const Symbol*> mCompiledTypes;
   std::vector<std::pair<const Symbol*, SourceRange>> mRecordUses;
+  // The Alias texts of the script's own methods met so far: each names one function.
+  std::unordered_set<std::string> mMethodAliases;
   uint32_t mIfDepth = 0;
   SimpleVector<bool> mIfStack;
   PragmaState mPragmas;

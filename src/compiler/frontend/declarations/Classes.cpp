@@ -131,6 +131,12 @@ KORVstring CreateInstanceInitializer(ClassSymbol* cls, uint32_t scope, SemBase* 
   SemCode* function = NewSemCode(IRDataType(), nullptr);
   function->AddLine(TacOpcode::Enter, StringLiteral(name), Int32Literal(scope));
   BeginObjectFunction(function, function->NewTemp(IRDataType(kObjectType), nullptr, false, false));
+  // The objects that default values make by conversion are held in the initializer's own
+  // variables. Such an object may be of the same class, and no method runs between the two.
+  InitializeSymbols(gContext->mSymbols, function);
+  if (gContext->mPragmas.mStackOverflowChecking) {
+    function->CallIntrinsic(Intrinsic::RuntimeCheckStack);
+  }
   function->Append(FinalizeTemporaries(init));
   function->AddLine(TacOpcode::Leave);
   result->Append(function);

@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <memory>
+#include <string_view>
 #include <unordered_set>
 
 #include "abi/RuntimeLayout.h"
@@ -12,6 +13,7 @@
 #include "compiler/core/symbols/KnownNames.h"
 #include "compiler/core/symbols/LocalSymbolTable.h"
 #include "compiler/core/symbols/MethodSymbol.h"
+#include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/core/symbols/StructureSymbol.h"
@@ -172,8 +174,27 @@ void ValidateMethodReturnType(const MethodSymbol* method, const SourceRange& ran
   }
 }
 
+// An Alias names the method's function in the whole program, where the compiler's own functions
+// begin with "%" or "__", and the link names it makes for members hold "." or "%". A top-level
+// method without parameters or result is linked by its bare name.
+bool AliasTakesAnotherName(const MethodSymbol* method) {
+  const std::string_view alias = method->GetAlias().View();
+  if (alias.starts_with("%") or alias.starts_with("__") or
+      alias.find_first_of(".%") != std::string_view::npos) {
+    return true;
+  }
+  if (!gContext->mMethodAliases.emplace(alias).second) return true;
+  const MethodList others =
+      gContext->blocks.CurrentGlobalTable()->LookupMethods(method->GetAlias(), kAnyCall);
+  if (!others.IsValid()) return false;
+  for (const MethodSymbol* other : *others) {
+    if (other != method and other->GetLinkName().View() == alias) return true;
+  }
+  return false;
+}
+
 // Another method of the owner whose function would be the same one: two declarations of one
-// method, or an Alias that takes another method's link name.
+// method, or an Alias that takes another method's link name, or any name the program links.
 void ReportDuplicateFunction(const MemberSymbol* owner, const MethodSymbol* declaration,
                              const SourceRange& range) {
   const std::string_view linkName = declaration->GetLinkName().View();
@@ -187,6 +208,9 @@ void ReportDuplicateFunction(const MemberSymbol* owner, const MethodSymbol* decl
       Error(ErrorCode::DuplicateMethodDeclaration, range);
       return;
     }
+  }
+  if (!declaration->GetAlias().IsEmpty() and AliasTakesAnotherName(declaration)) {
+    Error(ErrorCode::DuplicateMethodDeclaration, range);
   }
 }
 

@@ -1,0 +1,122 @@
+// An application's handler may act on the script whose event it handles: run it again, reset
+// it, or change its source or context, from every event and from the yield. The engine refuses
+// what it cannot do at that moment with an exception, and the script serves the next run as
+// before.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/ScriptHost.h"
+
+namespace korvel {
+namespace {
+
+// The yield is the host's, not the script's: it reaches the test through this.
+std::function<void()> gOnYield;
+void Yield() {
+  if (gOnYield) gOnYield();
+}
+
+enum class Hook { kPrint, kInput, kCompilerWarning, kCompilerError, kRuntimeError, kYield };
+enum class Action { kRun, kReset, kSetSource, kSetContext };
+
+struct Case {
+  Hook hook;
+  const char* source;  // Calls the hook at least once.
+};
+
+const Case kCases[] = {
+    {Hook::kPrint, "Print \"one\"\nPrint \"two\"\n"},
+    {Hook::kInput, "Dim answer As String = Input(\"?\")\nPrint answer\n"},
+    {Hook::kCompilerWarning, "Sub Main()\n  Dim unused As Integer\nEnd Sub\nMain\n"},
+    {Hook::kCompilerError, "Dim x As Integer = \"text\"\nUndefined\n"},
+    {Hook::kRuntimeError, "Print \"raising\"\nRaise New RuntimeException\n"},
+    {Hook::kYield,
+     "Dim total As Int64\nFor i As Integer = 1 To 3000000\n  total = total + (i Mod 7)\nNext\n"
+     "Print Str(total)\n"},
+};
+
+class HandlerActionsTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    static std::unique_ptr<PluginLibrary> plugin = PluginLibrary::Load(KORVEL_PLUGIN_PATH, &error);
+    ASSERT_TRUE(plugin) << error;
+  }
+  void SetUp() override {
+    HostSettings settings;
+    settings.mYield = &Yield;
+    ConfigureHost(settings);
+  }
+  void TearDown() override {
+    gOnYield = nullptr;
+    ConfigureHost(HostSettings());
+  }
+};
+
+TEST_F(HandlerActionsTest, AHandlerMayRunResetOrChangeItsScriptFromEveryEvent) {
+  for (const char* flavour : {"ZumiScript", "KvScript"}) {
+    for (const Case& c : kCases) {
+      for (Action action :
+           {Action::kRun, Action::kReset, Action::kSetSource, Action::kSetContext}) {
+        SCOPED_TRACE(std::string(flavour) + " hook " + std::to_string(static_cast<int>(c.hook)) +
+                     " action " + std::to_string(static_cast<int>(action)));
+        Script script(flavour);
+        const ObjectRef context = NewInstance("Dictionary");
+        std::vector<std::string> printed;
+        int acted = 0;
+        // Acts once: a nested run meets the same hook again.
+        const auto act = [&](Hook hook) {
+          if (hook != c.hook or acted++ != 0) return;
+          try {
+            switch (action) {
+              case Action::kRun: script.Run(); break;
+              case Action::kReset: script.Reset(); break;
+              case Action::kSetSource: script.SetSource("Print \"replaced\"\n"); break;
+              case Action::kSetContext: script.SetContext(context.get()); break;
+            }
+          } catch (const ScriptException&) {
+            // Refused while the engine compiles or runs the script.
+          }
+        };
+        script.OnPrint([&](std::string_view text) {
+          printed.emplace_back(text);
+          act(Hook::kPrint);
+        });
+        script.OnInput([&](std::string_view) {
+          act(Hook::kInput);
+          return std::string("typed");
+        });
+        script.OnCompilerWarning([&](const ScriptLocation&, int32_t, const ScriptDetails&) {
+          act(Hook::kCompilerWarning);
+        });
+        script.OnCompilerError([&](const ScriptLocation&, int32_t, const ScriptDetails&) {
+          act(Hook::kCompilerError);
+          return false;
+        });
+        script.OnRuntimeError([&](HostObject) { act(Hook::kRuntimeError); });
+        gOnYield = [&] { act(Hook::kYield); };
+
+        script.SetSource(c.source);
+        script.Run();
+        gOnYield = nullptr;
+        // A KvScript reports no warnings.
+        if (c.hook != Hook::kCompilerWarning or script.IsZumiScript()) {
+          EXPECT_GT(acted, 0) << "the hook was never called";
+        }
+
+        printed.clear();
+        script.Reset();
+        script.SetSource("Print \"after\"\n");
+        script.Run();
+        EXPECT_EQ(printed, std::vector<std::string>{"after"});
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvel
