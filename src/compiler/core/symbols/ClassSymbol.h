@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "compiler/core/symbols/PropertySymbol.h"
@@ -37,9 +38,8 @@ class ObjectTypeSymbol : public TypeSymbol {
 // the class that implements it.
 class ImplementedMethod {
  public:
-  ImplementedMethod(const IRDataType& interfaceType, const KORVstring& methodName,
-                    MethodSymbol* method)
-      : mMethodName(methodName), mInterface(interfaceType), mMethod(method) {}
+  ImplementedMethod(IRDataType interfaceType, KORVstring methodName, MethodSymbol* method)
+      : mMethodName(std::move(methodName)), mInterface(std::move(interfaceType)), mMethod(method) {}
   virtual ~ImplementedMethod() = default;
 
   IRDataType GetInterface() const { return mInterface; }
@@ -158,7 +158,7 @@ class SuperclassChain {
 
  private:
   const ClassSymbol* mFirst;
-  size_t mLength;
+  size_t mLength = 0;
   bool mLeadsBack = false;
 };
 
