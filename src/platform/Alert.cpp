@@ -51,7 +51,7 @@ class Terminal {
 };
 
 bool IsAnswer(const std::string& line, const char* word) {
-  return line.size() == 1 ? LowerASCII(line[0]) == word[0]
+  return line.size() == 1 ? LowerASCII(line[0]) == LowerASCII(word[0])
                           : CompareIgnoringASCIICase(line, word) == 0;
 }
 
