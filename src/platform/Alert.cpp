@@ -39,6 +39,8 @@ class Terminal {
   bool ReadLine(std::string& line) const {
     line.clear();
     for (char byte = 0;;) {
+      // The alert waits for the answer under its lock, so that one question is asked at a time.
+      // NOLINTNEXTLINE(clang-analyzer-unix.BlockInCriticalSection)
       const ssize_t got = read(mFile, &byte, 1);
       if (got <= 0) return false;
       if (byte == '\n') return true;
