@@ -15,7 +15,8 @@ constexpr uint8_t LowerASCII(uint8_t byte) {
 // the start of the other sorts first.
 constexpr int32_t CompareIgnoringASCIICase(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    const int32_t x = LowerASCII(a[i]), y = LowerASCII(b[i]);
+    const int32_t x = LowerASCII(a[i]);
+    const int32_t y = LowerASCII(b[i]);
     if (x != y) return x - y;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);

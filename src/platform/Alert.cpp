@@ -39,6 +39,8 @@ class Terminal {
   bool ReadLine(std::string& line) const {
     line.clear();
     for (char byte = 0;;) {
+      // The alert waits for the answer under its lock, so that one question is asked at a time.
+      // NOLINTNEXTLINE(clang-analyzer-unix.BlockInCriticalSection)
       const ssize_t got = read(mFile, &byte, 1);
       if (got <= 0) return false;
       if (byte == '\n') return true;
@@ -51,7 +53,7 @@ class Terminal {
 };
 
 bool IsAnswer(const std::string& line, const char* word) {
-  return line.size() == 1 ? LowerASCII(line[0]) == word[0]
+  return line.size() == 1 ? LowerASCII(line[0]) == LowerASCII(word[0])
                           : CompareIgnoringASCIICase(line, word) == 0;
 }
 

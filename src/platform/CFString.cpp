@@ -1,7 +1,6 @@
 #include "platform/CFString.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "platform/TextConverter.h"
@@ -48,7 +47,7 @@ size_t CFStringGetBytes(CFStringRef text, uint32_t encoding, char lossByte, char
   }
   if (!buffer) return bytes.size();
   const size_t written = std::min(size, bytes.size());
-  std::memcpy(buffer, bytes.data(), written);
+  std::copy_n(bytes.data(), written, buffer);
   return written;
 }
 

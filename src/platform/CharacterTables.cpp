@@ -45,7 +45,8 @@ template <typename Key>
 int32_t CompareBy(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, Key key) {
   const size_t common = std::min(a.size(), b.size());
   for (size_t i = 0; i < common; ++i) {
-    const auto x = key(a[i]), y = key(b[i]);
+    const auto x = key(a[i]);
+    const auto y = key(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
@@ -102,7 +103,8 @@ void FillByteCollationKeys(uint32_t encoding, uint64_t keys[256]) {
 
 int32_t CollateText(const char* a, size_t aLength, const char* b, size_t bLength,
                     uint32_t encoding) {
-  bool aRead, bRead;
+  bool aRead;
+  bool bRead;
   const std::vector<uint32_t> x = Decode(a, aLength, encoding, aRead);
   const std::vector<uint32_t> y = Decode(b, bLength, encoding, bRead);
   if (!aRead || !bRead) {

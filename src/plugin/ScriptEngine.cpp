@@ -21,7 +21,8 @@ std::unique_ptr<char[]> ScriptEngine::Input(std::string_view, int32_t* answerLen
   return nullptr;
 }
 
-void ScriptEngine::Yield() {
+// Not const: while it yields, the host may run code that changes this engine.
+void ScriptEngine::Yield() {  // NOLINT(readability-make-member-function-const)
   if (mRunDepth > 0) host::KORVYieldToKV();
 }
 

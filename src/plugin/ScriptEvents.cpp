@@ -137,9 +137,9 @@ void RaiseKvCompilerError(HostObject object, int32_t line, int32_t code) {
 bool RaiseZumiDiagnostic(const ScriptEngine& engine, ScriptEvent which,
                          const DiagnosticRecord& record) {
   const int32_t code = record.GetCode();
-  const HostObject object = engine.GetHostObject();
+  HostObject object = engine.GetHostObject();
   const PluginEvent* event = FindScriptEvent(object, which);
-  const CodeAddress handler = event ? host::EventHandler(object, *event) : nullptr;
+  CodeAddress handler = event ? host::EventHandler(object, *event) : nullptr;
   if (!handler) return false;
   host::OwnedObject location(ConvertSourceLocation(engine, record.GetSourceRange()));
   host::OwnedObject information(MakeErrorInfoDictionary(record.GetInfo()));

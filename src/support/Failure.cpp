@@ -2,7 +2,7 @@
 
 // The assertion report stops the process in every build, whatever NDEBUG says.
 #undef NDEBUG
-#include <assert.h>
+#include <cassert>
 
 #include <atomic>
 #include <cstdio>

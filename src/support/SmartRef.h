@@ -60,7 +60,10 @@ class SmartRef {
     std::swap(mObject, other.mObject);
     return *this;
   }
-  SmartRef& operator=(std::unique_ptr<T> object) { return *this = SmartRef(std::move(object)); }
+  SmartRef& operator=(std::unique_ptr<T> object) {
+    *this = SmartRef(std::move(object));
+    return *this;
+  }
   ~SmartRef() { Release(); }
 
   void Release() {

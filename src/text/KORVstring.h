@@ -23,7 +23,8 @@ class KORVstring {
   explicit KORVstring(StringRecord* record) : mRecord(record) { AddReference(record); }
   KORVstring(const KORVstring& other) : KORVstring(other.mRecord) {}
   KORVstring(KORVstring&& other) noexcept : mRecord(other.Detach()) {}
-  KORVstring& operator=(const KORVstring& other) {
+  // Assigning a string that shares this one's record, this one included, changes nothing.
+  KORVstring& operator=(const KORVstring& other) {  // NOLINT(bugprone-unhandled-self-assignment)
     if (other.mRecord != mRecord) {
       AddReference(other.mRecord);
       RemoveReference(std::exchange(mRecord, other.mRecord));

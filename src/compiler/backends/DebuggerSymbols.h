@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "support/SimpleVector.h"
 #include "support/SmartRef.h"
@@ -69,7 +70,7 @@ class DebugSymbolTable {
     virtual ~InternalMap() = default;
   };
 
-  explicit DebugSymbolTable(const KORVstring& name) : mName(name) {}
+  explicit DebugSymbolTable(KORVstring name) : mName(std::move(name)) {}
   DebugSymbolTable(const DebugSymbolTable&) = delete;
   DebugSymbolTable& operator=(const DebugSymbolTable&) = delete;
 

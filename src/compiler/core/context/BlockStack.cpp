@@ -1,6 +1,8 @@
 #include "compiler/core/context/BlockStack.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
@@ -60,11 +62,11 @@ Owner* OwnerOfKind(const SimpleVector<BlockContext>& blocks, Symbol::KindId kind
 }  // namespace
 
 BlockContext::BlockContext(BlockType type, DeclarationSymbol* owner, SemBase* selectExpr,
-                           const KORVstring& name)
+                           KORVstring name)
     : mBlockType(type),
       mExitAddr(nilTacAddr),
       mContinueAddr(nilTacAddr),
-      mName(name),
+      mName(std::move(name)),
       mOwner(owner) {
   if (!KV_CHECK(IsBlockType(type), "0")) return;
   const BlockLabels labels = kBlockTypes[type].labels;
@@ -164,10 +166,8 @@ void BlockStack::Leave(DeclarationSymbol* owner) {
 }
 
 bool BlockStack::IsOwnerOnStack(const DeclarationSymbol* symbol) const {
-  for (const BlockContext& block : mBlocks) {
-    if (block.GetOwner() == symbol) return true;
-  }
-  return false;
+  return std::ranges::any_of(
+      mBlocks, [symbol](const BlockContext& block) { return block.GetOwner() == symbol; });
 }
 
 DeclarationSymbol* BlockStack::FindBlockOwner(Symbol::KindId kind) const {

@@ -33,8 +33,7 @@ class BlockContext {
  public:
   BlockContext() = default;
   // Makes the block's labels as its type asks. The owner and the selector are borrowed.
-  BlockContext(BlockType type, DeclarationSymbol* owner, SemBase* selectExpr,
-               const KORVstring& name);
+  BlockContext(BlockType type, DeclarationSymbol* owner, SemBase* selectExpr, KORVstring name);
 
   BlockType GetBlockType() const { return mBlockType; }
   // The loop variable of a For block; empty otherwise.

@@ -199,26 +199,26 @@ SemBase* NewSemBase() {
 SemIdentifier* NewSemIdentifier(const KORVstring& text) { return new SemIdentifier(text); }
 
 SemIdentifier* NewSemIdentifierAt(const KORVstring& text, const SourceRange& range) {
-  SemIdentifier* identifier = new SemIdentifier(text);
+  auto* identifier = new SemIdentifier(text);
   identifier->SetSourceRange(range);
   return identifier;
 }
 
 SemValue* NewSemValue(TacAddr* operand, const SourceRange* range) {
-  SemValue* value = new SemValue(operand);
+  auto* value = new SemValue(operand);
   if (range) value->SetSourceRange(*range);
   return value;
 }
 
 SemCode* NewSemCode(const IRDataType& resultType, const SourceRange* range) {
-  SemCode* code = new SemCode;
+  auto* code = new SemCode;
   if (range) code->SetSourceRange(*range);
   if (!resultType.IsNoType()) code->mResult = code->NewTemp(resultType, range, true, true);
   return code;
 }
 
 SemCode* NewSemCodeWithResult(SemBase* result, const SourceRange* range) {
-  SemCode* code = new SemCode;
+  auto* code = new SemCode;
   if (range) code->SetSourceRange(*range);
   code->mResult = result;
   return code;
@@ -226,7 +226,7 @@ SemCode* NewSemCodeWithResult(SemBase* result, const SourceRange* range) {
 
 SemList* NewSemList(SemBase* first) {
   if (!KV_CHECK(first, "head")) return nullptr;
-  SemList* list = new SemList;
+  auto* list = new SemList;
   list->Append(first);
   list->SetSourceRange(first->GetSourceRange());
   return list;

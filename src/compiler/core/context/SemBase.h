@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <list>
+#include <utility>
 #include <vector>
 
 #include "abi/Intrinsics.h"
@@ -202,7 +203,7 @@ class SemIdentifier final : public SemBase {
  private:
   friend SemIdentifier* NewSemIdentifierAt(const KORVstring& text, const SourceRange& range);
   friend SemIdentifier* NewSemIdentifier(const KORVstring& text);
-  explicit SemIdentifier(const KORVstring& text) : SemBase(kIdentifierTag), mText(text) {}
+  explicit SemIdentifier(KORVstring text) : SemBase(kIdentifierTag), mText(std::move(text)) {}
 
   IRDataType mType;
   KORVstring mText;

@@ -197,7 +197,7 @@ void SrcContext::ResetPragmas() {
   mPragmas = mPragmaStack.empty() ? mInitialPragmas : mPragmaStack.peek_back();
 }
 
-void SrcContext::CopyRootDependencyList(StringMap<KORVstring>* result) {
+void SrcContext::CopyRootDependencyList(StringMap<KORVstring>* result) const {
   if (GlobalSymbolTable* global = blocks.CurrentGlobalTable()) global->CopyDependencyList(result);
 }
 

@@ -137,7 +137,7 @@ class SrcContext final : public LiteralTable {
 
   // Replaces the result's content with the source units that the compilation used, by unit ID,
   // as the global table of the root block knows them. Nothing without a root block.
-  void CopyRootDependencyList(StringMap<KORVstring>* result);
+  void CopyRootDependencyList(StringMap<KORVstring>* result) const;
 
  private:
   // The GoTo labels of the main program or of one method, by name.

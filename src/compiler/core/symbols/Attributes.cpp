@@ -1,15 +1,16 @@
 #include "compiler/core/symbols/Attributes.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "support/Failure.h"
 
 namespace korvel {
 
-Attribute::Attribute(const KORVstring& name) : mName(name) {}
+Attribute::Attribute(KORVstring name) : mName(std::move(name)) {}
 
-Attribute::Attribute(const KORVstring& name, std::unique_ptr<ConstantTerm> value)
-    : mName(name), mValue(std::move(value)) {}
+Attribute::Attribute(KORVstring name, std::unique_ptr<ConstantTerm> value)
+    : mName(std::move(name)), mValue(std::move(value)) {}
 
 ConstantValue Attribute::GetValue() const { return mValue ? mValue->GetValue() : ConstantValue(); }
 

@@ -13,8 +13,8 @@ namespace korvel {
 
 class Attribute {
  public:
-  explicit Attribute(const KORVstring& name);
-  Attribute(const KORVstring& name, std::unique_ptr<ConstantTerm> value);
+  explicit Attribute(KORVstring name);
+  Attribute(KORVstring name, std::unique_ptr<ConstantTerm> value);
 
   KORVstring GetName() const { return mName; }
   bool HasValue() const { return mValue != nullptr; }

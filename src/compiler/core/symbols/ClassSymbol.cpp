@@ -1,5 +1,7 @@
 #include "compiler/core/symbols/ClassSymbol.h"
 
+#include <algorithm>
+#include <ranges>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -121,7 +123,7 @@ Symbol* ClassSymbol::FindInChain(const KORVstring& name, KindId kind) const {
   return nullptr;
 }
 
-SuperclassChain::SuperclassChain(const ClassSymbol* first) : mFirst(first), mLength(0) {
+SuperclassChain::SuperclassChain(const ClassSymbol* first) : mFirst(first) {
   if (!first) return;
   // Brent's cycle search: the hare walks ahead while the tortoise jumps to it at each power of
   // two, so a loop is met within twice the chain's length.
@@ -184,12 +186,12 @@ TypeSymbol* ClassSymbol::LookupType(const KORVstring& name) const {
     passed.push_back(level);
   }
   const MemberSymbol* tried = nullptr;
-  for (auto level = passed.rbegin(); level != passed.rend(); ++level) {
-    const MemberSymbol* container = (*level)->GetParent();
+  for (const ClassSymbol* level : std::views::reverse(passed)) {
+    const MemberSymbol* container = level->GetParent();
     if (!container or container == tried) continue;
     tried = container;
     TypeSymbol* found = container->LookupType(name);
-    if (*level != this) found = NotPrivate(found);
+    if (level != this) found = NotPrivate(found);
     if (found) return found;
   }
   return nullptr;
@@ -268,10 +270,8 @@ void ClassSymbol::InsertInterface(uint32_t index, const IRDataType& type) {
 
 bool ClassSymbol::ImplementsInterface(const Symbol* symbol) const {
   if (!symbol or !symbol->IsA(kInterface)) return false;
-  for (const IRDataType& type : mInterfaces) {
-    if (type.Declaration() == symbol) return true;
-  }
-  return false;
+  return std::ranges::any_of(
+      mInterfaces, [symbol](const IRDataType& type) { return type.Declaration() == symbol; });
 }
 
 void ClassSymbol::AddHandledEvent(std::unique_ptr<HandledEvent> record) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "compiler/core/symbols/KnownNames.h"
@@ -39,9 +40,8 @@ class ObjectTypeSymbol : public TypeSymbol {
 // the class that implements it.
 class ImplementedMethod {
  public:
-  ImplementedMethod(const IRDataType& interfaceType, const KORVstring& methodName,
-                    MethodSymbol* method)
-      : mMethodName(methodName), mInterface(interfaceType), mMethod(method) {}
+  ImplementedMethod(IRDataType interfaceType, KORVstring methodName, MethodSymbol* method)
+      : mMethodName(std::move(methodName)), mInterface(std::move(interfaceType)), mMethod(method) {}
   virtual ~ImplementedMethod() = default;
 
   IRDataType GetInterface() const { return mInterface; }
@@ -166,7 +166,7 @@ class SuperclassChain {
 
  private:
   const ClassSymbol* mFirst;
-  size_t mLength;
+  size_t mLength = 0;
   bool mLeadsBack = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/core/types/IRDataType.h"
@@ -36,8 +37,8 @@ class ConstantTerm {
 
 class LiteralConstantTerm final : public ConstantTerm {
  public:
-  LiteralConstantTerm(const ConstantValue& value, const IRDataType& type)
-      : mValue(value), mType(type) {}
+  LiteralConstantTerm(const ConstantValue& value, IRDataType type)
+      : mValue(value), mType(std::move(type)) {}
 
   ConstantValue GetValue() const override { return mValue; }
   IRDataType GetType() const override { return mType; }
@@ -55,7 +56,7 @@ class LiteralConstantTerm final : public ConstantTerm {
 // A name as written, possibly qualified ("Module.Name").
 class NamedConstantTerm : public ConstantTerm {
  public:
-  explicit NamedConstantTerm(const KORVstring& name) : mName(name) {}
+  explicit NamedConstantTerm(KORVstring name) : mName(std::move(name)) {}
 
   KORVstring GetName() const { return mName; }
   ConstantValue GetValue() const override { return {}; }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "compiler/core/symbols/MemberSymbol.h"
@@ -123,8 +124,8 @@ class LocalSymbolTable {
   const SymbolTable& GetSymbolTable() const { return mSymbolTable; }
 
  protected:
-  LocalSymbolTable(const KORVstring& name, StorageClass storageMode)
-      : mName(name), mStorageMode(storageMode) {}
+  LocalSymbolTable(KORVstring name, StorageClass storageMode)
+      : mName(std::move(name)), mStorageMode(storageMode) {}
 
   void SetLinkID(VariableSymbol* variable) const;
 

@@ -130,7 +130,9 @@ uint64_t gModuleGeneration = 0;
 uint64_t ModuleMembersGeneration() { return gModuleGeneration; }
 
 void MemberSymbol::NoteMemberAdded() const {
-  if (IsA(kModule)) ++gModuleGeneration;
+  // While a module is copied this answers as a plain member and counts nothing; the copy counts
+  // when it joins a global table, which is itself a module.
+  if (IsA(kModule)) ++gModuleGeneration;  // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall)
 }
 
 Symbol* MemberSymbol::FindOwn(const KORVstring& name, KindId kind) const {

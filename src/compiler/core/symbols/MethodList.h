@@ -27,6 +27,8 @@ inline void AppendMethods(MethodList& list, const MethodList& more) {
 inline bool IsEmpty(const MethodList& list) { return !list.IsValid() or list->empty(); }
 
 // A list without entries becomes no list.
-inline MethodList NullIfEmpty(MethodList list) { return IsEmpty(list) ? MethodList() : list; }
+inline MethodList NullIfEmpty(const MethodList& list) {
+  return IsEmpty(list) ? MethodList() : list;
+}
 
 }  // namespace korvel

@@ -186,6 +186,24 @@ bool MethodSymbol::IsParamArrayMethod() const {
   return (count >= 1 and collects(count - 1)) or (count >= 2 and collects(count - 2));
 }
 
+namespace {
+
+// The parameters as a script writes them, in parentheses; an implicit Self is not written.
+KORVstring ParameterListPrototype(const MethodSymbol* method) {
+  KORVstring text = "(";
+  bool first = true;
+  for (uint32_t index = 0; index < method->CountParameters(); ++index) {
+    const ParameterSymbol* parameter = method->GetParameter(index);
+    if (parameter->GetRole() == ParameterSymbol::kImplicitSelf) continue;
+    if (!first) text += ", ";
+    first = false;
+    text += parameter->MakePrototype(method);
+  }
+  return text + KORVstring(")");
+}
+
+}  // namespace
+
 KORVstring MethodSymbol::MakePrototype(const MemberSymbol* container) const {
   if (!KV_CHECK(container)) return {};
   const bool inInterface = container->IsA(kInterface);
@@ -209,15 +227,7 @@ KORVstring MethodSymbol::MakePrototype(const MemberSymbol* container) const {
       text += KORVstring("Alias \"") + GetLinkName() + KORVstring("\" ");
     }
   }
-  text += "(";
-  bool first = true;
-  for (const std::unique_ptr<ParameterSymbol>& parameter : mParameters) {
-    if (parameter->GetRole() == ParameterSymbol::kImplicitSelf) continue;
-    if (!first) text += ", ";
-    first = false;
-    text += parameter->MakePrototype(this);
-  }
-  text += ")";
+  text += ParameterListPrototype(this);
   if (isFunction) text += KORVstring(" As ") + mReturnType.ToString();
   if (!mHandledEventName.IsEmpty()) text += KORVstring(" Handles ") + mHandledEventName;
   text += "\n";

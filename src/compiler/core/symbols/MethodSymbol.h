@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "compiler/core/symbols/ConstantTerm.h"
@@ -18,8 +19,8 @@ class ParameterDefaultValue {
  public:
   ParameterDefaultValue() = default;
   explicit ParameterDefaultValue(std::unique_ptr<ConstantTerm> term) : mValue(std::move(term)) {}
-  ParameterDefaultValue(const ConstantValue& value, const IRDataType& type)
-      : mStoredValue(value), mStoredType(type) {}
+  ParameterDefaultValue(const ConstantValue& value, IRDataType type)
+      : mStoredValue(value), mStoredType(std::move(type)) {}
   virtual ~ParameterDefaultValue() = default;
 
   ConstantValue GetValue() const;

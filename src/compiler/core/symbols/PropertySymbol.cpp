@@ -1,5 +1,7 @@
 #include "compiler/core/symbols/PropertySymbol.h"
 
+#include <utility>
+
 #include "support/Failure.h"
 
 namespace korvel {
@@ -50,8 +52,8 @@ KORVstring PropertySymbol::MakePrototype(const MemberSymbol* container) const {
   return text + KORVstring("End Property\n");
 }
 
-HandledEvent::HandledEvent(const KORVstring& eventName, MethodSymbol* handler)
-    : mEventName(eventName), mHandler(handler) {
+HandledEvent::HandledEvent(KORVstring eventName, MethodSymbol* handler)
+    : mEventName(std::move(eventName)), mHandler(handler) {
   KV_CHECK(handler);
 }
 

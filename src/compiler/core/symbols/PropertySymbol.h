@@ -62,7 +62,7 @@ void RelinkAccessors(const PropertySymbol& source, PropertySymbol* copy,
 // One Handles clause: an event of the class or a superclass, and the method that handles it.
 class HandledEvent {
  public:
-  HandledEvent(const KORVstring& eventName, MethodSymbol* handler);
+  HandledEvent(KORVstring eventName, MethodSymbol* handler);
   virtual ~HandledEvent() = default;
 
   KORVstring GetEventName() const { return mEventName; }

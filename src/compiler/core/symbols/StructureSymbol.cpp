@@ -137,7 +137,7 @@ uint32_t GetFieldAlignment(const StructureSymbol* structure, bool* invalid) {
   if (!attribute) return 1;
   const auto refuse = [&] {
     if (invalid) *invalid = true;
-    return 1u;
+    return 1U;
   };
   if (!attribute->HasValue() or !attribute->GetType().IsInteger()) return refuse();
   const auto value = static_cast<uint32_t>(IntegerValueOf(attribute->GetValue()));

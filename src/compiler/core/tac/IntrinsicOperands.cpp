@@ -9,7 +9,7 @@ namespace korvel {
 
 TacAddr* IntrinsicTacAddr(Intrinsic routine) {
   static std::array<std::unique_ptr<TacConstantAddr>, kQtyIntrinsics> operands;
-  const int32_t number = static_cast<int32_t>(routine);
+  const auto number = static_cast<int32_t>(routine);
   if (!KV_CHECK(number >= 0 && number < kQtyIntrinsics,
                 "intrinsicEnum >= 0 and intrinsicEnum < kQtyIntrinsics")) {
     return nullptr;

@@ -1,6 +1,7 @@
 #include "compiler/core/tac/TacAddr.h"
 
 #include <string>
+#include <utility>
 
 #include "support/Failure.h"
 #include "text/Characters.h"
@@ -171,9 +172,12 @@ TacConstantAddr::TacConstantAddr(const ConstantValue& value, const IRDataType& t
 TacConstantAddr::TacConstantAddr(const KORVstring& text)
     : TacAddr(IRDataType(kStringType)), mValue(text) {}
 
-TacStorageAddr::TacStorageAddr(StorageClass storageClass, const IRDataType& type,
-                               const KORVstring& linkID, int32_t storageOffset)
-    : TacAddr(type), mStorageClass(storageClass), mLinkID(linkID), mStorageOffset(storageOffset) {}
+TacStorageAddr::TacStorageAddr(StorageClass storageClass, const IRDataType& type, KORVstring linkID,
+                               int32_t storageOffset)
+    : TacAddr(type),
+      mStorageClass(storageClass),
+      mLinkID(std::move(linkID)),
+      mStorageOffset(storageOffset) {}
 
 namespace {
 

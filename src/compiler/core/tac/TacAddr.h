@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "compiler/core/types/IRDataType.h"
 #include "text/KORVstring.h"
@@ -69,7 +70,7 @@ class ConstantValue {
 // Source texts of constants.
 KORVstring FormatRealLiteral(double value);
 KORVstring FormatColorLiteral(int32_t value);
-KORVstring FormatStringLiteral(const KORVstring& text);
+KORVstring FormatStringLiteral(const KORVstring& original);
 
 enum StorageClass : int32_t {
   kStaticDataStorage = 0,    // a global named by its link ID
@@ -81,7 +82,7 @@ enum StorageClass : int32_t {
 // lines only borrow them.
 class TacAddr {
  public:
-  explicit TacAddr(const IRDataType& type) : mType(type) {}
+  explicit TacAddr(IRDataType type) : mType(std::move(type)) {}
   TacAddr(const TacAddr&) = delete;
   TacAddr& operator=(const TacAddr&) = delete;
   virtual ~TacAddr() = default;
@@ -115,7 +116,7 @@ class TacConstantAddr final : public TacAddr {
 
 class TacStorageAddr final : public TacAddr {
  public:
-  TacStorageAddr(StorageClass storageClass, const IRDataType& type, const KORVstring& linkID,
+  TacStorageAddr(StorageClass storageClass, const IRDataType& type, KORVstring linkID,
                  int32_t storageOffset);
 
   bool IsConstant() const override { return false; }

@@ -94,7 +94,7 @@ void TacBlock::AddLine(TacOpcode opcode, TacAddr* a, TacAddr* b, TacAddr* result
 }
 
 void TacBlock::AddLineCopy(const TacLine& line) {
-  TacLine* copy = new TacLine(line);
+  auto* copy = new TacLine(line);
   Append(copy);
 }
 

@@ -64,12 +64,11 @@ constexpr auto kRecordLayouts = [] {
   return layouts;
 }();
 
-// Reports a default-made target, which then answers as an IA-32 one.
-const BuildTarget& Checked(const BuildTarget& target, const char* function) {
-  static const BuildTarget kFallback(kI386, 0);
-  if (target.IsValid()) return target;
+// The target's machine; a default-made target is reported, and then answers as an IA-32 one.
+MachineType CheckedMachine(const BuildTarget& target, const char* function) {
+  if (target.IsValid()) return target.Arch();
   ReportFailure(__FILE__, __LINE__, "!mInvalid", "", function);
-  return kFallback;
+  return kI386;
 }
 
 template <size_t size>
@@ -91,19 +90,19 @@ BuildTarget::BuildTarget(MachineType machine, int32_t operatingSystem)
   }
 }
 
-bool BuildTarget::Is64Bit() const { return Checked(*this, "Is64Bit").mMachine == kX86_64; }
+bool BuildTarget::Is64Bit() const { return CheckedMachine(*this, "Is64Bit") == kX86_64; }
 
 bool BuildTarget::IsBigEndian() const {
-  Checked(*this, "IsBigEndian");
+  CheckedMachine(*this, "IsBigEndian");
   return false;
 }
 
 bool BuildTarget::NeedsSpecialStructureHandling() const {
-  return Checked(*this, "NeedsSpecialStructureHandling").mMachine == kI386;
+  return CheckedMachine(*this, "NeedsSpecialStructureHandling") == kI386;
 }
 
 int32_t BuildTarget::RuntimeStructureOffset(LayoutField field) const {
-  const bool wide = Checked(*this, "RuntimeStructureOffset").mMachine == kX86_64;
+  const bool wide = CheckedMachine(*this, "RuntimeStructureOffset") == kX86_64;
   const Layout* layout = Find(kFieldLayouts, static_cast<int32_t>(field));
   if (!layout) {
     ReportFailure(__FILE__, __LINE__, "0", "", "RuntimeStructureOffset");
@@ -113,7 +112,7 @@ int32_t BuildTarget::RuntimeStructureOffset(LayoutField field) const {
 }
 
 int32_t BuildTarget::RuntimeStructureSize(LayoutRecord record) const {
-  const bool wide = Checked(*this, "RuntimeStructureSize").mMachine == kX86_64;
+  const bool wide = CheckedMachine(*this, "RuntimeStructureSize") == kX86_64;
   const Layout* layout = Find(kRecordLayouts, static_cast<int32_t>(record));
   if (!layout) {
     ReportFailure(__FILE__, __LINE__, "0", "", "RuntimeStructureSize");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "text/KORVstring.h"
 
@@ -30,7 +31,7 @@ class IRDataType {
   IRDataType() = default;
   explicit IRDataType(MainType mainType) : mMainType(mainType) {}
   // A type known only by its name, which the declaration pass resolves later.
-  explicit IRDataType(const KORVstring& name) : mMainType(kNamedType), mName(name) {}
+  explicit IRDataType(KORVstring name) : mMainType(kNamedType), mName(std::move(name)) {}
   // A structure, an object type of a class, interface, generic parameter or delegate, or an
   // integer type that stands for an enumeration. The declaration is borrowed from the symbol
   // tables, which outlive every type value of a compilation.
