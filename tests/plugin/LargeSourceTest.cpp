@@ -1,18 +1,23 @@
 // Sources at the sizes an application may be handed: deep nesting, long chains, huge expressions,
 // methods and literals. Each compiles or is refused with diagnostics, also on a thread with a
 // small stack, and never ends in an internal failure.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "plugin/ScriptCompile.h"
 #include "tests/plugin/PluginFixture.h"
 
 namespace korvel {
 namespace {
+
+using ::testing::ElementsAre;
 
 constexpr size_t kSmallStack = 512 * 1024;
 
@@ -150,6 +155,34 @@ TEST_F(LargeSourceTest, AChainOfClassesTakesTimeInProportionToItsLength) {
   std::printf("1000 classes %.2f s, 3000 classes %.2f s\n", shorter, longer);
   // Three times the classes take three times as long; nine times would be the square.
   EXPECT_LT(longer, 6 * shorter);
+  EXPECT_TRUE(handler.messages.empty()) << handler.messages.front();
+}
+
+// A structure variable of thousands of bytes, once reset as a single stored value, took the
+// translation minutes at every level above none.
+TEST_F(LargeSourceTest, ALargeStructureCompilesQuicklyAtEveryLevelAndEachRunStartsItAfresh) {
+  const std::string source =
+      "Module M\nStructure Large\na(2999) As Integer\nEnd Structure\nEnd Module\n"
+      "Dim x As M.Large\nx.a(3) = x.a(3) + 4\nDim y As M.Large = x\n"
+      "Print Str(y.a(3)) + \" \" + Str(y.a(2999))\n";
+  for (int32_t level : {kOptimizationLevelNone, kOptimizationLevelLow, kOptimizationLevelHigh}) {
+    SCOPED_TRACE(level);
+    Script script("ZumiScript");
+    std::vector<std::string> printed;
+    script.OnPrint([&](std::string_view text) { printed.emplace_back(text); });
+    script.SetSource(source);
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<CompiledProgram> program = CompileScript(EngineOf(script), level);
+    ASSERT_TRUE(program);
+    // Without optimisation, translation waits for the first run.
+    RunScript(EngineOf(script), *program);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("level %d %.2f s\n", level, seconds);
+    EXPECT_LT(seconds, 10);
+    RunScript(EngineOf(script), *program);
+    EXPECT_THAT(printed, ElementsAre("4 0", "4 0"));
+  }
   EXPECT_TRUE(handler.messages.empty()) << handler.messages.front();
 }
 

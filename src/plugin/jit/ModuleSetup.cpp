@@ -17,6 +17,30 @@ bool IsReset(const llvm::GlobalVariable& global) {
   return global.hasInitializer() and !global.isConstant();
 }
 
+// An aggregate, such as a structure, is reset by a call that fills or copies it: translation
+// splits the store of an aggregate value into a store of each byte and then combines those in
+// time that grows with the square of their number.
+void ResetGlobal(llvm::IRBuilder<>& builder, llvm::GlobalVariable& global) {
+  llvm::Constant* initial = global.getInitializer();
+  if (!initial->getType()->isAggregateType()) {
+    builder.CreateStore(initial, &global);
+    return;
+  }
+  llvm::Module& module = *global.getParent();
+  const llvm::DataLayout& layout = module.getDataLayout();
+  const uint64_t bytes = layout.getTypeAllocSize(initial->getType());
+  const llvm::Align align = layout.getPreferredAlign(&global);
+  if (initial->isNullValue()) {
+    builder.CreateMemSet(&global, builder.getInt8(0), bytes, align);
+    return;
+  }
+  auto* source =
+      new llvm::GlobalVariable(module, initial->getType(), true, llvm::GlobalValue::PrivateLinkage,
+                               initial, global.getName() + ".initial");
+  source->setAlignment(align);
+  builder.CreateMemCpy(&global, align, source, align, bytes);
+}
+
 }  // namespace
 
 void MakeFunctionsPrivate(llvm::Module& module) {
@@ -64,7 +88,7 @@ void BuildInitGlobals(llvm::Module& module) {
   llvm::IRBuilder<> builder(init);
   for (llvm::AllocaInst* slot : slots) slot->moveBefore(*init, init->end());
   for (llvm::GlobalVariable& global : module.globals()) {
-    if (IsReset(global)) builder.CreateStore(global.getInitializer(), &global);
+    if (IsReset(global)) ResetGlobal(builder, global);
   }
   builder.CreateBr(first);
 }

@@ -6,6 +6,7 @@
 
 #include <llvm/AsmParser/Parser.h>
 #include <llvm/IR/Instructions.h>
+#include <llvm/IR/IntrinsicInst.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/IR/Verifier.h>
@@ -160,6 +161,8 @@ TEST_F(ModulePassesTest, AModuleWithoutTheYieldFunctionIsLeftAsItIs) {
 TEST_F(ModulePassesTest, MainStartsByResettingTheVariablesAndKeepsItsSlotsInItsEntry) {
   llvm::Module& code = Parse(R"(
     @counter = internal global i32 7
+    @record = internal global <{ [4004 x i8] }> zeroinitializer
+    @pair = internal global [2 x i32] [i32 3, i32 4]
     @table = internal constant [2 x i32] [i32 1, i32 2]
     @external = external global i32
     define ptr @"% main"() {
@@ -175,15 +178,25 @@ TEST_F(ModulePassesTest, MainStartsByResettingTheVariablesAndKeepsItsSlotsInItsE
 
   const llvm::BasicBlock& entry = code.getFunction("% main")->getEntryBlock();
   EXPECT_EQ(entry.getName(), "init_globals");
+  // Aggregates are filled or copied by a call, never stored as one value.
   std::string stored;
   bool slotInEntry = false;
   for (const llvm::Instruction& instruction : entry) {
     if (llvm::isa<llvm::AllocaInst>(instruction)) slotInEntry = true;
     if (const auto* store = llvm::dyn_cast<llvm::StoreInst>(&instruction)) {
-      stored += store->getPointerOperand()->getName().str();
+      stored += " store " + store->getPointerOperand()->getName().str();
+    }
+    if (const auto* fill = llvm::dyn_cast<llvm::MemSetInst>(&instruction)) {
+      stored += " fill " + fill->getDest()->getName().str();
+    }
+    if (const auto* copy = llvm::dyn_cast<llvm::MemCpyInst>(&instruction)) {
+      const auto* source = llvm::cast<llvm::GlobalVariable>(copy->getSource());
+      EXPECT_TRUE(source->isConstant());
+      EXPECT_EQ(source->getInitializer(), code.getGlobalVariable("pair", true)->getInitializer());
+      stored += " copy " + copy->getDest()->getName().str();
     }
   }
-  EXPECT_EQ(stored, "counter");
+  EXPECT_EQ(stored, " store counter fill record copy pair");
   EXPECT_TRUE(slotInEntry);
 }
 
