@@ -12,7 +12,6 @@
 #include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/ExecutionEngine/Orc/RTDyldObjectLinkingLayer.h>
-#include <llvm/ExecutionEngine/SectionMemoryManager.h>
 #include <llvm/IR/Module.h>
 #include <llvm/IR/Verifier.h>
 #include <llvm/Support/TargetSelect.h>
@@ -22,6 +21,7 @@
 #include "compiler/backends/llvm/LLVMCodeStorage.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/driver/CompileOptions.h"
+#include "plugin/jit/CodeMemory.h"
 #include "plugin/jit/ModuleSetup.h"
 #include "plugin/jit/Optimizer.h"
 #include "plugin/jit/ReturnedExceptionPass.h"
@@ -113,32 +113,6 @@ llvm::Expected<llvm::orc::JITTargetMachineBuilder> MachineBuilder(int32_t level)
   return builder;
 }
 
-// The memory of translated code. Its exception frames go to the host, which registers them with
-// the process's unwinder, and leave it again before the memory is freed.
-class HostFrameMemory final : public llvm::SectionMemoryManager {
- public:
-  HostFrameMemory(void (*registerFrames)(const void*), void (*deregisterFrames)(const void*))
-      : mRegister(registerFrames), mDeregister(deregisterFrames) {}
-  ~HostFrameMemory() override { deregisterEHFrames(); }
-
-  void registerEHFrames(uint8_t* frames, uint64_t, size_t) override {
-    if (!mRegister) return;
-    mRegister(frames);
-    mFrames.push_back(frames);
-  }
-  void deregisterEHFrames() override {
-    for (const uint8_t* frames : mFrames) {
-      if (mDeregister) mDeregister(frames);
-    }
-    mFrames.clear();
-  }
-
- private:
-  void (*mRegister)(const void*);
-  void (*mDeregister)(const void*);
-  std::vector<const uint8_t*> mFrames;
-};
-
 // The object linker scales with the number of functions, where JITLink's dependency tracking
 // grows with their square.
 llvm::Expected<std::unique_ptr<llvm::orc::ObjectLayer>> NewObjectLayer(
@@ -146,7 +120,7 @@ llvm::Expected<std::unique_ptr<llvm::orc::ObjectLayer>> NewObjectLayer(
   auto layer = std::make_unique<llvm::orc::RTDyldObjectLinkingLayer>(
       session,
       [registerFrames = bindings.mRegisterFrames, deregisterFrames = bindings.mDeregisterFrames] {
-        return std::make_unique<HostFrameMemory>(registerFrames, deregisterFrames);
+        return std::make_unique<CodeMemory>(registerFrames, deregisterFrames);
       });
   // The code generator adds weak definitions that the module does not declare, such as the
   // reference to the personality that the exception frames use.
