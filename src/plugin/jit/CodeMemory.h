@@ -57,7 +57,7 @@ class CodeMemory final : public llvm::RTDyldMemoryManager {
   FrameHandler mRegister;
   FrameHandler mDeregister;
   std::vector<const uint8_t*> mFrames;
-  // Declared last, so that the frames leave the host before their memory is unmapped.
+  // The destructor takes the frames out of the host before these are unmapped.
   std::vector<Reservation> mReservations;
 };
 
