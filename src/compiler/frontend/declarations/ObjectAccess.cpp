@@ -174,29 +174,31 @@ SemBase* EvaluateArguments(MethodSymbol* constructor, SemBase* arguments, SemCod
   std::vector<SemBase*> evaluated = given;
   // The receiver is argument 0 of the match.
   const ArgumentMatch match = MatchArguments(constructor, given.size() + 1);
-  bool moved = false;
   for (uint32_t i = 1; i < match.bindings.size(); ++i) {
     const ParameterBinding& binding = match.bindings[i];
-    IRDataType type = constructor->GetParameter(i)->GetType();
+    const IRDataType type = constructor->GetParameter(i)->GetType();
+    const bool packed = binding.source == ParameterBinding::kPacked;
     if (type.GetMainType() == kReferenceType) continue;
-    if (binding.source == ParameterBinding::kPacked and type.IsArray()) type = type.AsElement();
-    if (binding.source != ParameterBinding::kArgument and
-        binding.source != ParameterBinding::kPacked) {
-      continue;
-    }
-    const uint32_t count = binding.source == ParameterBinding::kPacked ? binding.count : 1;
+    if (!packed and binding.source != ParameterBinding::kArgument) continue;
+    const IRDataType passed = packed and type.IsArray() ? type.AsElement() : type;
+    const uint32_t count = packed ? binding.count : 1;
     for (uint32_t k = binding.first - 1; k < binding.first - 1 + count; ++k) {
       if (!given[k]->Code()) continue;
-      evaluated[k] = FlattenExpression(CompileRefAs(given[k], type, code), code);
-      moved = true;
+      evaluated[k] = FlattenExpression(CompileRefAs(given[k], passed, code), code);
     }
   }
-  if (!moved) return arguments;
-  // The given items are linked as the siblings of their list, so the new list takes copies.
+  // The given items are linked as the siblings of their list, so a new list takes copies of those
+  // that stay. A placeholder has no copy; then the given list serves, its evaluated items empty of
+  // code and converted once more.
   SemBase* list = nullptr;
   for (uint32_t k = 0; k < given.size(); ++k) {
-    SemBase* item = evaluated[k];
-    list = AppendSem(list, item == given[k] or item->IsList() ? item->Clone() : item);
+    if (evaluated[k] != given[k]) {
+      list = AppendSem(list, evaluated[k]);
+    } else if (given[k]->GetTag() != SemBase::kBaseTag) {
+      list = AppendSem(list, given[k]->Clone());
+    } else {
+      return arguments;
+    }
   }
   return list;
 }
