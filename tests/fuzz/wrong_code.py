@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Generate valid, terminating Korvel programs and check that every way of running one agrees.
 
-  wrong_code.py RUNNER [--seed N] [--count N] [--also RUNNER2] [--keep DIR]
+  wrong_code.py RUNNER [--seed N] [--count N] [--also RUNNER2] [--keep DIR] [-j N]
 
 Each program is run as `RUNNER -O0`, `-O1` and `-O2` (and as `RUNNER2 -O1` for every --also,
 a second back end); their exit statuses and outputs must be equal, and every object reported
 made must be reported destroyed once. A crash, a hang, a compile error, an internal failure
 ("Please report" on stderr) or a sanitizer's report (from RUNNER built by the sanitize preset) is a
-fault whatever the levels say. --features adds objects, Try or arrays to the programs (or
-KORVEL_FUZZ_FEATURES, as in "objects,try,arrays").
+fault whatever the levels say. -j runs that many programs at once (by default the cores, 4 at
+most). --features adds objects, Try or arrays to the programs (or KORVEL_FUZZ_FEATURES, as in
+"objects,try,arrays").
 Failing programs are written to DIR (default: the current directory) as wrong-code-SEED.kv, and
 `--reduce FILE` shrinks one, line by line, to FILE.min.kv with a fault of the same kind.
 
@@ -759,6 +760,8 @@ def main():
     parser.add_argument("--keep", type=Path, default=Path("."))
     parser.add_argument("--features", default=os.environ.get("KORVEL_FUZZ_FEATURES", ""),
                         help=f"what else the programs use, of {','.join(FEATURES)}")
+    parser.add_argument("-j", "--jobs", type=int, default=max(1, min(4, os.cpu_count() or 1)),
+                        help="how many programs run at once")
     parser.add_argument("--print", action="store_true", help="print the program of --seed")
     parser.add_argument("--reduce", type=Path, help="shrink this failing program")
     arguments = parser.parse_args()
@@ -776,7 +779,7 @@ def main():
     runners = [arguments.runner] + arguments.also
     seeds = range(arguments.seed, arguments.seed + arguments.count)
     faults = 0
-    with ThreadPoolExecutor(max_workers=max(1, min(4, os.cpu_count() or 1))) as pool:
+    with ThreadPoolExecutor(max_workers=max(1, arguments.jobs)) as pool:
         for seed, fault in pool.map(lambda s: check(s, runners, arguments.keep, features), seeds):
             if fault:
                 faults += 1

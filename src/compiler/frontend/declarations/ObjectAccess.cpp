@@ -7,6 +7,7 @@
 #include "compiler/core/symbols/KnownNames.h"
 #include "compiler/core/symbols/MethodSymbol.h"
 #include "compiler/core/symbols/PropertySymbol.h"
+#include "compiler/core/symbols/Scopes.h"
 #include "compiler/frontend/declarations/Access.h"
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/expressions/Calls.h"
@@ -133,47 +134,24 @@ bool AllocateThroughHook(SemCode* record, SemCode* code) {
   return true;
 }
 
-}  // namespace
-
-void CreateNewClassInstance(ClassSymbol* cls, SemBase* arguments, SemCode* code,
-                            bool callConstructor) {
-  if (!KV_CHECK(code, "code") or !KV_CHECK(cls, "newObjClass")) return;
-  SemCode* record = LookupClassRecord(cls);
-  if (!KV_CHECK(record, "classRec") or !KV_CHECK(gContext, "gContext")) return;
-  if (!AllocateThroughHook(record, code)) {
-    TacAddr* recordAddr = record->GetAddr();
-    code->Append(record);
-    code->PushParam(recordAddr);
-    code->CallIntrinsic(Intrinsic::RuntimeNewObject, code->GetAddr());
-  }
-  if (callConstructor) {
-    CallConstructor(cls, NewSemValue(code->GetAddr(), nullptr), arguments, code->GetSourceRange(),
-                    code);
-  } else if (arguments) {
-    KV_CHECK(false, "makes no sense to pass arguments in but not call a constructor");
-  }
-}
-
-void CallConstructor(ClassSymbol* cls, SemBase* object, SemBase* arguments,
-                     const SourceRange& range, SemCode* code) {
-  if (!KV_CHECK(cls, "newObjClass") or !KV_CHECK(object, "newObj") or !KV_CHECK(code, "code")) {
-    return;
-  }
+// The constructor that the arguments choose, or null once it is reported why none does; a class
+// without constructors takes no arguments.
+MethodSymbol* ChooseConstructor(ClassSymbol* cls, const IRDataType& type, SemBase* arguments,
+                                const SourceRange& range) {
   ErrorCode refusal = ErrorCode{0};
   const MethodList constructors =
       cls->LookupMethods(WellKnownName(KnownName::Constructor), kPlainCall);
   MethodSymbol* chosen = nullptr;
   if (!IsEmpty(constructors)) {
-    chosen = SelectAppropriateVariant(constructors, object->GetType(), arguments,
-                                      kProhibitFunctionResult, &refusal);
+    chosen =
+        SelectAppropriateVariant(constructors, type, arguments, kProhibitFunctionResult, &refusal);
   }
   if (chosen) {
     if (!CurrentlyHasPermissionToAccessFunction(cls, chosen)) {
       Error(ErrorCode::ConstructorIsProtected, range);
     }
     CheckDeprecation(chosen, range);
-    code->Append(CompileCall(chosen, object, arguments));
-    return;
+    return chosen;
   }
   for (const ClassSymbol* level = cls; level; level = level->SuperclassSymbol()) {
     if (!IsEmpty(level->LookupMethods(level->Name(), kPlainCall))) {
@@ -183,6 +161,70 @@ void CallConstructor(ClassSymbol* cls, SemBase* object, SemBase* arguments,
   }
   if (!IsEmpty(constructors) or arguments) {
     Error(refusal != ErrorCode{0} ? refusal : ErrorCode::IncompatibleParameterList, range);
+  }
+  return nullptr;
+}
+
+// The arguments with every one that the constructor takes by value evaluated and converted in
+// code already, so that an argument that raises does so before there is an object: its
+// destructor must not run when its constructor never began. A ByRef argument is a variable,
+// which has nothing to evaluate.
+SemBase* EvaluateArguments(MethodSymbol* constructor, SemBase* arguments, SemCode* code) {
+  const std::vector<SemBase*> given = ListItems(arguments);
+  std::vector<SemBase*> evaluated = given;
+  // The receiver is argument 0 of the match.
+  const ArgumentMatch match = MatchArguments(constructor, given.size() + 1);
+  for (uint32_t i = 1; i < match.bindings.size(); ++i) {
+    const ParameterBinding& binding = match.bindings[i];
+    const IRDataType type = constructor->GetParameter(i)->GetType();
+    const bool packed = binding.source == ParameterBinding::kPacked;
+    if (type.GetMainType() == kReferenceType) continue;
+    if (!packed and binding.source != ParameterBinding::kArgument) continue;
+    const IRDataType passed = packed and type.IsArray() ? type.AsElement() : type;
+    const uint32_t count = packed ? binding.count : 1;
+    for (uint32_t k = binding.first - 1; k < binding.first - 1 + count; ++k) {
+      if (!given[k]->Code()) continue;
+      evaluated[k] = FlattenExpression(CompileRefAs(given[k], passed, code), code);
+    }
+  }
+  // The given items are linked as the siblings of their list, so a new list takes copies of those
+  // that stay. A placeholder has no copy; then the given list serves, its evaluated items empty of
+  // code and converted once more.
+  SemBase* list = nullptr;
+  for (uint32_t k = 0; k < given.size(); ++k) {
+    if (evaluated[k] != given[k]) {
+      list = AppendSem(list, evaluated[k]);
+    } else if (given[k]->GetTag() != SemBase::kBaseTag) {
+      list = AppendSem(list, given[k]->Clone());
+    } else {
+      return arguments;
+    }
+  }
+  return list;
+}
+
+}  // namespace
+
+void CreateNewClassInstance(ClassSymbol* cls, SemBase* arguments, SemCode* code,
+                            bool callConstructor) {
+  if (!KV_CHECK(code, "code") or !KV_CHECK(cls, "newObjClass")) return;
+  SemCode* record = LookupClassRecord(cls);
+  if (!KV_CHECK(record, "classRec") or !KV_CHECK(gContext, "gContext")) return;
+  if (!callConstructor and arguments) {
+    KV_CHECK(false, "makes no sense to pass arguments in but not call a constructor");
+  }
+  MethodSymbol* constructor =
+      callConstructor ? ChooseConstructor(cls, code->GetType(), arguments, code->GetSourceRange())
+                      : nullptr;
+  if (constructor) arguments = EvaluateArguments(constructor, arguments, code);
+  if (!AllocateThroughHook(record, code)) {
+    TacAddr* recordAddr = record->GetAddr();
+    code->Append(record);
+    code->PushParam(recordAddr);
+    code->CallIntrinsic(Intrinsic::RuntimeNewObject, code->GetAddr());
+  }
+  if (constructor) {
+    code->Append(CompileCall(constructor, NewSemValue(code->GetAddr(), nullptr), arguments));
   }
 }
 

@@ -36,13 +36,11 @@ SemCode* CallPropertyGetter(SemBase* object, PropertySymbol* property);
 SemCode* CallPropertySetter(SemBase* object, PropertySymbol* property, SemBase* value);
 
 // Appends to the code the making of an object of the class into the code's result, which must be
-// of the class's type, and, when asked, the call of the constructor chosen for the arguments. An
-// instance method of a class that declares "__New" methods gets its objects from one of them.
+// of the class's type, and, when asked, the call of the constructor chosen for the arguments; a
+// class without constructors takes no arguments. The arguments are evaluated before the object is
+// made. An instance method of a class that declares "__New" methods gets its objects from one of
+// them.
 void CreateNewClassInstance(ClassSymbol* cls, SemBase* arguments, SemCode* code,
                             bool callConstructor);
-// Appends the call of the constructor that the arguments choose; a class without constructors
-// takes no arguments.
-void CallConstructor(ClassSymbol* cls, SemBase* object, SemBase* arguments,
-                     const SourceRange& range, SemCode* code);
 
 }  // namespace korvel
