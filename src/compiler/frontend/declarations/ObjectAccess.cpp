@@ -159,7 +159,7 @@ void CallConstructor(ClassSymbol* cls, SemBase* object, SemBase* arguments,
   if (!KV_CHECK(cls, "newObjClass") or !KV_CHECK(object, "newObj") or !KV_CHECK(code, "code")) {
     return;
   }
-  ErrorCode refusal = ErrorCode{0};
+  auto refusal = ErrorCode{0};
   const MethodList constructors =
       cls->LookupMethods(WellKnownName(KnownName::Constructor), kPlainCall);
   MethodSymbol* chosen = nullptr;
