@@ -321,6 +321,19 @@ SemBase* CompileFunction(SemBase* name, SemBase* declareAttribute, SemBase*, Sem
   return nullptr;
 }
 
+namespace {
+
+// The end of a method closes the conditional blocks opened in it; the lexer stops skipping there
+// too.
+void CloseCompileIfsOfMethod() {
+  while (gContext->mIfDepth > gIfDepthAtMethodStart) {
+    --gContext->mIfDepth;
+    if (!gContext->mIfStack.empty()) gContext->mIfStack.pop_back();
+  }
+}
+
+}  // namespace
+
 SemBase* CompileEndFunction(SemBase* name, SemBase* scopeValue, SemBase* parameters, SemBase*,
                             SemBase* body) {
   SemCode* code = NewSemCode(IRDataType(), &name->GetSourceRange());
@@ -331,11 +344,7 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* scopeValue, SemBase* paramet
   }
   if (gContext->mIfDepth > gIfDepthAtMethodStart) {
     Error(ErrorCode::UnbalancedCompileIf, name->GetSourceRange());
-    // The end of the method closes what was opened in it; the lexer stops skipping there too.
-    while (gContext->mIfDepth > gIfDepthAtMethodStart) {
-      --gContext->mIfDepth;
-      if (!gContext->mIfStack.empty()) gContext->mIfStack.pop_back();
-    }
+    CloseCompileIfsOfMethod();
     gContext->blocks.Leave(method);
     AbandonMethod();
     return code;
