@@ -59,7 +59,7 @@ uint32_t TextView::Decode(int64_t offset, int64_t& next) const {
     case CharModel::kDoubleByte:
       if (mTables->mParse[byte] && offset + 1 < mLength) {
         next = offset + 2;
-        return byte * 256u + static_cast<uint8_t>(mBytes[offset + 1]);
+        return byte * 256U + static_cast<uint8_t>(mBytes[offset + 1]);
       }
       [[fallthrough]];
     case CharModel::kBytes: next = offset + 1; return byte;

@@ -108,7 +108,8 @@ KORVstring FormatDouble(double value, int32_t style, int32_t digits) {
   if (style == 1) {
     int32_t before = 0;
     if (std::isfinite(magnitude)) {
-      for (double m = magnitude; m >= 1; m /= 10) ++before;
+      double m = magnitude;
+      while (m >= 1) m /= 10, ++before;
     }
     digits = before > digits ? 0 : digits - before;
   }
@@ -207,12 +208,24 @@ bool IsUnicodeWhitespace(uint32_t c) {
          c == 0x205F || c == 0x3000;
 }
 
-MappedText UpperCaseUTF8(const char* t, size_t n) { return MapUTF8(t, n, CaseMapping::kUpper); }
-MappedText LowerCaseUTF8(const char* t, size_t n) { return MapUTF8(t, n, CaseMapping::kLower); }
-MappedText TitleCaseUTF8(const char* t, size_t n) { return MapUTF8(t, n, CaseMapping::kTitle); }
-MappedText UpperCaseUTF16(const char* u, size_t n) { return MapUTF16(u, n, CaseMapping::kUpper); }
-MappedText LowerCaseUTF16(const char* u, size_t n) { return MapUTF16(u, n, CaseMapping::kLower); }
-MappedText TitleCaseUTF16(const char* u, size_t n) { return MapUTF16(u, n, CaseMapping::kTitle); }
+MappedText UpperCaseUTF8(const char* text, size_t length) {
+  return MapUTF8(text, length, CaseMapping::kUpper);
+}
+MappedText LowerCaseUTF8(const char* text, size_t length) {
+  return MapUTF8(text, length, CaseMapping::kLower);
+}
+MappedText TitleCaseUTF8(const char* text, size_t length) {
+  return MapUTF8(text, length, CaseMapping::kTitle);
+}
+MappedText UpperCaseUTF16(const char* units, size_t length) {
+  return MapUTF16(units, length, CaseMapping::kUpper);
+}
+MappedText LowerCaseUTF16(const char* units, size_t length) {
+  return MapUTF16(units, length, CaseMapping::kLower);
+}
+MappedText TitleCaseUTF16(const char* units, size_t length) {
+  return MapUTF16(units, length, CaseMapping::kTitle);
+}
 
 int32_t CompareCodePoints(uint32_t a, uint32_t b, bool ignoreCase) {
   if (a == b) return 0;
@@ -221,9 +234,11 @@ int32_t CompareCodePoints(uint32_t a, uint32_t b, bool ignoreCase) {
 }
 
 int32_t CompareUTF8(const char* a, size_t aLength, const char* b, size_t bLength, bool ignoreCase) {
-  const char *aEnd = a + aLength, *bEnd = b + bLength;
+  const char* aEnd = a + aLength;
+  const char* bEnd = b + bLength;
   while (a < aEnd && b < bEnd) {
-    const uint32_t x = DecodeUTF8AndAdvance(a, aEnd), y = DecodeUTF8AndAdvance(b, bEnd);
+    const uint32_t x = DecodeUTF8AndAdvance(a, aEnd);
+    const uint32_t y = DecodeUTF8AndAdvance(b, bEnd);
     if (int32_t order = CompareCodePoints(x, y, ignoreCase)) return order;
   }
   return aLength == bLength ? 0 : (aLength < bLength ? -1 : 1);
@@ -231,9 +246,11 @@ int32_t CompareUTF8(const char* a, size_t aLength, const char* b, size_t bLength
 
 int32_t CompareUTF16(const char* a, size_t aLength, const char* b, size_t bLength,
                      bool ignoreCase) {
-  const size_t aUnits = aLength / 2, bUnits = bLength / 2;
+  const size_t aUnits = aLength / 2;
+  const size_t bUnits = bLength / 2;
   for (size_t i = 0; i < std::min(aUnits, bUnits); ++i) {
-    char16_t x, y;
+    char16_t x;
+    char16_t y;
     std::memcpy(&x, a + 2 * i, 2);
     std::memcpy(&y, b + 2 * i, 2);
     if (int32_t order = CompareCodePoints(x, y, ignoreCase)) return order;
@@ -251,7 +268,7 @@ bool IsCaselessUTF8(const char* text, size_t length) {
 size_t BoyerMooreSearch(const char* needle, size_t m, const char* text, size_t limit) {
   if (m == 0 || m > limit) return limit;
   size_t skip[256];
-  std::fill(std::begin(skip), std::end(skip), m);
+  std::ranges::fill(skip, m);
   for (size_t i = 0; i < m; ++i) skip[static_cast<uint8_t>(needle[i])] = m - 1 - i;
   // i is the text byte under comparison with needle byte j; the window ends at `end`.
   for (size_t end = m - 1; end < limit;) {
@@ -281,8 +298,8 @@ void SortIndexRange(int32_t low, int32_t high, IndexCompare compare, IndexSwap s
       if (compare(i, last - 1, context) < 0) swap(i, store++, context);
     }
     swap(store, last - 1, context);
-    pending.push_back({first, store});
-    pending.push_back({store + 1, last});
+    pending.emplace_back(first, store);
+    pending.emplace_back(store + 1, last);
   }
 }
 

@@ -33,7 +33,8 @@ constexpr std::array<uint8_t, 256> kFoldTable = [] {
 int32_t CompareTexts(std::string_view a, std::string_view b) {
   if (a.size() == b.size()) {
     for (size_t i = 0; i < a.size(); ++i) {
-      const int x = LowerASCII(a[i]), y = LowerASCII(b[i]);
+      const int x = LowerASCII(a[i]);
+      const int y = LowerASCII(b[i]);
       if (x != y) return x - y;
     }
     return 0;
@@ -133,7 +134,8 @@ KORVstring KORVstring::Mid(int32_t start) const {
 
 KORVstring KORVstring::Mid(int32_t start, int32_t count) const {
   if (!mRecord) return {};
-  int64_t from = start, length = count;
+  int64_t from = start;
+  int64_t length = count;
   if (from < 0) length += from, from = 0;
   if (length <= 0 || from >= Length()) return {};
   length = std::min<int64_t>(length, Length() - from);
@@ -178,7 +180,8 @@ int32_t Compare(const KORVstring& a, const KORVstring& b) {
   if (a.Record() == b.Record()) return 0;
   if (a.Encoding() != b.Encoding() && a.Encoding() != kEncodingNone &&
       b.Encoding() != kEncodingNone) {
-    KORVstring x = a, y = b;
+    KORVstring x = a;
+    KORVstring y = b;
     ConvertToSameEncoding(&x, &y);
     return CompareTexts(x.View(), y.View());
   }
@@ -189,7 +192,8 @@ KORVstring operator+(const KORVstring& a, const KORVstring& b) {
   if (a.IsEmpty()) return b;
   if (b.IsEmpty()) return a;
   if (a.Encoding() == b.Encoding()) return Joined(a.View(), b.View(), a.Encoding());
-  KORVstring x = a, y = b;
+  KORVstring x = a;
+  KORVstring y = b;
   const TextEncoding shared = ConvertToSameEncoding(&x, &y);
   return Joined(x.View(), y.View(), shared);
 }

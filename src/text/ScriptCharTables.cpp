@@ -28,7 +28,8 @@ std::unique_ptr<ScriptCharTables> MakeTables(TextEncoding encoding) {
       0, 256,
       [](int32_t i, int32_t j, void* context) -> int32_t {
         auto& s = *static_cast<Sorting*>(context);
-        const uint64_t a = s.mKeys[s.mTables.mSort[i]], b = s.mKeys[s.mTables.mSort[j]];
+        const uint64_t a = s.mKeys[s.mTables.mSort[i]];
+        const uint64_t b = s.mKeys[s.mTables.mSort[j]];
         return a == b ? 0 : (a < b ? -1 : 1);
       },
       [](int32_t i, int32_t j, void* context) {

@@ -56,7 +56,9 @@ class ClassicCharIterator final : public CharIterator {
     if (mRemaining == 0) return 0;
     if (mRemaining > 0) --mRemaining;
     int64_t next;
-    const uint32_t code = mView->Decode(mOffset, next);
+    // There is a view whenever characters remain.
+    const uint32_t code =
+        mView->Decode(mOffset, next);  // NOLINT(bugprone-unchecked-optional-access)
     mOffset = next;
     if (mOffset >= mText->mLength) mRemaining = 0;
     return code;
@@ -103,7 +105,8 @@ const char* StringOpsClassic::CString(StringRecord* s) { return s ? s->Bytes() :
 
 StringRecord* StringOpsClassic::Mid(StringRecord* s, int32_t start, int32_t count) {
   if (!s || count <= 0) return nullptr;
-  int64_t first = start, length = count;
+  int64_t first = start;
+  int64_t length = count;
   if (first < 1) length += first - 1, first = 1;
   return CharRange(Held(s), first - 1, length).Detach();
 }
@@ -245,7 +248,7 @@ StringRecord* StringOps::MidToEndB(StringRecord* s, int32_t start) {
 }
 
 StringOpsClassic& GetStringOps() {
-  static StringOpsClassic* const ops = new StringOpsClassic;
+  static auto* const ops = new StringOpsClassic;
   return *ops;
 }
 

@@ -100,10 +100,13 @@ class Finder {
       return at < 0 ? Match{} : Match{at, at + mNeedle.Length()};
     }
     for (int64_t p = offset; p + mNeedle.Length() <= mText.Length(); p = mText.Next(p)) {
-      int64_t q = p, r = 0;
+      int64_t q = p;
+      int64_t r = 0;
       while (r < mNeedle.Length() && q < mText.Length()) {
-        int64_t qNext, rNext;
-        const uint32_t a = mText.Decode(q, qNext), b = mNeedle.Decode(r, rNext);
+        int64_t qNext;
+        int64_t rNext;
+        const uint32_t a = mText.Decode(q, qNext);
+        const uint32_t b = mNeedle.Decode(r, rNext);
         if (mExact ? a != b : mText.Folded(a) != mNeedle.Folded(b)) break;
         q = qNext, r = rNext;
       }
@@ -157,7 +160,8 @@ KORVstring Rebuilt(const KORVstring& text, const std::vector<Match>& matches,
 // Brings the find and replacement texts to the text's encoding. When the replacement cannot be
 // held there, all three are taken to UTF-8. False when the find text cannot occur.
 bool PrepareReplacement(KORVstring& text, KORVstring& find, KORVstring& with) {
-  KORVstring convertedFind, convertedWith;
+  KORVstring convertedFind;
+  KORVstring convertedWith;
   if (InEncoding(text.Encoding(), with, convertedWith)) {
     if (!InEncoding(text.Encoding(), find, convertedFind)) return false;
   } else {
@@ -282,10 +286,13 @@ int32_t CompareBytes(std::string_view a, std::string_view b) {
 }
 
 int32_t CompareViews(const TextView& a, const TextView& b, bool ignoreCase) {
-  int64_t x = 0, y = 0;
+  int64_t x = 0;
+  int64_t y = 0;
   while (x < a.Length() && y < b.Length()) {
-    int64_t xNext, yNext;
-    const uint32_t p = a.Decode(x, xNext), q = b.Decode(y, yNext);
+    int64_t xNext;
+    int64_t yNext;
+    const uint32_t p = a.Decode(x, xNext);
+    const uint32_t q = b.Decode(y, yNext);
     if (int32_t order = CompareCodePoints(p, q, ignoreCase)) return order;
     x = xNext, y = yNext;
   }
@@ -313,7 +320,8 @@ StringRecord* GenericNthField(StringRecord* s, StringRecord* separator, int32_t 
 }  // namespace
 
 int32_t StringOpsClassic::InStrB(StringRecord* s, StringRecord* needle, int32_t start) {
-  const KORVstring text = Held(s), find = Held(needle);
+  const KORVstring text = Held(s);
+  const KORVstring find = Held(needle);
   if (text.IsEmpty()) return 0;
   if (find.IsEmpty()) return start;
   start = std::max(start, 1);
@@ -389,7 +397,9 @@ StringRecord* StringOps::NthFieldB(StringRecord* s, StringRecord* separator, int
 }
 
 StringRecord* StringOpsClassic::Replace(StringRecord* s, StringRecord* find, StringRecord* with) {
-  KORVstring text = Held(s), target = Held(find), replacement = Held(with);
+  KORVstring text = Held(s);
+  KORVstring target = Held(find);
+  KORVstring replacement = Held(with);
   if (text.IsEmpty()) return nullptr;
   if (target.IsEmpty() || !PrepareReplacement(text, target, replacement)) return AddRef(s);
   const Match m = Finder(text, target, Matching::kIgnoringCase).From(0);
@@ -399,7 +409,9 @@ StringRecord* StringOpsClassic::Replace(StringRecord* s, StringRecord* find, Str
 
 StringRecord* StringOpsClassic::ReplaceAll(StringRecord* s, StringRecord* find,
                                            StringRecord* with) {
-  KORVstring text = Held(s), target = Held(find), replacement = Held(with);
+  KORVstring text = Held(s);
+  KORVstring target = Held(find);
+  KORVstring replacement = Held(with);
   if (text.IsEmpty()) return nullptr;
   if (target.IsEmpty() || !PrepareReplacement(text, target, replacement)) return AddRef(s);
   const std::vector<Match> matches = AllMatches(Finder(text, target, Matching::kIgnoringCase));
@@ -408,7 +420,8 @@ StringRecord* StringOpsClassic::ReplaceAll(StringRecord* s, StringRecord* find,
 }
 
 StringRecord* StringOpsClassic::ReplaceB(StringRecord* s, StringRecord* find, StringRecord* with) {
-  const KORVstring text = Held(s), target = Held(find);
+  const KORVstring text = Held(s);
+  const KORVstring target = Held(find);
   if (text.IsEmpty()) return nullptr;
   const int32_t p = InStrB(s, find, 1);
   if (target.IsEmpty() || p == 0) return AddRef(s);
@@ -526,12 +539,14 @@ int32_t StringOpsClassic::StrComp(StringRecord* s1, StringRecord* s2, bool ignor
   if (s1 == s2) return 0;
   if (!s1) return -1;
   if (!s2) return 1;
-  KORVstring a = Held(s1), b = Held(s2);
+  KORVstring a = Held(s1);
+  KORVstring b = Held(s2);
   const TextEncoding encoding = ConvertToSameEncoding(&a, &b);
   if (encoding == kEncodingNone && a.Encoding() != b.Encoding()) {
     return CompareBytes(a.View(), b.View());
   }
-  const TextView x(a), y(b);
+  const TextView x(a);
+  const TextView y(b);
   if (x.Model() == CharModel::kUTF8 || x.Model() == CharModel::kUnits) {
     return CompareViews(x, y, ignoreCase);
   }
@@ -545,7 +560,8 @@ int32_t StringOpsClassic::StrComp(StringRecord* s1, StringRecord* s2, bool ignor
   const ScriptCharTables& tables = x.Tables();
   const size_t common = std::min(a.Length(), b.Length());
   for (size_t i = 0; i < common; ++i) {
-    uint8_t p = a.CString()[i], q = b.CString()[i];
+    uint8_t p = a.CString()[i];
+    uint8_t q = b.CString()[i];
     if (ignoreCase) p = tables.mUpper[p], q = tables.mUpper[q];
     if (tables.mRank[p] != tables.mRank[q]) return tables.mRank[p] < tables.mRank[q] ? -1 : 1;
   }

@@ -90,7 +90,8 @@ TextEncoding CommonEncoding(TextEncoding a, TextEncoding b, bool allowConversion
 TextEncoding ConvertToSameEncoding(KORVstring* s1, KORVstring* s2) {
   if (!KV_CHECK(s1 && s2)) return kEncodingNone;
   if (!s1->Record()) return s2->Encoding();
-  const TextEncoding a = s1->Encoding(), b = s2->Encoding();
+  const TextEncoding a = s1->Encoding();
+  const TextEncoding b = s2->Encoding();
   if (!s2->Record() || a == b) return a;
   if (a == kEncodingNone || b == kEncodingNone) return kEncodingNone;
   if (TextEncoding shared = CommonEncoding(a, b, false); shared != kEncodingNone) return shared;

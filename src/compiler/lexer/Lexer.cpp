@@ -1,9 +1,9 @@
 #include "compiler/lexer/Lexer.h"
 
-#include <locale.h>
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -120,7 +120,7 @@ const auto& KeywordMap() {
 
 int32_t LookUpKeyword(std::string_view text) {
   const auto& map = KeywordMap();
-  const auto found = std::ranges::lower_bound(map, text, LessIgnoringCase, &Keyword::text);
+  const auto* const found = std::ranges::lower_bound(map, text, LessIgnoringCase, &Keyword::text);
   return found != map.end() && EqualsIgnoringCase(found->text, text) ? found->code : IDENTIFIER;
 }
 
@@ -181,7 +181,7 @@ void AppendDigits() {
 int32_t ScanNumber(char first) {
   if (gState.mParenDepth == 0) gState.mStatementStart = false;
   gTokenText.assign(1, first);
-  uint64_t value = static_cast<uint64_t>(first - '0');
+  auto value = static_cast<uint64_t>(first - '0');
   while (IsDigit(PeekChar())) {
     const char digit = NextChar();
     gTokenText += digit;
@@ -380,6 +380,17 @@ int32_t ScanDirective() {
   return '#';
 }
 
+// A number such as .5, or the dot of a member access.
+int32_t ScanDot() {
+  if (IsDigit(PeekChar())) {
+    gTokenText = "0.";
+    AppendDigits();
+    return MakeFloat();
+  }
+  if (gState.mParenDepth == 0) --gState.mNameCount;
+  return '.';
+}
+
 int32_t ScanToken() {
   gState.mTokenLine = gState.mCurrentLine;
   const int32_t column = CurrentColumn();
@@ -420,14 +431,7 @@ int32_t ScanToken() {
     case ',':
       if (gState.mParenDepth == 0) gState.mStatementStart = false;
       return ',';
-    case '.':
-      if (IsDigit(PeekChar())) {
-        gTokenText = "0.";
-        AppendDigits();
-        return MakeFloat();
-      }
-      if (gState.mParenDepth == 0) --gState.mNameCount;
-      return '.';
+    case '.': return ScanDot();
     default: return static_cast<unsigned char>(ch);
   }
 }

@@ -44,9 +44,7 @@ void DeclarationReader::ParseTopLevelDeclarations(UnitSymbol& unit) {
       case token::EndOfInput: return;
       case token::Sub:
       case token::Function: {
-        std::unique_ptr<MethodSymbol> method = mToken == token::Sub
-                                                   ? ParseSubDeclaration(nullptr, false)
-                                                   : ParseFunctionDeclaration(nullptr, false);
+        std::unique_ptr<MethodSymbol> method = ParseMethodBlock(nullptr, false);
         attributes.DrainInto(*method);
         unit.AddMethod(std::move(method));
         break;
@@ -120,9 +118,7 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
       case token::Attributes: attributes = ParseAttributeList(); break;
       case token::Sub:
       case token::Function: {
-        std::unique_ptr<MethodSymbol> method =
-            mToken == token::Sub ? ParseSubDeclaration(type.get(), statement.shared)
-                                 : ParseFunctionDeclaration(type.get(), statement.shared);
+        std::unique_ptr<MethodSymbol> method = ParseMethodBlock(type.get(), statement.shared);
         method->SetScope(statement.scope);
         if (statement.scope != MemberSymbol::kPrivate && method->IsInstanceMethod()) {
           method->SetDispatchMethod(MethodSymbol::Virtual);
@@ -186,10 +182,7 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
         SkipRestOfLine();
         break;
       case token::Implements:
-        do {
-          IRDataType interface = ParseTypeSpecification();
-          if (!interface.IsNoType()) type->AddInterface(interface);
-        } while (mToken == ',');
+        ParseImplementsClause(*type);
         SkipRestOfLine();
         break;
       case token::End:
@@ -207,6 +200,13 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
     // A statement ends with its declaration; the next line starts afresh.
     if (mToken == token::EOL) statement = {};
   }
+}
+
+void DeclarationReader::ParseImplementsClause(ClassSymbol& type) {
+  do {
+    IRDataType interface = ParseTypeSpecification();
+    if (!interface.IsNoType()) type.AddInterface(interface);
+  } while (mToken == ',');
 }
 
 std::unique_ptr<InterfaceSymbol> DeclarationReader::ParseInterfaceDeclaration() {
@@ -270,7 +270,7 @@ void DeclarationReader::ParseModuleBody(ModuleSymbol& module) {
   for (;;) {
     switch (NextToken()) {
       case token::EndOfInput: ReportDeclarationError(); return;
-      case token::EOL: scope = MemberSymbol::kPublic; continue;
+      case token::EOL:
       case token::Public:
       case token::Global: scope = MemberSymbol::kPublic; continue;
       case token::Protected: scope = MemberSymbol::kProtected; continue;
@@ -284,8 +284,7 @@ void DeclarationReader::ParseModuleBody(ModuleSymbol& module) {
       case token::Sub:
       case token::Function:
         // Module methods have no implicit self.
-        module.AddMethod(declared(mToken == token::Sub ? ParseSubDeclaration(nullptr, false)
-                                                       : ParseFunctionDeclaration(nullptr, false)));
+        module.AddMethod(declared(ParseMethodBlock(nullptr, false)));
         break;
       case token::Declare:
         module.AddMethod(declared(ParseExternalDeclaration(soft)));

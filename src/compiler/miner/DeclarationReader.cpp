@@ -61,7 +61,8 @@ void DeclarationReader::Report(ErrorCode code) {
   }
 }
 
-void DeclarationReader::SkipRestOfLine() {
+// It moves the lexer that the reader reads from.
+void DeclarationReader::SkipRestOfLine() {  // NOLINT(readability-make-member-function-const)
   // A line end already read belongs to the statement before; skipping now would lose a line.
   if (mToken == token::EOL || mToken == token::EndOfInput) return;
   SkipToLineEnd();
@@ -134,6 +135,7 @@ IRDataType DeclarationReader::ParseOptionalAsClause() {
 }
 
 IRDataType DeclarationReader::ArrayOf(const IRDataType& element, int32_t dimensions) {
+  if (dimensions == 0) return element;
   if (dimensions > kMaxDimensions) {
     Report(ErrorCode::TooManyDimensions);
     return element;
@@ -312,25 +314,11 @@ void DeclarationReader::ParseParameterList(MethodSymbol& method) {
         dimensions = CountBoundsDimensions();
         if (mToken != ')') continue;
         break;
-      case token::As: {
+      case token::As:
         if (!parameter) parameter = std::make_unique<ParameterSymbol>(KORVstring());
-        parameter->SetRole(role);
-        IRDataType type = ParseTypeSpecification();
-        if (role == ParameterSymbol::kParamArray) dimensions = 1;
-        if (dimensions != 0) type = ArrayOf(type, dimensions);
-        if (byReference) type = type.AsReference();
-        KV_CHECK(type.GetMainType() != kNilType);
-        parameter->SetType(type);
-        if (parameter->GetParameterKind() == ParameterSymbol::kOptional) {
-          ParameterDefaultValue* fallback = parameter->GetDefaultValue();
-          if (fallback && fallback->GetType().IsNoType()) {
-            parameter->SetDefaultValue(std::make_unique<ParameterDefaultValue>(
-                MakeConstantValue(ConstantValue(), parameter->GetType())));
-          }
-        }
+        ParseParameterType(*parameter, role, dimensions, byReference);
         // The token after the type is the loop's next.
         continue;
-      }
       case '=':
       case token::ASSIGN:
         if (parameter) {
@@ -351,6 +339,24 @@ void DeclarationReader::ParseParameterList(MethodSymbol& method) {
         break;
     }
     NextToken();
+  }
+}
+
+void DeclarationReader::ParseParameterType(ParameterSymbol& parameter, int32_t role,
+                                           int32_t dimensions, bool byReference) {
+  parameter.SetRole(role);
+  IRDataType type = ParseTypeSpecification();
+  if (role == ParameterSymbol::kParamArray) dimensions = 1;
+  type = ArrayOf(type, dimensions);
+  if (byReference) type = type.AsReference();
+  KV_CHECK(type.GetMainType() != kNilType);
+  parameter.SetType(type);
+  if (parameter.GetParameterKind() == ParameterSymbol::kOptional) {
+    ParameterDefaultValue* fallback = parameter.GetDefaultValue();
+    if (fallback && fallback->GetType().IsNoType()) {
+      parameter.SetDefaultValue(std::make_unique<ParameterDefaultValue>(
+          MakeConstantValue(ConstantValue(), parameter.GetType())));
+    }
   }
 }
 

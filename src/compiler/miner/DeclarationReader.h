@@ -58,8 +58,8 @@ class DeclarationReader {
   // Members. Methods are read after their Sub or Function word; the owner is the class or
   // interface whose instance methods take the implicit self, or null.
   std::unique_ptr<MethodSymbol> ParseMethodDeclaration(MemberSymbol* owner, bool shared);
-  std::unique_ptr<MethodSymbol> ParseSubDeclaration(MemberSymbol* owner, bool shared);
-  std::unique_ptr<MethodSymbol> ParseFunctionDeclaration(MemberSymbol* owner, bool shared);
+  // The current token is Sub or Function; reads the method and passes over its body.
+  std::unique_ptr<MethodSymbol> ParseMethodBlock(MemberSymbol* owner, bool shared);
   std::unique_ptr<MethodSymbol> ParseExternalDeclaration(bool soft);
   // The current token is the property's name.
   std::unique_ptr<PropertySymbol> ParsePropertyDeclaration();
@@ -75,6 +75,8 @@ class DeclarationReader {
   void CreateStructureFieldDeclaration(StructureSymbol& structure);
   void ParseGenericTypeDeclaration(MemberSymbol& owner);
   void ParseAggregatesClause(InterfaceSymbol& interface);
+  // After Implements: the interfaces, separated by commas.
+  void ParseImplementsClause(ClassSymbol& type);
   void ParseTopLevelVariableDeclarations(UnitSymbol& unit);
 
   // Host declarations: one declaration per text, with its own attributes and scope word.
@@ -96,13 +98,17 @@ class DeclarationReader {
   // A declared name, or the word Property, which may name a method.
   KORVstring ParseMethodName();
   KORVstring ParseTypeName();
-  KORVstring ParseQualifiedName(KORVstring firstPart);
+  KORVstring ParseQualifiedName(KORVstring name);
   IRDataType ParseTypeSpecification();
   IRDataType ParseOptionalAsClause();
   std::unique_ptr<ConstantTerm> ParseConstantAssignment();
   std::unique_ptr<Attribute> ParseAttribute();
   PendingAttributes ParseAttributeList();
   void ParseParameterList(MethodSymbol& method);
+  // After a parameter's As: its type, given what was written before its name. An optional
+  // parameter without a default value gets the type's own.
+  void ParseParameterType(ParameterSymbol& parameter, int32_t role, int32_t dimensions,
+                          bool byReference);
 
  private:
   struct StructureField;
@@ -132,7 +138,7 @@ class DeclarationReader {
   // The number of dimensions of the bounds after "(", up to the ")" that closes them, counting
   // the commas outside inner parentheses.
   int32_t CountBoundsDimensions();
-  // More dimensions than a type can have are reported, and leave the element type.
+  // No dimensions leave the element type, and so do more than a type can have, reported.
   IRDataType ArrayOf(const IRDataType& element, int32_t dimensions);
   // From a "(" to the ")" that closes it; from an "=" to the "," after the value; over an Of
   // clause. None goes past the end of the line.

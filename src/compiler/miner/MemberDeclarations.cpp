@@ -51,17 +51,11 @@ std::unique_ptr<MethodSymbol> DeclarationReader::ParseMethodDeclaration(MemberSy
   return method;
 }
 
-std::unique_ptr<MethodSymbol> DeclarationReader::ParseSubDeclaration(MemberSymbol* owner,
-                                                                     bool shared) {
+std::unique_ptr<MethodSymbol> DeclarationReader::ParseMethodBlock(MemberSymbol* owner,
+                                                                  bool shared) {
+  const int32_t kind = mToken;
   std::unique_ptr<MethodSymbol> method = ParseMethodDeclaration(owner, shared);
-  SkipMethodBody(token::Sub);
-  return method;
-}
-
-std::unique_ptr<MethodSymbol> DeclarationReader::ParseFunctionDeclaration(MemberSymbol* owner,
-                                                                          bool shared) {
-  std::unique_ptr<MethodSymbol> method = ParseMethodDeclaration(owner, shared);
-  SkipMethodBody(token::Function);
+  SkipMethodBody(kind);
   return method;
 }
 
@@ -159,11 +153,7 @@ std::unique_ptr<PropertySymbol> DeclarationReader::ParsePropertyDeclaration() {
     dimensions = CountBoundsDimensions();
     if (mToken == ')') NextToken();
   }
-  if (mToken == token::As) {
-    IRDataType type = ParseVariableType();
-    if (dimensions != 0) type = ArrayOf(type, dimensions);
-    property->SetType(type);
-  }
+  if (mToken == token::As) property->SetType(ArrayOf(ParseVariableType(), dimensions));
   if (mToken == '=' || mToken == token::ASSIGN) {
     std::unique_ptr<ConstantTerm> value = ParseConstantAssignment();
     if (value) property->SetInitialValue(std::move(value));
@@ -228,7 +218,8 @@ MethodSymbol* DeclarationReader::ParseAccessorDeclaration(PropertySymbol& proper
   MethodSymbol* added = accessor.get();
   if (ownerClass) {
     ownerClass->AddMethod(std::move(accessor));
-  } else if (ownerModule) {
+  } else {
+    KV_ASSERT(ownerModule);
     ownerModule->AddMethod(std::move(accessor));
   }
   SkipMethodBody(token::IDENTIFIER);
@@ -412,7 +403,7 @@ void DeclarationReader::ParseTopLevelVariableDeclarations(UnitSymbol& unit) {
         for (const Name& name : names) {
           auto property = std::make_unique<PropertySymbol>(name.text);
           property->SetLine(name.line);
-          property->SetType(name.dimensions != 0 ? ArrayOf(type, name.dimensions) : type);
+          property->SetType(ArrayOf(type, name.dimensions));
           unit.AddProperty(std::move(property));
         }
         names.clear();

@@ -1,6 +1,7 @@
 #include "compiler/frontend/declarations/AccessorStubs.h"
 
 #include <memory>
+#include <ranges>
 #include <vector>
 
 #include "compiler/core/context/SemBase.h"
@@ -64,8 +65,8 @@ class StubFrame {
 
  private:
   void FetchParameters() {
-    for (auto it = mParameters.rbegin(); it != mParameters.rend(); ++it) {
-      mEntry->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, *it);
+    for (TacAddr* parameter : std::views::reverse(mParameters)) {
+      mEntry->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, parameter);
     }
   }
   SemCode* Leave(TacAddr* result) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ranges>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -413,11 +414,11 @@ int32_t CountIntrospectableMethods(const ClassSymbol* cls) {
     }
     uncounted.push_back(level);
   }
-  for (auto level = uncounted.rbegin(); level != uncounted.rend(); ++level) {
-    for (SymbolTableIterator it((*level)->GetMemberTable()); NextMethod(it);) {
+  for (const ClassSymbol* level : std::views::reverse(uncounted)) {
+    for (SymbolTableIterator it(level->GetMemberTable()); NextMethod(it);) {
       if (IsPlacedMethod(static_cast<MethodSymbol*>(it.Value()))) ++count;
     }
-    (*level)->mIntrospectableMethodCount = count;
+    level->mIntrospectableMethodCount = count;
   }
   return count;
 }

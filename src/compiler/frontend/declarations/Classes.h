@@ -17,7 +17,7 @@ class Symbol;
 
 // Answers the value that the end of the class takes back.
 SemBase* CompileClass(SemBase* name);
-SemBase* CompileEndClass(SemBase* name, SemBase* classValue, SemBase* members);
+SemBase* CompileEndClass(SemBase* name, SemBase* scopeValue, SemBase* members);
 // The second value is not used.
 SemBase* CompileInheritance(SemBase* type, SemBase* unused);
 SemBase* CompileImplements(SemBase* type);

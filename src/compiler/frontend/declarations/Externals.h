@@ -31,7 +31,7 @@ void CompileInline68k(const SourceRange& range);
 
 // The error that a type is in external code, or 0: strings, objects, Variants and arrays have
 // no representation there. A reference is judged by what it refers to.
-ErrorCode DeclareTypeLegality(const IRDataType& type);
+ErrorCode DeclareTypeLegality(const IRDataType& written);
 
 // Whether a member of a Ptr names a type that is read from memory: an external string, or a type
 // that is no counted reference.

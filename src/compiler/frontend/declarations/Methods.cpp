@@ -1,7 +1,9 @@
 #include "compiler/frontend/declarations/Methods.h"
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
+#include <ranges>
 #include <string_view>
 #include <unordered_set>
 
@@ -187,10 +189,9 @@ bool AliasTakesAnotherName(const MethodSymbol* method) {
   const MethodList others =
       gContext->blocks.CurrentGlobalTable()->LookupMethods(method->GetAlias(), kAnyCall);
   if (!others.IsValid()) return false;
-  for (const MethodSymbol* other : *others) {
-    if (other != method and other->GetLinkName().View() == alias) return true;
-  }
-  return false;
+  return std::ranges::any_of(*others, [&](const MethodSymbol* other) {
+    return other != method and other->GetLinkName().View() == alias;
+  });
 }
 
 // Another method of the owner whose function would be the same one: two declarations of one
@@ -320,6 +321,19 @@ SemBase* CompileFunction(SemBase* name, SemBase* declareAttribute, SemBase*, Sem
   return nullptr;
 }
 
+namespace {
+
+// The end of a method closes the conditional blocks opened in it; the lexer stops skipping there
+// too.
+void CloseCompileIfsOfMethod() {
+  while (gContext->mIfDepth > gIfDepthAtMethodStart) {
+    --gContext->mIfDepth;
+    if (!gContext->mIfStack.empty()) gContext->mIfStack.pop_back();
+  }
+}
+
+}  // namespace
+
 SemBase* CompileEndFunction(SemBase* name, SemBase* scopeValue, SemBase* parameters, SemBase*,
                             SemBase* body) {
   SemCode* code = NewSemCode(IRDataType(), &name->GetSourceRange());
@@ -330,11 +344,7 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* scopeValue, SemBase* paramet
   }
   if (gContext->mIfDepth > gIfDepthAtMethodStart) {
     Error(ErrorCode::UnbalancedCompileIf, name->GetSourceRange());
-    // The end of the method closes what was opened in it; the lexer stops skipping there too.
-    while (gContext->mIfDepth > gIfDepthAtMethodStart) {
-      --gContext->mIfDepth;
-      if (!gContext->mIfStack.empty()) gContext->mIfStack.pop_back();
-    }
+    CloseCompileIfsOfMethod();
     gContext->blocks.Leave(method);
     AbandonMethod();
     return code;
@@ -446,8 +456,8 @@ SemCode* CompileFunctionProlog(SemBase* scopeValue, SemBase* parameters) {
       default: KV_CHECK(false, "unknown parameter option"); break;
     }
   });
-  for (auto it = fetched.rbegin(); it != fetched.rend(); ++it) {
-    code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, (*it)->GetAddr());
+  for (SemBase* variable : std::views::reverse(fetched)) {
+    code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, variable->GetAddr());
   }
 
   SemBase* returnName = KnownIdentifier(KnownName::Return, SourceRange());

@@ -30,11 +30,11 @@ bool IsMethodBody(const TacBlock* code);
 // Whether a method returning the derived type may stand in for one returning the base type.
 bool CompareMethodReturnTypes(const IRDataType& base, const IRDataType& derived);
 // The modifiers are identifiers in capitals, in the order written.
-SemBase* CompileParameter(SemBase* modifiers, SemBase* name, SemBase* type, SemBase* defaultValue);
+SemBase* CompileParameter(SemBase* options, SemBase* name, SemBase* type, SemBase* defaultValue);
 SemBase* CompileMeParam();
 SemBase* CompileMethodImplementsInterface(SemBase* qualifier, SemBase* name);
 // A prototype's parameters are read in a scope of their own, which CloseScope ends.
 void OpenPrototypeScope(SemBase* name);
-SemBase* ValidateDelegateDeclaration(SemBase* prototype);
+SemBase* ValidateDelegateDeclaration(SemBase* name);
 
 }  // namespace korvel

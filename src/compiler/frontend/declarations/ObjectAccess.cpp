@@ -138,7 +138,7 @@ bool AllocateThroughHook(SemCode* record, SemCode* code) {
 // without constructors takes no arguments.
 MethodSymbol* ChooseConstructor(ClassSymbol* cls, const IRDataType& type, SemBase* arguments,
                                 const SourceRange& range) {
-  ErrorCode refusal = ErrorCode{0};
+  auto refusal = ErrorCode{0};
   const MethodList constructors =
       cls->LookupMethods(WellKnownName(KnownName::Constructor), kPlainCall);
   MethodSymbol* chosen = nullptr;

@@ -12,10 +12,10 @@ SemBase* CompileProperty(SemBase* name, SemBase* bounds, SemBase* type, SemBase*
 SemBase* CompilePropertyBlock(SemBase* name);
 SemBase* CompileEndPropertyBlock(SemBase* name, SemBase* accessors);
 // An accessor is named by the identifier on its first line, such as Get or Set.
-SemBase* CompilePropertyAccessor(SemBase* name);
-SemBase* CompileEndPropertyAccessor(SemBase* name, SemBase* endName, SemBase* accessor,
+SemBase* CompilePropertyAccessor(SemBase* keyword);
+SemBase* CompileEndPropertyAccessor(SemBase* keyword, SemBase* endKeyword, SemBase* scope,
                                     SemBase* body);
 // Called in the scope of the event's parameters. The fourth value is not used.
-SemBase* CompileEvent(SemBase* name, SemBase* parameters, SemBase* returnType, SemBase* unused);
+SemBase* CompileEvent(SemBase* name, SemBase* parameters, SemBase* returnType, SemBase* passed);
 
 }  // namespace korvel

@@ -63,14 +63,13 @@ SemBase* CompileArrayField(SemBase* name, FieldSymbol* field, SemBase* count, Se
       StructureArrayField(field, field->mUpperBound, elementLength < 0 ? 0 : elementLength);
   const IRDataType element = type->GetType();
   const MainType main = element.GetMainType();
-  if (element.RefCounted() and main != kStringType) {
+  // In a sandbox, C and Pascal strings are refused as well: their elements are pointers, which
+  // StringValue could aim anywhere in the host.
+  if ((element.RefCounted() and main != kStringType) or
+      (gContext->mSandbox and (main == kExternalCStringType or main == kExternalPStringType))) {
     RefuseReferenceType(type);
   } else if (main == kStringType and !size) {
     Error(ErrorCode::StructureStringWithNoLength, type->GetSourceRange());
-  } else if (gContext->mSandbox and
-             (main == kExternalCStringType or main == kExternalPStringType)) {
-    // Its elements are pointers, which StringValue could aim anywhere in the host.
-    RefuseReferenceType(type);
   }
   return methods;
 }
@@ -95,10 +94,9 @@ void CheckPlainField(SemBase* name, SemBase* type) {
   if (main == kStringType) {
     Error(ErrorCode::StructureStringWithNoLength,
           MergeSourceRange(name->GetSourceRange(), type->GetSourceRange()));
-  } else if (type->GetType().RefCounted() and main != kExternalWStringType) {
-    RefuseReferenceType(type);
-  } else if (gContext->mSandbox and IsPointerString(main)) {
-    // A pointer that StringValue could aim anywhere in the host.
+  } else if ((type->GetType().RefCounted() and main != kExternalWStringType) or
+             // A pointer that StringValue could aim anywhere in the host.
+             (gContext->mSandbox and IsPointerString(main))) {
     RefuseReferenceType(type);
   }
 }

@@ -19,7 +19,7 @@ bool Unusable(const IRDataType& type) { return type.IsNoType() or !type.IsResolv
 }  // namespace
 
 IRDataType ResolveTypeName(const KORVstring& name) {
-  const IRDataType builtIn = TypeFromName(name);
+  IRDataType builtIn = TypeFromName(name);
   if (builtIn.IsResolved() or !gContext) return builtIn;
   const MemberSymbol* scope = gContext->blocks.CurrentClass();
   if (!scope) scope = gContext->blocks.CurrentModule();

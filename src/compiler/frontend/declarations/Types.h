@@ -16,7 +16,7 @@ IRDataType ResolveTypeName(const KORVstring& name);
 // Marks the source units of a class and of its ancestors as used by the compilation.
 void RecordTypeDependency(const DeclarationSymbol* declaration);
 
-SemBase* CompileType(SemBase* name);
+SemBase* CompileType(SemBase* value);
 // One `A.` step of a qualified type name; the qualifier is null for the first.
 SemBase* CompileTypeQualifier(SemBase* qualifier, SemBase* name);
 SemBase* CompileQualifiedTypeName(SemBase* qualifier, SemBase* name);

@@ -107,7 +107,7 @@ SemBase* CompileMemberConstant(SemBase* name, SemBase* value, SemBase* typeName)
 SemBase* DeclareOneVar(SemBase* name, SemBase* bounds, SemBase* typeValue, SemBase* initialValue) {
   IRDataType type = typeValue->GetType();
   if (bounds) {
-    const int32_t dimensions = static_cast<int32_t>(CountElements(bounds));
+    const auto dimensions = static_cast<int32_t>(CountElements(bounds));
     type = type.AsArray(dimensions);
     if (dimensions > IRDataType::kMaxDimensions) {
       Error(ErrorCode::TooManyDimensions, name->GetSourceRange());
@@ -141,8 +141,9 @@ SemBase* DeclareOneVar(SemBase* name, SemBase* bounds, SemBase* typeValue, SemBa
 }  // namespace
 
 SemBase* CompileConst(SemBase* name, SemBase* value, SemBase* type) {
-  if (!KV_CHECK(gContext, "gContext")) return nullptr;
-  if (name and value and gContext->blocks.CurrentMethod()) {
+  // A constant whose name the parser could not read was reported there.
+  if (!KV_CHECK(gContext, "gContext") or !name) return nullptr;
+  if (value and gContext->blocks.CurrentMethod()) {
     CompileLocalConstant(name, value, type);
     return nullptr;
   }

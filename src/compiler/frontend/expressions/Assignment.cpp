@@ -27,7 +27,7 @@ void AssignToSymbol(TacAddr* target, SemBase* value, SemCode* code) {
     if (throughReference) {
       code->AddLine(TacOpcode::Peek, target, nilTacAddr, oldValue);
     } else {
-      code->Store(target, oldValue);
+      code->Store(target, oldValue);  // NOLINT(readability-suspicious-call-argument)
     }
   }
   if (throughReference) {

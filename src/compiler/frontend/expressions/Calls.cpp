@@ -290,10 +290,10 @@ SemBase* DefaultArgument(const ParameterSymbol* parameter, SemCode* code) {
 }
 
 bool ContainsFolded(std::string_view text, std::string_view word) {
-  return std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+  return std::ranges::search(text, word, [](char a, char b) {
            return std::tolower(static_cast<unsigned char>(a)) ==
                   std::tolower(static_cast<unsigned char>(b));
-         }) != text.end();
+         }).begin() != text.end();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "compiler/frontend/expressions/Delegates.h"
 
+#include <algorithm>
 #include <memory>
+#include <ranges>
 
 #include "abi/RuntimeLayout.h"
 #include "compiler/core/context/SemBase.h"
@@ -61,8 +63,8 @@ SemCode* MakeDelegateInvokerStub(const MethodSymbol* method, bool instance,
     if (parameter->GetRole() == ParameterSymbol::kImplicitSelf) continue;
     arguments.push_back(PassingTemp(code, parameter->GetType()));
   }
-  for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) {
-    code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, *it);
+  for (TacAddr* argument : std::views::reverse(arguments)) {
+    code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, argument);
   }
   code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, delegate);
   code->AddLine(TacOpcode::Peek, delegate, LayoutOffset(LayoutField::DelegateFunction), function);
@@ -97,10 +99,8 @@ bool TakesHiddenArguments(const MethodSymbol* method) {
 
 // Two or more different methods: AddressOf resolves no overloads.
 bool HasDistinctCandidates(const MethodList& candidates) {
-  for (MethodSymbol* method : *candidates) {
-    if (method != (*candidates)[0]) return true;
-  }
-  return false;
+  return std::ranges::any_of(
+      *candidates, [&](const MethodSymbol* method) { return method != (*candidates)[0]; });
 }
 
 MethodList WithoutInstanceMethods(const MethodList& methods) {

@@ -37,6 +37,8 @@ T TruncateReal(double value) {
 
 int32_t TruncateToInt32(double value) {
   const double truncated = std::trunc(value);
+  // Written so that NaN falls outside the range too.
+  // NOLINTNEXTLINE(readability-simplify-boolean-expr)
   if (!(truncated >= -2147483648.0 && truncated < 2147483648.0)) {
     return static_cast<int32_t>(kSmallestInt32);
   }
@@ -115,8 +117,8 @@ SemBase* FoldIntegerOperands(SemBase* left, int32_t op, SemBase* right, const IR
 
 SemBase* FoldReals(SemBase* left, int32_t op, SemBase* right, const IRDataType& common,
                    const SourceRange& range) {
-  const double a = ConvertSemValue<double>(left, common);
-  const double b = ConvertSemValue<double>(right, common);
+  const auto a = ConvertSemValue<double>(left, common);
+  const auto b = ConvertSemValue<double>(right, common);
   switch (op) {
     case '+': return MakeSemValue<double>(a + b, common, range);
     case '-': return MakeSemValue<double>(a - b, common, range);

@@ -85,7 +85,7 @@ ModuleSymbol* CurrentGlobal() {
 // The type that a name stands for, or kNoType: a built-in name, else a type declared in the
 // class or module being compiled, their parents or the global table.
 IRDataType TypeNamed(const KORVstring& name) {
-  const IRDataType builtIn = TypeFromName(name);
+  IRDataType builtIn = TypeFromName(name);
   if (builtIn.IsResolved()) return builtIn;
   for (const MemberSymbol* scope :
        {static_cast<const MemberSymbol*>(gContext->blocks.CurrentClass()),

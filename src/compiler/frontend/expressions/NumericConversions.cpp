@@ -252,8 +252,8 @@ SemBase* CompileEnumConversion(SemBase* value, const IRDataType& newType, SemCod
 }
 
 IRDataType CommonOperandType(const IRDataType& left, const IRDataType& right) {
-  const IRDataType a = left.Dereferenced();
-  const IRDataType b = right.Dereferenced();
+  IRDataType a = left.Dereferenced();
+  IRDataType b = right.Dereferenced();
   if (a == b) return a;
   if (IsVariantOrNil(a)) return b;
   if (IsVariantOrNil(b)) return a;

@@ -30,7 +30,7 @@ SemBase* ConvertNumericConstant(const IRDataType& sourceType, const IRDataType& 
 
 // The type that both operands of a binary operator are brought to; kNoType when there is none.
 // References count as what they refer to.
-IRDataType CommonOperandType(const IRDataType& a, const IRDataType& b);
+IRDataType CommonOperandType(const IRDataType& left, const IRDataType& right);
 
 // Whether CompileRefAs would convert a value of the source type to the target, without emitting
 // anything or reporting. needs (may be null) tells whether a conversion step is needed.

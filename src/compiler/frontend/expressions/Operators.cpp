@@ -384,7 +384,7 @@ SemBase* ConstantNegation(SemBase* operand) {
     case kSInt32Type:
     case kUInt32Type: {
       // Two's complement, so the smallest value of a width negates to itself.
-      const uint32_t bits = 0u - static_cast<uint32_t>(value.SInt32());
+      const uint32_t bits = 0U - static_cast<uint32_t>(value.SInt32());
       const int32_t narrowed = negated == kSInt8Type    ? static_cast<int8_t>(bits)
                                : negated == kSInt16Type ? static_cast<int16_t>(bits)
                                                         : static_cast<int32_t>(bits);
@@ -394,7 +394,7 @@ SemBase* ConstantNegation(SemBase* operand) {
     case kSInt64Type:
     case kUInt64Type:
     case kCurrencyType:
-      result = ConstantValue(static_cast<int64_t>(0u - static_cast<uint64_t>(value.SInt64())));
+      result = ConstantValue(static_cast<int64_t>(0U - static_cast<uint64_t>(value.SInt64())));
       break;
     case kReal32Type: result = ConstantValue(-value.Real32()); break;
     case kReal64Type: result = ConstantValue(-value.Real64()); break;

@@ -33,9 +33,8 @@ bool IsUsageRefusal(ErrorCode code) {
 void RecordRefusal(ErrorCode* pending, ErrorCode refusal) {
   if (!pending) return;
   const ErrorCode current = *pending;
-  if (current == kAccepted or current == ErrorCode::UndefinedIdentifier) {
-    *pending = refusal;
-  } else if (IsUsageRefusal(current) and !IsUsageRefusal(refusal)) {
+  if (current == kAccepted or current == ErrorCode::UndefinedIdentifier or
+      (IsUsageRefusal(current) and !IsUsageRefusal(refusal))) {
     *pending = refusal;
   }
 }
@@ -78,7 +77,8 @@ ArgumentMatch MatchArguments(const MethodSymbol* method, uint32_t argumentCount)
   ArgumentMatch match;
   if (!KV_CHECK(method, "method")) return match;
   const uint32_t parameterCount = method->CountParameters();
-  uint32_t hidden = 0, optional = 0;
+  uint32_t hidden = 0;
+  uint32_t optional = 0;
   bool paramArray = false;
   for (uint32_t i = 0; i < parameterCount; ++i) {
     const ParameterSymbol* parameter = method->GetParameter(i);
@@ -286,7 +286,8 @@ MethodSymbol* SelectAppropriateVariant(const MethodList& candidates, const IRDat
   }
   // A tie moves on without comparing the earlier survivor with later ones, so that ties can
   // chain into an ambiguity.
-  size_t i = 0, j = 1;
+  size_t i = 0;
+  size_t j = 1;
   while (j < survivors.size()) {
     const int32_t order = CompareCandidates(survivors[i], survivors[j], baseType, argumentTypes);
     if (order == 0) {

@@ -97,10 +97,12 @@ SemBase* FirstArgument(SemBase* arguments) {
   return arguments->IsList() ? arguments->First() : arguments;
 }
 
-SemCode* VariantCall(Intrinsic routine, const IRDataType& type, std::vector<SemBase*> operands) {
+SemCode* VariantCall(Intrinsic routine, const IRDataType& type,
+                     const std::vector<SemBase*>& operands) {
   SemCode* code = NewSemCode(type, nullptr);
   if (type.RefCounted()) ResetReturnTemp(code->Result(), code);
   std::vector<TacAddr*> values;
+  values.reserve(operands.size());
   for (SemBase* operand : operands)
     values.push_back(CompileRefAs(operand, kVariant, code)->GetAddr());
   for (TacAddr* value : values) code->PushParam(value);
@@ -137,7 +139,7 @@ SemBase* VariantScopeLookup(SemBase* variant, SemBase* name, SemBase* arguments,
     ErrorCode error = pending;
     if (equals and count == 0) {
       error = ErrorCode::NotEnoughParameters;
-    } else if (count > (equals ? 1u : 0u)) {
+    } else if (count > (equals ? 1U : 0U)) {
       error = ErrorCode::TooManyParameters;
     }
     if (error != ErrorCode{0})

@@ -12,7 +12,7 @@ void OpenBlockScope();
 // Closes the innermost scope.
 void CloseScope();
 SemBase* CompileStatementBlock(SemBase* statements);
-SemBase* FinalizeTemporaries(SemBase* code);
+SemBase* FinalizeTemporaries(SemBase* value);
 SemBase* CompileDebugEntry(SemBase* code);
 SemBase* CompileBreakStatement();
 

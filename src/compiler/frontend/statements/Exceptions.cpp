@@ -46,6 +46,13 @@ SemBase* RuntimeExceptionType() {
   return CompileType(Identifier(WellKnownName(KnownName::RuntimeException).CString()));
 }
 
+// The class that a handler with a variable catches: the one written, else RuntimeException unless
+// the variable's type takes whatever is raised; null for everything.
+SemBase* CaughtType(SemBase* type, const IRDataType& variableType) {
+  if (type) return type;
+  return CatchesEverything(variableType) ? nullptr : RuntimeExceptionType();
+}
+
 }  // namespace
 
 SemBase* OpenCatchScope(SemBase* variable, SemBase* type) {
@@ -82,9 +89,7 @@ SemBase* CompileExceptionBlock(SemBase* body, SemBase* variable, SemBase* type) 
     code->AddLine(TacOpcode::Unlock, holder->GetAddr());
     code->Store(caught->GetAddr(), holder->GetAddr());
 
-    SemBase* wanted = type                                   ? type
-                      : CatchesEverything(holder->GetType()) ? nullptr
-                                                             : RuntimeExceptionType();
+    SemBase* wanted = CaughtType(type, holder->GetType());
     if (wanted and ClassOfType(wanted->GetType())) {
       // An exception of another class goes on to the next handler of the statement.
       TacAddr* matched = NewLabel();

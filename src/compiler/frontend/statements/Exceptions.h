@@ -13,9 +13,9 @@ class TacAddr;
 // RuntimeException; answers the variable.
 SemBase* OpenCatchScope(SemBase* variable, SemBase* type);
 // The variable and its type are null for a Catch without one.
-SemBase* CompileExceptionBlock(SemBase* block, SemBase* variable, SemBase* type);
+SemBase* CompileExceptionBlock(SemBase* body, SemBase* variable, SemBase* type);
 // Runs the code on the ordinary path and after an exception, which then goes on outward.
-SemBase* MakeDefaultExceptionHandler(SemBase* code);
+SemBase* MakeDefaultExceptionHandler(SemBase* body);
 // Raises the exception of the holder again. The run-time routine takes the holder's reference
 // over, so the holder is emptied without a release: it gives its reference up exactly once.
 void EmitReraise(SemCode* code, TacAddr* holder);
