@@ -122,7 +122,8 @@ int32_t KORVstring::CodeUnitCount() const {
 bool KORVstring::IsSevenBitText() const {
   if (IsEmpty()) return true;
   if (Encoding() >= 0x0100 && Encoding() <= 0x01FF) return false;
-  return std::ranges::none_of(View(), [](char byte) { return static_cast<uint8_t>(byte) >= 0x80; });
+  const std::string_view bytes = View();
+  return SevenBitPrefix(bytes.data(), bytes.size()) == bytes.size();
 }
 
 KORVstring KORVstring::Left(int32_t count) const { return Mid(0, count); }
