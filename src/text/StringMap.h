@@ -220,10 +220,14 @@ class StringMapIterator {
   explicit StringMapIterator(const StringMap<T, Keys>& map)
       : mMap(&map), mCurrent(map.mFirst), mNextIterator(map.mIterators) {
 // The destructor takes the iterator off the list again, which the compiler does not see.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
     map.mIterators = this;
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
   }
   StringMapIterator(const StringMapIterator&) = delete;
   StringMapIterator& operator=(const StringMapIterator&) = delete;
