@@ -1,7 +1,8 @@
 #include "compiler/miner/ClassLayout.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
 #include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/KnownNames.h"
@@ -19,12 +20,6 @@ constexpr int64_t kMaxInstanceSize = INT32_MAX;
 
 uint32_t SaturatedSize(int64_t size) {
   return static_cast<uint32_t>(std::min(size, kMaxInstanceSize));
-}
-
-ClassSymbol* SuperclassOf(const ClassSymbol& type) {
-  DeclarationSymbol* declaration = type.GetSuperclass().Declaration();
-  return declaration && declaration->IsA(Symbol::kClass) ? static_cast<ClassSymbol*>(declaration)
-                                                         : nullptr;
 }
 
 // A class may ask for room beyond its properties with an Int32 constant of a known name. A value
@@ -46,17 +41,42 @@ void LayOutProperties(ClassSymbol& type) {
   AddExtraBytes(type);
 }
 
-bool InheritsFromCycle(const ClassSymbol& child, ClassSymbol* parent) {
-  std::unordered_set<const ClassSymbol*> seen{&child};
-  for (ClassSymbol* ancestor = parent; ancestor; ancestor = SuperclassOf(*ancestor)) {
-    // A class laid out from its parent was found to have no cycle above it.
-    if (ancestor->mInheritanceComputed) return false;
-    if (!seen.insert(ancestor).second) return true;
+// Walks up from each class in turn. Classes finished by an earlier walk end it; a class met again
+// on the walk's own path opens a cycle, which loses that class's link to its superclass.
+class CycleCutter {
+ public:
+  void From(ClassSymbol& first) {
+    std::vector<ClassSymbol*> path;
+    for (ClassSymbol* level = &first; level; level = level->SuperclassSymbol()) {
+      const auto [state, fresh] = mStates.try_emplace(level, kOnPath);
+      if (!fresh) {
+        if (state->second == kOnPath) {
+          level->mDescendsFromSelf = true;
+          level->SetSuperclass(IRDataType());
+        }
+        break;
+      }
+      path.push_back(level);
+    }
+    for (ClassSymbol* level : path) mStates[level] = kFinished;
   }
-  return false;
-}
+
+  void Within(MemberSymbol& container) {
+    ForEachType(container, [&](TypeSymbol& type) {
+      if (type.IsA(Symbol::kClass)) From(static_cast<ClassSymbol&>(type));
+      Within(type);
+    });
+    ForEachModule(container, [&](ModuleSymbol& nested) { Within(nested); });
+  }
+
+ private:
+  enum State : uint8_t { kOnPath, kFinished };
+  std::unordered_map<const ClassSymbol*, State> mStates;
+};
 
 }  // namespace
+
+void CutInheritanceCycles(MemberSymbol& module) { CycleCutter().Within(module); }
 
 void ComputeTypeMetadata(MemberSymbol& module) {
   ForEachType(module, [](TypeSymbol& type) { ComputeTypeDeclarationMetadata(type); });
@@ -67,7 +87,7 @@ void ComputeTypeDeclarationMetadata(TypeSymbol& type) {
   if (type.IsA(Symbol::kClass)) {
     auto& classType = static_cast<ClassSymbol&>(type);
     ExpandAggregates(classType);
-    if (ClassSymbol* parent = SuperclassOf(classType)) {
+    if (ClassSymbol* parent = classType.SuperclassSymbol()) {
       ComputeInheritance(classType, parent);
     } else {
       ComputeBaseClass(classType);
@@ -111,11 +131,9 @@ void ComputeBaseClass(ClassSymbol& type) {
 
 void ComputeInheritance(ClassSymbol& child, ClassSymbol* parent) {
   if (!parent || child.mInheritanceComputed) return;
-  // A cycle anywhere up the line leaves the class as it is; the grammar reports the cycle.
-  if (InheritsFromCycle(child, parent)) return;
   child.mInheritanceComputed = true;
 
-  if (ClassSymbol* grandparent = SuperclassOf(*parent)) {
+  if (ClassSymbol* grandparent = parent->SuperclassSymbol()) {
     ComputeInheritance(*parent, grandparent);
   } else {
     ComputeBaseClass(*parent);

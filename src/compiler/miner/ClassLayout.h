@@ -13,14 +13,17 @@ class MethodSymbol;
 class PropertySymbol;
 class TypeSymbol;
 
+// Cuts each cycle of superclasses declared in the module or below it at its first class in the
+// order of declaration, which then has no superclass and is marked as descending from itself:
+// after this every superclass chain ends.
+void CutInheritanceCycles(MemberSymbol& module);
 // Over every type declared in the module and, in turn, in its nested modules.
 void ComputeTypeMetadata(MemberSymbol& module);
 void ComputeTypeDeclarationMetadata(TypeSymbol& type);
 
 // Appends to the class's interfaces every interface that they aggregate, each once.
 void ExpandAggregates(ClassSymbol& type);
-// Lays out a class that has a class for its parent, the parent first. A class whose ancestry
-// runs in a cycle is left as it is.
+// Lays out a class that has a class for its parent, the parent first.
 void ComputeInheritance(ClassSymbol& child, ClassSymbol* parent);
 // Lays out a class without a class for its parent.
 void ComputeBaseClass(ClassSymbol& type);

@@ -43,6 +43,7 @@ void ResolveDeclarations(GlobalSymbolTable& table) {
   // Superclasses first, so that the lookups of every other type can walk a class's ancestry.
   TypeResolverVisitor types;
   table.ResolveSuperclasses(types);
+  CutInheritanceCycles(table);
   table.ResolveTypes(types);
   ConstantResolverVisitor constants;
   table.ResolveConstants(constants);

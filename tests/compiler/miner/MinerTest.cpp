@@ -336,7 +336,7 @@ TEST(Miner, FollowsLinesOfConstantsOnlySoFar) {
   EXPECT_EQ(IntegerValueOf(near->GetValue()), 7);
 }
 
-TEST(Miner, LeavesBrokenHierarchiesAsTheyAreWithoutFailing) {
+TEST(Miner, CutsInheritanceCyclesAndLaysOutBrokenHierarchiesWithoutFailing) {
   RecordingHandler failures;
   std::unique_ptr<GlobalSymbolTable> table = Resolve(R"(
 Class A
@@ -373,11 +373,15 @@ Class Textual
 End Class
 )");
   ASSERT_TRUE(table);
-  for (const char* name : {"A", "B", "Outside"}) {
-    ClassSymbol* type = FindClass(*table, name);
-    EXPECT_FALSE(type->mInheritanceComputed) << name;
-    EXPECT_EQ(type->mInstanceSize, 0u) << name;
-  }
+  // The cycle loses its first class's link, so that every chain ends and is laid out.
+  ClassSymbol* first = FindClass(*table, "A");
+  EXPECT_TRUE(first->mDescendsFromSelf);
+  EXPECT_TRUE(first->GetSuperclass().IsNoType());
+  EXPECT_FALSE(FindClass(*table, "B")->mDescendsFromSelf);
+  EXPECT_FALSE(FindClass(*table, "Outside")->mDescendsFromSelf);
+  EXPECT_EQ(first->mInstanceSize, 4u);
+  EXPECT_EQ(FindClass(*table, "B")->mInstanceSize, 4u);
+  EXPECT_EQ(FindClass(*table, "Outside")->mInstanceSize, 8u);
   EXPECT_EQ(FindClass(*table, "Odd")->GetInterfaceCount(), 2u);
   EXPECT_EQ(FindClass(*table, "Extra")->mInstanceSize, 20u);
   EXPECT_EQ(FindClass(*table, "MoreExtra")->mInstanceSize, 36u);

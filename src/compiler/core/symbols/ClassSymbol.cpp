@@ -24,7 +24,8 @@ ObjectTypeSymbol::ObjectTypeSymbol(const ObjectTypeSymbol& original,
                                    SourceUnitDependencyLink* sourceUnit)
     : TypeSymbol(original, sourceUnit),
       mSuperclass(original.mSuperclass),
-      mInheritanceComputed(original.mInheritanceComputed) {}
+      mInheritanceComputed(original.mInheritanceComputed),
+      mDescendsFromSelf(original.mDescendsFromSelf) {}
 
 IRDataType ObjectTypeSymbol::InstanceType() const {
   return IRDataType(MainType::kObjectType, const_cast<ObjectTypeSymbol*>(this));
@@ -147,7 +148,6 @@ SuperclassChain::SuperclassChain(const ClassSymbol* first) : mFirst(first) {
     return;
   }
   // The classes before the loop, then the loop once.
-  mLeadsBack = true;
   const ClassSymbol* ahead = first;
   for (size_t step = 0; step < loop; ++step) ahead = ahead->SuperclassSymbol();
   size_t lead = 0;

@@ -31,6 +31,8 @@ class ObjectTypeSymbol : public TypeSymbol {
   IRDataType mSuperclass;
   // Set by the declaration pass once the class is laid out from its superclass.
   bool mInheritanceComputed = false;
+  // Set by the declaration pass on the class at which it cut a cycle of superclasses.
+  bool mDescendsFromSelf = false;
 
  protected:
   ObjectTypeSymbol(const ObjectTypeSymbol& original, SourceUnitDependencyLink* sourceUnit);
@@ -161,13 +163,10 @@ class SuperclassChain {
   Iterator begin() const { return {mFirst, mLength}; }
   Iterator end() const { return {nullptr, 0}; }
   size_t size() const { return mLength; }
-  // Whether the chain leads back to a class that it has passed.
-  bool LeadsBack() const { return mLeadsBack; }
 
  private:
   const ClassSymbol* mFirst;
   size_t mLength = 0;
-  bool mLeadsBack = false;
 };
 
 class InterfaceSymbol final : public ObjectTypeSymbol {

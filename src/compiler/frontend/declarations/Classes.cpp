@@ -66,14 +66,6 @@ SemBase* OpenInterfaceScope(SemBase* name) {
 
 namespace {
 
-// A chain that leads back loses the class's own link to it, so that nothing walks it forever.
-void BreakInheritanceCycle(ClassSymbol* cls, SemBase* name) {
-  if (SuperclassChain(cls).LeadsBack()) {
-    Error(ErrorCode::ClassDescendsFromSelf, name->GetSourceRange());
-    cls->SetSuperclass(IRDataType());
-  }
-}
-
 SemBase* RecordVariable(const MemberSymbol* declaration) {
   const KORVstring name =
       QualifiedName(declaration->GetLinkName(), WellKnownName(KnownName::ClassRecord));
@@ -285,7 +277,8 @@ SemBase* CompileClass(SemBase* name) {
   auto* cls = static_cast<ClassSymbol*>(declaration);
   gContext->mCompiledTypes.insert(cls);
   gContext->blocks.Enter(cls);
-  if (!cls->GetSuperclass().IsNoType()) BreakInheritanceCycle(cls, name);
+  // The declaration pass cut the cycle here, before anything could walk it.
+  if (cls->mDescendsFromSelf) Error(ErrorCode::ClassDescendsFromSelf, name->GetSourceRange());
   return scopeValue;
 }
 

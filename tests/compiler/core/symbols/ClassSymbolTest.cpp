@@ -115,14 +115,10 @@ TEST(SuperclassChain, WalksEachClassOnceUpToALoop) {
     if (index > 0) chain[index - 1]->SetSuperclass(chain[index]->InstanceType());
   }
   EXPECT_EQ(SuperclassChain(chain[0].get()).size(), kLead + 3);
-  EXPECT_FALSE(SuperclassChain(chain[0].get()).LeadsBack());
   chain.back()->SetSuperclass(chain[kLead]->InstanceType());  // The last three form a loop.
   EXPECT_EQ(SuperclassChain(chain[0].get()).size(), kLead + 3);
   EXPECT_EQ(SuperclassChain(chain[kLead + 1].get()).size(), 3u);
-  EXPECT_TRUE(SuperclassChain(chain[0].get()).LeadsBack());
-  EXPECT_TRUE(SuperclassChain(chain[kLead + 1].get()).LeadsBack());
   EXPECT_EQ(SuperclassChain(nullptr).size(), 0u);
-  EXPECT_FALSE(SuperclassChain(nullptr).LeadsBack());
 
   std::vector<const ClassSymbol*> walked;
   for (const ClassSymbol* level : SuperclassChain(chain[kLead].get())) walked.push_back(level);
