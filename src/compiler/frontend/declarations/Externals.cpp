@@ -30,7 +30,7 @@ bool StartsWithFolded(const KORVstring& text, std::string_view prefix) {
 void TestItemForDeclareLegality(SemBase* item) {
   if (!KV_CHECK(item, "item")) return;
   const ErrorCode error = DeclareTypeLegality(item->GetType());
-  if (error != ErrorCode{0}) Error(error, item->GetSourceRange());
+  if (error != ErrorCode::None) Error(error, item->GetSourceRange());
 }
 
 // The parameters of a Declare in a method body, from the items of its parameter list.
@@ -190,7 +190,7 @@ ErrorCode DeclareTypeLegality(const IRDataType& written) {
     case kVariantType:
     case kObjectType: return ErrorCode::ObjectTypeInExternalCode;
     case kArrayType: return ErrorCode::ArrayTypeInExternalCode;
-    default: return ErrorCode{0};
+    default: return ErrorCode::None;
   }
 }
 

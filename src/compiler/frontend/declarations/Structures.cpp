@@ -177,7 +177,7 @@ SemBase* HandleArrayField(SemBase* base, const FieldSymbol* field, SemBase* argu
   } else if (indexes.size() > 1) {
     *pending = ErrorCode::TooManyParameters;
   }
-  if (*pending != ErrorCode{0}) return nullptr;
+  if (*pending != ErrorCode::None) return nullptr;
   TacAddr* index = CompileRefAs(indexes.front(), IRDataType(kSInt32Type), result)->GetAddr();
   // Every argument is computed before the first is pushed.
   TacAddr* converted = value ? CompileRefAs(value, element, result)->GetAddr() : nilTacAddr;
@@ -202,7 +202,7 @@ ErrorCode SizeRefusal(SemBase* arguments, SemBase* value, ResultUsage usage) {
   if (arguments) return ErrorCode::TooManyParameters;
   if (value) return ErrorCode::AssignToConstant;
   if (usage == kProhibitFunctionResult) return ErrorCode::CallNonFunction;
-  return ErrorCode{0};
+  return ErrorCode::None;
 }
 
 // Depth counts the structures passed through on the way down.
@@ -284,7 +284,7 @@ SemBase* StructureScopeLookup(SemBase* structureValue, SemBase* name, SemBase* a
   StructureSymbol* structure = StructureOfValue(structureValue);
   if (!KV_CHECK(structure, "structDecl")) return EmptyCode();
   const KORVstring text = name->toString();
-  ErrorCode pending{0};
+  ErrorCode pending = ErrorCode::None;
   SemBase* base = structureValue;
   if (const FieldSymbol* field = structure->LookupField(text)) {
     SemCode* address = EmptyCode();
@@ -308,7 +308,7 @@ SemBase* StructureScopeLookup(SemBase* structureValue, SemBase* name, SemBase* a
     }
   } else if (text == "Size") {
     pending = SizeRefusal(arguments, value, usage);
-    if (pending == ErrorCode{0}) return SizeOf(structure, name->GetSourceRange());
+    if (pending == ErrorCode::None) return SizeOf(structure, name->GetSourceRange());
   } else if (text == "StringValue") {
     const std::vector<SemBase*> given = ListItems(arguments);
     if (given.empty()) {
@@ -338,7 +338,7 @@ SemBase* StaticStructureScopeLookup(StructureSymbol* structure, SemBase* name, S
   ErrorCode error = ErrorCode::UndefinedIdentifier;
   if (name->toString() == "Size") {
     error = SizeRefusal(arguments, value, usage);
-    if (error == ErrorCode{0}) return SizeOf(structure, name->GetSourceRange());
+    if (error == ErrorCode::None) return SizeOf(structure, name->GetSourceRange());
   }
   Error(error, name->GetSourceRange());
   return EmptyCode();

@@ -138,16 +138,9 @@ SemBase* AddressOfMethod(const MethodList& candidates, SemBase* name, SemBase* t
 
 KORVstring DelegateTypeSignature(const MethodSymbol* method) {
   if (!KV_CHECK(method, "signature")) return {};
-  KORVstring text("( ");
-  bool first = true;
-  for (uint32_t index = 0; index < method->CountParameters(); ++index) {
-    const ParameterSymbol* parameter = method->GetParameter(index);
-    if (parameter->GetRole() == ParameterSymbol::kImplicitSelf) continue;
-    if (!first) text += ", ";
-    first = false;
-    text += PrintedType(parameter->GetType());
-  }
-  text += " )";
+  KORVstring text = WrittenParameterList(method, "( ", " )", [](const ParameterSymbol* parameter) {
+    return PrintedType(parameter->GetType());
+  });
   if (!method->GetReturnType().IsNoType()) {
     text += " as ";
     text += method->GetReturnType().ToString();
@@ -193,7 +186,8 @@ void TestDelegateForExternalTypes(const DelegateSymbol* delegate, const SourceRa
   const MethodSymbol* invoke = delegate ? delegate->GetInvokeMethod() : nullptr;
   if (!invoke) return;
   auto test = [&](const IRDataType& type) {
-    if (const ErrorCode code = DeclareTypeLegality(type); code != ErrorCode{0}) Error(code, range);
+    if (const ErrorCode code = DeclareTypeLegality(type); code != ErrorCode::None)
+      Error(code, range);
   };
   for (uint32_t index = 0; index < invoke->CountParameters(); ++index) {
     const ParameterSymbol* parameter = invoke->GetParameter(index);

@@ -231,7 +231,7 @@ SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, Result
             SelectAppropriateVariant(local, IRDataType(), callArguments, usage, &pending)) {
       return CompileCall(method, nullptr, callArguments);
     }
-    if (pending == ErrorCode{0}) pending = ErrorCode::IncompatibleParameterList;
+    if (pending == ErrorCode::None) pending = ErrorCode::IncompatibleParameterList;
   }
 
   if (ClassSymbol* cls = gContext->blocks.CurrentClass()) {
@@ -262,7 +262,7 @@ SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, Result
         return CompileCall(method, self, callArguments);
       }
       // Shared code names an instance method: say so, rather than that the name is unknown.
-      ErrorCode ignored{0};
+      ErrorCode ignored = ErrorCode::None;
       const MethodSymbol* unreachable =
           instance ? nullptr
                    : SelectAppropriateVariant(candidates, cls->InstanceType(), callArguments, usage,
@@ -332,12 +332,12 @@ SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, Result
       }
     } else if (text == "UBound") {
       return CompileUBoundFunction(arguments);
-    } else if (afterCall and pending == ErrorCode{0}) {
+    } else if (afterCall and pending == ErrorCode::None) {
       pending = ErrorCode::IllegalUseOfCall;
     }
   }
   // The caller asked to hear of nothing, and has the miss.
-  if (pending == kNoPendingError) return nullptr;
+  if (pending == ErrorCode::None) return nullptr;
   Error(pending, range);
   return Placeholder(usage);
 }

@@ -236,8 +236,8 @@ SemBase* CompileFloatingPointMethodCall(SemBase* base, SemBase* name, SemBase* a
     ulps = NewSemValue(gContext->GetLiteral(1, kUInt32Type), nullptr);
   }
   SemBase* m = CompileRefAs(ulps, IRDataType(kUInt32Type), code, kExplicit);
-  const auto steps = m->IsConstant() ? static_cast<uint32_t>(m->GetValue().SInt32()) : 1u;
-  if (steps >= 4194304u) Error(ErrorCode::MaxUlpsOutOfRange, m->GetSourceRange());
+  const auto steps = m->IsConstant() ? static_cast<uint32_t>(m->GetValue().SInt32()) : 1U;
+  if (steps >= 4194304U) Error(ErrorCode::MaxUlpsOutOfRange, m->GetSourceRange());
   if (steps == 0) {
     code->AddLine(TacOpcode::EQ, a, b, code->GetAddr());
     return code;

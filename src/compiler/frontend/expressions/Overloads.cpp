@@ -12,8 +12,6 @@ namespace korvel {
 
 namespace {
 
-constexpr ErrorCode kAccepted = ErrorCode{0};
-
 bool TakesReceiver(const MethodSymbol* method) {
   return method->IsInstanceMethod() or method->IsExtensionMethod();
 }
@@ -33,7 +31,7 @@ bool IsUsageRefusal(ErrorCode code) {
 void RecordRefusal(ErrorCode* pending, ErrorCode refusal) {
   if (!pending) return;
   const ErrorCode current = *pending;
-  if (current == kAccepted or current == ErrorCode::UndefinedIdentifier or
+  if (current == ErrorCode::None or current == ErrorCode::UndefinedIdentifier or
       (IsUsageRefusal(current) and !IsUsageRefusal(refusal))) {
     *pending = refusal;
   }
@@ -174,7 +172,7 @@ ErrorCode IsLegalMethodVariant(const MethodSymbol* candidate, const IRDataType& 
     argumentTypes.insert(argumentTypes.begin(), baseType);
   }
   const ArgumentMatch match = MatchArguments(candidate, argumentTypes.size());
-  if (match.countError != kAccepted) return match.countError;
+  if (match.countError != ErrorCode::None) return match.countError;
   for (uint32_t i = 0; i < match.bindings.size(); ++i) {
     const ParameterBinding& binding = match.bindings[i];
     const ParameterSymbol* parameter = candidate->GetParameter(i);
@@ -192,7 +190,7 @@ ErrorCode IsLegalMethodVariant(const MethodSymbol* candidate, const IRDataType& 
       }
     }
   }
-  return kAccepted;
+  return ErrorCode::None;
 }
 
 int32_t CountCallConversions(const MethodSymbol* method, const IRDataType& baseType,
@@ -278,7 +276,7 @@ MethodSymbol* SelectAppropriateVariant(const MethodList& candidates, const IRDat
   std::vector<MethodSymbol*> survivors;
   for (MethodSymbol* candidate : *candidates) {
     const ErrorCode refusal = IsLegalMethodVariant(candidate, baseType, argumentTypes, usage);
-    if (refusal == kAccepted) {
+    if (refusal == ErrorCode::None) {
       survivors.push_back(candidate);
     } else {
       RecordRefusal(pendingError, refusal);
