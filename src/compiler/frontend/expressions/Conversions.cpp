@@ -329,39 +329,56 @@ SemBase* CompileStructureCast(SemBase* structure, const IRDataType& newType, Sem
   return FlattenExpression(converted, code);
 }
 
+namespace {
+
+// The source's conversion functions whose result converts to the target.
+MethodList ConversionsOutOf(const IRDataType& sourceType, const IRDataType& newType,
+                            const KORVstring& name) {
+  MethodList list =
+      static_cast<MemberSymbol*>(sourceType.Declaration())->LookupMethods(name, kAnyCall);
+  if (!list.IsValid()) return list;
+  for (uint32_t index = list->size(); index-- > 0;) {
+    const MethodSymbol* method = (*list)[index];
+    if (!KV_CHECK(method, "possibleConverter")) continue;
+    const bool usable = method->CountParameters() <= 1 &&
+                        !(method->GetReturnType() == sourceType) &&
+                        CanConvert(newType, method->GetReturnType(), nullptr, kImplicit);
+    if (!usable) list->erase(index);
+  }
+  return list;
+}
+
+// The target's conversion subroutines, in assignment form, whose value the source converts to.
+MethodList ConversionsInto(const IRDataType& newType, const IRDataType& sourceType,
+                           const KORVstring& name) {
+  MethodList list =
+      static_cast<MemberSymbol*>(newType.Declaration())->LookupMethods(name, kAnyCall);
+  if (!list.IsValid()) return list;
+  for (uint32_t index = list->size(); index-- > 0;) {
+    const MethodSymbol* method = (*list)[index];
+    if (!KV_CHECK(method, "possibleConverter")) continue;
+    bool usable = method->CountParameters() == 2 && !HasReturnType(method);
+    const ParameterSymbol* parameter = usable ? method->GetParameter(1) : nullptr;
+    usable = usable && KV_CHECK(parameter, "param") && !(parameter->GetType() == newType) &&
+             CanConvert(parameter->GetType(), sourceType, nullptr, kImplicit);
+    if (!usable) list->erase(index);
+  }
+  return list;
+}
+
+}  // namespace
+
 MethodList LookupConversionOperator(const IRDataType& newType, const IRDataType& sourceType) {
   const GuardedConversion guard(newType, sourceType);
   if (guard.Repeated()) return {};
   const KORVstring name("Operator_Convert");
+  // The source's own conversions come first.
   if (IsClassType(sourceType) || IsInterfaceType(sourceType)) {
-    MethodList list =
-        static_cast<MemberSymbol*>(sourceType.Declaration())->LookupMethods(name, kAnyCall);
-    if (list.IsValid()) {
-      for (uint32_t index = list->size(); index-- > 0;) {
-        const MethodSymbol* method = (*list)[index];
-        if (!KV_CHECK(method, "possibleConverter")) continue;
-        const bool usable = method->CountParameters() <= 1 &&
-                            !(method->GetReturnType() == sourceType) &&
-                            CanConvert(newType, method->GetReturnType(), nullptr, kImplicit);
-        if (!usable) list->erase(index);
-      }
-      if (!list->empty()) return list;
-    }
+    MethodList list = ConversionsOutOf(sourceType, newType, name);
+    if (list.IsValid() && !list->empty()) return list;
   }
   if (IsClassType(newType) || IsInterfaceType(newType)) {
-    MethodList list =
-        static_cast<MemberSymbol*>(newType.Declaration())->LookupMethods(name, kAnyCall);
-    if (!list.IsValid()) return list;
-    for (uint32_t index = list->size(); index-- > 0;) {
-      const MethodSymbol* method = (*list)[index];
-      if (!KV_CHECK(method, "possibleConverter")) continue;
-      bool usable = method->CountParameters() == 2 && !HasReturnType(method);
-      const ParameterSymbol* parameter = usable ? method->GetParameter(1) : nullptr;
-      usable = usable && KV_CHECK(parameter, "param") && !(parameter->GetType() == newType) &&
-               CanConvert(parameter->GetType(), sourceType, nullptr, kImplicit);
-      if (!usable) list->erase(index);
-    }
-    return list;
+    return ConversionsInto(newType, sourceType, name);
   }
   return {};
 }

@@ -207,6 +207,43 @@ SemBase* GetDelegateInvoker(const MethodSymbol* method, bool instance, SemCode* 
   return pointer;
 }
 
+namespace {
+
+// The object's implementation of a virtual method, from its class's table or from the table of
+// the interface in which the object is seen; false when the object is none.
+bool FetchVirtualFunction(const MethodSymbol* method, SemBase* object, TacAddr* function,
+                          SemCode* code) {
+  const IRDataType type = object->GetType();
+  DeclarationSymbol* declaration = type.Declaration();
+  if (!KV_CHECK(type.GetMainType() == kObjectType and declaration,
+                "Trying to get the address of a function that lives on a non-object, or is "
+                "missing its declaration")) {
+    return false;
+  }
+  const int32_t slot = static_cast<int32_t>(method->GetSlot()) *
+                       gContext->mTarget.RuntimeStructureSize(LayoutRecord::VtableSlot);
+  if (declaration->IsA(Symbol::kInterface)) {
+    SemCode* record = LookupInterfaceRecord(static_cast<InterfaceSymbol*>(declaration));
+    TacAddr* recordAddr = record->GetAddr();
+    code->Append(record);
+    TacAddr* table = code->NewTemp(kPtr, nullptr, false, false)->GetAddr();
+    code->PushParam(object->GetAddr());
+    code->PushParam(recordAddr);
+    code->CallIntrinsic(Intrinsic::RuntimeLookupInterfaceVtable, table);
+    code->AddLine(TacOpcode::Peek, table, Int32Literal(slot), function);
+    return true;
+  }
+  code->AddLine(TacOpcode::Peek, object->GetAddr(), LayoutOffset(LayoutField::ObjectVtable),
+                function);
+  code->AddLine(
+      TacOpcode::Peek, function,
+      Int32Literal(slot + gContext->mTarget.RuntimeStructureOffset(LayoutField::VtableFirstSlot)),
+      function);
+  return true;
+}
+
+}  // namespace
+
 SemBase* CompileDelegateCreation(MethodSymbol* method, SemBase* target, bool weak) {
   SemCode* code = NewSemCode(MakeImplicitDelegateType(method), nullptr);
   ResetReturnTemp(code->Result(), code);
@@ -236,32 +273,7 @@ SemBase* CompileDelegateCreation(MethodSymbol* method, SemBase* target, bool wea
                   method->External() ? StringLiteral(method->GetLibraryName()) : nilTacAddr,
                   function);
   } else if (dispatch == MethodSymbol::Vtable) {
-    const IRDataType type = object->GetType();
-    DeclarationSymbol* declaration = type.Declaration();
-    if (!KV_CHECK(type.GetMainType() == kObjectType and declaration,
-                  "Trying to get the address of a function that lives on a non-object, or is "
-                  "missing its declaration")) {
-      return code;
-    }
-    const int32_t slot = static_cast<int32_t>(method->GetSlot()) *
-                         gContext->mTarget.RuntimeStructureSize(LayoutRecord::VtableSlot);
-    if (declaration->IsA(Symbol::kInterface)) {
-      SemCode* record = LookupInterfaceRecord(static_cast<InterfaceSymbol*>(declaration));
-      TacAddr* recordAddr = record->GetAddr();
-      code->Append(record);
-      TacAddr* table = code->NewTemp(kPtr, nullptr, false, false)->GetAddr();
-      code->PushParam(object->GetAddr());
-      code->PushParam(recordAddr);
-      code->CallIntrinsic(Intrinsic::RuntimeLookupInterfaceVtable, table);
-      code->AddLine(TacOpcode::Peek, table, Int32Literal(slot), function);
-    } else {
-      code->AddLine(TacOpcode::Peek, object->GetAddr(), LayoutOffset(LayoutField::ObjectVtable),
-                    function);
-      code->AddLine(TacOpcode::Peek, function,
-                    Int32Literal(slot + gContext->mTarget.RuntimeStructureOffset(
-                                            LayoutField::VtableFirstSlot)),
-                    function);
-    }
+    if (!FetchVirtualFunction(method, object, function, code)) return code;
   } else {
     KV_CHECK(false, "AddressOf called on illegal dispatch type");
   }
