@@ -242,6 +242,16 @@ bool FetchVirtualFunction(const MethodSymbol* method, SemBase* object, TacAddr* 
   return true;
 }
 
+// The object that a delegate binds, read through a reference. It is tested before its table is
+// read, whatever reaches the method.
+SemBase* BoundObject(SemBase* target, SemCode* code) {
+  SemBase* object = target;
+  if (object->GetType().GetMainType() == kReferenceType) {
+    object = CompileRefAs(object, object->GetType().AsElement(), code, kExplicit);
+  }
+  return FlattenExpression(CheckForNilObject(object), code);
+}
+
 }  // namespace
 
 SemBase* CompileDelegateCreation(MethodSymbol* method, SemBase* target, bool weak) {
@@ -257,15 +267,7 @@ SemBase* CompileDelegateCreation(MethodSymbol* method, SemBase* target, bool wea
     return code;
   }
   // Only an instance method is bound: the base of a shared one named its class.
-  SemBase* object = nullptr;
-  if (instance and target) {
-    object = target;
-    if (object->GetType().GetMainType() == kReferenceType) {
-      object = CompileRefAs(object, object->GetType().AsElement(), code, kExplicit);
-    }
-    // The object is tested before its table is read, whatever reaches the method.
-    object = FlattenExpression(CheckForNilObject(object), code);
-  }
+  SemBase* object = instance and target ? BoundObject(target, code) : nullptr;
   TacAddr* function = code->NewTemp(kPtr, nullptr, false, false)->GetAddr();
   const int32_t dispatch = method->GetDispatchMethod();
   if (dispatch == MethodSymbol::Normal or (dispatch == MethodSymbol::Vtable and !object)) {
