@@ -919,7 +919,7 @@ raise_statement
 
 call_keyword_statement
   : Call IDENTIFIER expression_list_opt
-      { $$ = CompileCallStatement(CompileLookup($2, $3, nullptr, kOptionalFunctionResult, kNoPendingError, true)); }
+      { $$ = CompileCallStatement(CompileLookup($2, $3, nullptr, kOptionalFunctionResult, ErrorCode::None, true)); }
   | Call reference '.' IDENTIFIER expression_list_opt
       { $$ = CompileCallStatement(CompileScopeLookup($2, $4, $5, nullptr, kOptionalFunctionResult)); }
   ;

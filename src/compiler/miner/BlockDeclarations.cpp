@@ -51,13 +51,13 @@ void DeclarationReader::ParseTopLevelDeclarations(UnitSymbol& unit) {
       }
       case token::Dim:
         ParseTopLevelVariableDeclarations(unit);
-        SkipToEndOfLine();
+        SkipLineTokens();
         break;
       case token::Const: {
         std::unique_ptr<ConstantSymbol> constant = ParseConstantDeclaration();
         attributes.DrainInto(*constant);
         unit.AddConstant(std::move(constant));
-        SkipToEndOfLine();
+        SkipLineTokens();
         break;
       }
       case token::Class: {
@@ -79,7 +79,7 @@ void DeclarationReader::ParseTopLevelDeclarations(UnitSymbol& unit) {
         break;
       }
       case token::Attributes: attributes = ParseAttributeList(); break;
-      default: SkipToEndOfLine(); break;
+      default: SkipLineTokens(); break;
     }
     // An attribute list belongs to a declaration on its own line; a variable takes none.
     if (mToken == token::EOL) attributes.Drop();
@@ -90,7 +90,7 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
   auto type = std::make_unique<ClassSymbol>(ParseDeclarationName());
   ParseGenericTypeDeclaration(*type);
   // Inherits and Implements belong on lines of their own.
-  SkipRestOfLine();
+  SkipLineText();
 
   PendingAttributes attributes;
   StatementState statement;
@@ -129,7 +129,7 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
       }
       case token::Declare:
         type->AddMethod(declared(ParseExternalDeclaration(statement.soft)));
-        SkipRestOfLine();
+        SkipLineText();
         break;
       case token::Property:
         type->AddProperty(
@@ -138,7 +138,7 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
       case token::Dim:
         NextToken();
         if (!AtDeclaredName()) {
-          SkipRestOfLine();
+          SkipLineText();
           break;
         }
         [[fallthrough]];
@@ -154,23 +154,23 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
       case token::AddressOf:
       case token::WeakAddressOf:
         type->AddProperty(declared(ParsePropertyDeclaration()));
-        SkipRestOfLine();
+        SkipLineText();
         break;
       case token::Const:
         type->AddConstant(declared(ParseConstantDeclaration()));
-        SkipRestOfLine();
+        SkipLineText();
         break;
       case token::Event: {
         std::unique_ptr<MethodSymbol> event = ParseEventDeclaration();
         // Events are raised by their own class only, whatever scope is written.
         Declare(*event, MemberSymbol::kPrivate, attributes);
         type->AddEvent(std::move(event));
-        SkipRestOfLine();
+        SkipLineText();
         break;
       }
       case token::Delegate:
         type->AddType(declared(ParseDelegateDeclaration()));
-        SkipRestOfLine();
+        SkipLineText();
         break;
       case token::Structure: type->AddType(declared(ParseStructureDeclaration())); break;
       case token::Enum: type->AddType(declared(ParseEnumDeclaration())); break;
@@ -179,11 +179,11 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
         if (type->GetSuperclass().IsNoType()) {
           type->SetSuperclass(ParseTypeSpecification());
         }
-        SkipRestOfLine();
+        SkipLineText();
         break;
       case token::Implements:
         ParseImplementsClause(*type);
-        SkipRestOfLine();
+        SkipLineText();
         break;
       case token::End:
         NextToken();
@@ -192,9 +192,9 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
           ReportDeclarationError();
           return type;
         }
-        SkipRestOfLine();
+        SkipLineText();
         break;
-      default: SkipRestOfLine(); break;
+      default: SkipLineText(); break;
     }
     if (mAbandoned) return type;
     // A statement ends with its declaration; the next line starts afresh.
@@ -212,7 +212,7 @@ void DeclarationReader::ParseImplementsClause(ClassSymbol& type) {
 std::unique_ptr<InterfaceSymbol> DeclarationReader::ParseInterfaceDeclaration() {
   auto type = std::make_unique<InterfaceSymbol>(ParseDeclarationName());
   ParseGenericTypeDeclaration(*type);
-  SkipRestOfLine();
+  SkipLineText();
   for (;;) {
     switch (NextToken()) {
       case token::EndOfInput: ReportDeclarationError(); return type;
@@ -223,12 +223,12 @@ std::unique_ptr<InterfaceSymbol> DeclarationReader::ParseInterfaceDeclaration() 
         std::unique_ptr<MethodSymbol> method = ParseMethodDeclaration(type.get(), false);
         method->SetDispatchMethod(MethodSymbol::Virtual);
         type->AddMethod(std::move(method));
-        SkipRestOfLine();
+        SkipLineText();
         break;
       }
       case token::Aggregates:
         ParseAggregatesClause(*type);
-        SkipRestOfLine();
+        SkipLineText();
         break;
       case token::End:
         NextToken();
@@ -237,9 +237,9 @@ std::unique_ptr<InterfaceSymbol> DeclarationReader::ParseInterfaceDeclaration() 
           ReportDeclarationError();
           return type;
         }
-        SkipRestOfLine();
+        SkipLineText();
         break;
-      default: SkipRestOfLine(); break;
+      default: SkipLineText(); break;
     }
     if (mAbandoned) return type;
   }
@@ -266,7 +266,7 @@ void DeclarationReader::ParseModuleBody(ModuleSymbol& module) {
     Declare(*member, scope, attributes);
     return member;
   };
-  SkipRestOfLine();
+  SkipLineText();
   for (;;) {
     switch (NextToken()) {
       case token::EndOfInput: ReportDeclarationError(); return;
@@ -289,7 +289,7 @@ void DeclarationReader::ParseModuleBody(ModuleSymbol& module) {
       case token::Declare:
         module.AddMethod(declared(ParseExternalDeclaration(soft)));
         soft = false;
-        SkipRestOfLine();
+        SkipLineText();
         break;
       case token::Property:
         module.AddProperty(declared(ParsePropertyBlockDeclaration(nullptr, &module, false)));
@@ -297,7 +297,7 @@ void DeclarationReader::ParseModuleBody(ModuleSymbol& module) {
       case token::Dim:
         NextToken();
         if (!AtDeclaredName()) {
-          SkipRestOfLine();
+          SkipLineText();
           break;
         }
         [[fallthrough]];
@@ -313,11 +313,11 @@ void DeclarationReader::ParseModuleBody(ModuleSymbol& module) {
       case token::AddressOf:
       case token::WeakAddressOf:
         module.AddProperty(declared(ParsePropertyDeclaration()));
-        SkipRestOfLine();
+        SkipLineText();
         break;
       case token::Const:
         module.AddConstant(declared(ParseConstantDeclaration()));
-        SkipRestOfLine();
+        SkipLineText();
         break;
       case token::Class: module.AddType(declared(ParseClassDeclaration())); break;
       case token::Interface: module.AddType(declared(ParseInterfaceDeclaration())); break;
@@ -325,7 +325,7 @@ void DeclarationReader::ParseModuleBody(ModuleSymbol& module) {
       case token::Enum: module.AddType(declared(ParseEnumDeclaration())); break;
       case token::Delegate:
         module.AddType(declared(ParseDelegateDeclaration()));
-        SkipRestOfLine();
+        SkipLineText();
         break;
       case token::Module: module.AddModule(declared(ParseModuleDeclaration())); break;
       case token::End:
@@ -335,10 +335,10 @@ void DeclarationReader::ParseModuleBody(ModuleSymbol& module) {
           ReportDeclarationError();
           return;
         }
-        SkipRestOfLine();
+        SkipLineText();
         break;
       default:
-        SkipRestOfLine();
+        SkipLineText();
         soft = false;
         break;
     }
@@ -349,20 +349,20 @@ void DeclarationReader::ParseModuleBody(ModuleSymbol& module) {
 
 std::unique_ptr<StructureSymbol> DeclarationReader::ParseStructureDeclaration() {
   auto structure = std::make_unique<StructureSymbol>(ParseDeclarationName());
-  SkipRestOfLine();
+  SkipLineText();
   for (;;) {
     switch (NextToken()) {
       case token::EndOfInput: return structure;
       case token::EOL: break;
       case token::IDENTIFIER:
         CreateStructureFieldDeclaration(*structure);
-        SkipRestOfLine();
+        SkipLineText();
         break;
       case token::End:
         if (NextToken() == token::Structure) return structure;
-        SkipRestOfLine();
+        SkipLineText();
         break;
-      default: SkipRestOfLine(); break;
+      default: SkipLineText(); break;
     }
   }
 }
@@ -374,7 +374,7 @@ std::unique_ptr<EnumSymbol> DeclarationReader::ParseEnumDeclaration() {
   } else {
     enumeration->SetUnderlyingType(IRDataType(kSInt32Type));
   }
-  SkipRestOfLine();
+  SkipLineText();
   for (;;) {
     switch (NextToken()) {
       case token::EndOfInput: return enumeration;
@@ -383,14 +383,14 @@ std::unique_ptr<EnumSymbol> DeclarationReader::ParseEnumDeclaration() {
         std::unique_ptr<ConstantSymbol> member = ParseEnumValue(*enumeration);
         member->SetScope(MemberSymbol::kPublic);
         enumeration->AddConstant(std::move(member));
-        SkipRestOfLine();
+        SkipLineText();
         break;
       }
       case token::End:
         if (NextToken() == token::Enum) return enumeration;
-        SkipRestOfLine();
+        SkipLineText();
         break;
-      default: SkipRestOfLine(); break;
+      default: SkipLineText(); break;
     }
   }
 }

@@ -62,13 +62,13 @@ void DeclarationReader::Report(ErrorCode code) {
 }
 
 // It moves the lexer that the reader reads from.
-void DeclarationReader::SkipRestOfLine() {  // NOLINT(readability-make-member-function-const)
+void DeclarationReader::SkipLineText() {  // NOLINT(readability-make-member-function-const)
   // A line end already read belongs to the statement before; skipping now would lose a line.
   if (mToken == token::EOL || mToken == token::EndOfInput) return;
   SkipToLineEnd();
 }
 
-void DeclarationReader::SkipToEndOfLine() {
+void DeclarationReader::SkipLineTokens() {
   while (mToken != token::EOL && mToken != token::EndOfInput) NextToken();
 }
 

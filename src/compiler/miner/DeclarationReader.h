@@ -145,10 +145,12 @@ class DeclarationReader {
   void SkipBalanced();
   void SkipInitialValue();
   void SkipTypeArguments();
-  // Inside a block: over the rest of the line without forming tokens.
-  void SkipRestOfLine();
-  // At the top level: reads the tokens up to the end of the line.
-  void SkipToEndOfLine();
+  // Over the rest of the line's characters, forming no tokens, so that the line's end is the next
+  // token read; a line end already read is left alone.
+  void SkipLineText();
+  // Reads tokens until the current one is the line's end, so that a continued line is passed over
+  // whole.
+  void SkipLineTokens();
 
   ErrorListener* mListener;
   int32_t mToken = 0;

@@ -171,7 +171,7 @@ std::unique_ptr<PropertySymbol> DeclarationReader::ParsePropertyBlockDeclaration
   // As the grammar reads the block: a line that opens with a word opens an accessor of that kind,
   // whose body runs to an End line with a word; only Get and Set declare one. Between accessors
   // the grammar reads no End line but End Property, and no text after one.
-  for (SkipToEndOfLine();; SkipToEndOfLine()) {
+  for (SkipLineTokens();; SkipLineTokens()) {
     switch (NextToken()) {
       case token::EndOfInput: return property;
       case token::End:

@@ -16,6 +16,7 @@ class DeclarationSymbol;
 class IRDataType;
 
 enum class ErrorCode : int32_t {
+  None = 0,  // no error: what a check returns when it passes; hosts never hear it
 #define COMPILER_ERROR(name, number) name = number,
 #include "compiler/core/diagnostics/Errors.def"
 };

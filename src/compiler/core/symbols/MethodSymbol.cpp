@@ -186,24 +186,6 @@ bool MethodSymbol::IsParamArrayMethod() const {
   return (count >= 1 and collects(count - 1)) or (count >= 2 and collects(count - 2));
 }
 
-namespace {
-
-// The parameters as a script writes them, in parentheses; an implicit Self is not written.
-KORVstring ParameterListPrototype(const MethodSymbol* method) {
-  KORVstring text = "(";
-  bool first = true;
-  for (uint32_t index = 0; index < method->CountParameters(); ++index) {
-    const ParameterSymbol* parameter = method->GetParameter(index);
-    if (parameter->GetRole() == ParameterSymbol::kImplicitSelf) continue;
-    if (!first) text += ", ";
-    first = false;
-    text += parameter->MakePrototype(method);
-  }
-  return text + KORVstring(")");
-}
-
-}  // namespace
-
 KORVstring MethodSymbol::MakePrototype(const MemberSymbol* container) const {
   if (!KV_CHECK(container)) return {};
   const bool inInterface = container->IsA(kInterface);
@@ -227,13 +209,30 @@ KORVstring MethodSymbol::MakePrototype(const MemberSymbol* container) const {
       text += KORVstring("Alias \"") + GetLinkName() + KORVstring("\" ");
     }
   }
-  text += ParameterListPrototype(this);
+  text += WrittenParameterList(this, "(", ")", [this](const ParameterSymbol* parameter) {
+    return parameter->MakePrototype(this);
+  });
   if (isFunction) text += KORVstring(" As ") + mReturnType.ToString();
   if (!mHandledEventName.IsEmpty()) text += KORVstring(" Handles ") + mHandledEventName;
   text += "\n";
   if (!External() and !inInterface and !isEvent)
     text += isFunction ? "End Function\n" : "End Sub\n";
   return text;
+}
+
+KORVstring WrittenParameterList(const MethodSymbol* method, const char* opening,
+                                const char* closing,
+                                const std::function<KORVstring(const ParameterSymbol*)>& print) {
+  KORVstring text(opening);
+  bool first = true;
+  for (uint32_t index = 0; index < method->CountParameters(); ++index) {
+    const ParameterSymbol* parameter = method->GetParameter(index);
+    if (parameter->GetRole() == ParameterSymbol::kImplicitSelf) continue;
+    if (!first) text += ", ";
+    first = false;
+    text += print(parameter);
+  }
+  return text + KORVstring(closing);
 }
 
 bool MatchesCallForm(const MethodSymbol* method, CallForm form) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -161,6 +162,12 @@ class MethodSymbol final : public MemberSymbol {
 };
 
 bool MatchesCallForm(const MethodSymbol* method, CallForm form);
+
+// The parameters as a script writes them, each printed by `print`, separated by commas between the
+// opening and closing text; an implicit Self is not written.
+KORVstring WrittenParameterList(const MethodSymbol* method, const char* opening,
+                                const char* closing,
+                                const std::function<KORVstring(const ParameterSymbol*)>& print);
 
 // Whether one method can stand for the other: of one kind (Sub or Function), with as many
 // parameters and, past the first, parameters of equal types and roles. Conversion operators must

@@ -234,6 +234,59 @@ int32_t PropertyCountOf(const ClassSymbol* cls) {
   return cls ? static_cast<int32_t>(cls->mPropertyCount) : 0;
 }
 
+int32_t PropertyEntryFlags(const PropertySymbol* property) {
+  const bool stored = !property->mCustomAccessors;
+  int32_t flags = 0;
+  if (property->GetScope() == MemberSymbol::kPublic) flags |= kEntryPublic;
+  if (property->IsShared()) flags |= kEntryShared;
+  if (stored or property->GetSetter()) flags |= kPropertyWritable;
+  // The host releases what a stored property holds when its object outlives the run's code.
+  if (stored) flags |= kPropertyIsStored;
+  return flags;
+}
+
+// The routines of a property's entry: a stored property's stubs, or a computed one's accessors;
+// and the stubs through which introspection reads and writes it.
+void GeneratePropertyRoutines(const PropertySymbol* property, int32_t entry, TacAddr* table,
+                              TacAddr* function, SemCode* code) {
+  const bool stored = !property->mCustomAccessors;
+  if (stored) {
+    PokeFunction(code, LookupGetterStub(property), nilTacAddr,
+                 LayoutOffset(LayoutField::PropertyGetter, entry), table, function);
+    PokeFunction(code, LookupSetterStub(property), nilTacAddr,
+                 LayoutOffset(LayoutField::PropertySetter, entry), table, function);
+  } else {
+    struct Accessor {
+      const MethodSymbol* method;
+      LayoutField field;
+      const char* condition;
+    };
+    const Accessor accessors[] = {
+        {property->GetGetter(), LayoutField::PropertyGetter,
+         "MethodSymbol::Normal == item->Getter()->GetDispatchMethod()"},
+        {property->GetSetter(), LayoutField::PropertySetter,
+         "MethodSymbol::Normal == item->Setter()->GetDispatchMethod()"},
+    };
+    for (const Accessor& accessor : accessors) {
+      if (!accessor.method or
+          !KV_CHECK(MethodSymbol::Normal == accessor.method->GetDispatchMethod(),
+                    accessor.condition)) {
+        continue;
+      }
+      PokeFunction(code, accessor.method->GetLinkName(), LibraryOf(accessor.method),
+                   LayoutOffset(accessor.field, entry), table, function);
+    }
+  }
+  if (stored or property->GetGetter()) {
+    PokeFunction(code, LookupInvokerGetterStub(property), nilTacAddr,
+                 LayoutOffset(LayoutField::PropertyIntrospectionGetter, entry), table, function);
+  }
+  if (stored or property->GetSetter()) {
+    PokeFunction(code, LookupInvokerSetterStub(property), nilTacAddr,
+                 LayoutOffset(LayoutField::PropertyIntrospectionSetter, entry), table, function);
+  }
+}
+
 void GeneratePropertyTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
   TacAddr* table = NewPointer(code);
   TacAddr* function = NewPointer(code);
@@ -251,53 +304,12 @@ void GeneratePropertyTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code
     code->AddLine(TacOpcode::Poke,
                   Int32Literal(header + static_cast<int32_t>(property->mStorageOffset)),
                   LayoutOffset(LayoutField::PropertyDataOffset, entry), table);
-    const bool stored = !property->mCustomAccessors;
-    int32_t flags = 0;
-    if (property->GetScope() == MemberSymbol::kPublic) flags |= kEntryPublic;
-    if (property->IsShared()) flags |= kEntryShared;
-    if (stored or property->GetSetter()) flags |= kPropertyWritable;
-    // The host releases what a stored property holds when its object outlives the run's code.
-    if (stored) flags |= kPropertyIsStored;
-    if (flags) {
+    if (const int32_t flags = PropertyEntryFlags(property)) {
       code->AddLine(TacOpcode::Poke, Int32Literal(flags),
                     LayoutOffset(LayoutField::PropertyFlags, entry), table);
     }
     GenerateEntryAttributes(property->GetAttributes(), table, entry, code);
-    if (stored) {
-      PokeFunction(code, LookupGetterStub(property), nilTacAddr,
-                   LayoutOffset(LayoutField::PropertyGetter, entry), table, function);
-      PokeFunction(code, LookupSetterStub(property), nilTacAddr,
-                   LayoutOffset(LayoutField::PropertySetter, entry), table, function);
-    } else {
-      struct Accessor {
-        const MethodSymbol* method;
-        LayoutField field;
-        const char* condition;
-      };
-      const Accessor accessors[] = {
-          {property->GetGetter(), LayoutField::PropertyGetter,
-           "MethodSymbol::Normal == item->Getter()->GetDispatchMethod()"},
-          {property->GetSetter(), LayoutField::PropertySetter,
-           "MethodSymbol::Normal == item->Setter()->GetDispatchMethod()"},
-      };
-      for (const Accessor& accessor : accessors) {
-        if (!accessor.method or
-            !KV_CHECK(MethodSymbol::Normal == accessor.method->GetDispatchMethod(),
-                      accessor.condition)) {
-          continue;
-        }
-        PokeFunction(code, accessor.method->GetLinkName(), LibraryOf(accessor.method),
-                     LayoutOffset(accessor.field, entry), table, function);
-      }
-    }
-    if (stored or property->GetGetter()) {
-      PokeFunction(code, LookupInvokerGetterStub(property), nilTacAddr,
-                   LayoutOffset(LayoutField::PropertyIntrospectionGetter, entry), table, function);
-    }
-    if (stored or property->GetSetter()) {
-      PokeFunction(code, LookupInvokerSetterStub(property), nilTacAddr,
-                   LayoutOffset(LayoutField::PropertyIntrospectionSetter, entry), table, function);
-    }
+    GeneratePropertyRoutines(property, entry, table, function, code);
   }
 }
 
@@ -351,50 +363,69 @@ bool SameName(const KORVstring& a, const KORVstring& b) {
   return CompareIgnoringASCIICase(a.View(), b.View()) == 0;
 }
 
+// The method that a level's Implements clause names for the interface method; a second clause
+// for it is reported.
+MethodSymbol* ClauseImplementation(const ClassSymbol* level, const IRDataType& interfaceType,
+                                   const MethodSymbol* method) {
+  MethodSymbol* found = nullptr;
+  for (uint32_t index = 0; index < level->GetImplementedMethodCount(); ++index) {
+    const ImplementedMethod* clause = level->GetImplementedMethod(index);
+    if (!(clause->GetInterface() == interfaceType) or
+        !SameName(clause->GetMethodName(), method->Name()) or !clause->GetMethod() or
+        !SignaturesMatchExactly(method, clause->GetMethod())) {
+      continue;
+    }
+    if (found) {
+      Error(ErrorCode::AmbiguousInterfaceImplementation, SourceRange::Line(found->GetLine()));
+      break;
+    }
+    found = clause->GetMethod();
+  }
+  return found;
+}
+
+// A level's instance method of the interface method's name and signature; a shared method would
+// take the object for its first argument.
+MethodSymbol* SameNamedImplementation(const ClassSymbol* level, const MethodSymbol* method) {
+  const MethodList candidates = level->LookupMethods(method->Name(), kAnyCall);
+  if (!candidates.IsValid()) return nullptr;
+  for (MethodSymbol* candidate : *candidates) {
+    if (candidate->IsInstanceMethod() and SignaturesMatchExactly(method, candidate)) {
+      return candidate;
+    }
+  }
+  return nullptr;
+}
+
+// The declaration of a method of a class with the interface has had its result checked; a
+// method of another name, or of a class without the interface, is checked here.
+void CheckImplementationResult(const IRDataType& interfaceType, const MethodSymbol* method,
+                               const MethodSymbol* found, bool renamed) {
+  const ClassSymbol* owner = DeclaringClass(found);
+  const auto* iface = static_cast<const InterfaceSymbol*>(interfaceType.Declaration());
+  const bool checked = !renamed and owner and iface and owner->ImplementsInterface(iface);
+  if (!checked and !CompareMethodReturnTypes(method->GetReturnType(), found->GetReturnType())) {
+    ErrorWithTypes(ErrorCode::MismatchReturnInterfaceMethod, SourceRange::Line(found->GetLine()),
+                   found->GetReturnType(), method->GetReturnType());
+  }
+}
+
 }  // namespace
 
 MethodSymbol* FindInterfaceMethodMatch(const IRDataType& interfaceType, const MethodSymbol* method,
                                        const ClassSymbol* cls) {
   if (!KV_CHECK(method, "methodRef") or !KV_CHECK(cls, "classRef")) return nullptr;
   for (const ClassSymbol* level : SuperclassChain(cls)) {
-    MethodSymbol* found = nullptr;
-    bool unchecked = false;
     // An Implements clause wins over a method of the interface method's name.
-    for (uint32_t index = 0; index < level->GetImplementedMethodCount(); ++index) {
-      const ImplementedMethod* clause = level->GetImplementedMethod(index);
-      if (!(clause->GetInterface() == interfaceType) or
-          !SameName(clause->GetMethodName(), method->Name()) or !clause->GetMethod() or
-          !SignaturesMatchExactly(method, clause->GetMethod())) {
-        continue;
-      }
-      if (found) {
-        Error(ErrorCode::AmbiguousInterfaceImplementation, SourceRange::Line(found->GetLine()));
-        break;
-      }
-      found = clause->GetMethod();
-      unchecked = !SameName(found->Name(), method->Name());
+    if (MethodSymbol* found = ClauseImplementation(level, interfaceType, method)) {
+      CheckImplementationResult(interfaceType, method, found,
+                                !SameName(found->Name(), method->Name()));
+      return found;
     }
-    if (!found) {
-      const MethodList candidates = level->LookupMethods(method->Name(), kAnyCall);
-      for (MethodSymbol* candidate :
-           candidates.IsValid() ? *candidates : SimpleVector<MethodSymbol*>()) {
-        // A shared method would take the object for its first argument.
-        if (candidate->IsInstanceMethod() and SignaturesMatchExactly(method, candidate)) {
-          found = candidate;
-          break;
-        }
-      }
+    if (MethodSymbol* found = SameNamedImplementation(level, method)) {
+      CheckImplementationResult(interfaceType, method, found, false);
+      return found;
     }
-    if (!found) continue;
-    // The declaration of a method of a class with the interface has had its result checked.
-    const ClassSymbol* owner = DeclaringClass(found);
-    const auto* iface = static_cast<const InterfaceSymbol*>(interfaceType.Declaration());
-    if (!owner or !iface or !owner->ImplementsInterface(iface)) unchecked = true;
-    if (unchecked and !CompareMethodReturnTypes(method->GetReturnType(), found->GetReturnType())) {
-      ErrorWithTypes(ErrorCode::MismatchReturnInterfaceMethod, SourceRange::Line(found->GetLine()),
-                     found->GetReturnType(), method->GetReturnType());
-    }
-    return found;
   }
   return nullptr;
 }

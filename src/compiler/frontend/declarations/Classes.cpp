@@ -252,6 +252,29 @@ bool ClassClauseReady(SemBase* type) {
          KV_CHECK(gContext->blocks.CurrentClass(), "gContext->blocks.CurrentClass()");
 }
 
+// The implementations of the class's interfaces and of its superclass's. What the superclass
+// implements is placed quietly: its methods may serve.
+void PlaceInterfaceImplementations(ClassSymbol* cls, SemBase* members, SemCode* result) {
+  ImplementationSet implementations(cls, result);
+  ForEachElement(members, [&](SemBase* member) {
+    if (StartsFunction(member)) implementations.NoteMember(member);
+  });
+  if (const ClassSymbol* superclass = cls->SuperclassSymbol()) {
+    for (uint32_t index = 0; index < superclass->GetInterfaceCount(); ++index) {
+      DeclarationSymbol* declaration = superclass->GetInterface(index).Declaration();
+      if (!declaration) continue;
+      if (!KV_CHECK(declaration->IsA(Symbol::kInterface), "typeDecl->IsA( Symbol::kInterface )"))
+        continue;
+      implementations.Place(static_cast<InterfaceSymbol*>(declaration), true);
+    }
+  }
+  for (uint32_t index = 0; index < cls->GetInterfaceCount(); ++index) {
+    if (InterfaceSymbol* iface = AsInterface(cls->GetInterface(index))) {
+      implementations.PlaceWithAggregates(iface);
+    }
+  }
+}
+
 }  // namespace
 
 DeclarationSymbol* GetExpectedTypeDeclaration(SemBase* name, Symbol::KindId kind) {
@@ -334,26 +357,7 @@ SemBase* CompileEndClass(SemBase* name, SemBase* scopeValue, SemBase* members) {
   if (finalizer.IsEmpty()) finalizer = CreateInstanceFinalizer(cls, result);
   const KORVstring destructor = LookupDestructorMethod(cls);
 
-  // What the superclass implements is placed quietly: its methods may serve.
-  ImplementationSet implementations(cls, result);
-  ForEachElement(members, [&](SemBase* member) {
-    if (StartsFunction(member)) implementations.NoteMember(member);
-  });
-  if (const ClassSymbol* superclass = cls->SuperclassSymbol()) {
-    for (uint32_t index = 0; index < superclass->GetInterfaceCount(); ++index) {
-      DeclarationSymbol* declaration = superclass->GetInterface(index).Declaration();
-      if (!declaration) continue;
-      if (!KV_CHECK(declaration->IsA(Symbol::kInterface), "typeDecl->IsA( Symbol::kInterface )"))
-        continue;
-      implementations.Place(static_cast<InterfaceSymbol*>(declaration), true);
-    }
-  }
-  for (uint32_t index = 0; index < cls->GetInterfaceCount(); ++index) {
-    if (InterfaceSymbol* iface = AsInterface(cls->GetInterface(index))) {
-      implementations.PlaceWithAggregates(iface);
-    }
-  }
-
+  PlaceInterfaceImplementations(cls, members, result);
   result->Append(CreateLookupFunction(cls, record));
   result->Append(CreateClassInitializer(cls, record, initializer, destructor, finalizer));
   ForEachElement(members, [&](SemBase* member) {

@@ -67,7 +67,7 @@ SemBase* EnumScopeLookup(EnumSymbol* enumeration, SemBase* name, SemBase* argume
   }
   const SourceRange& range = name->GetSourceRange();
   ConstantSymbol* member = enumeration->LookupMember(name->toString());
-  ErrorCode error{0};
+  ErrorCode error = ErrorCode::None;
   if (!member) {
     error = ErrorCode::UndefinedIdentifier;
   } else if (arguments) {
@@ -77,7 +77,7 @@ SemBase* EnumScopeLookup(EnumSymbol* enumeration, SemBase* name, SemBase* argume
   } else if (usage == kProhibitFunctionResult) {
     error = ErrorCode::CallNonFunction;
   }
-  if (error != ErrorCode{0}) {
+  if (error != ErrorCode::None) {
     Error(error, range);
     return NewSemCode(IRDataType(), nullptr);
   }

@@ -30,7 +30,7 @@ bool StartsWithFolded(const KORVstring& text, std::string_view prefix) {
 void TestItemForDeclareLegality(SemBase* item) {
   if (!KV_CHECK(item, "item")) return;
   const ErrorCode error = DeclareTypeLegality(item->GetType());
-  if (error != ErrorCode{0}) Error(error, item->GetSourceRange());
+  if (error != ErrorCode::None) Error(error, item->GetSourceRange());
 }
 
 // The parameters of a Declare in a method body, from the items of its parameter list.
@@ -111,27 +111,31 @@ SemBase* CompileExternLib(SemBase* library) {
   return NewSemValue(gContext->GetTypedLiteral(ConstantValue(KORVstring()), kString), nullptr);
 }
 
-SemBase* CompileExternDeclaration(SemBase* name, SemBase* library, SemBase* attribute,
-                                  SemBase* parameters, SemBase* returnType) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(name, "ident")) return EmptyCode();
-  const KORVstring declared = name->toString();
-  KORVstring external = declared;
-  bool selector = false;
-  if (attribute and KV_CHECK(attribute->IsList(), "alias->IsList()")) {
-    SemBase* word = attribute->First();
-    SemBase* text = word ? word->NextSibling() : nullptr;
-    selector = word and word->toString() == "selector";
-    if (text and text->IsConstant() and text->GetValue().String().Length() > 0) {
-      external = text->GetValue().String();
-    }
-  }
-  KORVstring libraryText;
-  if (library and library->IsConstant()) {
-    libraryText = library->GetValue().String();
-  } else {
-    ErrorAtCurrentLine(ErrorCode::DeclareLibMustBeStringConstant);
-  }
+namespace {
 
+// How a Declare's attribute names the external function: by an Alias, or as a selector.
+struct DeclareLink {
+  KORVstring external;
+  bool selector = false;
+};
+
+DeclareLink ReadDeclareLink(const KORVstring& declared, SemBase* attribute) {
+  DeclareLink link{declared};
+  if (!attribute or !KV_CHECK(attribute->IsList(), "alias->IsList()")) return link;
+  SemBase* word = attribute->First();
+  SemBase* text = word ? word->NextSibling() : nullptr;
+  link.selector = word and word->toString() == "selector";
+  if (text and text->IsConstant() and text->GetValue().String().Length() > 0) {
+    link.external = text->GetValue().String();
+  }
+  return link;
+}
+
+// What forbids the Declare: a member's name taken, the sandbox, a library chosen at run time
+// where the host allows none, and types that no library function takes.
+void ReportDeclareRefusals(SemBase* name, const KORVstring& libraryText, SemBase* parameters,
+                           SemBase* returnType) {
+  const KORVstring declared = name->toString();
   if (ClassSymbol* cls = gContext->blocks.CurrentClass();
       cls and !gContext->blocks.CurrentMethod()) {
     if (cls->LookupProperty(declared) or cls->LookupConstant(declared)) {
@@ -149,6 +153,22 @@ SemBase* CompileExternDeclaration(SemBase* name, SemBase* library, SemBase* attr
     }
     if (returnType) TestItemForDeclareLegality(returnType);
   }
+}
+
+}  // namespace
+
+SemBase* CompileExternDeclaration(SemBase* name, SemBase* library, SemBase* attribute,
+                                  SemBase* parameters, SemBase* returnType) {
+  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(name, "ident")) return EmptyCode();
+  const KORVstring declared = name->toString();
+  const auto [external, selector] = ReadDeclareLink(declared, attribute);
+  KORVstring libraryText;
+  if (library and library->IsConstant()) {
+    libraryText = library->GetValue().String();
+  } else {
+    ErrorAtCurrentLine(ErrorCode::DeclareLibMustBeStringConstant);
+  }
+  ReportDeclareRefusals(name, libraryText, parameters, returnType);
   // The declaration pass has declared those of classes and modules; the main program's own, as a
   // method's, are declared where they stand.
   const DeclarationSymbol* container = gContext->blocks.CurrentClassOrModule();
@@ -190,7 +210,7 @@ ErrorCode DeclareTypeLegality(const IRDataType& written) {
     case kVariantType:
     case kObjectType: return ErrorCode::ObjectTypeInExternalCode;
     case kArrayType: return ErrorCode::ArrayTypeInExternalCode;
-    default: return ErrorCode{0};
+    default: return ErrorCode::None;
   }
 }
 

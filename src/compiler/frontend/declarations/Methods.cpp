@@ -410,80 +410,115 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* scopeValue, SemBase* paramet
   return code;
 }
 
-SemCode* CompileFunctionProlog(SemBase* scopeValue, SemBase* parameters) {
-  SemCode* code = NewSemCode(IRDataType(), nullptr);
-  std::vector<SemBase*> fetched;
-  bool seenAssigns = false;
-  bool seenParamArray = false;
-  bool pending = false;
-  ForEachElement(parameters, [&](SemBase* element) {
-    if (!element->IsIdentifier()) return;
-    if (SemBase* variable = FindLocalSymbol(element, false)) {
-      if (!KV_CHECK(variable->IsValue() and !variable->IsConstant())) return;
-      if (!pending and seenParamArray) {
-        Error(ErrorCode::ParamArrayMustBeLast, element->GetSourceRange());
-      } else if (!pending and seenAssigns) {
-        Error(ErrorCode::AssignsParamMustBeLast, element->GetSourceRange());
-      }
-      ProhibitSymbolInitialization(element);
-      fetched.push_back(variable);
-      pending = false;
-      return;
+namespace {
+
+// The rules on where the options stand in a parameter list: an Assigns or ParamArray parameter
+// comes last and only once, Extends first and outside classes. Fed the list's elements in order.
+class ParameterOrder {
+ public:
+  void Parameter(SemBase* element) {
+    if (!mPending and mSeenParamArray) {
+      Error(ErrorCode::ParamArrayMustBeLast, element->GetSourceRange());
+    } else if (!mPending and mSeenAssigns) {
+      Error(ErrorCode::AssignsParamMustBeLast, element->GetSourceRange());
     }
+    mPending = false;
+  }
+
+  void Option(SemBase* element, bool afterParameter) {
+    const SourceRange& range = element->GetSourceRange();
     switch (OptionOf(element)) {
       case kAssigns:
-        if (seenAssigns) Error(ErrorCode::OnlyOneAssignsParamPerMethod, element->GetSourceRange());
-        seenAssigns = pending = true;
+        if (mSeenAssigns) Error(ErrorCode::OnlyOneAssignsParamPerMethod, range);
+        mSeenAssigns = mPending = true;
         break;
       case kExtends:
         if (gContext->blocks.CurrentClass()) {
-          Error(ErrorCode::ExtendsOnClass, element->GetSourceRange());
-        } else if (!fetched.empty()) {
-          Error(ErrorCode::ExtendsParamMustBeFirst, element->GetSourceRange());
+          Error(ErrorCode::ExtendsOnClass, range);
+        } else if (afterParameter) {
+          Error(ErrorCode::ExtendsParamMustBeFirst, range);
         }
         break;
       case kParamArray:
-        if (seenAssigns) {
-          Error(ErrorCode::AssignsParamMustBeLast, element->GetSourceRange());
-        } else if (seenParamArray) {
-          Error(ErrorCode::OnlyOneParamArrayPerMethod, element->GetSourceRange());
+        if (mSeenAssigns) {
+          Error(ErrorCode::AssignsParamMustBeLast, range);
+        } else if (mSeenParamArray) {
+          Error(ErrorCode::OnlyOneParamArrayPerMethod, range);
         }
-        seenParamArray = pending = true;
+        mSeenParamArray = mPending = true;
         break;
       case kByRef:
       case kByVal:
       case kOptional: break;
       default: KV_CHECK(false, "unknown parameter option"); break;
     }
+  }
+
+ private:
+  bool mSeenAssigns = false;
+  bool mSeenParamArray = false;
+  // An option read whose parameter is still to come.
+  bool mPending = false;
+};
+
+// The parameter variables in the order written, their options checked on the way.
+std::vector<SemBase*> WrittenParameters(SemBase* parameters) {
+  std::vector<SemBase*> written;
+  ParameterOrder order;
+  ForEachElement(parameters, [&](SemBase* element) {
+    if (!element->IsIdentifier()) return;
+    SemBase* variable = FindLocalSymbol(element, false);
+    if (!variable) return order.Option(element, !written.empty());
+    if (!KV_CHECK(variable->IsValue() and !variable->IsConstant())) return;
+    order.Parameter(element);
+    ProhibitSymbolInitialization(element);
+    written.push_back(variable);
   });
-  for (SemBase* variable : std::views::reverse(fetched)) {
-    code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, variable->GetAddr());
-  }
+  return written;
+}
 
+// A function that returns a structure writes it where the caller's hidden argument points.
+void FetchStructureResultAddress(SemCode* code) {
   SemBase* returnName = KnownIdentifier(KnownName::Return, SourceRange());
-  if (SemBase* result = FindLocalSymbol(returnName, true)) {
-    const IRDataType type = result->GetType();
-    if (type.GetMainType() == kReferenceType and type.GetElementType() == kStructureType) {
-      code->AddLine(TacOpcode::GetParam, gContext->GetLiteral(1, kSInt32Type), nilTacAddr,
-                    result->GetAddr());
-      ProhibitSymbolInitialization(returnName);
-    }
-  }
+  SemBase* result = FindLocalSymbol(returnName, true);
+  if (!result) return;
+  const IRDataType type = result->GetType();
+  if (type.GetMainType() != kReferenceType or type.GetElementType() != kStructureType) return;
+  code->AddLine(TacOpcode::GetParam, gContext->GetLiteral(1, kSInt32Type), nilTacAddr,
+                result->GetAddr());
+  ProhibitSymbolInitialization(returnName);
+}
 
-  InitializeSymbols(ScopeOf(scopeValue), code);
+// Counted parameters are locked for the method's run, or, by the pragma's choice, not released
+// at its end.
+void HoldCountedParameters(SemBase* parameters, const std::vector<SemBase*>& fetched,
+                           SemCode* code) {
   if (gContext->mPragmas.mLockRefCountedParameters) {
     for (SemBase* variable : fetched) {
       if (variable->GetType().RefCounted()) code->AddLine(TacOpcode::Lock, variable->GetAddr());
     }
-  } else {
-    // Parameters that were not locked are not the method's to release.
-    ForEachElement(parameters, [&](SemBase* element) {
-      if (element->IsIdentifier() and element->GetType().RefCounted() and
-          FindLocalSymbol(element, false)) {
-        ProhibitSymbolFinalization(element);
-      }
-    });
+    return;
   }
+  // Parameters that were not locked are not the method's to release.
+  ForEachElement(parameters, [&](SemBase* element) {
+    if (element->IsIdentifier() and element->GetType().RefCounted() and
+        FindLocalSymbol(element, false)) {
+      ProhibitSymbolFinalization(element);
+    }
+  });
+}
+
+}  // namespace
+
+SemCode* CompileFunctionProlog(SemBase* scopeValue, SemBase* parameters) {
+  SemCode* code = NewSemCode(IRDataType(), nullptr);
+  const std::vector<SemBase*> fetched = WrittenParameters(parameters);
+  for (SemBase* variable : std::views::reverse(fetched)) {
+    code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, variable->GetAddr());
+  }
+  FetchStructureResultAddress(code);
+  InitializeSymbols(ScopeOf(scopeValue), code);
+  HoldCountedParameters(parameters, fetched, code);
   if (gContext->mPragmas.mStackOverflowChecking) code->CallIntrinsic(Intrinsic::RuntimeCheckStack);
   return code;
 }

@@ -138,7 +138,7 @@ bool AllocateThroughHook(SemCode* record, SemCode* code) {
 // without constructors takes no arguments.
 MethodSymbol* ChooseConstructor(ClassSymbol* cls, const IRDataType& type, SemBase* arguments,
                                 const SourceRange& range) {
-  auto refusal = ErrorCode{0};
+  auto refusal = ErrorCode::None;
   const MethodList constructors =
       cls->LookupMethods(WellKnownName(KnownName::Constructor), kPlainCall);
   MethodSymbol* chosen = nullptr;
@@ -160,7 +160,7 @@ MethodSymbol* ChooseConstructor(ClassSymbol* cls, const IRDataType& type, SemBas
     }
   }
   if (!IsEmpty(constructors) or arguments) {
-    Error(refusal != ErrorCode{0} ? refusal : ErrorCode::IncompatibleParameterList, range);
+    Error(refusal != ErrorCode::None ? refusal : ErrorCode::IncompatibleParameterList, range);
   }
   return nullptr;
 }

@@ -177,7 +177,7 @@ SemBase* HandleArrayField(SemBase* base, const FieldSymbol* field, SemBase* argu
   } else if (indexes.size() > 1) {
     *pending = ErrorCode::TooManyParameters;
   }
-  if (*pending != ErrorCode{0}) return nullptr;
+  if (*pending != ErrorCode::None) return nullptr;
   TacAddr* index = CompileRefAs(indexes.front(), IRDataType(kSInt32Type), result)->GetAddr();
   // Every argument is computed before the first is pushed.
   TacAddr* converted = value ? CompileRefAs(value, element, result)->GetAddr() : nilTacAddr;
@@ -202,7 +202,7 @@ ErrorCode SizeRefusal(SemBase* arguments, SemBase* value, ResultUsage usage) {
   if (arguments) return ErrorCode::TooManyParameters;
   if (value) return ErrorCode::AssignToConstant;
   if (usage == kProhibitFunctionResult) return ErrorCode::CallNonFunction;
-  return ErrorCode{0};
+  return ErrorCode::None;
 }
 
 // Depth counts the structures passed through on the way down.
@@ -278,13 +278,48 @@ SemBase* CompileEndStructure(SemBase*, SemBase*, SemBase* fields) {
   return result;
 }
 
+namespace {
+
+SemBase* AccessField(SemBase* base, const FieldSymbol* field, SemBase* arguments, SemBase* value,
+                     ErrorCode* pending) {
+  const MainType main = field->GetType().GetMainType();
+  if (main == kStringType or (IsPointerString(main) and field->mStringLength > 0)) {
+    return HandleStringField(base, field, arguments, value, pending);
+  }
+  if (main == kArrayType) return HandleArrayField(base, field, arguments, value, pending);
+  return HandleSimpleField(base, field, arguments, value, pending);
+}
+
+// StringValue(length) reads the structure's bytes as a string, or in assignment form writes one.
+SemBase* AccessStringValue(SemBase* structureValue, SemBase* arguments, SemBase* value,
+                           ResultUsage usage, ErrorCode* pending) {
+  const std::vector<SemBase*> given = ListItems(arguments);
+  if (given.empty()) {
+    *pending = ErrorCode::NotEnoughParameters;
+  } else if (given.size() > 1) {
+    *pending = ErrorCode::TooManyParameters;
+  } else if (value) {
+    if (usage != kRequireFunctionResult) {
+      return CallStructureStringValueSetter(structureValue, given.front(), value);
+    }
+    *pending = ErrorCode::SubReturnsNoValue;
+  } else if (usage == kProhibitFunctionResult) {
+    *pending = ErrorCode::CallNonFunction;
+  } else {
+    return CallStructureStringValueGetter(structureValue, given.front());
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 SemBase* StructureScopeLookup(SemBase* structureValue, SemBase* name, SemBase* arguments,
                               SemBase* value, ResultUsage usage) {
   if (!KV_CHECK(structureValue, "expr") or !KV_CHECK(name, "ident")) return EmptyCode();
   StructureSymbol* structure = StructureOfValue(structureValue);
   if (!KV_CHECK(structure, "structDecl")) return EmptyCode();
   const KORVstring text = name->toString();
-  ErrorCode pending{0};
+  ErrorCode pending = ErrorCode::None;
   SemBase* base = structureValue;
   if (const FieldSymbol* field = structure->LookupField(text)) {
     SemCode* address = EmptyCode();
@@ -292,15 +327,7 @@ SemBase* StructureScopeLookup(SemBase* structureValue, SemBase* name, SemBase* a
     base = NewSemCodeWithResult(base, nullptr);
     base->Append(address);
     base->SetSourceRange(structureValue->GetSourceRange());
-    const MainType main = field->GetType().GetMainType();
-    SemBase* access = nullptr;
-    if (main == kStringType or (IsPointerString(main) and field->mStringLength > 0)) {
-      access = HandleStringField(base, field, arguments, value, &pending);
-    } else if (main == kArrayType) {
-      access = HandleArrayField(base, field, arguments, value, &pending);
-    } else {
-      access = HandleSimpleField(base, field, arguments, value, &pending);
-    }
+    SemBase* access = AccessField(base, field, arguments, value, &pending);
     if (usage == kProhibitFunctionResult and !value) {
       pending = ErrorCode::CallNonFunction;
     } else if (access) {
@@ -308,23 +335,10 @@ SemBase* StructureScopeLookup(SemBase* structureValue, SemBase* name, SemBase* a
     }
   } else if (text == "Size") {
     pending = SizeRefusal(arguments, value, usage);
-    if (pending == ErrorCode{0}) return SizeOf(structure, name->GetSourceRange());
+    if (pending == ErrorCode::None) return SizeOf(structure, name->GetSourceRange());
   } else if (text == "StringValue") {
-    const std::vector<SemBase*> given = ListItems(arguments);
-    if (given.empty()) {
-      pending = ErrorCode::NotEnoughParameters;
-    } else if (given.size() > 1) {
-      pending = ErrorCode::TooManyParameters;
-    } else if (value) {
-      if (usage == kRequireFunctionResult) {
-        pending = ErrorCode::SubReturnsNoValue;
-      } else {
-        return CallStructureStringValueSetter(structureValue, given.front(), value);
-      }
-    } else if (usage == kProhibitFunctionResult) {
-      pending = ErrorCode::CallNonFunction;
-    } else {
-      return CallStructureStringValueGetter(structureValue, given.front());
+    if (SemBase* access = AccessStringValue(structureValue, arguments, value, usage, &pending)) {
+      return access;
     }
   } else {
     pending = ErrorCode::UndefinedIdentifier;
@@ -338,7 +352,7 @@ SemBase* StaticStructureScopeLookup(StructureSymbol* structure, SemBase* name, S
   ErrorCode error = ErrorCode::UndefinedIdentifier;
   if (name->toString() == "Size") {
     error = SizeRefusal(arguments, value, usage);
-    if (error == ErrorCode{0}) return SizeOf(structure, name->GetSourceRange());
+    if (error == ErrorCode::None) return SizeOf(structure, name->GetSourceRange());
   }
   Error(error, name->GetSourceRange());
   return EmptyCode();

@@ -120,7 +120,7 @@ SemBase* DeclareOneVar(SemBase* name, SemBase* bounds, SemBase* typeValue, SemBa
   AddDeclaredName(name, VariableSymbol::kLocalVariable);
   // A name refused already (a reserved word) has no variable, and needs no second report.
   SemBase* reference =
-      CompileLookup(name, nullptr, nullptr, kOptionalFunctionResult, kNoPendingError, false);
+      CompileLookup(name, nullptr, nullptr, kOptionalFunctionResult, ErrorCode::None, false);
   SemBase* value = initialValue;
   if (!value and bounds) value = AllocateNewArray(bounds, typeValue);
   SemBase* result = reference;

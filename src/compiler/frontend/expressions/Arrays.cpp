@@ -64,7 +64,7 @@ int32_t ArrayElementTypeCode(const IRDataType& element) {
 }
 
 bool ValidateArrayUbound(SemBase* bound) {
-  ErrorCode refusal{0};
+  ErrorCode refusal = ErrorCode::None;
   if (!bound->GetType().IsInteger()) {
     refusal = ErrorCode::NonIntArrayBounds;
   } else if (!bound->IsConstant()) {
@@ -79,7 +79,7 @@ bool ValidateArrayUbound(SemBase* bound) {
       refusal = ErrorCode::ArrayNegativeSize;
     }
   }
-  if (refusal == ErrorCode{0}) return true;
+  if (refusal == ErrorCode::None) return true;
   Error(refusal, bound->GetSourceRange());
   return false;
 }
@@ -605,7 +605,7 @@ SemBase* HandleArrayMethodCall(SemBase* array, SemBase* name, SemBase* arguments
   }
   IRDataType element;
   if (!KV_CHECK(FindArrayElementType(array, &element), "an array")) return nullptr;
-  ErrorCode failure{0};
+  ErrorCode failure = ErrorCode::None;
   SemCode* code = method->handler(array, ListItems(arguments), element, &failure);
   if (!code) *pending = failure;
   return code;

@@ -329,6 +329,33 @@ SemCode* CompileStaticCall(MethodSymbol* target, SemBase* base, SemBase* argumen
   return code;
 }
 
+namespace {
+
+// The value that a parameter receives, by how the call binds it.
+SemBase* BoundArgument(const ParameterBinding& binding, const ParameterSymbol* parameter,
+                       const std::vector<SemBase*>& given, SemCode* code) {
+  const IRDataType type = parameter->GetType();
+  switch (binding.source) {
+    case ParameterBinding::kArgument: return PushOneArgument(type, given[binding.first], code);
+    case ParameterBinding::kPacked: {
+      SemBase* packed = nullptr;
+      for (uint32_t k = binding.first; k < binding.first + binding.count; ++k) {
+        packed = AppendSem(packed, given[k]->Clone());
+      }
+      const IRDataType element = type.IsArray() ? type.AsElement() : type;
+      return PushOneArgument(type, BuildArrayFromArguments(packed, element), code);
+    }
+    case ParameterBinding::kDefault:
+      return PushOneArgument(type, DefaultArgument(parameter, code), code);
+    case ParameterBinding::kMissing:
+      // Only after error 7: the call is built so that later errors are still found.
+      return NewSemValue(gZeroOperand, nullptr);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::vector<SemBase*> PrepareAllArguments(MethodSymbol* target, SemBase* base, SemBase* arguments,
                                           SemCode* code) {
   std::vector<SemBase*> prepared;
@@ -350,31 +377,7 @@ std::vector<SemBase*> PrepareAllArguments(MethodSymbol* target, SemBase* base, S
           arguments ? arguments->GetSourceRange() : code->GetSourceRange());
   }
   for (uint32_t i = 0; i < match.bindings.size(); ++i) {
-    const ParameterBinding& binding = match.bindings[i];
-    const ParameterSymbol* parameter = target->GetParameter(i);
-    const IRDataType type = parameter->GetType();
-    SemBase* value = nullptr;
-    switch (binding.source) {
-      case ParameterBinding::kArgument:
-        value = PushOneArgument(type, given[binding.first], code);
-        break;
-      case ParameterBinding::kPacked: {
-        SemBase* packed = nullptr;
-        for (uint32_t k = binding.first; k < binding.first + binding.count; ++k) {
-          packed = AppendSem(packed, given[k]->Clone());
-        }
-        const IRDataType element = type.IsArray() ? type.AsElement() : type;
-        value = PushOneArgument(type, BuildArrayFromArguments(packed, element), code);
-        break;
-      }
-      case ParameterBinding::kDefault:
-        value = PushOneArgument(type, DefaultArgument(parameter, code), code);
-        break;
-      case ParameterBinding::kMissing:
-        // Only after error 7: the call is built so that later errors are still found.
-        value = NewSemValue(gZeroOperand, nullptr);
-        break;
-    }
+    SemBase* value = BoundArgument(match.bindings[i], target->GetParameter(i), given, code);
     if (!KV_CHECK(value, "passedArg")) continue;
     prepared.push_back(value);
   }

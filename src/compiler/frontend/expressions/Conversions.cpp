@@ -126,37 +126,20 @@ bool IsReferenceConvertible(const IRDataType& target, const IRDataType& source) 
          IsAggregatedInterface(target, source);
 }
 
-SemBase* CompileRefAs(SemBase* value, const IRDataType& newType, SemCode* code,
-                      Conversion conversion) {
-  if (!KV_CHECK(code, "code") || !KV_CHECK(value, "op")) return value;
-  if (value->GetType().IsNoType() || value->IsName()) return Mismatch(value, newType);
-  value = FlattenExpression(value, code);
-  // Code whose result is a constant has left its lines in code; the constant stands for it.
-  if (SemCode* flattened = value->AsCode();
-      flattened && flattened->Result() && flattened->Result()->IsValue()) {
-    value = flattened->Result();
-  }
-  if (!value->IsValue()) {
-    Error(ErrorCode::IncompatibleAssignment, value->GetSourceRange());
-    return value;
-  }
-  IRDataType type = value->GetType();
-  if (type == newType) return value;
-  if (type.GetMainType() == kReferenceType && newType.GetMainType() != kReferenceType) {
-    value = CompileDereference(value, code);
-    if (!KV_CHECK(value, "op")) return value;
-    type = value->GetType();
-    if (type == newType) return value;
-  }
+namespace {
+
+// The conversions of plain values: numbers, enumerations, Booleans, strings, variants and Nil.
+// Null when none applies.
+SemBase* ConvertPlainValue(SemBase* value, const IRDataType& newType, SemCode* code,
+                           bool isExplicit) {
+  const IRDataType type = value->GetType();
   const MainType from = type.GetMainType();
   const MainType to = newType.GetMainType();
-  const bool isExplicit = conversion == kExplicit;
-
-  if (isExplicit && (IsEnumType(type) || IsEnumType(newType)) && type.IsNumeric() &&
-      newType.IsNumeric()) {
+  const bool numeric = type.IsNumeric() && newType.IsNumeric();
+  if (isExplicit && numeric && (IsEnumType(type) || IsEnumType(newType))) {
     return CompileEnumConversion(value, newType, code);
   }
-  if (type.IsNumeric() && newType.IsNumeric() && !type.Declaration() && !newType.Declaration()) {
+  if (numeric && !type.Declaration() && !newType.Declaration()) {
     return CompileNumericConversion(value, newType, code, !isExplicit);
   }
   if (isExplicit &&
@@ -172,6 +155,16 @@ SemBase* CompileRefAs(SemBase* value, const IRDataType& newType, SemCode* code,
   if (from == kNilType && NilConvertsTo(newType)) {
     return CompileNilConstantConversion(value, newType);
   }
+  return nullptr;
+}
+
+// The conversions of references: objects, interfaces, delegates, arrays and structures, and
+// what a conversion operator defines. Null when none applies.
+SemBase* ConvertReference(SemBase* value, const IRDataType& newType, SemCode* code,
+                          bool isExplicit) {
+  const IRDataType type = value->GetType();
+  const MainType from = type.GetMainType();
+  const MainType to = newType.GetMainType();
   if (IsUpcast(newType, type) || IsImplementedInterface(newType, type)) return value;
   if (IsAggregatedInterface(newType, type)) return CompileInterfaceSideCast(value, newType, code);
   if (type.IsDelegate() && newType.IsDelegate() &&
@@ -196,6 +189,34 @@ SemBase* CompileRefAs(SemBase* value, const IRDataType& newType, SemCode* code,
     SemBase* converted = CompileOperatorConversion(value, newType, code);
     return converted ? converted : value;
   }
+  return nullptr;
+}
+
+}  // namespace
+
+SemBase* CompileRefAs(SemBase* value, const IRDataType& newType, SemCode* code,
+                      Conversion conversion) {
+  if (!KV_CHECK(code, "code") || !KV_CHECK(value, "op")) return value;
+  if (value->GetType().IsNoType() || value->IsName()) return Mismatch(value, newType);
+  value = FlattenExpression(value, code);
+  // Code whose result is a constant has left its lines in code; the constant stands for it.
+  if (SemCode* flattened = value->AsCode();
+      flattened && flattened->Result() && flattened->Result()->IsValue()) {
+    value = flattened->Result();
+  }
+  if (!value->IsValue()) {
+    Error(ErrorCode::IncompatibleAssignment, value->GetSourceRange());
+    return value;
+  }
+  if (value->GetType() == newType) return value;
+  if (value->GetType().GetMainType() == kReferenceType && newType.GetMainType() != kReferenceType) {
+    value = CompileDereference(value, code);
+    if (!KV_CHECK(value, "op")) return value;
+    if (value->GetType() == newType) return value;
+  }
+  const bool isExplicit = conversion == kExplicit;
+  if (SemBase* converted = ConvertPlainValue(value, newType, code, isExplicit)) return converted;
+  if (SemBase* converted = ConvertReference(value, newType, code, isExplicit)) return converted;
   return Mismatch(value, newType);
 }
 
@@ -308,39 +329,56 @@ SemBase* CompileStructureCast(SemBase* structure, const IRDataType& newType, Sem
   return FlattenExpression(converted, code);
 }
 
+namespace {
+
+// The source's conversion functions whose result converts to the target.
+MethodList ConversionsOutOf(const IRDataType& sourceType, const IRDataType& newType,
+                            const KORVstring& name) {
+  MethodList list =
+      static_cast<MemberSymbol*>(sourceType.Declaration())->LookupMethods(name, kAnyCall);
+  if (!list.IsValid()) return list;
+  for (uint32_t index = list->size(); index-- > 0;) {
+    const MethodSymbol* method = (*list)[index];
+    if (!KV_CHECK(method, "possibleConverter")) continue;
+    const bool usable = method->CountParameters() <= 1 &&
+                        !(method->GetReturnType() == sourceType) &&
+                        CanConvert(newType, method->GetReturnType(), nullptr, kImplicit);
+    if (!usable) list->erase(index);
+  }
+  return list;
+}
+
+// The target's conversion subroutines, in assignment form, whose value the source converts to.
+MethodList ConversionsInto(const IRDataType& newType, const IRDataType& sourceType,
+                           const KORVstring& name) {
+  MethodList list =
+      static_cast<MemberSymbol*>(newType.Declaration())->LookupMethods(name, kAnyCall);
+  if (!list.IsValid()) return list;
+  for (uint32_t index = list->size(); index-- > 0;) {
+    const MethodSymbol* method = (*list)[index];
+    if (!KV_CHECK(method, "possibleConverter")) continue;
+    bool usable = method->CountParameters() == 2 && !HasReturnType(method);
+    const ParameterSymbol* parameter = usable ? method->GetParameter(1) : nullptr;
+    usable = usable && KV_CHECK(parameter, "param") && !(parameter->GetType() == newType) &&
+             CanConvert(parameter->GetType(), sourceType, nullptr, kImplicit);
+    if (!usable) list->erase(index);
+  }
+  return list;
+}
+
+}  // namespace
+
 MethodList LookupConversionOperator(const IRDataType& newType, const IRDataType& sourceType) {
   const GuardedConversion guard(newType, sourceType);
   if (guard.Repeated()) return {};
   const KORVstring name("Operator_Convert");
+  // The source's own conversions come first.
   if (IsClassType(sourceType) || IsInterfaceType(sourceType)) {
-    MethodList list =
-        static_cast<MemberSymbol*>(sourceType.Declaration())->LookupMethods(name, kAnyCall);
-    if (list.IsValid()) {
-      for (uint32_t index = list->size(); index-- > 0;) {
-        const MethodSymbol* method = (*list)[index];
-        if (!KV_CHECK(method, "possibleConverter")) continue;
-        const bool usable = method->CountParameters() <= 1 &&
-                            !(method->GetReturnType() == sourceType) &&
-                            CanConvert(newType, method->GetReturnType(), nullptr, kImplicit);
-        if (!usable) list->erase(index);
-      }
-      if (!list->empty()) return list;
-    }
+    MethodList list = ConversionsOutOf(sourceType, newType, name);
+    if (list.IsValid() && !list->empty()) return list;
   }
   if (IsClassType(newType) || IsInterfaceType(newType)) {
-    MethodList list =
-        static_cast<MemberSymbol*>(newType.Declaration())->LookupMethods(name, kAnyCall);
-    if (!list.IsValid()) return list;
-    for (uint32_t index = list->size(); index-- > 0;) {
-      const MethodSymbol* method = (*list)[index];
-      if (!KV_CHECK(method, "possibleConverter")) continue;
-      bool usable = method->CountParameters() == 2 && !HasReturnType(method);
-      const ParameterSymbol* parameter = usable ? method->GetParameter(1) : nullptr;
-      usable = usable && KV_CHECK(parameter, "param") && !(parameter->GetType() == newType) &&
-               CanConvert(parameter->GetType(), sourceType, nullptr, kImplicit);
-      if (!usable) list->erase(index);
-    }
-    return list;
+    return ConversionsInto(newType, sourceType, name);
   }
   return {};
 }

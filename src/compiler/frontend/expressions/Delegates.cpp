@@ -138,16 +138,9 @@ SemBase* AddressOfMethod(const MethodList& candidates, SemBase* name, SemBase* t
 
 KORVstring DelegateTypeSignature(const MethodSymbol* method) {
   if (!KV_CHECK(method, "signature")) return {};
-  KORVstring text("( ");
-  bool first = true;
-  for (uint32_t index = 0; index < method->CountParameters(); ++index) {
-    const ParameterSymbol* parameter = method->GetParameter(index);
-    if (parameter->GetRole() == ParameterSymbol::kImplicitSelf) continue;
-    if (!first) text += ", ";
-    first = false;
-    text += PrintedType(parameter->GetType());
-  }
-  text += " )";
+  KORVstring text = WrittenParameterList(method, "( ", " )", [](const ParameterSymbol* parameter) {
+    return PrintedType(parameter->GetType());
+  });
   if (!method->GetReturnType().IsNoType()) {
     text += " as ";
     text += method->GetReturnType().ToString();
@@ -193,7 +186,8 @@ void TestDelegateForExternalTypes(const DelegateSymbol* delegate, const SourceRa
   const MethodSymbol* invoke = delegate ? delegate->GetInvokeMethod() : nullptr;
   if (!invoke) return;
   auto test = [&](const IRDataType& type) {
-    if (const ErrorCode code = DeclareTypeLegality(type); code != ErrorCode{0}) Error(code, range);
+    if (const ErrorCode code = DeclareTypeLegality(type); code != ErrorCode::None)
+      Error(code, range);
   };
   for (uint32_t index = 0; index < invoke->CountParameters(); ++index) {
     const ParameterSymbol* parameter = invoke->GetParameter(index);
@@ -213,6 +207,53 @@ SemBase* GetDelegateInvoker(const MethodSymbol* method, bool instance, SemCode* 
   return pointer;
 }
 
+namespace {
+
+// The object's implementation of a virtual method, from its class's table or from the table of
+// the interface in which the object is seen; false when the object is none.
+bool FetchVirtualFunction(const MethodSymbol* method, SemBase* object, TacAddr* function,
+                          SemCode* code) {
+  const IRDataType type = object->GetType();
+  DeclarationSymbol* declaration = type.Declaration();
+  if (!KV_CHECK(type.GetMainType() == kObjectType and declaration,
+                "Trying to get the address of a function that lives on a non-object, or is "
+                "missing its declaration")) {
+    return false;
+  }
+  const int32_t slot = static_cast<int32_t>(method->GetSlot()) *
+                       gContext->mTarget.RuntimeStructureSize(LayoutRecord::VtableSlot);
+  if (declaration->IsA(Symbol::kInterface)) {
+    SemCode* record = LookupInterfaceRecord(static_cast<InterfaceSymbol*>(declaration));
+    TacAddr* recordAddr = record->GetAddr();
+    code->Append(record);
+    TacAddr* table = code->NewTemp(kPtr, nullptr, false, false)->GetAddr();
+    code->PushParam(object->GetAddr());
+    code->PushParam(recordAddr);
+    code->CallIntrinsic(Intrinsic::RuntimeLookupInterfaceVtable, table);
+    code->AddLine(TacOpcode::Peek, table, Int32Literal(slot), function);
+    return true;
+  }
+  code->AddLine(TacOpcode::Peek, object->GetAddr(), LayoutOffset(LayoutField::ObjectVtable),
+                function);
+  code->AddLine(
+      TacOpcode::Peek, function,
+      Int32Literal(slot + gContext->mTarget.RuntimeStructureOffset(LayoutField::VtableFirstSlot)),
+      function);
+  return true;
+}
+
+// The object that a delegate binds, read through a reference. It is tested before its table is
+// read, whatever reaches the method.
+SemBase* BoundObject(SemBase* target, SemCode* code) {
+  SemBase* object = target;
+  if (object->GetType().GetMainType() == kReferenceType) {
+    object = CompileRefAs(object, object->GetType().AsElement(), code, kExplicit);
+  }
+  return FlattenExpression(CheckForNilObject(object), code);
+}
+
+}  // namespace
+
 SemBase* CompileDelegateCreation(MethodSymbol* method, SemBase* target, bool weak) {
   SemCode* code = NewSemCode(MakeImplicitDelegateType(method), nullptr);
   ResetReturnTemp(code->Result(), code);
@@ -226,15 +267,7 @@ SemBase* CompileDelegateCreation(MethodSymbol* method, SemBase* target, bool wea
     return code;
   }
   // Only an instance method is bound: the base of a shared one named its class.
-  SemBase* object = nullptr;
-  if (instance and target) {
-    object = target;
-    if (object->GetType().GetMainType() == kReferenceType) {
-      object = CompileRefAs(object, object->GetType().AsElement(), code, kExplicit);
-    }
-    // The object is tested before its table is read, whatever reaches the method.
-    object = FlattenExpression(CheckForNilObject(object), code);
-  }
+  SemBase* object = instance and target ? BoundObject(target, code) : nullptr;
   TacAddr* function = code->NewTemp(kPtr, nullptr, false, false)->GetAddr();
   const int32_t dispatch = method->GetDispatchMethod();
   if (dispatch == MethodSymbol::Normal or (dispatch == MethodSymbol::Vtable and !object)) {
@@ -242,32 +275,7 @@ SemBase* CompileDelegateCreation(MethodSymbol* method, SemBase* target, bool wea
                   method->External() ? StringLiteral(method->GetLibraryName()) : nilTacAddr,
                   function);
   } else if (dispatch == MethodSymbol::Vtable) {
-    const IRDataType type = object->GetType();
-    DeclarationSymbol* declaration = type.Declaration();
-    if (!KV_CHECK(type.GetMainType() == kObjectType and declaration,
-                  "Trying to get the address of a function that lives on a non-object, or is "
-                  "missing its declaration")) {
-      return code;
-    }
-    const int32_t slot = static_cast<int32_t>(method->GetSlot()) *
-                         gContext->mTarget.RuntimeStructureSize(LayoutRecord::VtableSlot);
-    if (declaration->IsA(Symbol::kInterface)) {
-      SemCode* record = LookupInterfaceRecord(static_cast<InterfaceSymbol*>(declaration));
-      TacAddr* recordAddr = record->GetAddr();
-      code->Append(record);
-      TacAddr* table = code->NewTemp(kPtr, nullptr, false, false)->GetAddr();
-      code->PushParam(object->GetAddr());
-      code->PushParam(recordAddr);
-      code->CallIntrinsic(Intrinsic::RuntimeLookupInterfaceVtable, table);
-      code->AddLine(TacOpcode::Peek, table, Int32Literal(slot), function);
-    } else {
-      code->AddLine(TacOpcode::Peek, object->GetAddr(), LayoutOffset(LayoutField::ObjectVtable),
-                    function);
-      code->AddLine(TacOpcode::Peek, function,
-                    Int32Literal(slot + gContext->mTarget.RuntimeStructureOffset(
-                                            LayoutField::VtableFirstSlot)),
-                    function);
-    }
+    if (!FetchVirtualFunction(method, object, function, code)) return code;
   } else {
     KV_CHECK(false, "AddressOf called on illegal dispatch type");
   }

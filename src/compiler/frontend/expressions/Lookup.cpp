@@ -191,50 +191,54 @@ SemBase* AccessModuleProperty(PropertySymbol* property, const SourceRange& range
   return AccessStorage(NewSemValue(address, &range), arguments, value);
 }
 
-SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, ResultUsage usage,
-                       ErrorCode pendingError, bool afterCall) {
-  if (!KV_CHECK(gContext and gContext->mSymbols, "gContext->mSymbols") or
-      !KV_CHECK(name, "identifier")) {
-    return Placeholder(usage);
+namespace {
+
+// One lookup of a name that stands alone, through the scopes from the innermost out. Each step
+// answers the code of what it found, or null with any refusal it met left in `pending`.
+struct NameLookup {
+  SemBase* name;
+  SemBase* arguments;
+  SemBase* value;
+  ResultUsage usage;
+  bool afterCall;
+  KORVstring text;
+  const SourceRange& range;
+  ErrorCode pending;
+  CallForm form;
+  SemBase* callArguments;
+
+  SemBase* Constant(ConstantSymbol* constant) {
+    return AccessConstant(name, constant, arguments, value, usage, &pending);
   }
-  KV_CHECK(!value or usage == kProhibitFunctionResult,
-           "kProhibitFunctionResult == shouldHaveResult");
-  const KORVstring text = name->toString();
-  const SourceRange& range = name->GetSourceRange();
-  ErrorCode pending = pendingError;
-  const CallForm form = FormFor(value);
-  SemBase* callArguments = CallArguments(arguments, value);
 
   // The local tables: a method's, and at the top level those of the blocks that declare their
   // own variables (For, Catch, Static); a top-level Dim is a global member.
-  if (SemBase* variable = FindLocalSymbol(name, true)) {
-    if (SemBase* access = AccessLocalVariable(variable, arguments, value, usage, &pending)) {
-      return access;
-    }
-  }
-  if (ConstantSymbol* constant = gContext->mSymbols->LookupLocalConstant(text)) {
-    if (SemBase* access = AccessConstant(name, constant, arguments, value, usage, &pending)) {
-      return access;
-    }
-  }
-  // Inside an enumeration its members are names of their own, for the values of later ones.
-  if (EnumSymbol* enumeration = gContext->blocks.CurrentEnum()) {
-    if (ConstantSymbol* member = enumeration->LookupMember(text)) {
-      if (SemBase* access = AccessConstant(name, member, arguments, value, usage, &pending)) {
+  SemBase* InLocalScope() {
+    if (SemBase* variable = FindLocalSymbol(name, true)) {
+      if (SemBase* access = AccessLocalVariable(variable, arguments, value, usage, &pending)) {
         return access;
       }
     }
-  }
-  const MethodList local = gContext->mSymbols->CollectMethods(text, form);
-  if (!IsEmpty(local)) {
+    if (ConstantSymbol* constant = gContext->mSymbols->LookupLocalConstant(text)) {
+      if (SemBase* access = Constant(constant)) return access;
+    }
+    // Inside an enumeration its members are names of their own, for the values of later ones.
+    if (EnumSymbol* enumeration = gContext->blocks.CurrentEnum()) {
+      if (ConstantSymbol* member = enumeration->LookupMember(text)) {
+        if (SemBase* access = Constant(member)) return access;
+      }
+    }
+    const MethodList local = gContext->mSymbols->CollectMethods(text, form);
+    if (IsEmpty(local)) return nullptr;
     if (MethodSymbol* method =
             SelectAppropriateVariant(local, IRDataType(), callArguments, usage, &pending)) {
       return CompileCall(method, nullptr, callArguments);
     }
-    if (pending == ErrorCode{0}) pending = ErrorCode::IncompatibleParameterList;
+    if (pending == ErrorCode::None) pending = ErrorCode::IncompatibleParameterList;
+    return nullptr;
   }
 
-  if (ClassSymbol* cls = gContext->blocks.CurrentClass()) {
+  SemBase* InClass(ClassSymbol* cls) {
     if (PropertySymbol* property = cls->LookupProperty(text)) {
       if (SemBase* access =
               AccessSelfProperty(property, range, arguments, value, usage, &pending)) {
@@ -243,7 +247,7 @@ SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, Result
       }
     }
     if (ConstantSymbol* constant = cls->LookupConstant(text)) {
-      if (SemBase* access = AccessConstant(name, constant, arguments, value, usage, &pending)) {
+      if (SemBase* access = Constant(constant)) {
         CheckDeprecation(constant, range);
         return access;
       }
@@ -252,36 +256,36 @@ SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, Result
     if (!value) {
       if (MethodSymbol* event = cls->LookupEvent(text)) AppendMethod(candidates, event);
     }
-    if (!IsEmpty(candidates)) {
-      const bool instance = IsInstanceContext();
-      SemBase* self = instance ? CompileSelf() : nullptr;
-      const IRDataType baseType = self ? self->GetType() : IRDataType();
-      if (MethodSymbol* method =
-              SelectAppropriateVariant(candidates, baseType, callArguments, usage, &pending)) {
-        CheckDeprecation(method, range);
-        return CompileCall(method, self, callArguments);
-      }
-      // Shared code names an instance method: say so, rather than that the name is unknown.
-      ErrorCode ignored{0};
-      const MethodSymbol* unreachable =
-          instance ? nullptr
-                   : SelectAppropriateVariant(candidates, cls->InstanceType(), callArguments, usage,
-                                              &ignored);
-      if (unreachable and (unreachable->IsInstanceMethod() or
-                           unreachable->GetDispatchMethod() == MethodSymbol::Event)) {
-        Error(InSharedPropertyAccessor()
-                  ? ErrorCode::CantAccessInstanceMethodFromSharedPropertyAccessor
-                  : ErrorCode::CantAccessInstanceMethodFromSharedMethod,
-              range);
-        SemCode* nothing = EmptyCode();
-        nothing->SetSourceRange(SourceRange());
-        return nothing;
-      }
-    }
+    return IsEmpty(candidates) ? nullptr : CallClassMethod(cls, candidates);
   }
 
-  ModuleSymbol* module = gContext->blocks.CurrentModule();
-  if (module) {
+  SemBase* CallClassMethod(ClassSymbol* cls, const MethodList& candidates) {
+    const bool instance = IsInstanceContext();
+    SemBase* self = instance ? CompileSelf() : nullptr;
+    const IRDataType baseType = self ? self->GetType() : IRDataType();
+    if (MethodSymbol* method =
+            SelectAppropriateVariant(candidates, baseType, callArguments, usage, &pending)) {
+      CheckDeprecation(method, range);
+      return CompileCall(method, self, callArguments);
+    }
+    if (instance) return nullptr;
+    // Shared code names an instance method: say so, rather than that the name is unknown.
+    ErrorCode ignored = ErrorCode::None;
+    const MethodSymbol* unreachable =
+        SelectAppropriateVariant(candidates, cls->InstanceType(), callArguments, usage, &ignored);
+    if (!unreachable or (!unreachable->IsInstanceMethod() and
+                         unreachable->GetDispatchMethod() != MethodSymbol::Event)) {
+      return nullptr;
+    }
+    Error(InSharedPropertyAccessor() ? ErrorCode::CantAccessInstanceMethodFromSharedPropertyAccessor
+                                     : ErrorCode::CantAccessInstanceMethodFromSharedMethod,
+          range);
+    SemCode* nothing = EmptyCode();
+    nothing->SetSourceRange(SourceRange());
+    return nothing;
+  }
+
+  SemBase* InModule(ModuleSymbol* module) {
     if (PropertySymbol* property = module->LookupProperty(text)) {
       if (SemBase* access =
               AccessModuleProperty(property, range, arguments, value, usage, &pending)) {
@@ -290,55 +294,97 @@ SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, Result
       }
     }
     if (ConstantSymbol* constant = module->LookupConstant(text)) {
-      if (SemBase* access = AccessConstant(name, constant, arguments, value, usage, &pending)) {
+      if (SemBase* access = Constant(constant)) {
         CheckDeprecation(constant, range);
         return access;
       }
     }
     const MethodList methods = module->LookupMethodsRecursive(text, form);
-    if (!IsEmpty(methods)) {
-      if (MethodSymbol* method =
-              SelectAppropriateVariant(methods, IRDataType(), callArguments, usage, &pending)) {
-        CheckDeprecation(method, range);
-        return CompileCall(method, nullptr, callArguments);
-      }
-    }
+    if (IsEmpty(methods)) return nullptr;
+    MethodSymbol* method =
+        SelectAppropriateVariant(methods, IRDataType(), callArguments, usage, &pending);
+    if (!method) return nullptr;
+    CheckDeprecation(method, range);
+    return CompileCall(method, nullptr, callArguments);
   }
 
-  if (!value) {
+  // A name that is read, not assigned, may name a type (a typecast with arguments), a module, or
+  // UBound.
+  SemBase* AsTypeOrModule() {
     const IRDataType type = TypeNamed(text);
     if (!type.IsNoType()) {
-      if (usage == kProhibitFunctionResult) {
-        pending = ErrorCode::CantIgnoreFunctionResult;
-      } else if (arguments) {
-        return CompileTypecast(type, arguments, range);
-      } else if (afterCall) {
-        pending = ErrorCode::IllegalUseOfCall;
-      } else {
-        name->SetType(type);
-        return name;
-      }
+      if (SemBase* found = NamedType(type)) return found;
     }
     if (ModuleSymbol* named = CurrentGlobal() ? CurrentGlobal()->LookupModule(text) : nullptr) {
-      CheckDeprecation(named, range);
-      if (arguments) {
-        pending = ErrorCode::TooManyParameters;
-      } else if (usage == kProhibitFunctionResult) {
-        pending = ErrorCode::CantIgnoreFunctionResult;
-      } else if (afterCall) {
-        pending = ErrorCode::IllegalUseOfCall;
-      } else {
-        return SemName::New(named);
-      }
-    } else if (text == "UBound") {
-      return CompileUBoundFunction(arguments);
-    } else if (afterCall and pending == ErrorCode{0}) {
-      pending = ErrorCode::IllegalUseOfCall;
+      return NamedModule(named);
     }
+    if (text == "UBound") return CompileUBoundFunction(arguments);
+    if (afterCall and pending == ErrorCode::None) pending = ErrorCode::IllegalUseOfCall;
+    return nullptr;
+  }
+
+  SemBase* NamedType(const IRDataType& type) {
+    if (usage == kProhibitFunctionResult) {
+      pending = ErrorCode::CantIgnoreFunctionResult;
+    } else if (arguments) {
+      return CompileTypecast(type, arguments, range);
+    } else if (afterCall) {
+      pending = ErrorCode::IllegalUseOfCall;
+    } else {
+      name->SetType(type);
+      return name;
+    }
+    return nullptr;
+  }
+
+  SemBase* NamedModule(ModuleSymbol* named) {
+    CheckDeprecation(named, range);
+    if (arguments) {
+      pending = ErrorCode::TooManyParameters;
+    } else if (usage == kProhibitFunctionResult) {
+      pending = ErrorCode::CantIgnoreFunctionResult;
+    } else if (afterCall) {
+      pending = ErrorCode::IllegalUseOfCall;
+    } else {
+      return SemName::New(named);
+    }
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, ResultUsage usage,
+                       ErrorCode pendingError, bool afterCall) {
+  if (!KV_CHECK(gContext and gContext->mSymbols, "gContext->mSymbols") or
+      !KV_CHECK(name, "identifier")) {
+    return Placeholder(usage);
+  }
+  KV_CHECK(!value or usage == kProhibitFunctionResult,
+           "kProhibitFunctionResult == shouldHaveResult");
+  NameLookup lookup{name,
+                    arguments,
+                    value,
+                    usage,
+                    afterCall,
+                    name->toString(),
+                    name->GetSourceRange(),
+                    pendingError,
+                    FormFor(value),
+                    CallArguments(arguments, value)};
+  if (SemBase* found = lookup.InLocalScope()) return found;
+  if (ClassSymbol* cls = gContext->blocks.CurrentClass()) {
+    if (SemBase* found = lookup.InClass(cls)) return found;
+  }
+  if (ModuleSymbol* module = gContext->blocks.CurrentModule()) {
+    if (SemBase* found = lookup.InModule(module)) return found;
+  }
+  if (!value) {
+    if (SemBase* found = lookup.AsTypeOrModule()) return found;
   }
   // The caller asked to hear of nothing, and has the miss.
-  if (pending == kNoPendingError) return nullptr;
-  Error(pending, range);
+  if (lookup.pending == ErrorCode::None) return nullptr;
+  Error(lookup.pending, lookup.range);
   return Placeholder(usage);
 }
 

@@ -20,9 +20,6 @@ enum ResultUsage : int32_t {
   kOptionalFunctionResult = 2,  // after Call, and in declarations and type qualifiers
 };
 
-// The error of a lookup that finds nothing, when none is pending.
-inline constexpr ErrorCode kNoPendingError = ErrorCode{0};
-
 // A name that stands alone; the value is the one assigned, or null. A miss reports the pending
 // error, or the refusal met on the way, and answers a placeholder; with no error pending and no
 // refusal met, outside a Call statement, it reports nothing and answers null.

@@ -251,13 +251,10 @@ SemBase* CompileEnumConversion(SemBase* value, const IRDataType& newType, SemCod
   return CompileNumericConversion(value, newType, code, false);
 }
 
-IRDataType CommonOperandType(const IRDataType& left, const IRDataType& right) {
-  IRDataType a = left.Dereferenced();
-  IRDataType b = right.Dereferenced();
-  if (a == b) return a;
-  if (IsVariantOrNil(a)) return b;
-  if (IsVariantOrNil(b)) return a;
-  if (a.IsArray() || b.IsArray()) return {};
+namespace {
+
+// The type in which two numbers (pointers count) meet; no type when either is none.
+IRDataType CommonNumericType(const IRDataType& a, const IRDataType& b) {
   if (a.IsInteger() && b.IsInteger()) {
     const bool bothUnsigned = !a.IsSigned() && !b.IsSigned();
     if (a.StorageSize() <= 4 && b.StorageSize() <= 4) {
@@ -270,43 +267,34 @@ IRDataType CommonOperandType(const IRDataType& left, const IRDataType& right) {
   if ((aPtr || a.IsInteger()) && (bPtr || b.IsInteger())) return IRDataType(kPtrType);
   if (a.GetMainType() == kReal32Type && b.GetMainType() == kReal32Type) return a;
   if (a.IsNumeric() && b.IsNumeric()) return IRDataType(kReal64Type);
-  if (IsStringLike(a) && IsStringLike(b)) return IRDataType(kStringType);
-  if (a.IsDelegate() && b.IsDelegate()) {
-    const auto* first = static_cast<const DelegateSymbol*>(a.Declaration());
-    const auto* second = static_cast<const DelegateSymbol*>(b.Declaration());
-    if (DelegateSignaturesMatch(first, second)) return a;
-    if (DelegateSignaturesMatch(second, first)) return b;
-    return {};
-  }
   return {};
 }
 
-bool CanConvert(const IRDataType& target, const IRDataType& givenSource, bool* needs,
-                Conversion conversion) {
-  IRDataType source = givenSource;
-  if (source.GetMainType() == kReferenceType && target.GetMainType() != kReferenceType) {
-    source = source.AsElement();
-  } else if (target.GetMainType() == kReferenceType && source.GetMainType() != kReferenceType) {
-    // A ByRef argument must be of exactly the referenced type.
-    return target.AsElement() == source;
-  }
-  if (target == source) {
-    if (needs) *needs = false;
-    return true;
-  }
-  if (needs) *needs = true;
+// The delegate type that can stand for both, when one of them can.
+IRDataType CommonDelegateType(const IRDataType& a, const IRDataType& b) {
+  const auto* first = static_cast<const DelegateSymbol*>(a.Declaration());
+  const auto* second = static_cast<const DelegateSymbol*>(b.Declaration());
+  if (DelegateSignaturesMatch(first, second)) return a;
+  if (DelegateSignaturesMatch(second, first)) return b;
+  return {};
+}
+
+// The conversions that only an explicit one makes: between numbers and enumerations, between
+// structures, and between Booleans and numbers.
+bool ConvertsExplicitly(const IRDataType& target, const IRDataType& source) {
   const MainType to = target.GetMainType();
   const MainType from = source.GetMainType();
-  if (conversion == kExplicit) {
-    if ((IsEnumType(target) || IsEnumType(source)) && target.IsNumeric() && source.IsNumeric()) {
-      return true;
-    }
-    if (to == kStructureType && from == kStructureType) return true;
-    if ((to == kBooleanType && source.IsNumeric()) ||
-        (from == kBooleanType && target.IsNumeric())) {
-      return true;
-    }
+  if ((IsEnumType(target) || IsEnumType(source)) && target.IsNumeric() && source.IsNumeric()) {
+    return true;
   }
+  if (to == kStructureType && from == kStructureType) return true;
+  return (to == kBooleanType && source.IsNumeric()) || (from == kBooleanType && target.IsNumeric());
+}
+
+// The conversions that any assignment may make, of distinct types.
+bool ConvertsImplicitly(const IRDataType& target, const IRDataType& source) {
+  const MainType to = target.GetMainType();
+  const MainType from = source.GetMainType();
   if (IsNumericWithoutDeclaration(target) && IsNumericWithoutDeclaration(source)) return true;
   if (from == kNilType && NilConvertsTo(target)) return true;
   if ((to == kStringType && source.IsExternalString()) ||
@@ -326,6 +314,39 @@ bool CanConvert(const IRDataType& target, const IRDataType& givenSource, bool* n
     return true;
   }
   return to == kPtrType && source.IsDelegate();
+}
+
+}  // namespace
+
+IRDataType CommonOperandType(const IRDataType& left, const IRDataType& right) {
+  IRDataType a = left.Dereferenced();
+  IRDataType b = right.Dereferenced();
+  if (a == b) return a;
+  if (IsVariantOrNil(a)) return b;
+  if (IsVariantOrNil(b)) return a;
+  if (a.IsArray() || b.IsArray()) return {};
+  if (const IRDataType numeric = CommonNumericType(a, b); !numeric.IsNoType()) return numeric;
+  if (IsStringLike(a) && IsStringLike(b)) return IRDataType(kStringType);
+  if (a.IsDelegate() && b.IsDelegate()) return CommonDelegateType(a, b);
+  return {};
+}
+
+bool CanConvert(const IRDataType& target, const IRDataType& givenSource, bool* needs,
+                Conversion conversion) {
+  IRDataType source = givenSource;
+  if (source.GetMainType() == kReferenceType && target.GetMainType() != kReferenceType) {
+    source = source.AsElement();
+  } else if (target.GetMainType() == kReferenceType && source.GetMainType() != kReferenceType) {
+    // A ByRef argument must be of exactly the referenced type.
+    return target.AsElement() == source;
+  }
+  if (target == source) {
+    if (needs) *needs = false;
+    return true;
+  }
+  if (needs) *needs = true;
+  if (conversion == kExplicit && ConvertsExplicitly(target, source)) return true;
+  return ConvertsImplicitly(target, source);
 }
 
 }  // namespace korvel

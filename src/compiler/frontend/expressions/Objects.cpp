@@ -93,6 +93,32 @@ SemCode* TypeTestRecord(DeclarationSymbol* declaration) {
   return nullptr;
 }
 
+namespace {
+
+// A cast to a class, interface or delegate type, which the run time checks.
+SemCode* CompileCheckedCast(const IRDataType& target, SemBase* value, SemCode* code) {
+  TacAddr* result = code->GetAddr();
+  DeclarationSymbol* declaration = target.Declaration();
+  if (!declaration) {
+    // The result holds a reference of its own, as a checked cast's does.
+    code->Store(value->GetAddr(), result);
+    code->AddLine(TacOpcode::Lock, result);
+    return code;
+  }
+  SemCode* record = TypeTestRecord(declaration);
+  if (!KV_CHECK(record, "classExp")) return code;
+  TacAddr* recordAddr = record->GetAddr();
+  code->Append(record);
+  code->PushParam(value->GetAddr());
+  code->PushParam(recordAddr);
+  code->CallIntrinsic(declaration->IsA(Symbol::kDelegate) ? Intrinsic::RuntimeCheckDelegateCast
+                                                          : Intrinsic::RuntimeCheckCast,
+                      result);
+  return code;
+}
+
+}  // namespace
+
 SemBase* CompileTypecast(const IRDataType& target, SemBase* argument, const SourceRange& range) {
   SemCode* code = NewSemCode(target, nullptr);
   if (!argument) {
@@ -113,23 +139,7 @@ SemBase* CompileTypecast(const IRDataType& target, SemBase* argument, const Sour
   const MainType to = target.GetMainType();
 
   if (to == kObjectType && (from == kObjectType || from == kVariantType || from == kNilType)) {
-    DeclarationSymbol* declaration = target.Declaration();
-    if (!declaration) {
-      // The result holds a reference of its own, as a checked cast's does.
-      code->Store(value->GetAddr(), result);
-      code->AddLine(TacOpcode::Lock, result);
-      return code;
-    }
-    SemCode* record = TypeTestRecord(declaration);
-    if (!KV_CHECK(record, "classExp")) return code;
-    TacAddr* recordAddr = record->GetAddr();
-    code->Append(record);
-    code->PushParam(value->GetAddr());
-    code->PushParam(recordAddr);
-    code->CallIntrinsic(declaration->IsA(Symbol::kDelegate) ? Intrinsic::RuntimeCheckDelegateCast
-                                                            : Intrinsic::RuntimeCheckCast,
-                        result);
-    return code;
+    return CompileCheckedCast(target, value, code);
   }
   const auto isBits = [](const IRDataType& type) {
     return type.IsInteger() || type.GetMainType() == kColorType || type.GetMainType() == kPtrType;
@@ -236,8 +246,8 @@ SemBase* CompileFloatingPointMethodCall(SemBase* base, SemBase* name, SemBase* a
     ulps = NewSemValue(gContext->GetLiteral(1, kUInt32Type), nullptr);
   }
   SemBase* m = CompileRefAs(ulps, IRDataType(kUInt32Type), code, kExplicit);
-  const auto steps = m->IsConstant() ? static_cast<uint32_t>(m->GetValue().SInt32()) : 1u;
-  if (steps >= 4194304u) Error(ErrorCode::MaxUlpsOutOfRange, m->GetSourceRange());
+  const auto steps = m->IsConstant() ? static_cast<uint32_t>(m->GetValue().SInt32()) : 1U;
+  if (steps >= 4194304U) Error(ErrorCode::MaxUlpsOutOfRange, m->GetSourceRange());
   if (steps == 0) {
     code->AddLine(TacOpcode::EQ, a, b, code->GetAddr());
     return code;

@@ -31,7 +31,7 @@ SemBase* CompileClassReference(SemBase* type);
 SemBase* CompileGetType(SemBase* type);
 // A weak address does not keep its object alive.
 SemBase* CompileAddressOf(SemBase* name, bool weak);
-SemBase* CompileAddressOf(SemBase* object, SemBase* name, bool weak);
+SemBase* CompileAddressOf(SemBase* base, SemBase* name, bool weak);
 // The one member of Single and Double values: x.Equals(y [, maxUlps]), which tells whether the two
 // lie within maxUlps representable values of each other (1 when omitted; 0 asks for exact
 // equality). The name is compared without regard to letter case; the assigned value is ignored.

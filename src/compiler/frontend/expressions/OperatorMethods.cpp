@@ -1,5 +1,7 @@
 #include "compiler/frontend/expressions/OperatorMethods.h"
 
+#include <utility>
+
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
@@ -78,6 +80,32 @@ bool CompareInto(SemCode* code, int32_t op, TacAddr* x, TacAddr* y) {
   }
 }
 
+// A nil receiver equals only a nil argument, and is asked nothing: the comparison's answer is
+// stored and the code goes on at the label returned.
+TacAddr* AnswerNilReceiver(int32_t op, SemBase* receiver, SemBase* argument, SemCode* code) {
+  TacAddr* done = NewLabel();
+  TacAddr* present = NewLabel();
+  code->AddLine(TacOpcode::IfNEI, receiver->GetAddr(), gZeroOperand, present);
+  TacAddr* nil = gContext->GetTypedLiteral(ConstantValue::Nil(), argument->GetType());
+  code->AddLine(op == '=' ? TacOpcode::EQ : TacOpcode::NE, nil, argument->GetAddr(),
+                code->GetAddr());
+  code->Jump(done);
+  code->Place(present);
+  return done;
+}
+
+// What Operator_Compare answered, an Int32 or else read as a Double, and the zero of its type
+// against which the comparison reads it.
+std::pair<SemBase*, TacAddr*> CompareAnswer(SemCode* call, SemCode* code) {
+  SemBase* answer = call->GetType().GetMainType() == kSInt32Type
+                        ? FlattenExpression(call, code)
+                        : CompileRefAs(call, IRDataType(kReal64Type), code);
+  TacAddr* zero = answer->GetType().GetMainType() == kSInt32Type
+                      ? gZeroOperand
+                      : gContext->GetTypedLiteral(ConstantValue(0.0), IRDataType(kReal64Type));
+  return {answer, zero};
+}
+
 SemBase* ObjectComparison(SemBase* left, int32_t op, SemBase* right) {
   if (!KV_CHECK(left, "opA") or !KV_CHECK(right, "opB")) return NewSemCode(IRDataType(), nullptr);
   const SourceRange range = Across(left, right);
@@ -105,26 +133,13 @@ SemBase* ObjectComparison(SemBase* left, int32_t op, SemBase* right) {
   if (method) {
     const MainType against = argument->GetType().GetMainType();
     if ((against == kObjectType or against == kNilType) and (op == '=' or op == kOperatorNE)) {
-      // A nil receiver equals only a nil argument, and is asked nothing.
-      done = NewLabel();
-      TacAddr* present = NewLabel();
-      code->AddLine(TacOpcode::IfNEI, receiver->GetAddr(), gZeroOperand, present);
-      TacAddr* nil = gContext->GetTypedLiteral(ConstantValue::Nil(), argument->GetType());
-      code->AddLine(op == '=' ? TacOpcode::EQ : TacOpcode::NE, nil, argument->GetAddr(),
-                    code->GetAddr());
-      code->Jump(done);
-      code->Place(present);
+      done = AnswerNilReceiver(op, receiver, argument, code);
     } else {
       receiver = FlattenExpression(CheckForNilObject(receiver), code);
     }
     SemCode* call = CompileCall(method, receiver, argument);
     if (!KV_CHECK(call, "callCustomOperator")) return code;
-    SemBase* answer = call->GetType().GetMainType() == kSInt32Type
-                          ? FlattenExpression(call, code)
-                          : CompileRefAs(call, IRDataType(kReal64Type), code);
-    TacAddr* zero = answer->GetType().GetMainType() == kSInt32Type
-                        ? gZeroOperand
-                        : gContext->GetTypedLiteral(ConstantValue(0.0), IRDataType(kReal64Type));
+    const auto [answer, zero] = CompareAnswer(call, code);
     x = exchanged ? zero : answer->GetAddr();
     y = exchanged ? answer->GetAddr() : zero;
   } else if (!IsReferenceType(a->GetType()) or !IsReferenceType(b->GetType())) {

@@ -119,6 +119,8 @@ SemBase* CompileStringBinop(SemBase* left, int32_t op, SemBase* right, SemCode* 
 
 enum class Logical { kAnd, kOr, kXor };
 
+SemBase* CompileBooleanOperation(SemBase* left, SemBase* right, Logical kind);
+
 SemBase* CompileLogicalOperation(SemBase* left, SemBase* right, Logical kind) {
   const IRDataType boolean(kBooleanType);
   if (!left || !right) {
@@ -143,9 +145,15 @@ SemBase* CompileLogicalOperation(SemBase* left, SemBase* right, Logical kind) {
     constexpr TacOpcode kOpcodes[] = {TacOpcode::BitAnd, TacOpcode::BitOr, TacOpcode::BitXor};
     return CompileBitwiseOperation(left, right, kOpcodes[static_cast<int>(kind)]);
   }
+  return CompileBooleanOperation(left, right, kind);
+}
+
+// And, Or and Xor of Booleans; two constants fold.
+SemBase* CompileBooleanOperation(SemBase* left, SemBase* right, Logical kind) {
+  const IRDataType boolean(kBooleanType);
   const SourceRange range = MergeSourceRange(left->GetSourceRange(), right->GetSourceRange());
-  if (a.GetMainType() == kBooleanType && left->IsConstant() && b.GetMainType() == kBooleanType &&
-      right->IsConstant()) {
+  if (left->GetType().Dereferenced().GetMainType() == kBooleanType && left->IsConstant() &&
+      right->GetType().Dereferenced().GetMainType() == kBooleanType && right->IsConstant()) {
     const bool x = left->GetValue().SInt32() != 0;
     const bool y = right->GetValue().SInt32() != 0;
     const bool value = kind == Logical::kAnd ? x && y : kind == Logical::kOr ? x || y : x != y;
@@ -194,6 +202,49 @@ MainType NegatedType(MainType type) {
   }
 }
 
+// The type of an operation's result. Integer division and Mod compute in Int32, and division
+// (but of Currency) and powers in Double: for those the common type of the operands becomes it.
+IRDataType ResultTypeOf(int32_t op, const IRDataType& typeA, const IRDataType& typeB,
+                        IRDataType* common) {
+  if ((op == '\\' || op == kOperatorMod) && !common->IsInteger()) {
+    return *common = IRDataType(kSInt32Type);
+  }
+  if (op == '^' || (op == '/' && common->GetMainType() != kCurrencyType)) {
+    return *common = IRDataType(kReal64Type);
+  }
+  if (op == '-' && typeA.Dereferenced().GetMainType() == kPtrType &&
+      typeB.Dereferenced().GetMainType() == kPtrType) {
+    // The distance between two pointers. A Ptr less an integer stays a Ptr, so that no address
+    // passes through an Int32 where pointers are wider.
+    return IRDataType(kSInt32Type);
+  }
+  if (IsComparison(op)) return IRDataType(kBooleanType);
+  return *common;
+}
+
+// An operation of numbers or pointers, one line from the operator table.
+SemBase* CompileTableOperation(SemBase* left, int32_t op, SemBase* right, const IRDataType& common,
+                               SemCode* result, const SourceRange& range) {
+  const OperatorRow* row = RowOf(op);
+  const bool swapped = row && row->swapped;
+  SemBase* first = swapped ? right : left;
+  SemBase* second = swapped ? left : right;
+  // An integer added to or compared with a Ptr stays an integer: the back ends take it as a byte
+  // offset or a number of the pointer's width, extended by its sign.
+  const auto operandType = [&](SemBase* operand) {
+    const IRDataType own = operand->GetType().Dereferenced();
+    return common.GetMainType() == kPtrType && own.IsInteger() ? own : common;
+  };
+  TacAddr* a = CompileRefAs(first, operandType(first), result)->GetAddr();
+  TacAddr* b = CompileRefAs(second, operandType(second), result)->GetAddr();
+  if (!row || !(row->columns & ColumnOf(common))) {
+    Error(ErrorCode::UndefinedOperator, range);
+    return result;
+  }
+  result->AddLine(row->opcode, a, b, result->GetAddr());
+  return result;
+}
+
 }  // namespace
 
 SemBase* CompileBinop(SemBase* left, int32_t op, SemBase* right) {
@@ -225,43 +276,13 @@ SemBase* CompileBinop(SemBase* left, int32_t op, SemBase* right) {
     if (SemBase* folded = FoldConstantBinop(left, op, right, common, range)) return folded;
   }
 
-  IRDataType resultType = common;
-  if ((op == '\\' || op == kOperatorMod) && !common.IsInteger()) {
-    common = resultType = IRDataType(kSInt32Type);
-  } else if (op == '^' || (op == '/' && common.GetMainType() != kCurrencyType)) {
-    common = resultType = IRDataType(kReal64Type);
-  } else if (op == '-' && typeA.Dereferenced().GetMainType() == kPtrType &&
-             typeB.Dereferenced().GetMainType() == kPtrType) {
-    // The distance between two pointers. A Ptr less an integer stays a Ptr, so that no address
-    // passes through an Int32 where pointers are wider.
-    resultType = IRDataType(kSInt32Type);
-  } else if (IsComparison(op)) {
-    resultType = IRDataType(kBooleanType);
-  }
-
+  const IRDataType resultType = ResultTypeOf(op, typeA, typeB, &common);
   SemCode* result = NewSemCode(resultType, &range);
   ResetReturnTemp(result->Result(), result);
   if (common.GetMainType() == kStringType) {
     return CompileStringBinop(left, op, right, result, range);
   }
-  const OperatorRow* row = RowOf(op);
-  const bool swapped = row && row->swapped;
-  SemBase* first = swapped ? right : left;
-  SemBase* second = swapped ? left : right;
-  // An integer added to or compared with a Ptr stays an integer: the back ends take it as a byte
-  // offset or a number of the pointer's width, extended by its sign.
-  const auto operandType = [&](SemBase* operand) {
-    const IRDataType own = operand->GetType().Dereferenced();
-    return common.GetMainType() == kPtrType && own.IsInteger() ? own : common;
-  };
-  TacAddr* a = CompileRefAs(first, operandType(first), result)->GetAddr();
-  TacAddr* b = CompileRefAs(second, operandType(second), result)->GetAddr();
-  if (!row || !(row->columns & ColumnOf(common))) {
-    Error(ErrorCode::UndefinedOperator, range);
-    return result;
-  }
-  result->AddLine(row->opcode, a, b, result->GetAddr());
-  return result;
+  return CompileTableOperation(left, op, right, common, result, range);
 }
 
 SemBase* CompileAndOperation(SemBase* left, SemBase* right) {

@@ -1,6 +1,7 @@
 #include "compiler/frontend/expressions/Overloads.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/symbols/ClassSymbol.h"
@@ -11,8 +12,6 @@
 namespace korvel {
 
 namespace {
-
-constexpr ErrorCode kAccepted = ErrorCode{0};
 
 bool TakesReceiver(const MethodSymbol* method) {
   return method->IsInstanceMethod() or method->IsExtensionMethod();
@@ -33,7 +32,7 @@ bool IsUsageRefusal(ErrorCode code) {
 void RecordRefusal(ErrorCode* pending, ErrorCode refusal) {
   if (!pending) return;
   const ErrorCode current = *pending;
-  if (current == kAccepted or current == ErrorCode::UndefinedIdentifier or
+  if (current == ErrorCode::None or current == ErrorCode::UndefinedIdentifier or
       (IsUsageRefusal(current) and !IsUsageRefusal(refusal))) {
     *pending = refusal;
   }
@@ -71,30 +70,42 @@ bool ArgumentFits(const ParameterSymbol* parameter, const IRDataType& argument, 
   return ParamAndArgAreCompatible(parameter->GetType(), argument, needs);
 }
 
+struct ParameterKinds {
+  uint32_t hidden = 0;
+  uint32_t optional = 0;
+  bool paramArray = false;
+};
+
+// None when a parameter is of no known kind.
+std::optional<ParameterKinds> CountParameterKinds(const MethodSymbol* method) {
+  ParameterKinds kinds;
+  for (uint32_t i = 0; i < method->CountParameters(); ++i) {
+    const ParameterSymbol* parameter = method->GetParameter(i);
+    const int32_t kind = parameter->GetParameterKind();
+    if (!KV_CHECK(kind >= ParameterSymbol::kRequired and kind <= ParameterSymbol::kHidden,
+                  "parameter kind")) {
+      return std::nullopt;
+    }
+    if (parameter->GetRole() == ParameterSymbol::kParamArray) {
+      kinds.paramArray = true;
+    } else if (kind == ParameterSymbol::kHidden) {
+      ++kinds.hidden;
+    } else if (kind == ParameterSymbol::kOptional) {
+      ++kinds.optional;
+    }
+  }
+  return kinds;
+}
+
 }  // namespace
 
 ArgumentMatch MatchArguments(const MethodSymbol* method, uint32_t argumentCount) {
   ArgumentMatch match;
   if (!KV_CHECK(method, "method")) return match;
   const uint32_t parameterCount = method->CountParameters();
-  uint32_t hidden = 0;
-  uint32_t optional = 0;
-  bool paramArray = false;
-  for (uint32_t i = 0; i < parameterCount; ++i) {
-    const ParameterSymbol* parameter = method->GetParameter(i);
-    const int32_t kind = parameter->GetParameterKind();
-    if (!KV_CHECK(kind >= ParameterSymbol::kRequired and kind <= ParameterSymbol::kHidden,
-                  "parameter kind")) {
-      return match;
-    }
-    if (parameter->GetRole() == ParameterSymbol::kParamArray) {
-      paramArray = true;
-    } else if (kind == ParameterSymbol::kHidden) {
-      ++hidden;
-    } else if (kind == ParameterSymbol::kOptional) {
-      ++optional;
-    }
-  }
+  const std::optional<ParameterKinds> kinds = CountParameterKinds(method);
+  if (!kinds) return match;
+  const auto [hidden, optional, paramArray] = *kinds;
   // The parameters that each take one argument when every one is given.
   const uint32_t slots = parameterCount - hidden - (paramArray ? 1 : 0);
   const uint32_t shortfall = argumentCount < slots ? slots - argumentCount : 0;
@@ -174,7 +185,7 @@ ErrorCode IsLegalMethodVariant(const MethodSymbol* candidate, const IRDataType& 
     argumentTypes.insert(argumentTypes.begin(), baseType);
   }
   const ArgumentMatch match = MatchArguments(candidate, argumentTypes.size());
-  if (match.countError != kAccepted) return match.countError;
+  if (match.countError != ErrorCode::None) return match.countError;
   for (uint32_t i = 0; i < match.bindings.size(); ++i) {
     const ParameterBinding& binding = match.bindings[i];
     const ParameterSymbol* parameter = candidate->GetParameter(i);
@@ -192,7 +203,7 @@ ErrorCode IsLegalMethodVariant(const MethodSymbol* candidate, const IRDataType& 
       }
     }
   }
-  return kAccepted;
+  return ErrorCode::None;
 }
 
 int32_t CountCallConversions(const MethodSymbol* method, const IRDataType& baseType,
@@ -278,7 +289,7 @@ MethodSymbol* SelectAppropriateVariant(const MethodList& candidates, const IRDat
   std::vector<MethodSymbol*> survivors;
   for (MethodSymbol* candidate : *candidates) {
     const ErrorCode refusal = IsLegalMethodVariant(candidate, baseType, argumentTypes, usage);
-    if (refusal == kAccepted) {
+    if (refusal == ErrorCode::None) {
       survivors.push_back(candidate);
     } else {
       RecordRefusal(pendingError, refusal);

@@ -33,7 +33,7 @@ struct ParameterBinding {
 // fill the parameters from the left; the Optional parameters left without one are the last ones,
 // and they take their defaults, with or without a ParamArray; a ParamArray takes the surplus.
 struct ArgumentMatch {
-  ErrorCode countError = ErrorCode{0};     // NotEnoughParameters, TooManyParameters or none
+  ErrorCode countError = ErrorCode::None;  // NotEnoughParameters, TooManyParameters or none
   std::vector<ParameterBinding> bindings;  // one per parameter, in order
 };
 

@@ -113,6 +113,56 @@ SemBase* ExtensionLookup(SemBase* base, SemBase* name, SemBase* arguments, SemBa
 
 namespace {
 
+// A type named as a member of a module or class: its name, or with arguments a typecast to it.
+// Null, with the refusal in pending, where it cannot stand.
+SemBase* NestedTypeName(TypeSymbol* type, bool reachable, SemBase* arguments, SemBase* value,
+                        ResultUsage usage, const SourceRange& range, ErrorCode* pending) {
+  if (value) {
+    *pending = ErrorCode::AssignToReadOnlyProperty;
+  } else if (!reachable) {
+    *pending = ErrorCode::AccessPrivateType;
+  } else if (!arguments) {
+    CheckDeprecation(type, range);
+    return SemName::New(type);
+  } else if (usage == kProhibitFunctionResult) {
+    *pending = ErrorCode::CantIgnoreFunctionResult;
+  } else {
+    return CompileTypecast(type->InstanceType(), arguments, range);
+  }
+  return nullptr;
+}
+
+// A module named as a member of a module; it takes neither a value nor arguments.
+SemBase* NestedModuleName(ModuleSymbol* nested, bool reachable, SemBase* arguments, SemBase* value,
+                          const SourceRange& range, ErrorCode* pending) {
+  if (value) {
+    *pending = ErrorCode::AssignToReadOnlyProperty;
+  } else if (arguments) {
+    *pending = ErrorCode::TooManyParameters;
+  } else if (!reachable) {
+    *pending = ErrorCode::AccessProtectedProperty;
+  } else {
+    CheckDeprecation(nested, range);
+    return SemName::New(nested);
+  }
+  return nullptr;
+}
+
+// A call of the module's method, which code outside the module reaches only when it is not
+// private.
+SemBase* CallModuleMethod(const MethodList& methods, bool inside, SemBase* callArguments,
+                          ResultUsage usage, const SourceRange& range, ErrorCode* pending) {
+  MethodSymbol* method =
+      SelectAppropriateVariant(methods, IRDataType(), callArguments, usage, pending);
+  if (!method) return nullptr;
+  if (IsPrivate(method) and !inside) {
+    *pending = ErrorCode::AccessProtectedMethod;
+    return nullptr;
+  }
+  CheckDeprecation(method, range);
+  return CompileCall(method, nullptr, callArguments);
+}
+
 SemBase* ModuleScopeLookup(ModuleSymbol* module, SemBase* name, SemBase* arguments, SemBase* value,
                            ResultUsage usage) {
   const KORVstring text = name->toString();
@@ -121,15 +171,9 @@ SemBase* ModuleScopeLookup(ModuleSymbol* module, SemBase* name, SemBase* argumen
   ErrorCode pending = ErrorCode::UndefinedIdentifier;
   const MethodList methods = module->LookupMethods(text, FormFor(value, false));
   if (!IsEmpty(methods)) {
-    SemBase* callArguments = CallArguments(arguments, value);
-    if (MethodSymbol* method =
-            SelectAppropriateVariant(methods, IRDataType(), callArguments, usage, &pending)) {
-      if (IsPrivate(method) and !inside) {
-        pending = ErrorCode::AccessProtectedMethod;
-      } else {
-        CheckDeprecation(method, range);
-        return CompileCall(method, nullptr, callArguments);
-      }
+    if (SemBase* call = CallModuleMethod(methods, inside, CallArguments(arguments, value), usage,
+                                         range, &pending)) {
+      return call;
     }
   }
   if (PropertySymbol* property = module->LookupProperty(text)) {
@@ -151,35 +195,49 @@ SemBase* ModuleScopeLookup(ModuleSymbol* module, SemBase* name, SemBase* argumen
     }
   }
   if (TypeSymbol* type = module->LookupType(text)) {
-    if (value) {
-      pending = ErrorCode::AssignToReadOnlyProperty;
-    } else if (IsPrivate(type) and !inside) {
-      pending = ErrorCode::AccessPrivateType;
-    } else if (arguments) {
-      if (usage == kProhibitFunctionResult) {
-        pending = ErrorCode::CantIgnoreFunctionResult;
-      } else {
-        return CompileTypecast(type->InstanceType(), arguments, range);
-      }
-    } else {
-      CheckDeprecation(type, range);
-      return SemName::New(type);
+    if (SemBase* found = NestedTypeName(type, !IsPrivate(type) or inside, arguments, value, usage,
+                                        range, &pending)) {
+      return found;
     }
   }
   if (ModuleSymbol* nested = module->LookupModule(text)) {
-    if (value) {
-      pending = ErrorCode::AssignToReadOnlyProperty;
-    } else if (arguments) {
-      pending = ErrorCode::TooManyParameters;
-    } else if (IsPrivate(nested) and !inside) {
-      pending = ErrorCode::AccessProtectedProperty;
-    } else {
-      CheckDeprecation(nested, range);
-      return SemName::New(nested);
+    if (SemBase* found = NestedModuleName(nested, !IsPrivate(nested) or inside, arguments, value,
+                                          range, &pending)) {
+      return found;
     }
   }
   Error(pending, range);
   return Placeholder();
+}
+
+// An ancestor's very implementation of the method, run on self without virtual dispatch.
+SemBase* CallAncestorImplementation(const ClassSymbol* cls, const MethodList& methods,
+                                    SemBase* callArguments, ResultUsage usage,
+                                    const SourceRange& range, ErrorCode* pending) {
+  SemBase* self = FindLocalSymbol(NewSemIdentifier(WellKnownName(KnownName::Self)), true);
+  const IRDataType selfType = self ? self->GetType() : IRDataType();
+  MethodSymbol* method = SelectAppropriateVariant(methods, selfType, callArguments, usage, pending);
+  if (!method) return nullptr;
+  if (!MayAccess(cls, method)) {
+    *pending = ErrorCode::AccessProtectedMethod;
+    return nullptr;
+  }
+  CheckDeprecation(method, range);
+  return CompileStaticCall(method, self, callArguments);
+}
+
+// A shared method of the class named as such.
+SemBase* CallSharedMethod(const ClassSymbol* cls, const MethodList& methods, SemBase* callArguments,
+                          ResultUsage usage, const SourceRange& range, ErrorCode* pending) {
+  MethodSymbol* method =
+      SelectAppropriateVariant(methods, IRDataType(), callArguments, usage, pending);
+  if (!method or method->IsInstanceMethod()) return nullptr;
+  if (!MayAccess(cls, method)) {
+    *pending = ErrorCode::AccessProtectedMethod;
+    return nullptr;
+  }
+  CheckDeprecation(method, range);
+  return CompileCall(method, nullptr, callArguments);
 }
 
 SemBase* StaticClassScopeLookup(ClassSymbol* cls, SemBase* name, SemBase* arguments, SemBase* value,
@@ -189,28 +247,15 @@ SemBase* StaticClassScopeLookup(ClassSymbol* cls, SemBase* name, SemBase* argume
   ErrorCode pending = ErrorCode::UndefinedIdentifier;
   const MethodList methods = cls->LookupMethods(text, FormFor(value, false));
   SemBase* callArguments = CallArguments(arguments, value);
-  if (!IsEmpty(methods) and IsStrictAncestorOfCurrent(cls)) {
-    // An ancestor's very implementation, run on self without virtual dispatch.
-    SemBase* self = FindLocalSymbol(NewSemIdentifier(WellKnownName(KnownName::Self)), true);
-    const IRDataType selfType = self ? self->GetType() : IRDataType();
-    if (MethodSymbol* method =
-            SelectAppropriateVariant(methods, selfType, callArguments, usage, &pending)) {
-      if (MayAccess(cls, method)) {
-        CheckDeprecation(method, range);
-        return CompileStaticCall(method, self, callArguments);
-      }
-      pending = ErrorCode::AccessProtectedMethod;
-    }
-  }
   if (!IsEmpty(methods)) {
-    MethodSymbol* method =
-        SelectAppropriateVariant(methods, IRDataType(), callArguments, usage, &pending);
-    if (method and !method->IsInstanceMethod()) {
-      if (MayAccess(cls, method)) {
-        CheckDeprecation(method, range);
-        return CompileCall(method, nullptr, callArguments);
+    if (IsStrictAncestorOfCurrent(cls)) {
+      if (SemBase* call =
+              CallAncestorImplementation(cls, methods, callArguments, usage, range, &pending)) {
+        return call;
       }
-      pending = ErrorCode::AccessProtectedMethod;
+    }
+    if (SemBase* call = CallSharedMethod(cls, methods, callArguments, usage, range, &pending)) {
+      return call;
     }
   }
   if (PropertySymbol* property = cls->LookupProperty(text); property and property->IsShared()) {
@@ -229,19 +274,9 @@ SemBase* StaticClassScopeLookup(ClassSymbol* cls, SemBase* name, SemBase* argume
     }
   }
   if (TypeSymbol* type = cls->LookupType(text); type and type != cls) {
-    if (value) {
-      pending = ErrorCode::AssignToReadOnlyProperty;
-    } else if (!MayAccess(cls, type)) {
-      pending = ErrorCode::AccessPrivateType;
-    } else if (arguments) {
-      if (usage == kProhibitFunctionResult) {
-        pending = ErrorCode::CantIgnoreFunctionResult;
-      } else {
-        return CompileTypecast(type->InstanceType(), arguments, range);
-      }
-    } else {
-      CheckDeprecation(type, range);
-      return SemName::New(type);
+    if (SemBase* found =
+            NestedTypeName(type, MayAccess(cls, type), arguments, value, usage, range, &pending)) {
+      return found;
     }
   }
   Error(pending, range);
@@ -323,6 +358,35 @@ SemBase* AccessInstanceProperty(SemBase* object, PropertySymbol* property, SemBa
   return write;
 }
 
+// A call of a method on the object, which a class's own rules of access may refuse; an interface
+// or a delegate type refuses none.
+SemBase* CallObjectMethod(const ClassSymbol* cls, const MethodList& methods, SemBase* base,
+                          SemBase* callArguments, ResultUsage usage, const SourceRange& range,
+                          ErrorCode* pending) {
+  MethodSymbol* method =
+      SelectAppropriateVariant(methods, base->GetType(), callArguments, usage, pending);
+  if (!method) return nullptr;
+  if (cls and !MayAccess(cls, method)) {
+    *pending = ErrorCode::AccessProtectedMethod;
+    return nullptr;
+  }
+  CheckDeprecation(method, range);
+  return CompileCall(method, base, callArguments);
+}
+
+// An undeclared member becomes a call of the lookup operator with the member's name.
+SemBase* CallLookupOperator(MemberSymbol* declaration, const ClassSymbol* cls, SemBase* base,
+                            SemBase* name, SemBase* arguments, SemBase* value, ResultUsage usage,
+                            ErrorCode* pending) {
+  const MethodList lookups =
+      declaration->LookupMethods(WellKnownName(KnownName::OperatorLookup), FormFor(value, false));
+  if (IsEmpty(lookups)) return nullptr;
+  SemBase* named = AppendSem(NewSemValue(gContext->GetStringLiteral(name->toString()), nullptr),
+                             arguments ? arguments->Clone() : nullptr);
+  named = AppendSem(named, value);
+  return CallObjectMethod(cls, lookups, base, named, usage, name->GetSourceRange(), pending);
+}
+
 SemBase* InstanceScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, SemBase* value,
                              ResultUsage usage) {
   IRDataType type = object->GetType();
@@ -341,14 +405,9 @@ SemBase* InstanceScopeLookup(SemBase* object, SemBase* name, SemBase* arguments,
     const MethodList methods =
         static_cast<MemberSymbol*>(declaration)->LookupMethods(text, FormFor(value, false));
     if (!IsEmpty(methods)) {
-      if (MethodSymbol* method =
-              SelectAppropriateVariant(methods, base->GetType(), callArguments, usage, &pending)) {
-        if (cls and !MayAccess(cls, method)) {
-          pending = ErrorCode::AccessProtectedMethod;
-        } else {
-          CheckDeprecation(method, range);
-          return CompileCall(method, base, callArguments);
-        }
+      if (SemBase* call =
+              CallObjectMethod(cls, methods, base, callArguments, usage, range, &pending)) {
+        return call;
       }
     }
   }
@@ -370,23 +429,9 @@ SemBase* InstanceScopeLookup(SemBase* object, SemBase* name, SemBase* arguments,
     }
   }
   if (cls or declaration->IsA(Symbol::kInterface)) {
-    const MethodList lookups =
-        static_cast<MemberSymbol*>(declaration)
-            ->LookupMethods(WellKnownName(KnownName::OperatorLookup), FormFor(value, false));
-    if (!IsEmpty(lookups)) {
-      // An undeclared member becomes a call of the lookup operator with the member's name.
-      SemBase* named = AppendSem(NewSemValue(gContext->GetStringLiteral(text), nullptr),
-                                 arguments ? arguments->Clone() : nullptr);
-      named = AppendSem(named, value);
-      if (MethodSymbol* method =
-              SelectAppropriateVariant(lookups, base->GetType(), named, usage, &pending)) {
-        if (cls and !MayAccess(cls, method)) {
-          pending = ErrorCode::AccessProtectedMethod;
-        } else {
-          CheckDeprecation(method, range);
-          return CompileCall(method, base, named);
-        }
-      }
+    if (SemBase* call = CallLookupOperator(static_cast<MemberSymbol*>(declaration), cls, base, name,
+                                           arguments, value, usage, &pending)) {
+      return call;
     }
   }
   return ExtensionLookup(base, name, arguments, value, usage, pending);
@@ -456,6 +501,65 @@ SemBase* StaticTypeScopeLookup(SemBase* base, DeclarationSymbol* declaration, Se
   return ExtensionLookup(base, name, arguments, value, usage, ErrorCode::UndefinedIdentifier);
 }
 
+// A member of a module, class or other type that the grammar has already resolved.
+SemBase* DeclarationScopeLookup(SemName* object, SemBase* name, SemBase* arguments, SemBase* value,
+                                ResultUsage usage) {
+  DeclarationSymbol* declaration = object->Symbol();
+  if (declaration->IsA(Symbol::kModule)) {
+    CheckDeprecation(declaration, object->GetSourceRange());
+    return ModuleScopeLookup(static_cast<ModuleSymbol*>(declaration), name, arguments, value,
+                             usage);
+  }
+  if (declaration->IsA(Symbol::kClass)) {
+    CheckDeprecation(declaration, object->GetSourceRange());
+    return StaticClassScopeLookup(static_cast<ClassSymbol*>(declaration), name, arguments, value,
+                                  usage);
+  }
+  if (declaration->IsA(Symbol::kEnum) or declaration->IsA(Symbol::kStructure) or
+      declaration->IsA(Symbol::kDelegate)) {
+    CheckDeprecation(declaration, object->GetSourceRange());
+    return StaticTypeScopeLookup(object, declaration, name, arguments, value, usage);
+  }
+  Error(ErrorCode::UndefinedIdentifier,
+        MergeSourceRange(object->GetSourceRange(), name->GetSourceRange()));
+  return Placeholder();
+}
+
+// A member of a name that is no variable: of the type or module it names, or of Variant.
+SemBase* NamedScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, SemBase* value,
+                          ResultUsage usage) {
+  const KORVstring text = object->toString();
+  const IRDataType type = ResolveTypeName(text);
+  if (DeclarationSymbol* declaration = type.Declaration()) {
+    if (declaration->IsA(Symbol::kType)) {
+      object->SetType(static_cast<TypeSymbol*>(declaration)->InstanceType());
+    }
+    CheckDeprecation(declaration, object->GetSourceRange());
+    if (declaration->IsA(Symbol::kClass)) {
+      return StaticClassScopeLookup(static_cast<ClassSymbol*>(declaration), name, arguments, value,
+                                    usage);
+    }
+    return StaticTypeScopeLookup(object, declaration, name, arguments, value, usage);
+  }
+  GlobalSymbolTable* global = gContext->blocks.CurrentGlobalTable();
+  if (ModuleSymbol* module = global ? global->LookupModule(text) : nullptr) {
+    CheckDeprecation(module, object->GetSourceRange());
+    return ModuleScopeLookup(module, name, arguments, value, usage);
+  }
+  if (TypeFromName(text).GetMainType() == kVariantType) {
+    return StaticVariantScopeLookup(object, name, arguments, value, usage);
+  }
+  if (text == "Delegate") {
+    // No delegate type has static members.
+    Error(ErrorCode::UndefinedIdentifier, name->GetSourceRange());
+    return Placeholder();
+  }
+  Error(ErrorCode::UndefinedIdentifier, object->GetSourceRange());
+  Error(ErrorCode::UndefinedIdentifier,
+        MergeSourceRange(object->GetSourceRange(), name->GetSourceRange()));
+  return Placeholder();
+}
+
 }  // namespace
 
 SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, SemBase* value,
@@ -463,58 +567,10 @@ SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, 
   if (!KV_CHECK(object, "base") or !KV_CHECK(name, "identifier")) return Placeholder();
   KV_CHECK(!value or usage == kProhibitFunctionResult,
            "kProhibitFunctionResult == shouldHaveResult");
-  const SourceRange whole = MergeSourceRange(object->GetSourceRange(), name->GetSourceRange());
   if (object->IsName()) {
-    DeclarationSymbol* declaration = static_cast<SemName*>(object)->Symbol();
-    if (declaration->IsA(Symbol::kModule)) {
-      CheckDeprecation(declaration, object->GetSourceRange());
-      return ModuleScopeLookup(static_cast<ModuleSymbol*>(declaration), name, arguments, value,
-                               usage);
-    }
-    if (declaration->IsA(Symbol::kClass)) {
-      CheckDeprecation(declaration, object->GetSourceRange());
-      return StaticClassScopeLookup(static_cast<ClassSymbol*>(declaration), name, arguments, value,
-                                    usage);
-    }
-    if (declaration->IsA(Symbol::kEnum) or declaration->IsA(Symbol::kStructure) or
-        declaration->IsA(Symbol::kDelegate)) {
-      CheckDeprecation(declaration, object->GetSourceRange());
-      return StaticTypeScopeLookup(object, declaration, name, arguments, value, usage);
-    }
-    Error(ErrorCode::UndefinedIdentifier, whole);
-    return Placeholder();
+    return DeclarationScopeLookup(static_cast<SemName*>(object), name, arguments, value, usage);
   }
-  if (object->IsIdentifier()) {
-    const KORVstring text = object->toString();
-    const IRDataType type = ResolveTypeName(text);
-    if (DeclarationSymbol* declaration = type.Declaration()) {
-      if (declaration->IsA(Symbol::kType)) {
-        object->SetType(static_cast<TypeSymbol*>(declaration)->InstanceType());
-      }
-      CheckDeprecation(declaration, object->GetSourceRange());
-      if (declaration->IsA(Symbol::kClass)) {
-        return StaticClassScopeLookup(static_cast<ClassSymbol*>(declaration), name, arguments,
-                                      value, usage);
-      }
-      return StaticTypeScopeLookup(object, declaration, name, arguments, value, usage);
-    }
-    GlobalSymbolTable* global = gContext->blocks.CurrentGlobalTable();
-    if (ModuleSymbol* module = global ? global->LookupModule(text) : nullptr) {
-      CheckDeprecation(module, object->GetSourceRange());
-      return ModuleScopeLookup(module, name, arguments, value, usage);
-    }
-    if (TypeFromName(text).GetMainType() == kVariantType) {
-      return StaticVariantScopeLookup(object, name, arguments, value, usage);
-    }
-    if (text == "Delegate") {
-      // No delegate type has static members.
-      Error(ErrorCode::UndefinedIdentifier, name->GetSourceRange());
-      return Placeholder();
-    }
-    Error(ErrorCode::UndefinedIdentifier, object->GetSourceRange());
-    Error(ErrorCode::UndefinedIdentifier, whole);
-    return Placeholder();
-  }
+  if (object->IsIdentifier()) return NamedScopeLookup(object, name, arguments, value, usage);
   IRDataType type = object->GetType();
   if (type.GetMainType() == kReferenceType) type = type.AsElement();
   switch (type.GetMainType()) {

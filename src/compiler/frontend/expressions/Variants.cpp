@@ -127,7 +127,7 @@ SemBase* VariantScopeLookup(SemBase* variant, SemBase* name, SemBase* arguments,
     return NewSemCode(IRDataType(), nullptr);
   }
   const KORVstring text = name->toString();
-  ErrorCode pending{0};
+  ErrorCode pending = ErrorCode::None;
   if (value) {
     pending = ErrorCode::AssignToReadOnlyProperty;
   } else if (usage == kProhibitFunctionResult) {
@@ -142,7 +142,7 @@ SemBase* VariantScopeLookup(SemBase* variant, SemBase* name, SemBase* arguments,
     } else if (count > (equals ? 1U : 0U)) {
       error = ErrorCode::TooManyParameters;
     }
-    if (error != ErrorCode{0})
+    if (error != ErrorCode::None)
       return ExtensionLookup(variant, name, arguments, value, usage, error);
     if (member->routine == Intrinsic::VariantToDate) {
       return DateValue(variant, name->GetSourceRange());
@@ -153,7 +153,7 @@ SemBase* VariantScopeLookup(SemBase* variant, SemBase* name, SemBase* arguments,
   }
   if (const TypeConstant* constant = FindConstant(text)) {
     const ErrorCode error = count > 0 ? ErrorCode::TooManyParameters : pending;
-    if (error != ErrorCode{0})
+    if (error != ErrorCode::None)
       return ExtensionLookup(variant, name, arguments, value, usage, error);
     return NewSemValue(gContext->GetLiteral(constant->value, kSInt32Type), nullptr);
   }
@@ -166,7 +166,7 @@ SemBase* StaticVariantScopeLookup(SemBase* typeName, SemBase* name, SemBase* arg
     return NewSemCode(IRDataType(), nullptr);
   }
   const TypeConstant* constant = FindConstant(name->toString());
-  ErrorCode error{0};
+  ErrorCode error = ErrorCode::None;
   if (!constant) {
     error = ErrorCode::UndefinedIdentifier;
   } else if (arguments) {
@@ -176,7 +176,7 @@ SemBase* StaticVariantScopeLookup(SemBase* typeName, SemBase* name, SemBase* arg
   } else if (usage == kProhibitFunctionResult) {
     error = ErrorCode::CantIgnoreFunctionResult;
   }
-  if (error == ErrorCode{0}) {
+  if (error == ErrorCode::None) {
     return NewSemValue(gContext->GetLiteral(constant->value, kSInt32Type), nullptr);
   }
   Error(error, MergeSourceRange(typeName->GetSourceRange(), name->GetSourceRange()));

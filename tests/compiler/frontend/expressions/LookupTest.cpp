@@ -148,7 +148,7 @@ TEST_F(LookupTest, AMissReportsTheLastRefusal) {
     int32_t error;
   } cases[] = {
       {"Nowhere", false, false, kRequireFunctionResult, ErrorCode::UndefinedIdentifier, false, 11},
-      {"Nowhere", false, false, kOptionalFunctionResult, ErrorCode{0}, true, 89},
+      {"Nowhere", false, false, kOptionalFunctionResult, ErrorCode::None, true, 89},
       {"Solo", false, false, kProhibitFunctionResult, ErrorCode::UndefinedIdentifier, false, 15},
       {"Solo", true, false, kRequireFunctionResult, ErrorCode::UndefinedIdentifier, false, 16},
       // The local refuses a subscript, and the module's constant of that name refuses it too.
@@ -158,7 +158,7 @@ TEST_F(LookupTest, AMissReportsTheLastRefusal) {
       {"Twice", false, false, kRequireFunctionResult, ErrorCode::UndefinedIdentifier, false, 7},
       {"Twice", true, false, kProhibitFunctionResult, ErrorCode::UndefinedIdentifier, false, 31},
       {"Integer", true, false, kProhibitFunctionResult, ErrorCode::UndefinedIdentifier, false, 31},
-      {"Integer", false, false, kOptionalFunctionResult, ErrorCode{0}, true, 89},
+      {"Integer", false, false, kOptionalFunctionResult, ErrorCode::None, true, 89},
       {"Other", true, false, kRequireFunctionResult, ErrorCode::UndefinedIdentifier, false, 6},
   };
   for (const auto& each : cases) {

@@ -50,7 +50,7 @@ class OverloadTest : public CompileFixture {
                                      const std::vector<IRDataType>& arguments,
                                      ResultUsage usage = kOptionalFunctionResult,
                                      const IRDataType& base = kNone) {
-    ErrorCode refusal = ErrorCode{0};
+    ErrorCode refusal = ErrorCode::None;
     MethodSymbol* chosen =
         SelectAppropriateVariant(List(methods), base, arguments, usage, &refusal);
     int32_t index = 0;
@@ -104,23 +104,23 @@ TEST_F(OverloadTest, RefusalsOfTheOnlyCandidate) {
     ErrorCode refusal;
   } cases[] = {
       {optional, {}, kOptionalFunctionResult, ErrorCode::NotEnoughParameters},
-      {optional, {kInt32}, kOptionalFunctionResult, ErrorCode{0}},
-      {optional, {kInt32, kInt32, kInt32}, kOptionalFunctionResult, ErrorCode{0}},
+      {optional, {kInt32}, kOptionalFunctionResult, ErrorCode::None},
+      {optional, {kInt32, kInt32, kInt32}, kOptionalFunctionResult, ErrorCode::None},
       {optional,
        {kInt32, kInt32, kInt32, kInt32},
        kOptionalFunctionResult,
        ErrorCode::TooManyParameters},
       {byRef, {kInt32, kInt16}, kOptionalFunctionResult, ErrorCode::IncompatibleParameterList},
-      {byRef, {kInt32, kInt32}, kOptionalFunctionResult, ErrorCode{0}},
+      {byRef, {kInt32, kInt32}, kOptionalFunctionResult, ErrorCode::None},
       {sub, {}, kRequireFunctionResult, ErrorCode::SubReturnsNoValue},
       {function, {}, kProhibitFunctionResult, ErrorCode::CantIgnoreFunctionResult},
-      {function, {}, kRequireFunctionResult, ErrorCode{0}},
+      {function, {}, kRequireFunctionResult, ErrorCode::None},
       {instance, {}, kOptionalFunctionResult, ErrorCode::UndefinedIdentifier},
   };
   for (const Case& each : cases) {
     const auto [chosen, refusal] = Choose({each.method}, each.arguments, each.usage);
     EXPECT_EQ(refusal, static_cast<int32_t>(each.refusal)) << each.method->Name().View();
-    EXPECT_EQ(chosen, each.refusal == ErrorCode{0} ? 0 : -1);
+    EXPECT_EQ(chosen, each.refusal == ErrorCode::None ? 0 : -1);
   }
 }
 
