@@ -109,7 +109,7 @@ void MakeClasses() {
 
   gVariant = DefineClass("Variant", nullptr, sizeof(VariantFields));
   gVariant->mNative.mDestroy = [](HostObject object) {
-    VariantFields& fields = FieldsOf<VariantFields>(object, gVariant);
+    auto& fields = FieldsOf<VariantFields>(object, gVariant);
     RemoveReference(std::exchange(fields.mString, nullptr));
     RemoveReference(std::exchange(fields.mName, nullptr));
   };

@@ -31,7 +31,7 @@ struct ClassRegistry {
 };
 
 ClassRegistry& Registry() {
-  static ClassRegistry* registry = new ClassRegistry;
+  static auto* registry = new ClassRegistry;
   return *registry;
 }
 
@@ -119,7 +119,7 @@ void CallObjectHook(CodeAddress hook, HostObject object) {
   if (!hook) return;
   try {
     reinterpret_cast<void (*)(HostObject)>(hook)(object);
-  } catch (const ScriptException&) {
+  } catch (const ScriptException&) {  // NOLINT(bugprone-empty-catch): dropped, as said above
   }
 }
 
@@ -270,7 +270,9 @@ void FreeScriptClass(HostClass* type) {
 }
 
 void ReleaseClassUse(HostClass* type) {
-  if (KV_CHECK(type->mUses > 0) && --type->mUses == 0) FreeScriptClass(type);
+  if (!KV_CHECK(type->mUses > 0)) return;
+  --type->mUses;
+  if (type->mUses == 0) FreeScriptClass(type);
 }
 
 // A script's class as its first object needs it: its name as the script wrote it, its size, and
@@ -494,7 +496,7 @@ void RetireScriptClass(ClassInfo* record) {
   record->mInitializer = nullptr;
   record->mDestructor = nullptr;
   record->mFinalizer = nullptr;
-  const auto ended = reinterpret_cast<CodeAddress>(&RaiseEndedRun);
+  auto* const ended = reinterpret_cast<CodeAddress>(&RaiseEndedRun);
   for (int32_t slot = 0; record->mVtable && slot < record->mSlotCount; ++slot) {
     record->mVtable[slot].mFunction = ended;
   }
@@ -520,7 +522,9 @@ void RetireScriptClass(ClassInfo* record) {
 }
 
 VtableSlot* NewVtable(int32_t slotCount) {
-  return new VtableSlot[static_cast<size_t>(std::max(slotCount, 0)) + 1]() + 1;
+  // The slot before the first leads from the vtable to its class.
+  auto* const block = new VtableSlot[static_cast<size_t>(std::max(slotCount, 0)) + 1]();
+  return block + 1;
 }
 
 AttributeEntry* NewAttributeTable(MemberEntry& entry, int32_t count) {

@@ -9,6 +9,10 @@
 
 namespace korvel {
 namespace runtime {
+
+// A run-time routine of compiled code; the rest of this file answers the plug-in.
+HostObject StringToVariant(HostString text) { return NewStringVariant(text); }
+
 namespace {
 
 HostString Build(const char* bytes, int32_t length, TextEncoding encoding) {
@@ -16,8 +20,7 @@ HostString Build(const char* bytes, int32_t length, TextEncoding encoding) {
   return KORVstring(std::string_view(bytes, static_cast<size_t>(length)), encoding).Detach();
 }
 
-}  // namespace
-
+// What a plug-in calls by name; HostResolve hands out their addresses.
 void RegisterPluginVersion(int32_t version) { PluginVersion() = version; }
 
 void PluginRegisterClass(PluginClassRecord* record) {
@@ -80,14 +83,13 @@ void KORVUnlockString(HostString text) { RemoveReference(text); }
 
 const char* StringGetCString(HostString text) { return text ? text->Bytes() : ""; }
 
-HostObject StringToVariant(HostString text) { return NewStringVariant(text); }
-
 void KORVYieldToKV() {
   if (Settings().mYield) Settings().mYield();
 }
 
 CodeAddress GetKVScriptResolver(const char* name) { return ScriptResolve(name); }
 
+}  // namespace
 }  // namespace runtime
 
 void* HostResolve(const char* name) {

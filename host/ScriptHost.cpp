@@ -45,9 +45,9 @@ FoundProperty Find(HostObject object, std::string_view name) {
 template <typename Value>
 Value StandardField(HostObject object, const FoundProperty& found) {
   Value value;
-  std::memcpy(&value,
+  std::memcpy(static_cast<void*>(&value),
               static_cast<char*>(InstanceData(object, *found.mOwner)) + found.mProperty->mParameter,
-              sizeof(value));
+              sizeof(Value));  // NOLINT(bugprone-sizeof-expression): a pointer field is copied
   return value;
 }
 
@@ -128,7 +128,7 @@ StringRef StringProperty(HostObject object, std::string_view name) {
   const FoundProperty found = Find(object, name);
   if (!found.mProperty || !found.mProperty->mGetter) return {};
   if (found.mProperty->mGetter == StandardGetter()) {
-    HostString text = StandardField<HostString>(object, found);
+    auto* text = StandardField<HostString>(object, found);
     AddReference(text);
     return StringRef::Adopt(text);
   }

@@ -12,8 +12,11 @@
 #include "support/Failure.h"
 #include "text/KORVstring.h"
 
+// The unwinder's registry of frame descriptions, which no public header declares.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" void __register_frame(const void* frames);
 extern "C" void __deregister_frame(const void* frames);
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace korvel {
 namespace runtime {
@@ -34,8 +37,7 @@ HostString NewDeclaration(const std::string& declaration) {
   return KORVstring(std::string_view(declaration), kEncodingUTF8).Detach();
 }
 
-}  // namespace
-
+// What compiled code calls by name; ScriptResolve hands out their addresses.
 void RegisterFDE(const void* frames) {
   if (frames) __register_frame(frames);
 }
@@ -93,6 +95,7 @@ bool KORVGetClassProperty(HostClass* type, int32_t index, CodeAddress* getter, C
   return true;
 }
 
+}  // namespace
 }  // namespace runtime
 
 void* ScriptResolve(const char* name) {

@@ -94,7 +94,7 @@ double Extreme(double a, double b, ArrayObject* others, Better better) {
   double extreme = better(b, a) ? b : a;
   const int32_t last = others ? UpperBoundOf(others) : -1;
   for (int32_t index = 0; index <= last; ++index) {
-    const double value = ElementOf<double>(others, index);
+    const auto value = ElementOf<double>(others, index);
     if (better(value, extreme)) extreme = value;
   }
   return extreme;

@@ -19,7 +19,7 @@ HostString Digits(uint32_t value, int bitsPerDigit) {
   char digits[32];
   char* end = digits + sizeof digits;
   char* position = end;
-  const uint32_t mask = (1u << bitsPerDigit) - 1;
+  const uint32_t mask = (1U << bitsPerDigit) - 1;
   do {
     *--position = "0123456789ABCDEF"[value & mask];
     value >>= bitsPerDigit;

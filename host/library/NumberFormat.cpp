@@ -195,7 +195,7 @@ std::string Fill(const Section& section, double magnitude, bool negative, bool n
       const auto width = static_cast<size_t>(std::max(section.mExponentZeros, 1));
       if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
       result += digits;
-    } else if (inExponent && (c == '0' || c == '#')) {
+    } else if (inExponent && (c == '0' || c == '#')) {  // NOLINT(bugprone-branch-clone)
       // Written with the exponent.
     } else if (c == '0' || c == '#') {
       if (index < pointAt && index < exponentAt) {

@@ -19,7 +19,7 @@ int32_t Count(int32_t count) { return std::max(count, 0); }
 
 constexpr int32_t kLastCodePoint = 0x10FFFF;
 bool IsCodePoint(int32_t value) {
-  return value >= 0 && value <= kLastCodePoint && !(value >= 0xD800 && value <= 0xDFFF);
+  return value >= 0 && value <= kLastCodePoint && (value < 0xD800 || value > 0xDFFF);
 }
 
 // Replacing nothing leaves the text as it is.

@@ -5,15 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "abi/RuntimeRecords.h"
 #include "host/runtime/RuntimeRoutines.h"
 
 namespace korvel::runtime {
 namespace {
-
-constexpr int64_t kMinInt64 = std::numeric_limits<int64_t>::min();
 
 // An unsigned 128-bit value in two halves; the IA-32 build has no native type for it.
 struct Wide {
@@ -22,8 +19,10 @@ struct Wide {
 };
 
 Wide MultiplyWide(uint64_t a, uint64_t b) {
-  const uint64_t aLow = a & 0xFFFFFFFF, aHigh = a >> 32;
-  const uint64_t bLow = b & 0xFFFFFFFF, bHigh = b >> 32;
+  const uint64_t aLow = a & 0xFFFFFFFF;
+  const uint64_t aHigh = a >> 32;
+  const uint64_t bLow = b & 0xFFFFFFFF;
+  const uint64_t bHigh = b >> 32;
   const uint64_t lowLow = aLow * bLow;
   const uint64_t middle1 = aHigh * bLow + (lowLow >> 32);
   const uint64_t middle2 = aLow * bHigh + (middle1 & 0xFFFFFFFF);
@@ -73,8 +72,10 @@ bool AlmostEquals(Real a, Real b, uint32_t maxUlps) {
   if (std::isnan(a) || std::isnan(b)) return false;
   if (a == b) return true;
   constexpr Bits kSign = Bits{1} << (sizeof(Bits) * 8 - 1);
-  const Bits bitsA = std::bit_cast<Bits>(a), bitsB = std::bit_cast<Bits>(b);
-  const Bits magnitudeA = bitsA & ~kSign, magnitudeB = bitsB & ~kSign;
+  const auto bitsA = std::bit_cast<Bits>(a);
+  const auto bitsB = std::bit_cast<Bits>(b);
+  const Bits magnitudeA = bitsA & ~kSign;
+  const Bits magnitudeB = bitsB & ~kSign;
   const uint64_t distance =
       (bitsA & kSign) != (bitsB & kSign)
           ? uint64_t{magnitudeA} + magnitudeB

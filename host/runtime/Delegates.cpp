@@ -8,8 +8,7 @@
 #include "support/Failure.h"
 #include "text/KORVstring.h"
 
-namespace korvel {
-namespace runtime {
+namespace korvel::runtime {
 namespace {
 
 DelegateObject* AsDelegate(HostObject object) { return reinterpret_cast<DelegateObject*>(object); }
@@ -85,5 +84,4 @@ void RuntimeRemoveEventHandler(HostObject object, int32_t event, CodeAddress, Ho
   DetachDelegate(object, event, delegate, RuntimeCompareDelegates);
 }
 
-}  // namespace runtime
-}  // namespace korvel
+}  // namespace korvel::runtime

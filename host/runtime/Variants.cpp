@@ -239,7 +239,7 @@ int32_t Compare(HostObject a, HostObject b) {
   Operand y(b);
   if (x.mClass == Operand::kObject || y.mClass == Operand::kObject) {
     if (a == b) return 0;
-    return std::less<HostObject>()(a, b) ? -1 : 1;
+    return std::less<>()(a, b) ? -1 : 1;
   }
   if (x.mClass == Operand::kText && y.mClass == Operand::kText) {
     return RuntimeStringCompare(x.mValue->mString, y.mValue->mString);

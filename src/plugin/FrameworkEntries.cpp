@@ -12,6 +12,8 @@
 #include "support/Failure.h"
 #include "text/KORVstring.h"
 
+// The C++ run time's personality routine, which no public header declares.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" _Unwind_Reason_Code __gxx_personality_v0(int version, _Unwind_Action actions,
                                                     _Unwind_Exception_Class exceptionClass,
                                                     _Unwind_Exception* exception,
@@ -112,7 +114,7 @@ void YieldEntry() {
 }
 
 void CheckStackEntry() {
-  const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   if (here < tStackLimit) RaiseStackOverflow();
 }
 

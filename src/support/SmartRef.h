@@ -73,7 +73,9 @@ class SmartRef {
     --rep->mRefCount;
     if (!KV_CHECK(rep->mRefCount >= 0)) return;
     if (rep->mRefCount != 0) return;
-    // A record below the first page is really a small integer stored where a record belongs.
+    // A record below the first page is really a small integer stored where a record belongs,
+    // and was never allocated.
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
     if (!KV_CHECK(reinterpret_cast<uintptr_t>(rep) >= 0x1000)) return;
     detail::ReleaseLastReference(rep);
   }

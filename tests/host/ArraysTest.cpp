@@ -18,7 +18,7 @@ namespace {
 
 ArrayObject* AsArray(const ObjectRef& array) { return reinterpret_cast<ArrayObject*>(array.get()); }
 
-ObjectRef NewArray(ArrayElementCode code, std::vector<int32_t> upperBounds) {
+ObjectRef NewArray(ArrayElementCode code, const std::vector<int32_t>& upperBounds) {
   return ObjectRef::Adopt(NewHostArray(code, upperBounds));
 }
 

@@ -57,16 +57,16 @@ struct Fields {
 };
 Fields& Of(HostObject object) { return *reinterpret_cast<Fields*>(object); }
 
-void BaseInit(HostObject) { Log().push_back("init Base"); }
-void DerivedInit(HostObject) { Log().push_back("init Derived"); }
-void BaseDestructor(HostObject) { Log().push_back("destroy Base"); }
-void DerivedDestructor(HostObject) { Log().push_back("destroy Derived"); }
+void BaseInit(HostObject) { Log().emplace_back("init Base"); }
+void DerivedInit(HostObject) { Log().emplace_back("init Derived"); }
+void BaseDestructor(HostObject) { Log().emplace_back("destroy Base"); }
+void DerivedDestructor(HostObject) { Log().emplace_back("destroy Derived"); }
 void BaseFinalizer(HostObject object) {
-  Log().push_back("finalize Base");
+  Log().emplace_back("finalize Base");
   UnlockObject(std::exchange(Of(object).next, nullptr));
 }
 void DerivedFinalizer(HostObject object) {
-  Log().push_back("finalize Derived");
+  Log().emplace_back("finalize Derived");
   RemoveReference(std::exchange(Of(object).label, nullptr));
 }
 int32_t Answer(HostObject) { return 42; }
@@ -168,7 +168,7 @@ TEST(ClassRecordsTest, ClassTestsCastsAndInterfaceTables) {
 
   HostObject cast = CheckCast(derived, classes.iface);
   EXPECT_EQ(cast, derived);
-  EXPECT_EQ(derived->mReferenceCount, 2u);
+  EXPECT_EQ(derived->mReferenceCount, 2U);
   UnlockObject(cast);
   EXPECT_EQ(CheckCast(nullptr, classes.derived), nullptr);
   using Refused = void (*)(HostObject, ClassInfo*);
@@ -207,11 +207,9 @@ TEST(ClassRecordsTest, AnObjectOutlivesItsRun) {
   EndRun(classes);
   EXPECT_EQ(ClassNameOf(survivor), "Derived");
   EXPECT_TRUE(Isa(survivor, classes.base));
-  try {
-    reinterpret_cast<int32_t (*)(HostObject)>(survivor->mVtable[0].mFunction)(survivor);
-    ADD_FAILURE() << "a method of an ended run ran";
-  } catch (const ScriptException&) {
-  }
+  EXPECT_THROW(reinterpret_cast<int32_t (*)(HostObject)>(survivor->mVtable[0].mFunction)(survivor),
+               ScriptException)
+      << "a method of an ended run ran";
   Log().clear();
   UnlockObject(survivor);
   EXPECT_TRUE(Log().empty());
@@ -228,7 +226,7 @@ TEST(ClassRecordsTest, ALongChainIsReleasedWithoutNesting) {
   }
   Log().clear();
   UnlockObject(head);
-  EXPECT_EQ(Log().size(), 2000000u);
+  EXPECT_EQ(Log().size(), 2000000U);
   EndRun(classes);
 }
 
@@ -253,7 +251,7 @@ TEST(ClassRecordsTest, DestructorsThatRaiseOrStoreTheObject) {
   Log().clear();
   UnlockObject(NewObjectOf(classes.derived));
   ASSERT_NE(gStored, nullptr);
-  EXPECT_EQ(gStored->mReferenceCount, 1u);
+  EXPECT_EQ(gStored->mReferenceCount, 1U);
   EXPECT_EQ(Log().back(), "destroy Derived");
   Log().clear();
   UnlockObject(std::exchange(gStored, nullptr));

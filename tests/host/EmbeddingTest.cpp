@@ -144,11 +144,12 @@ TEST_F(EmbeddingTest, TheApplicationIsYieldedToWhileTheScriptIsOptimised) {
   std::string source;
   for (int i = 0; i < 40; ++i) {
     const std::string n = std::to_string(i);
-    source += "Function Step" + n + "(x As Integer) As Integer\n" +
+    source += "Function Step" + n +
+              "(x As Integer) As Integer\n"
               "  Dim sum As Integer\n"
               "  For k As Integer = 1 To x\n"
-              "    If k Mod 3 = 0 Then sum = sum + k * " +
-              n +
+              "    If k Mod 3 = 0 Then sum = sum + k * ";
+    source += n +
               " Else sum = sum - k\n"
               "  Next\n"
               "  Return sum\n"

@@ -39,6 +39,20 @@ const Case kCases[] = {
      "Print Str(total)\n"},
 };
 
+// Does to a script what a handler of its asks; the engine refuses some of it while it compiles or
+// runs the script, which is an answer as good as any.
+void Perform(Action action, Script& script, HostObject context) {
+  try {
+    switch (action) {
+      case Action::kRun: script.Run(); break;
+      case Action::kReset: script.Reset(); break;
+      case Action::kSetSource: script.SetSource("Print \"replaced\"\n"); break;
+      case Action::kSetContext: script.SetContext(context); break;
+    }
+  } catch (const ScriptException&) {  // NOLINT(bugprone-empty-catch)
+  }
+}
+
 class HandlerActionsTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -71,16 +85,7 @@ TEST_F(HandlerActionsTest, AHandlerMayRunResetOrChangeItsScriptFromEveryEvent) {
         // Acts once: a nested run meets the same hook again.
         const auto act = [&](Hook hook) {
           if (hook != c.hook or acted++ != 0) return;
-          try {
-            switch (action) {
-              case Action::kRun: script.Run(); break;
-              case Action::kReset: script.Reset(); break;
-              case Action::kSetSource: script.SetSource("Print \"replaced\"\n"); break;
-              case Action::kSetContext: script.SetContext(context.get()); break;
-            }
-          } catch (const ScriptException&) {
-            // Refused while the engine compiles or runs the script.
-          }
+          Perform(action, script, context.get());
         };
         script.OnPrint([&](std::string_view text) {
           printed.emplace_back(text);

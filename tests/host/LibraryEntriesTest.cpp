@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 
 #include "host/ScriptHost.h"
@@ -275,13 +276,13 @@ TEST(LibraryEntriesTest, Format) {
     std::string spec;
     std::string expected;
   } cases[] = {
-      {3.14159, "#.##", "3.14"},
+      {std::numbers::pi, "#.##", "3.14"},
       {2.5, "0", "3"},
       {-2.5, "0", "-3"},
       {1234.5, "#,##0", "1,235"},
       {0.125, "0.00", "0.13"},
       {-0.4, "0", "0"},
-      {3.14159, "0.000", "3.142"},
+      {std::numbers::pi, "0.000", "3.142"},
       {0.5, "#.##", ".5"},
       {0.5, "0.00", "0.50"},
       {5, "#.##", "5."},
@@ -342,23 +343,23 @@ TEST(LibraryEntriesTest, Mathematics) {
   EXPECT_EQ(sign(8), 1);
   EXPECT_EQ(sign(kNaN), 0);
   using Bitwise = uint64_t (*)(uint64_t, uint64_t);
-  EXPECT_EQ(Entry<Bitwise>("BitwiseAnd")(0xF0F0, 0xFF00), 0xF000u);
-  EXPECT_EQ(Entry<Bitwise>("BitwiseOr")(0xF0, 0x0F), 0xFFu);
-  EXPECT_EQ(Entry<Bitwise>("BitwiseXor")(~0ull, 1), ~1ull);
+  EXPECT_EQ(Entry<Bitwise>("BitwiseAnd")(0xF0F0, 0xFF00), 0xF000U);
+  EXPECT_EQ(Entry<Bitwise>("BitwiseOr")(0xF0, 0x0F), 0xFFU);
+  EXPECT_EQ(Entry<Bitwise>("BitwiseXor")(~0ULL, 1), ~1ULL);
 }
 
 TEST(LibraryEntriesTest, ColoursAndClocks) {
   const auto rgb = Entry<uint32_t (*)(int32_t, int32_t, int32_t, int32_t)>("RuntimeRGBA");
-  EXPECT_EQ(rgb(255, 0, 128, 0), 0x00FF0080u);
-  EXPECT_EQ(rgb(300, -5, 1, 128), 0x80FF0001u) << "channels are kept in range";
+  EXPECT_EQ(rgb(255, 0, 128, 0), 0x00FF0080U);
+  EXPECT_EQ(rgb(300, -5, 1, 128), 0x80FF0001U) << "channels are kept in range";
   const auto hsv = Entry<uint32_t (*)(double, double, double, int32_t)>("RuntimeHSVA");
-  EXPECT_EQ(hsv(0, 1, 1, 0), 0x00FF0000u);
-  EXPECT_EQ(hsv(1.0 / 3, 1, 1, 0), 0x0000FF00u);
-  EXPECT_EQ(hsv(0.5, 0, 0.5, 0), 0x00808080u);
-  EXPECT_EQ(hsv(kNaN, 2, -1, 0), 0x00000000u);
+  EXPECT_EQ(hsv(0, 1, 1, 0), 0x00FF0000U);
+  EXPECT_EQ(hsv(1.0 / 3, 1, 1, 0), 0x0000FF00U);
+  EXPECT_EQ(hsv(0.5, 0, 0.5, 0), 0x00808080U);
+  EXPECT_EQ(hsv(kNaN, 2, -1, 0), 0x00000000U);
   const auto cmy = Entry<uint32_t (*)(double, double, double, int32_t)>("RuntimeCMYA");
-  EXPECT_EQ(cmy(1, 0, 0, 255), 0xFF00FFFFu);
-  EXPECT_EQ(cmy(0, 0, 0, 0), 0x00FFFFFFu);
+  EXPECT_EQ(cmy(1, 0, 0, 255), 0xFF00FFFFU);
+  EXPECT_EQ(cmy(0, 0, 0, 0), 0x00FFFFFFU);
 
   const auto rnd = Entry<double (*)()>("rnd");
   for (int round = 0; round < 100; ++round) {

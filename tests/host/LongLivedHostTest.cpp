@@ -25,7 +25,8 @@ struct MemoryUse {
 
 MemoryUse CurrentMemoryUse() {
   MemoryUse use;
-  long pages = 0, resident = 0;
+  long pages = 0;
+  long resident = 0;
   if (FILE* file = std::fopen("/proc/self/statm", "r")) {
     if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2) pages = resident = 0;
     std::fclose(file);
@@ -100,7 +101,9 @@ TEST_F(LongLivedHostTest, MemoryIsFlatOverManyRounds) {
   constexpr int kWarmUp = 100;
 
   Script script("ZumiScript");
-  int printed = 0, errors = 0, uncaught = 0;
+  int printed = 0;
+  int errors = 0;
+  int uncaught = 0;
   script.OnPrint([&](std::string_view) { ++printed; });
   script.OnCompilerError([&](const ScriptLocation&, int32_t, const ScriptDetails&) {
     ++errors;

@@ -65,7 +65,7 @@ TEST_F(PluginLoadTest, TheSevenClassesAreRegisteredWithTheirSuperclasses) {
     ASSERT_NE(type->mRecord, nullptr);
     EXPECT_EQ(type->mRecord->mFlags, kPluginClassFlag) << expected.name;
   }
-  EXPECT_EQ(FindClass("KvScript")->mConstants.size(), 7u);
+  EXPECT_EQ(FindClass("KvScript")->mConstants.size(), 7U);
   EXPECT_EQ(EnumerationEntryName("ZumiScript", "Errors", 1), "Syntax");
   EXPECT_EQ(EnumerationEntryName("ZumiScript", "Errors", 170), "PragmaErrorNeedsMessage");
   EXPECT_EQ(EnumerationEntryName("ZumiScript", "Errors", 3), "");

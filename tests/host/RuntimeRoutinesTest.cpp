@@ -49,8 +49,8 @@ TEST(RuntimeRoutinesTest, RealsToIntegers) {
       {kInfinity, INT32_MAX, UINT32_MAX, kMaxInt64, kMaxUInt64, kMaxInt64},
       {-kInfinity, INT32_MIN, 0, kMinInt64, 0, kMinInt64},
       // The upper half of the unsigned types, which a signed conversion would get wrong.
-      {3e9, INT32_MAX, 3000000000u, 3000000000, 3000000000, 30000000000000},
-      {1.5e19, INT32_MAX, UINT32_MAX, kMaxInt64, 15000000000000000000u, kMaxInt64},
+      {3e9, INT32_MAX, 3000000000U, 3000000000, 3000000000, 30000000000000},
+      {1.5e19, INT32_MAX, UINT32_MAX, kMaxInt64, 15000000000000000000U, kMaxInt64},
       {4294967296.0, INT32_MAX, UINT32_MAX, 4294967296, 4294967296, 42949672960000},
       {-2147483648.0, INT32_MIN, 0, -2147483648, 0, -21474836480000},
       {-0.5, 0, 0, 0, 0, -5000},
@@ -91,7 +91,7 @@ TEST(RuntimeRoutinesTest, CurrencyToAndFromIntegers) {
       {27500, 2, 2, 2, 2, 2.75},
       {-27500, -2, 0, -2, 0, -2.75},
       {9999, 0, 0, 0, 0, 0.9999},
-      {30000000000000, INT32_MAX, 3000000000u, 3000000000, 3000000000, 3e9},
+      {30000000000000, INT32_MAX, 3000000000U, 3000000000, 3000000000, 3e9},
       {kMinInt64, INT32_MIN, 0, kMinInt64 / 10000, 0, -922337203685477.5808},
   };
   for (const Case& c : cases) {
@@ -144,10 +144,10 @@ TEST(RuntimeRoutinesTest, SixtyFourBitArithmetic) {
     EXPECT_EQ(Entry<Signed>("RuntimeModSInt64")(c.a, c.b), c.remainder);
   }
   EXPECT_EQ(Entry<Unsigned>("RuntimeDivUInt64")(kMaxUInt64, 2), kMaxUInt64 / 2);
-  EXPECT_EQ(Entry<Unsigned>("RuntimeModUInt64")(kMaxUInt64, 10), 5u);
-  EXPECT_EQ(Entry<Unsigned>("RuntimeDivUInt64")(kMaxUInt64, 0), 0u);
-  EXPECT_EQ(Entry<Unsigned>("RuntimeModUInt64")(kMaxUInt64, 0), 0u);
-  EXPECT_EQ(Entry<Unsigned>("RuntimeMulUInt64")(kMaxUInt64, kMaxUInt64), 1u);
+  EXPECT_EQ(Entry<Unsigned>("RuntimeModUInt64")(kMaxUInt64, 10), 5U);
+  EXPECT_EQ(Entry<Unsigned>("RuntimeDivUInt64")(kMaxUInt64, 0), 0U);
+  EXPECT_EQ(Entry<Unsigned>("RuntimeModUInt64")(kMaxUInt64, 0), 0U);
+  EXPECT_EQ(Entry<Unsigned>("RuntimeMulUInt64")(kMaxUInt64, kMaxUInt64), 1U);
 
   using Shift = int64_t (*)(int64_t, int32_t);
   struct ShiftCase {
@@ -222,10 +222,10 @@ TEST(RuntimeRoutinesTest, AlmostEqualReals) {
         c.expected);
   }
   using SingleCompare = bool (*)(float, float, uint32_t);
-  const float single = 1.0f;
+  const float single = 1.0F;
   EXPECT_TRUE(
-      Entry<SingleCompare>("RuntimeSingleAlmostEquals")(single, std::nextafter(single, 2.0f), 1));
-  EXPECT_FALSE(Entry<SingleCompare>("RuntimeSingleAlmostEquals")(single, 1.0000003f, 1));
+      Entry<SingleCompare>("RuntimeSingleAlmostEquals")(single, std::nextafter(single, 2.0F), 1));
+  EXPECT_FALSE(Entry<SingleCompare>("RuntimeSingleAlmostEquals")(single, 1.0000003F, 1));
   EXPECT_FALSE(Entry<SingleCompare>("RuntimeSingleAlmostEquals")(NAN, NAN, 1));
 }
 
@@ -256,27 +256,27 @@ TEST(RuntimeRoutinesTest, AddingStrings) {
   const StringRef left("ab");
   const StringRef right("Cé");
   EXPECT_EQ(Result(add(left.get(), right.get())), "abCé");
-  EXPECT_EQ(Count(left.get()), 1u);
+  EXPECT_EQ(Count(left.get()), 1U);
   EXPECT_EQ(add(nullptr, nullptr), nullptr);
   // One nil operand: the other's record, with a reference for the caller.
   for (bool nilFirst : {false, true}) {
     HostString joined = nilFirst ? add(nullptr, left.get()) : add(left.get(), nullptr);
     EXPECT_EQ(joined, left.get());
-    EXPECT_EQ(Count(left.get()), 2u);
+    EXPECT_EQ(Count(left.get()), 2U);
     StringRef::Adopt(joined);
   }
-  EXPECT_EQ(Count(left.get()), 1u);
+  EXPECT_EQ(Count(left.get()), 1U);
 }
 
 TEST(RuntimeRoutinesTest, ExternalStringKinds) {
   auto toOSType = Entry<uint32_t (*)(HostString)>("StringToOSType");
   auto fromOSType = Entry<HostString (*)(uint32_t)>("StringFromOSType");
   const StringRef text("TEXT");
-  EXPECT_EQ(toOSType(text.get()), 0x54455854u);
-  EXPECT_EQ(toOSType(StringRef("ab").get()), 0x61622020u);
-  EXPECT_EQ(toOSType(StringRef("abcdef").get()), 0x61626364u);
-  EXPECT_EQ(toOSType(nullptr), 0x20202020u);
-  EXPECT_EQ(Result(fromOSType(0x54455854u)), "TEXT");
+  EXPECT_EQ(toOSType(text.get()), 0x54455854U);
+  EXPECT_EQ(toOSType(StringRef("ab").get()), 0x61622020U);
+  EXPECT_EQ(toOSType(StringRef("abcdef").get()), 0x61626364U);
+  EXPECT_EQ(toOSType(nullptr), 0x20202020U);
+  EXPECT_EQ(Result(fromOSType(0x54455854U)), "TEXT");
 
   const StringRef word("héllo");
   const unsigned char* pascal =
@@ -319,27 +319,27 @@ TEST(RuntimeRoutinesTest, LocksCountReferencesAndAcceptNil) {
   for (const char* unlock : {"RuntimeUnlockString", "UnlockWString"}) {
     Entry<void (*)(HostString)>(unlock)(text.get());
   }
-  EXPECT_EQ(Count(text.get()), 1u);
+  EXPECT_EQ(Count(text.get()), 1U);
   for (const char* swap : {"RuntimeLockUnlockStrings", "SwapWStringLocks"}) {
     auto routine = Entry<void (*)(HostString, HostString)>(swap);
     routine(text.get(), text.get());  // The same value on both sides survives.
-    EXPECT_EQ(Count(text.get()), 1u) << swap;
+    EXPECT_EQ(Count(text.get()), 1U) << swap;
     routine(text.get(), nullptr);
     routine(other.get(), text.get());
-    EXPECT_EQ(Count(text.get()), 1u) << swap;
-    EXPECT_EQ(Count(other.get()), 2u) << swap;
+    EXPECT_EQ(Count(text.get()), 1U) << swap;
+    EXPECT_EQ(Count(other.get()), 2U) << swap;
     routine(nullptr, other.get());
-    EXPECT_EQ(Count(other.get()), 1u) << swap;
+    EXPECT_EQ(Count(other.get()), 1U) << swap;
     routine(nullptr, nullptr);
   }
 
   const ObjectRef object = NewInstance("Dictionary");
   Entry<void (*)(HostObject)>("RuntimeLockObject")(object.get());
-  EXPECT_EQ(Count(object.get()), 2u);
+  EXPECT_EQ(Count(object.get()), 2U);
   Entry<void (*)(HostObject, HostObject)>("RuntimeLockUnlockObjects")(object.get(), object.get());
-  EXPECT_EQ(Count(object.get()), 2u);
+  EXPECT_EQ(Count(object.get()), 2U);
   Entry<void (*)(HostObject)>("RuntimeUnlockObject")(object.get());
-  EXPECT_EQ(Count(object.get()), 1u);
+  EXPECT_EQ(Count(object.get()), 1U);
   Entry<void (*)(HostObject)>("RuntimeLockObject")(nullptr);
   Entry<void (*)(HostObject)>("RuntimeUnlockObject")(nullptr);
   Entry<void (*)(HostObject, HostObject)>("RuntimeLockUnlockObjects")(nullptr, nullptr);
@@ -371,7 +371,7 @@ TEST(RuntimeRoutinesTest, ClassTestsAndCheckedCasts) {
   auto cast = Entry<HostObject (*)(HostObject, ClassInfo*)>("RuntimeCheckCast");
   const ObjectRef same = ObjectRef::Adopt(cast(exception.get(), record));
   EXPECT_EQ(same.get(), exception.get());
-  EXPECT_EQ(Count(exception.get()), 2u);
+  EXPECT_EQ(Count(exception.get()), 2U);
   EXPECT_EQ(cast(nullptr, record), nullptr);
   try {
     cast(dictionary.get(), record);
@@ -379,7 +379,7 @@ TEST(RuntimeRoutinesTest, ClassTestsAndCheckedCasts) {
   } catch (const ScriptException& failure) {
     EXPECT_EQ(ClassNameOf(failure.Exception()), "IllegalCastException");
   }
-  EXPECT_EQ(Count(dictionary.get()), 1u);
+  EXPECT_EQ(Count(dictionary.get()), 1U);
 }
 
 // A value boxed and then unboxed into the other kinds, as CType between Booleans and numbers
@@ -406,13 +406,13 @@ TEST(RuntimeRoutinesTest, VariantsConvertWhatTheyHold) {
        4294967295.0, 42949672950000, true, "4294967295"},
       {"UInt64 max", Entry<HostObject (*)(uint64_t)>("UInt64ToVariant")(kMaxUInt64), -1, kMaxUInt64,
        0x1p64, kMaxInt64, true, "18446744073709551615"},
-      {"Int64 min", Entry<HostObject (*)(int64_t)>("Int64ToVariant")(kMinInt64), 0, 1ull << 63,
+      {"Int64 min", Entry<HostObject (*)(int64_t)>("Int64ToVariant")(kMinInt64), 0, 1ULL << 63,
        -0x1p63, kMinInt64, true, "-9223372036854775808"},
       {"0.0", Entry<HostObject (*)(double)>("DoubleToVariant")(0.0), 0, 0, 0, 0, false, "0"},
       {"-2.75", Entry<HostObject (*)(double)>("DoubleToVariant")(-2.75), -2, 0, -2.75, -27500, true,
        "-2.75"},
       {"NaN", Entry<HostObject (*)(double)>("DoubleToVariant")(kNaN), 0, 0, kNaN, 0, true, "NaN"},
-      {"Single 0.5", Entry<HostObject (*)(float)>("SingleToVariant")(0.5f), 0, 0, 0.5, 5000, true,
+      {"Single 0.5", Entry<HostObject (*)(float)>("SingleToVariant")(0.5F), 0, 0, 0.5, 5000, true,
        "0.5"},
       {"Currency 2.75", Entry<HostObject (*)(int64_t)>("CurrencyToVariant")(27500), 2, 2, 2.75,
        27500, true, "2.75"},
@@ -437,7 +437,7 @@ TEST(RuntimeRoutinesTest, VariantsConvertWhatTheyHold) {
     EXPECT_EQ(Entry<bool (*)(HostObject)>("VariantToBoolean")(variant.get()), c.boolean);
     EXPECT_EQ(Result(Entry<HostString (*)(HostObject)>("VariantToString")(variant.get())), c.text);
   }
-  EXPECT_EQ(Count(number.get()), 1u);
+  EXPECT_EQ(Count(number.get()), 1U);
 
   const ObjectRef dictionary = NewInstance("Dictionary");
   try {
@@ -480,7 +480,7 @@ TEST(RuntimeRoutinesTest, VariantsGiveBackAddressesAndStructuresOnlyAsTheyWentIn
 
   const ObjectRef color =
       ObjectRef::Adopt(Entry<HostObject (*)(uint32_t)>("ColorToVariant")(0x80FF8040));
-  EXPECT_EQ(Entry<uint32_t (*)(HostObject)>("VariantToColor")(color.get()), 0x80FF8040u);
+  EXPECT_EQ(Entry<uint32_t (*)(HostObject)>("VariantToColor")(color.get()), 0x80FF8040U);
   EXPECT_EQ(type(color.get()), 16);
 
   const StringRef name("M.Point");
@@ -495,7 +495,7 @@ TEST(RuntimeRoutinesTest, VariantsGiveBackAddressesAndStructuresOnlyAsTheyWentIn
   EXPECT_EQ(Result(Entry<HostString (*)(HostObject)>("VariantToString")(point.get())),
             std::string("\x01\x00\x02\x00", 4));
   EXPECT_EQ(type(point.get()), 36);
-  EXPECT_EQ(Count(bytes.get()), 2u);
+  EXPECT_EQ(Count(bytes.get()), 2U);
 }
 
 // Two Variants combine by what they hold: whole numbers widen rather than overflow, strings join
@@ -606,12 +606,12 @@ TEST(RuntimeRoutinesTest, ArraysHoldReferencesOnTheirElements) {
     const Table<HostString> strings{reinterpret_cast<ArrayObject*>(array.get())};
     strings.Set(text.get(), 0);
     strings.Set(text.get(), 0);
-    EXPECT_EQ(Count(text.get()), 2u);
+    EXPECT_EQ(Count(text.get()), 2U);
     EXPECT_EQ(strings.Get(1), nullptr);
     const StringRef read = StringRef::Adopt(strings.Get(0));  // With a reference for the reader.
-    EXPECT_EQ(Count(text.get()), 3u);
+    EXPECT_EQ(Count(text.get()), 3U);
   }
-  EXPECT_EQ(Count(text.get()), 1u);
+  EXPECT_EQ(Count(text.get()), 1U);
 
   auto create = Entry<HostObject (*)(int32_t, int32_t, int32_t, int32_t)>("CreateArray");
   const ObjectRef grid =
@@ -694,7 +694,7 @@ TEST(RuntimeRoutinesTest, RaisingUnwindsHostFrames) {
   }
   // Each raise took a reference of its own, or the one it was given, and the caught exception
   // gave it back.
-  EXPECT_EQ(Count(mine.get()), 1u);
+  EXPECT_EQ(Count(mine.get()), 1U);
 }
 
 }  // namespace

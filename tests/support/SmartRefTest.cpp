@@ -74,7 +74,7 @@ TEST_F(SmartRefTest, ASubclassHandleSharesTheCount) {
     SmartRef<MachineStorage> machine = storage.As<MachineStorage>();
     EXPECT_EQ(machine->code, 42);
     EXPECT_EQ(static_cast<Storage*>(machine.Get()), storage.Get());
-    (subclassFirst ? static_cast<void>(machine.Release()) : storage.Release());
+    (subclassFirst ? machine.Release() : storage.Release());
     EXPECT_EQ(Tracked::destroyed, 0);
     (subclassFirst ? storage.Release() : machine.Release());
     EXPECT_EQ(Tracked::destroyed, 1);

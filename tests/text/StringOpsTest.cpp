@@ -19,10 +19,10 @@ class StringOpsTest : public testing::Test {
 
 TEST_F(StringOpsTest, CreatesRetainsAndReleasesRecords) {
   StringRecord* record = ops.Create("hello", kEncodingUTF8, -1);
-  EXPECT_EQ(record->mLength, 5u);
+  EXPECT_EQ(record->mLength, 5U);
   EXPECT_EQ(record->mEncoding, kEncodingUTF8);
   EXPECT_EQ(ops.AddRef(record), record);
-  EXPECT_EQ(record->mUsageCount, 2u);
+  EXPECT_EQ(record->mUsageCount, 2U);
   ops.Release(record);
   EXPECT_STREQ(ops.CString(record), "hello");
   ops.Release(record);
@@ -33,11 +33,14 @@ TEST_F(StringOpsTest, CreatesRetainsAndReleasesRecords) {
 }
 
 TEST_F(StringOpsTest, CountsAndCutsCharactersByTheEncodingsModel) {
-  const KORVstring utf8("aé日😀b"),
-      utf16 = In(kEncodingUTF16, "aé日b"), utf16be = In(kEncodingUTF16BE, "aé日b"),
-      utf32 = In(kEncodingUTF32, "aé日😀b"), sjis = In(kShiftJIS, "aア日b"),
-      latin = In(kWindowsLatin1, "aéüb"), sevenBitFirst = KORVstring("abcdefghi日"),
-      sevenBitPair = KORVstring("ab日");
+  const KORVstring utf8("aé日😀b");
+  const KORVstring utf16 = In(kEncodingUTF16, "aé日b");
+  const KORVstring utf16be = In(kEncodingUTF16BE, "aé日b");
+  const KORVstring utf32 = In(kEncodingUTF32, "aé日😀b");
+  const KORVstring sjis = In(kShiftJIS, "aア日b");
+  const KORVstring latin = In(kWindowsLatin1, "aéüb");
+  const KORVstring sevenBitFirst = KORVstring("abcdefghi日");
+  const KORVstring sevenBitPair = KORVstring("ab日");
   struct Case {
     const KORVstring& text;
     int32_t characters;
@@ -73,9 +76,10 @@ TEST_F(StringOpsTest, CountsAndCutsCharactersByTheEncodingsModel) {
 }
 
 TEST_F(StringOpsTest, CutsPositionsAndCountsToTheTextBeforeUsingThem) {
-  const KORVstring abc("abcdef"), utf16 = In(kEncodingUTF16, "abcdef"),
-                                  utf32 = In(kEncodingUTF32BE, "abcdef"),
-                                  sjis = In(kShiftJIS, "abcdef");
+  const KORVstring abc("abcdef");
+  const KORVstring utf16 = In(kEncodingUTF16, "abcdef");
+  const KORVstring utf32 = In(kEncodingUTF32BE, "abcdef");
+  const KORVstring sjis = In(kShiftJIS, "abcdef");
   for (const KORVstring* text : {&abc, &utf16, &utf32, &sjis}) {
     StringRecord* s = text->Record();
     struct Case {
@@ -160,9 +164,9 @@ TEST_F(StringOpsTest, ReadsCharacterCodes) {
     EXPECT_EQ(ops.Asc(c.text.Record()), c.first) << c.text.View();
     EXPECT_EQ(ops.AscAt(c.text.Record(), 2), c.second) << c.text.View();
   }
-  EXPECT_EQ(ops.Asc(nullptr), 0u);
-  EXPECT_EQ(ops.AscB(KORVstring("é").Record()), 0xC3u);
-  EXPECT_EQ(ops.AscAt(KORVstring("a").Record(), 5), 0u);
+  EXPECT_EQ(ops.Asc(nullptr), 0U);
+  EXPECT_EQ(ops.AscB(KORVstring("é").Record()), 0xC3U);
+  EXPECT_EQ(ops.AscAt(KORVstring("a").Record(), 5), 0U);
 }
 
 TEST_F(StringOpsTest, FindsWhereACharacterStarts) {
@@ -221,10 +225,10 @@ TEST_F(StringOpsTest, IteratesOverCharactersAndStopsAtTheEnd) {
       const uint32_t peeked = iterator->Peek();
       codes.push_back(iterator->Next());
       EXPECT_EQ(peeked, codes.back());
-      ASSERT_LE(codes.size(), 10u);
+      ASSERT_LE(codes.size(), 10U);
     }
     EXPECT_EQ(codes, c.codes) << c.text.View();
-    EXPECT_EQ(iterator->Next(), 0u);
+    EXPECT_EQ(iterator->Next(), 0U);
   }
 }
 
@@ -269,7 +273,7 @@ TEST_F(StringOpsTest, SplitsByACharacterIntoUTF8Pieces) {
   SimpleVector<KORVstring> pieces;
   pieces.push_back(KORVstring("stale"));
   SplitByCharacter(list, ',', pieces);
-  ASSERT_EQ(pieces.size(), 4u);
+  ASSERT_EQ(pieces.size(), 4U);
   const char* expected[] = {"a", " b", "", "日"};
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(pieces[i].View(), expected[i]);
   EXPECT_EQ(list.Encoding(), kEncodingUTF8);

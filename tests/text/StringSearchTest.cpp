@@ -16,7 +16,7 @@ class StringSearchTest : public testing::Test {
   std::vector<KORVstring> Split(const KORVstring& s, const KORVstring& delimiter, bool bytes) {
     std::vector<KORVstring> pieces;
     const auto keep = [](void* context, StringRecord* piece) {
-      static_cast<std::vector<KORVstring>*>(context)->push_back(KORVstring(piece));
+      static_cast<std::vector<KORVstring>*>(context)->emplace_back(piece);
     };
     if (bytes) {
       ops.SplitB(s.Record(), delimiter.Record(), keep, &pieces);
@@ -84,7 +84,9 @@ TEST_F(StringSearchTest, FindsCharacterPositionsIgnoringCaseAndBytePositionsExac
 
 TEST_F(StringSearchTest, NeverMatchesInsideACharacter) {
   // The trail byte of ア in Shift-JIS is "A"; a UTF-16BE unit's bytes hold others.
-  const KORVstring sjis = In(kShiftJIS, "アxア"), a("a"), sep = In(kShiftJIS, "xア");
+  const KORVstring sjis = In(kShiftJIS, "アxア");
+  const KORVstring a("a");
+  const KORVstring sep = In(kShiftJIS, "xア");
   EXPECT_EQ(ops.InStr(sjis.Record(), a.Record(), 1), 0);
   EXPECT_EQ(ops.CountFields(sjis.Record(), a.Record()), 1);
   EXPECT_EQ(AsUTF8(Taken(ops.Lowercase(sjis.Record()))), "アxア");
@@ -151,7 +153,9 @@ TEST_F(StringSearchTest, CountsAndTakesFields) {
 }
 
 TEST_F(StringSearchTest, ASeparatorThatTheTextCannotHoldIsNeverFound) {
-  const KORVstring roman("a b", kEncodingMacRoman), never("日"), with("-");
+  const KORVstring roman("a b", kEncodingMacRoman);
+  const KORVstring never("日");
+  const KORVstring with("-");
   EXPECT_EQ(ops.InStr(roman.Record(), never.Record(), 1), 0);
   EXPECT_EQ(ops.CountFields(roman.Record(), never.Record()), 1);
   EXPECT_EQ(Taken(ops.NthField(roman.Record(), never.Record(), 1)).Record(), roman.Record());
@@ -161,7 +165,7 @@ TEST_F(StringSearchTest, ASeparatorThatTheTextCannotHoldIsNeverFound) {
   EXPECT_EQ(Taken(ops.ReplaceAll(roman.Record(), never.Record(), with.Record())).Record(),
             roman.Record());
   const std::vector<KORVstring> pieces = Split(roman, never, false);
-  ASSERT_EQ(pieces.size(), 1u);
+  ASSERT_EQ(pieces.size(), 1U);
   EXPECT_EQ(pieces[0].Record(), roman.Record());
 }
 
@@ -207,7 +211,9 @@ TEST_F(StringSearchTest, ReplacesTheFirstOrEveryOccurrence) {
 }
 
 TEST_F(StringSearchTest, AReplacementOrDelimiterThatTheTextCannotHoldMakesItUTF8) {
-  const KORVstring ascii("a-b-c", kEncodingASCII), accent("é"), dash("-");
+  const KORVstring ascii("a-b-c", kEncodingASCII);
+  const KORVstring accent("é");
+  const KORVstring dash("-");
   const KORVstring first = Taken(ops.Replace(ascii.Record(), dash.Record(), accent.Record()));
   EXPECT_EQ(first.View(), "aéb-c");
   EXPECT_EQ(first.Encoding(), kEncodingUTF8);
@@ -252,10 +258,10 @@ TEST_F(StringSearchTest, SplitsIntoPiecesInOrder) {
   }
   const KORVstring bytes("aXbxc");
   const std::vector<KORVstring> exact = Split(bytes, KORVstring("x"), true);
-  ASSERT_EQ(exact.size(), 2u);
+  ASSERT_EQ(exact.size(), 2U);
   EXPECT_EQ(exact[0].View(), "aXb");
   EXPECT_EQ(exact[0].Encoding(), kEncodingNone);
-  EXPECT_EQ(Split(KORVstring("é"), KORVstring(), true).size(), 2u);
+  EXPECT_EQ(Split(KORVstring("é"), KORVstring(), true).size(), 2U);
   // The whole text as one byte piece is a copy: the text keeps its encoding.
   EXPECT_EQ(Split(bytes, KORVstring(";"), true)[0].Encoding(), kEncodingNone);
   EXPECT_EQ(bytes.Encoding(), kEncodingUTF8);

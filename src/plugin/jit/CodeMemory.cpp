@@ -22,7 +22,8 @@ void CodeMemory::reserveAllocationSpace(uintptr_t codeSize, llvm::Align codeAlig
   const llvm::Align page(llvm::sys::Process::getPageSizeEstimate());
   // The linker leaves out of its sizes the offset table's entries for the calls of names outside
   // the object: each has a stub in the code, and an entry in the read-write data.
-  constexpr uintptr_t kStubSize = 6, kEntrySize = 8;
+  constexpr uintptr_t kStubSize = 6;
+  constexpr uintptr_t kEntrySize = 8;
   readWriteSize += codeSize / kStubSize * kEntrySize;
   const auto partSize = [&](uintptr_t size, llvm::Align align) {
     return llvm::alignTo(size + (align > page ? align.value() - page.value() : 0), page);
@@ -37,7 +38,7 @@ void CodeMemory::reserveAllocationSpace(uintptr_t codeSize, llvm::Align codeAlig
   Reservation& reservation = mReservations.emplace_back();
   if (!KV_CHECK(!error, "The memory of translated code cannot be mapped")) return;
   reservation.block = llvm::sys::OwningMemoryBlock(block);
-  uint8_t* start = static_cast<uint8_t*>(block.base());
+  auto* start = static_cast<uint8_t*>(block.base());
   for (int part = 0; part < kPartCount; ++part) {
     reservation.areas[part] = {start, start, start + sizes[part]};
     start += sizes[part];
@@ -49,8 +50,8 @@ uint8_t* CodeMemory::Allocate(Part part, uintptr_t size, unsigned alignment) {
     return nullptr;
   }
   Area& area = mReservations.back().areas[part];
-  const uintptr_t start = llvm::alignAddr(area.next, llvm::Align(std::max(alignment, 1u)));
-  const uintptr_t end = reinterpret_cast<uintptr_t>(area.end);
+  const uintptr_t start = llvm::alignAddr(area.next, llvm::Align(std::max(alignment, 1U)));
+  const auto end = reinterpret_cast<uintptr_t>(area.end);
   if (!KV_CHECK(area.begin and start <= end and size <= end - start,
                 "A section does not fit in its object's reservation")) {
     return nullptr;

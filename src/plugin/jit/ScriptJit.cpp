@@ -1,11 +1,11 @@
 // The one file of the plug-in that sees LLVM's execution engine.
 #include "plugin/jit/ScriptJit.h"
 
-#include <math.h>
-#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -214,17 +214,17 @@ class JitEngine {
 };
 
 std::string JitDataLayout() {
-  static const std::string layout = [] {
+  static const std::string layout = [function = __func__] {
     auto builder = MachineBuilder(0);
     if (!builder) {
       ReportFailure(__FILE__, __LINE__, "builder", llvm::toString(builder.takeError()).c_str(),
-                    __func__);
+                    function);
       return std::string();
     }
     auto dataLayout = builder->getDefaultDataLayoutForTarget();
     if (!dataLayout) {
       ReportFailure(__FILE__, __LINE__, "dataLayout",
-                    llvm::toString(dataLayout.takeError()).c_str(), __func__);
+                    llvm::toString(dataLayout.takeError()).c_str(), function);
       return std::string();
     }
     return dataLayout->getStringRepresentation();

@@ -42,6 +42,10 @@ inline constexpr uint16_t kLandingInEAX = 1;
 
 class CGIA32 final : public MachineCodeGenerator, private IA32OpWriter {
  public:
+  // An instruction form that moves between a register and memory: a ModRM form takes mod, reg,
+  // r/m and displacement; a SIB form reg, scale, index and base.
+  using MoveForm = void (IA32OpWriter::*)(int32_t, int32_t, int32_t, int32_t);
+
   explicit CGIA32(const BuildTarget& target);
 
   void SetOptions(const MachineCodeOptions& options, const SimpleVector<KORVstring>& names);
@@ -57,6 +61,12 @@ class CGIA32 final : public MachineCodeGenerator, private IA32OpWriter {
     return reg >= 0 && reg < kRegisterCount && (scheme >> reg & 1) != 0;
   }
   static bool IsXMMScheme(RegisterScheme scheme) { return scheme > 0x00FFFFFF; }
+  // A 64-bit integer, kept in a pair of registers; nil is no operand.
+  static bool IsWide(const TacAddr* operand) {
+    if (operand == nilTacAddr) return false;
+    const MainType type = operand->GetType().GetMainType();
+    return type == kSInt64Type || type == kUInt64Type || type == kCurrencyType;
+  }
 
  private:
   // What one register holds: the operands whose current value it caches.
@@ -105,7 +115,16 @@ class CGIA32 final : public MachineCodeGenerator, private IA32OpWriter {
   bool LocateLoadedAddr(const TacAddr* operand, RegisterScheme scheme, int32_t* foundWhere);
   int32_t AllocateRegister(RegisterScheme scheme, int32_t preferred = kNoRegister);
   int32_t LoadTacAddr(const TacAddr* operand, RegisterScheme scheme);
+  // Small integers are kept normalised in their register.
+  void Normalise(int32_t r, MainType type);
+  // These load an operand into r, and answer whether r then holds it.
+  bool LoadConstant(int32_t r, const TacAddr* operand);
+  void LoadRealConstant(int32_t r, const TacAddr* operand);
+  Memory SourceMemory(const TacAddr* operand, int32_t r, RegisterScheme scheme);
+  bool LoadFromMemory(int32_t r, const TacAddr* operand, const Memory& m);
   void StoreTacAddr(int32_t reg, const TacAddr* dest);
+  // Answers whether the type of dest has a store from one register.
+  bool StoreToMemory(int32_t reg, const TacAddr* dest, const Memory& m);
   void SignExtend(int32_t reg, int32_t size);
   int32_t LoadSymbolAddress(const TacAddr* value, RegisterScheme scheme);
   void LoadGlobal(const TacAddr* var, uint32_t adjust);
@@ -144,18 +163,56 @@ class CGIA32 final : public MachineCodeGenerator, private IA32OpWriter {
   void Shift(const TacLine& line, bool left);
   void Branch(const TacLine& line, void (IA32OpWriter::*jump)(int32_t));
   void PeekOrPoke(const TacLine& line, bool poke);
+  // Memory reached through a pointer: the pointer's register, with a constant offset or an index
+  // register, and the registers still free once the value and the address are loaded.
+  struct PointerAccess {
+    int32_t base = kNoRegister;
+    int32_t index = kNoRegister;
+    int32_t offset = 0;
+    RegisterScheme free = kSelectAnyGPR;
+  };
+  PointerAccess LoadPointer(const TacLine& line, bool poke, RegisterScheme free);
+  // Adds the offset or the index into the base, for the forms that take no index register.
+  void FoldPointer(PointerAccess& at);
+  void AccessPointer(const PointerAccess& at, MoveForm plain, MoveForm sib, int32_t reg,
+                     int32_t extra);
+  void PeekOrPokeFloat(const TacLine& line, bool poke);
+  void PeekOrPokeStructure(const TacLine& line, bool poke);
+  void PeekOrPokeWide(const TacLine& line, bool poke);
+  void PokeScalar(const TacLine& line);
+  void PeekScalar(const TacLine& line);
   void ZeroStructure(const TacAddr* target);
   void Routine(Intrinsic routine, std::initializer_list<TacAddr*> arguments, const TacAddr* result);
 
-  // Functions and calls.
+  // Functions and calls. A frame saves the callee-saved registers that its body used, in the
+  // order of kCalleeSaved.
+  static constexpr std::array<int32_t, 3> kCalleeSaved = {kEBX, kESI, kEDI};
+  using SavedRegisters = std::array<bool, 3>;
   void NewFunction(const KORVstring& name);
   void EndFunction();
+  // The bytes reserved below EBP: the frame, padded when calls keep the stack 16-byte aligned.
+  int32_t ReservedArea(int32_t frame, const SavedRegisters& saved) const;
+  void EmitPrologue(int32_t frame, int32_t area, const SavedRegisters& saved);
+  // Copies the parameters from the caller's stack into their variables; returns the bytes they
+  // take there, and where the hidden structure pointer lies if there is one.
+  int32_t CopyParameters(int32_t* structReturnOffset);
+  int32_t CopyParameter(const TacAddr* p, int32_t position);
+  // Moves the body behind the prologue, with its line index, markers and imports.
+  void AppendBody(RelocatableCodeBuffer& body);
+  void LoadReturnValue(const TacAddr* value, bool popsPointer, int32_t structReturnOffset);
+  void EmitEpilogue(int32_t area, const SavedRegisters& saved, int32_t removed, bool popsPointer);
   int32_t FindLabel(int32_t label, int32_t opcodeLength);
   int32_t FrameSize() const;
   void PushTacAddr(const TacAddr* value);
+  // Normalises a small integer that the register caches to its full width; returns the register
+  // that then holds it.
+  int32_t NormaliseForPush(const TacAddr* value, int32_t r);
+  void PushConstant(const TacAddr* value);
   void PushCallParameters(const TacAddr* result);
+  void PushArgument(const TacAddr* value);
   void FinishCall(const TacAddr* result);
   void StoreCallResult(const TacAddr* result);
+  void StoreStructureResult(const TacAddr* result);
   void CallIntrinsicRoutine(int32_t number, const TacAddr* result);
 
   bool SSE2() const { return (mOptions.mUseSSE2FloatingPointMath & 1) != 0; }

@@ -1,5 +1,7 @@
 // Functions, their frames and parameters, calls of every kind, and the markers through which the
 // host finds exception handlers in the code.
+#include <algorithm>
+#include <ranges>
 #include <string>
 
 #include "compiler/backends/ia32/CGIA32.h"
@@ -9,11 +11,6 @@
 namespace korvel {
 
 namespace {
-
-bool IsWide(const TacAddr* operand) {
-  const MainType type = operand->GetType().GetMainType();
-  return type == kSInt64Type || type == kUInt64Type || type == kCurrencyType;
-}
 
 int32_t RoundUp4(int32_t bytes) { return (bytes + 3) / 4 * 4; }
 
@@ -67,8 +64,8 @@ void CGIA32::EndFunction() {
   mLocals = nullptr;
   mCallingConvention = 0;
   if (!mFixups.empty()) AbortCodeGen(ErrorCode::JumpToMissingLabel);
-  KV_CHECK(!mArguments.size());
-  KV_CHECK(!mParameters.size());
+  KV_CHECK(mArguments.empty());
+  KV_CHECK(mParameters.empty());
 }
 
 int32_t CGIA32::FindLabel(int32_t label, int32_t opcodeLength) {
@@ -108,18 +105,32 @@ void CGIA32::tac_Leave(const TacLine& line) {
   mFunc->mName = body->mName;
 
   const int32_t frame = FrameSize();
-  const bool saved[3] = {mRegs[kEBX].used, mRegs[kESI].used, mRegs[kEDI].used};
-  const int32_t savedRegs[3] = {kEBX, kESI, kEDI};
-  int32_t area = frame;
-  if (mOptions.mStackAlignment & 1) {
-    const int32_t p = frame + 8 + 4 * (saved[0] + saved[1] + saved[2]);
-    if (p % 16 != 0) area = frame + 16 - p % 16;
-  }
+  const SavedRegisters saved = {mRegs[kEBX].used, mRegs[kESI].used, mRegs[kEDI].used};
+  const int32_t area = ReservedArea(frame, saved);
+  EmitPrologue(frame, area, saved);
+  int32_t structReturnOffset = 0;
+  const int32_t parameterBytes = CopyParameters(&structReturnOffset);
+  AppendBody(*body);
 
+  const bool popsPointer = mStructReturn && (mOptions.mStructReturnPopsPointer & 1);
+  if (line.opA != nilTacAddr) LoadReturnValue(line.opA, popsPointer, structReturnOffset);
+  MakeImportListPermanent(mFunc.Get());
+  // The hidden pointer that RET 4 removes is not counted among the parameters removed here.
+  EmitEpilogue(area, saved, popsPointer ? parameterBytes - 4 : parameterBytes, popsPointer);
+  EndFunction();
+}
+
+int32_t CGIA32::ReservedArea(int32_t frame, const SavedRegisters& saved) const {
+  if (!(mOptions.mStackAlignment & 1)) return frame;
+  const int32_t pushed = frame + 8 + 4 * int32_t(std::ranges::count(saved, true));
+  return pushed % 16 != 0 ? frame + 16 - pushed % 16 : frame;
+}
+
+void CGIA32::EmitPrologue(int32_t frame, int32_t area, const SavedRegisters& saved) {
   ia32_push_r32(kEBP);
   ia32_mov_r32_rm32(3, kEBP, kESP);
   if (area > 0) {
-    const int32_t interval = int32_t(mOptions.mStackProbeInterval);
+    const auto interval = int32_t(mOptions.mStackProbeInterval);
     if (interval != 0 && area > interval) {
       // Touches each guard page in order, so that the stack grows into them.
       for (int32_t k = interval; k < area; k += interval) {
@@ -130,102 +141,109 @@ void CGIA32::tac_Leave(const TacLine& line) {
     ia32_sub_rm32_imm32(3, kESP, area);
   }
   int32_t below = area;
-  for (int32_t index = 0; index < 3; ++index) {
+  for (size_t index = 0; index < saved.size(); ++index) {
     if (!saved[index]) continue;
-    ia32_push_r32(savedRegs[index]);
+    ia32_push_r32(kCalleeSaved[index]);
     below += 4;
-    mFunc->mSavedRegisters.push_back({savedRegs[index], below});
+    mFunc->mSavedRegisters.push_back({kCalleeSaved[index], below});
   }
   ia32_mov_rm32_r32(2, kESP, kEBP, -frame);
+}
 
+int32_t CGIA32::CopyParameters(int32_t* structReturnOffset) {
   // The parameter collected last lies lowest.
-  int32_t o = 0;
-  int32_t structReturnOffset = 0;
-  for (auto param = mParameters.rbegin(); param != mParameters.rend(); ++param) {
+  int32_t bytes = 0;
+  for (const TacAddr* p : std::views::reverse(mParameters)) {
     ia32_mov_r32_rm32(3, kEAX, kEBP);
-    if (!KV_CHECK(*param, "param")) continue;
-    const TacAddr* p = *param;
-    const int32_t position = 8 + o;
-    if (p == mStructReturn) structReturnOffset = position;
-    if (p->GetType().IsFloat()) {
-      const int32_t size = p->GetType().StorageSize();
-      const Memory m = At(kEAX, position);
-      if (size == 8) {
-        ia32_fld_m64(m.mod, m.rm, m.disp);
-      } else if (size == 4) {
-        ia32_fld_m32(m.mod, m.rm, m.disp);
-      } else {
-        KV_CHECK(0, "unknown float size");
-        continue;
-      }
-      PopFloatTacAddr(p);
-      o += size;
-    } else if (IsWide(p)) {
-      const Memory high = At(kEAX, position + 4), low = At(kEAX, position);
-      ia32_mov_r32_rm32(high.mod, kEDX, high.rm, high.disp);
-      ia32_mov_r32_rm32(low.mod, kEAX, low.rm, low.disp);
-      StoreInt64TacAddr(kEDX, kEAX, p);
-      o += 8;
-    } else if (IsStructureAddress(p)) {
-      ia32_add_rm32_imm32(3, kEAX, position);
-      Touch(kEAX);
-      const int32_t d = LoadSymbolAddress(p, 0x06);
-      const int32_t size = p->GetType().StorageSize();
-      CopyStructure(d, kEAX, size, kSelectScratch);
-      o += RoundUp4(size);
-    } else {
-      const Memory m = At(kEAX, position);
-      Touch(kEAX);
-      ia32_mov_r32_rm32(m.mod, kEAX, m.rm, m.disp);
-      StoreTacAddr(kEAX, p);
-      o += 4;
-    }
+    if (!KV_CHECK(p, "param")) continue;
+    const int32_t position = 8 + bytes;
+    if (p == mStructReturn) *structReturnOffset = position;
+    bytes += CopyParameter(p, position);
   }
   mParameters.clear();
   // What the copies recorded is not what the body left in the registers.
   for (int32_t reg : {kEAX, kECX, kEDX}) mRegs[reg].Clear();
+  return bytes;
+}
 
-  const int32_t prologue = int32_t(CodeBufferLength());
+int32_t CGIA32::CopyParameter(const TacAddr* p, int32_t position) {
+  const int32_t size = p->GetType().StorageSize();
+  if (p->GetType().IsFloat()) {
+    const Memory m = At(kEAX, position);
+    if (size == 8) {
+      ia32_fld_m64(m.mod, m.rm, m.disp);
+    } else if (size == 4) {
+      ia32_fld_m32(m.mod, m.rm, m.disp);
+    } else {
+      KV_CHECK(0, "unknown float size");
+      return 0;
+    }
+    PopFloatTacAddr(p);
+    return size;
+  }
+  if (IsWide(p)) {
+    const Memory high = At(kEAX, position + 4);
+    const Memory low = At(kEAX, position);
+    ia32_mov_r32_rm32(high.mod, kEDX, high.rm, high.disp);
+    ia32_mov_r32_rm32(low.mod, kEAX, low.rm, low.disp);
+    StoreInt64TacAddr(kEDX, kEAX, p);
+    return 8;
+  }
+  if (IsStructureAddress(p)) {
+    ia32_add_rm32_imm32(3, kEAX, position);
+    Touch(kEAX);
+    const int32_t d = LoadSymbolAddress(p, 0x06);
+    CopyStructure(d, kEAX, size, kSelectScratch);
+    return RoundUp4(size);
+  }
+  const Memory m = At(kEAX, position);
+  Touch(kEAX);
+  ia32_mov_r32_rm32(m.mod, kEAX, m.rm, m.disp);
+  StoreTacAddr(kEAX, p);
+  return 4;
+}
+
+void CGIA32::AppendBody(RelocatableCodeBuffer& body) {
+  const auto prologue = int32_t(CodeBufferLength());
   RelocateImports(prologue);
-  body->mLineIndex.RelocateLineIndex(prologue);
-  for (const LineIndex::Entry& entry : body->mLineIndex.mIndex) {
+  body.mLineIndex.RelocateLineIndex(prologue);
+  for (const LineIndex::Entry& entry : body.mLineIndex.mIndex) {
     mFunc->mLineIndex.AddEntry(entry.offset, entry.line);
   }
-  for (uint32_t offset : body->mMarkerOffsets) {
+  for (uint32_t offset : body.mMarkerOffsets) {
     mFunc->mMarkerOffsets.push_back(offset + uint32_t(prologue));
   }
-  static_cast<CodeBuffer&>(*mFunc).Append(body->Data(), body->Length());
+  static_cast<CodeBuffer&>(*mFunc).Append(body.Data(), body.Length());
+}
 
-  const bool popsPointer = mStructReturn && (mOptions.mStructReturnPopsPointer & 1);
-  const TacAddr* value = line.opA;
-  if (value != nilTacAddr) {
-    const int32_t size = value->GetType().StorageSize();
-    if (value->GetType().IsFloat()) {
-      PushFloatTacAddr(value);
-    } else if (popsPointer) {
-      KV_CHECK(structReturnOffset, "structReturnStackOffset");
-      ia32_mov_r32_rm32(1, kEAX, kEBP, structReturnOffset);
-    } else if (IsWide(value) || (IsStructureAddress(value) && size > 4 && size <= 8)) {
-      int32_t rH = kNoRegister, rL = kNoRegister;
-      LoadInt64TacAddr(value, &rH, &rL, kSelectInt64Result);
-      if (rH == kEAX && rL == kEDX) {
-        ia32_xchg_eax_r32(kEDX);
-        std::swap(rH, rL);
-      }
-      KV_CHECK(kEAX == rL and kEDX == rH);
-    } else if (!(IsStructureAddress(value) && size > 8)) {
-      KV_CHECK(kEAX == LoadTacAddr(line.opA, kSelectFunctionResult));
+void CGIA32::LoadReturnValue(const TacAddr* value, bool popsPointer, int32_t structReturnOffset) {
+  const int32_t size = value->GetType().StorageSize();
+  if (value->GetType().IsFloat()) {
+    PushFloatTacAddr(value);
+  } else if (popsPointer) {
+    KV_CHECK(structReturnOffset, "structReturnStackOffset");
+    ia32_mov_r32_rm32(1, kEAX, kEBP, structReturnOffset);
+  } else if (IsWide(value) || (IsStructureAddress(value) && size > 4 && size <= 8)) {
+    int32_t rH = kNoRegister;
+    int32_t rL = kNoRegister;
+    LoadInt64TacAddr(value, &rH, &rL, kSelectInt64Result);
+    if (rH == kEAX && rL == kEDX) {
+      ia32_xchg_eax_r32(kEDX);
+      std::swap(rH, rL);
     }
+    KV_CHECK(kEAX == rL and kEDX == rH);
+  } else if (!IsStructureAddress(value) || size <= 8) {
+    KV_CHECK(kEAX == LoadTacAddr(value, kSelectFunctionResult));
   }
-  MakeImportListPermanent(mFunc.Get());
+}
 
-  for (int32_t index = 2; index >= 0; --index) {
-    if (saved[index]) ia32_pop_r32(savedRegs[index]);
+void CGIA32::EmitEpilogue(int32_t area, const SavedRegisters& saved, int32_t removed,
+                          bool popsPointer) {
+  for (size_t index = saved.size(); index-- > 0;) {
+    if (saved[index]) ia32_pop_r32(kCalleeSaved[index]);
   }
   if (area > 0) ia32_add_rm32_imm32(3, kESP, area);
   ia32_pop_r32(kEBP);
-  // The hidden pointer that RET 4 removes is not counted among the parameters removed here.
-  const int32_t removed = popsPointer ? o - 4 : o;
   if (mCallingConvention == 1 && removed > 0) {
     ia32_pop_r32(kECX);
     ia32_add_rm32_imm32(3, kESP, removed);
@@ -236,7 +254,6 @@ void CGIA32::tac_Leave(const TacLine& line) {
   } else {
     ia32_ret();
   }
-  EndFunction();
 }
 
 void CGIA32::tac_GetParam(const TacLine& line) {
@@ -261,45 +278,11 @@ void CGIA32::PushTacAddr(const TacAddr* value) {
   const MainType type = value->GetType().GetMainType();
   int32_t r = kNoRegister;
   if (LocateLoadedAddr(value, kSelectFunctionResult, &r)) {
-    // The register may also stand for the wider value this one was cut from, so it forgets all
-    // but this operand once it is normalised.
-    switch (type) {
-      case kSInt8Type:
-      case kSInt16Type:
-        if (r != kEAX) ia32_mov_r32_rm32(3, kEAX, r);
-        Touch(kEAX);
-        if (type == kSInt8Type) ia32_cbw();
-        ia32_cwde();
-        mRegs[kEAX].Add(value);
-        r = kEAX;
-        break;
-      case kUInt8Type:
-      case kUInt16Type:
-        Touch(r);
-        ia32_and_rm32_imm32(3, r, type == kUInt8Type ? 0xFF : 0xFFFF);
-        mRegs[r].Add(value);
-        break;
-      default: break;
-    }
-    ia32_push_r32(r);
+    ia32_push_r32(NormaliseForPush(value, r));
     return;
   }
   if (value->IsConstant()) {
-    const ConstantValue constant = value->GetValue();
-    if (type == kStringType) {
-      const KORVstring text = constant.String();
-      if (!text.View().empty()) AddImport(kImportString, text, 1);
-      ia32_push_imm32(0);
-    } else if (constant.IsNil()) {
-      ia32_push_imm32(0);
-    } else if (constant.StoredKind() == ConstantValue::kStoredSInt32 ||
-               constant.StoredKind() == ConstantValue::kStoredSInt64) {
-      ia32_push_imm32(int32_t(IntegerConstant(value)));
-    } else {
-      const std::string message =
-          "unknown constant type " + std::string(value->GetType().ToString().View());
-      KV_CHECK(0, message.c_str());
-    }
+    PushConstant(value);
     return;
   }
   if (type == kBooleanType || type == kSInt8Type || type == kUInt8Type || type == kSInt16Type ||
@@ -322,6 +305,47 @@ void CGIA32::PushTacAddr(const TacAddr* value) {
   }
 }
 
+int32_t CGIA32::NormaliseForPush(const TacAddr* value, int32_t r) {
+  // The register may also stand for the wider value this one was cut from, so it forgets all
+  // but this operand once it is normalised.
+  const MainType type = value->GetType().GetMainType();
+  switch (type) {
+    case kSInt8Type:
+    case kSInt16Type:
+      if (r != kEAX) ia32_mov_r32_rm32(3, kEAX, r);
+      Touch(kEAX);
+      if (type == kSInt8Type) ia32_cbw();
+      ia32_cwde();
+      mRegs[kEAX].Add(value);
+      return kEAX;
+    case kUInt8Type:
+    case kUInt16Type:
+      Touch(r);
+      ia32_and_rm32_imm32(3, r, type == kUInt8Type ? 0xFF : 0xFFFF);
+      mRegs[r].Add(value);
+      return r;
+    default: return r;
+  }
+}
+
+void CGIA32::PushConstant(const TacAddr* value) {
+  const ConstantValue constant = value->GetValue();
+  if (value->GetType().GetMainType() == kStringType) {
+    const KORVstring text = constant.String();
+    if (!text.View().empty()) AddImport(kImportString, text, 1);
+    ia32_push_imm32(0);
+  } else if (constant.IsNil()) {
+    ia32_push_imm32(0);
+  } else if (constant.StoredKind() == ConstantValue::kStoredSInt32 ||
+             constant.StoredKind() == ConstantValue::kStoredSInt64) {
+    ia32_push_imm32(int32_t(IntegerConstant(value)));
+  } else {
+    const std::string message =
+        "unknown constant type " + std::string(value->GetType().ToString().View());
+    KV_CHECK(0, message.c_str());
+  }
+}
+
 void CGIA32::PushCallParameters(const TacAddr* result) {
   if (!KV_CHECK(result, "result")) result = nilTacAddr;
   const bool hiddenResult = result != nilTacAddr && !result->IsConstant() &&
@@ -334,35 +358,37 @@ void CGIA32::PushCallParameters(const TacAddr* result) {
       n += 4;
     }
   }
-  for (auto argument = mArguments.rbegin(); argument != mArguments.rend(); ++argument) {
-    const TacAddr* value = *argument;
-    if (value->GetType().IsFloat()) {
-      PushFloatTacAddr(value);
-      const bool dbl = value->GetType().GetMainType() == kReal64Type;
-      ia32_sub_rm32_imm32(3, kESP, dbl ? 8 : 4);
-      if (dbl) {
-        ia32_fstp_m64(0, kESP);
-      } else {
-        ia32_fstp_m32(0, kESP);
-      }
-    } else if (IsWide(value)) {
-      int32_t high = kNoRegister, low = kNoRegister;
-      LoadInt64TacAddr(value, &high, &low, kSelectAnyGPR);
-      ia32_push_r32(high);
-      ia32_push_r32(low);
-    } else if (IsStructureAddress(value)) {
-      const int32_t a = LoadSymbolAddress(value, kSelectAnyGPR);
-      int32_t offset = RoundUp4(value->GetType().StorageSize()) - 4;
-      for (; offset >= 0; offset -= 4) {
-        const Memory m = At(a, offset);
-        ia32_push_rm32(m.mod, m.rm, m.disp);
-      }
-      KV_CHECK(-4 == offset, "0 == offset");
-    } else {
-      PushTacAddr(value);
-    }
-  }
+  for (const TacAddr* value : std::views::reverse(mArguments)) PushArgument(value);
   if (hiddenResult) ia32_push_r32(LoadSymbolAddress(result, kSelectAnyGPR));
+}
+
+void CGIA32::PushArgument(const TacAddr* value) {
+  if (value->GetType().IsFloat()) {
+    PushFloatTacAddr(value);
+    const bool dbl = value->GetType().GetMainType() == kReal64Type;
+    ia32_sub_rm32_imm32(3, kESP, dbl ? 8 : 4);
+    if (dbl) {
+      ia32_fstp_m64(0, kESP);
+    } else {
+      ia32_fstp_m32(0, kESP);
+    }
+  } else if (IsWide(value)) {
+    int32_t high = kNoRegister;
+    int32_t low = kNoRegister;
+    LoadInt64TacAddr(value, &high, &low, kSelectAnyGPR);
+    ia32_push_r32(high);
+    ia32_push_r32(low);
+  } else if (IsStructureAddress(value)) {
+    const int32_t a = LoadSymbolAddress(value, kSelectAnyGPR);
+    int32_t offset = RoundUp4(value->GetType().StorageSize()) - 4;
+    for (; offset >= 0; offset -= 4) {
+      const Memory m = At(a, offset);
+      ia32_push_rm32(m.mod, m.rm, m.disp);
+    }
+    KV_CHECK(-4 == offset, "0 == offset");
+  } else {
+    PushTacAddr(value);
+  }
 }
 
 void CGIA32::FinishCall(const TacAddr* result) {
@@ -384,40 +410,7 @@ void CGIA32::StoreCallResult(const TacAddr* result) {
     return;
   }
   if (IsStructureAddress(result)) {
-    const int32_t size = type.StorageSize();
-    if (size == 4 || size == 8) {
-      if (size == 4) {
-        StoreTacAddr(kEAX, result);
-      } else {
-        StoreInt64TacAddr(kEDX, kEAX, result);
-      }
-    } else if (size < 8) {
-      // Only the structure's own bytes: whole registers would write past it.
-      const int32_t d =
-          LoadSymbolAddress(result, SchemeExclude(kEAX, SchemeExclude(kEDX, kSelectAnyGPR)));
-      ForgetOperand(result);
-      int32_t k = 0;
-      int32_t reg = kEAX;
-      for (; k < size; reg = kEDX) {
-        const int32_t part = std::min(size - k, 4);
-        if (part == 4) {
-          ia32_mov_rm32_r32(DispMod(k), reg, d, k);
-          k += 4;
-          continue;
-        }
-        if (part >= 2) {
-          ia32_mov_rm16_r16(DispMod(k), reg, d, k);
-          k += 2;
-          if (part == 3) ia32_sar_rm32_imm8(3, reg, 16);
-        }
-        if (part % 2 == 1) {
-          ia32_mov_rm8_r8(DispMod(k), reg, d, k);
-          k += 1;
-        }
-      }
-      Touch(kEAX);
-      Touch(kEDX);
-    }
+    StoreStructureResult(result);
     return;
   }
   switch (type.GetMainType()) {
@@ -432,6 +425,45 @@ void CGIA32::StoreCallResult(const TacAddr* result) {
     default: break;
   }
   StoreTacAddr(kEAX, result);
+}
+
+void CGIA32::StoreStructureResult(const TacAddr* result) {
+  const int32_t size = result->GetType().StorageSize();
+  if (size == 4) {
+    StoreTacAddr(kEAX, result);
+    return;
+  }
+  if (size == 8) {
+    StoreInt64TacAddr(kEDX, kEAX, result);
+    return;
+  }
+  // A larger structure was written through the hidden pointer.
+  if (size > 8) return;
+  // Only the structure's own bytes: whole registers would write past it.
+  const int32_t d =
+      LoadSymbolAddress(result, SchemeExclude(kEAX, SchemeExclude(kEDX, kSelectAnyGPR)));
+  ForgetOperand(result);
+  int32_t k = 0;
+  int32_t reg = kEAX;
+  for (; k < size; reg = kEDX) {
+    const int32_t part = std::min(size - k, 4);
+    if (part == 4) {
+      ia32_mov_rm32_r32(DispMod(k), reg, d, k);
+      k += 4;
+      continue;
+    }
+    if (part >= 2) {
+      ia32_mov_rm16_r16(DispMod(k), reg, d, k);
+      k += 2;
+      if (part == 3) ia32_sar_rm32_imm8(3, reg, 16);
+    }
+    if (part % 2 == 1) {
+      ia32_mov_rm8_r8(DispMod(k), reg, d, k);
+      k += 1;
+    }
+  }
+  Touch(kEAX);
+  Touch(kEDX);
 }
 
 void CGIA32::CallIntrinsicRoutine(int32_t number, const TacAddr* result) {
@@ -471,7 +503,7 @@ void CGIA32::tac_CallPtr(const TacLine& line) {
 void CGIA32::tac_CallArrayPtr(const TacLine& line) { tac_CallPtr(line); }
 
 void CGIA32::tac_CallVirtual(const TacLine& line) {
-  if (!KV_CHECK(mArguments.size() > 0)) return;
+  if (!KV_CHECK(!mArguments.empty())) return;
   const TacAddr* objArg = mArguments.front();
   if (!KV_CHECK(kObjectType == objArg->GetType().GetMainType())) return;
   PushCallParameters(line.result);

@@ -8,12 +8,7 @@ namespace korvel {
 namespace {
 
 bool LineIsWide(const TacLine& line) {
-  for (const TacAddr* operand : {line.opA, line.opB, line.result}) {
-    if (operand == nilTacAddr) continue;
-    const MainType type = operand->GetType().GetMainType();
-    if (type == kSInt64Type || type == kUInt64Type || type == kCurrencyType) return true;
-  }
-  return false;
+  return CGIA32::IsWide(line.opA) || CGIA32::IsWide(line.opB) || CGIA32::IsWide(line.result);
 }
 
 TacConstantAddr* Zero() {
@@ -39,7 +34,8 @@ void CGIA32::tac_Store(const TacLine& line) {
       PopFloatTacAddr(line.result);
     }
   } else if (LineIsWide(line)) {
-    int32_t high = kNoRegister, low = kNoRegister;
+    int32_t high = kNoRegister;
+    int32_t low = kNoRegister;
     LoadInt64TacAddr(line.opA, &high, &low, kSelectAnyGPR);
     StoreInt64TacAddr(high, low, line.result);
   } else if (line.result->GetType().GetMainType() == kStructureType) {
@@ -70,7 +66,8 @@ void CGIA32::tac_Zero(const TacLine& line) {
     return;
   }
   if (LineIsWide(line)) {
-    int32_t high = kNoRegister, low = kNoRegister;
+    int32_t high = kNoRegister;
+    int32_t low = kNoRegister;
     LoadInt64TacAddr(Zero(), &high, &low, kSelectAnyGPR);
     StoreInt64TacAddr(high, low, line.result);
     return;
@@ -177,126 +174,168 @@ void CGIA32::tac_Poke(const TacLine& line) {
 }
 
 void CGIA32::PeekOrPoke(const TacLine& line, bool poke) {
-  const TacAddr* pointer = poke ? line.result : line.opA;
   const TacAddr* value = poke ? line.opA : line.result;
   const IRDataType& type = value->GetType();
   const MainType main = type.GetMainType();
-  const bool wide = main == kSInt64Type || main == kUInt64Type || main == kCurrencyType;
-  const bool byte = main == kBooleanType || main == kSInt8Type || main == kUInt8Type;
-  const bool half = main == kSInt16Type || main == kUInt16Type;
   if (main == kNamedType || main == kNilType) {
     if (!poke) KV_CHECK(0, "peek unknown type");
     return;
   }
-
-  // A value to be written is in registers before the address is formed.
-  RegisterScheme free = kSelectAnyGPR;
-  int32_t v = kNoRegister, vH = kNoRegister, vL = kNoRegister;
-  if (poke) {
-    if (type.IsFloat()) {
-      PushFloatTacAddr(value);
-    } else if (wide) {
-      LoadInt64TacAddr(value, &vH, &vL, kSelectAnyGPR);
-      free = SchemeExclude(vH, SchemeExclude(vL, free));
-    } else if (main != kStructureType) {
-      v = LoadTacAddr(value, byte ? kSelect8BitGPR : kSelectAnyGPR);
-      free = SchemeExclude(v, free);
-    }
-  }
-  const int32_t p = LoadTacAddr(pointer, free);
-  free = SchemeExclude(p, free);
-  int32_t index = kNoRegister;
-  int32_t c = 0;
-  if (line.opB != nilTacAddr) {
-    if (line.opB->IsConstant()) {
-      KV_CHECK(kSInt32Type == line.opB->GetType().GetMainType());
-      c = int32_t(IntegerConstant(line.opB));
-    } else {
-      index = LoadTacAddr(line.opB, free);
-      free = SchemeExclude(index, free);
-    }
-  }
-  // Forms without an index register take the sum in p.
-  const auto fold = [&] {
-    Touch(p);
-    if (index != kNoRegister) {
-      ia32_add_r32_rm32(3, p, index);
-    } else if (c != 0) {
-      ia32_add_rm32_imm32(3, p, c);
-    }
-    index = kNoRegister;
-    c = 0;
-  };
-  using Form = void (IA32OpWriter::*)(int32_t, int32_t, int32_t, int32_t);
-  using SibForm = void (IA32OpWriter::*)(int32_t, int32_t, int32_t, int32_t);
-  const auto access = [&](Form plain, SibForm sib, int32_t reg, int32_t extra) {
-    if (index != kNoRegister) {
-      (this->*sib)(reg, 0, index, p);
-    } else {
-      const Memory m = At(p, c + extra);
-      (this->*plain)(m.mod, reg, m.rm, m.disp);
-    }
-  };
-
   if (type.IsFloat()) {
-    fold();
-    const bool dbl = main == kReal64Type;
-    if (poke) {
-      dbl ? ia32_fstp_m64(0, p) : ia32_fstp_m32(0, p);
-    } else {
-      dbl ? ia32_fld_m64(0, p) : ia32_fld_m32(0, p);
-      PopFloatTacAddr(value);
-    }
-    return;
-  }
-  if (main == kStructureType) {
-    fold();
-    const int32_t other = LoadSymbolAddress(value, free);
-    if (poke) {
-      CopyStructure(p, other, type.StorageSize(), kSelectAnyGPR);
-    } else {
-      CopyStructure(other, p, type.StorageSize(), kSelectAnyGPR);
-      ForgetOperand(value);
-    }
-    return;
-  }
-  if (wide) {
-    if (!poke) AllocateInt64Registers(&vH, &vL, free);
-    const Form plain = poke ? &IA32OpWriter::ia32_mov_rm32_r32 : &IA32OpWriter::ia32_mov_r32_rm32;
-    const SibForm sib = poke ? &IA32OpWriter::ia32_mov_sib_r32 : &IA32OpWriter::ia32_mov_r32_sib;
-    access(plain, sib, vL, 0);
-    if (index != kNoRegister) {
-      Touch(index);
-      ia32_add_rm32_imm32(3, index, 4);
-    }
-    access(plain, sib, vH, index != kNoRegister ? 0 : 4);
-    if (!poke) StoreInt64TacAddr(vH, vL, value);
-    return;
-  }
-
-  if (poke) {
-    if (byte) {
-      access(&IA32OpWriter::ia32_mov_rm8_r8, &IA32OpWriter::ia32_mov_sib_r8, v, 0);
-    } else if (half) {
-      access(&IA32OpWriter::ia32_mov_rm16_r16, &IA32OpWriter::ia32_mov_sib_r16, v, 0);
-    } else {
-      access(&IA32OpWriter::ia32_mov_rm32_r32, &IA32OpWriter::ia32_mov_sib_r32, v, 0);
-    }
-    return;
-  }
-  const bool extendsSign = main == kSInt8Type || main == kSInt16Type;
-  const int32_t r =
-      AllocateRegister(byte ? free & kSelect8BitGPR : free, extendsSign ? kEAX : kNoRegister);
-  if ((byte || half) && !extendsSign) ia32_xor_r32_rm32(3, r, r);
-  if (byte) {
-    access(&IA32OpWriter::ia32_mov_r8_rm8, &IA32OpWriter::ia32_mov_r8_sib, r, 0);
-  } else if (half) {
-    access(&IA32OpWriter::ia32_mov_r16_rm16, &IA32OpWriter::ia32_mov_r16_sib, r, 0);
+    PeekOrPokeFloat(line, poke);
+  } else if (main == kStructureType) {
+    PeekOrPokeStructure(line, poke);
+  } else if (IsWide(value)) {
+    PeekOrPokeWide(line, poke);
+  } else if (poke) {
+    PokeScalar(line);
   } else {
-    access(&IA32OpWriter::ia32_mov_r32_rm32, &IA32OpWriter::ia32_mov_r32_sib, r, 0);
+    PeekScalar(line);
   }
+}
+
+CGIA32::PointerAccess CGIA32::LoadPointer(const TacLine& line, bool poke, RegisterScheme free) {
+  PointerAccess at;
+  at.base = LoadTacAddr(poke ? line.result : line.opA, free);
+  at.free = SchemeExclude(at.base, free);
+  if (line.opB == nilTacAddr) return at;
+  if (line.opB->IsConstant()) {
+    KV_CHECK(kSInt32Type == line.opB->GetType().GetMainType());
+    at.offset = int32_t(IntegerConstant(line.opB));
+  } else {
+    at.index = LoadTacAddr(line.opB, at.free);
+    at.free = SchemeExclude(at.index, at.free);
+  }
+  return at;
+}
+
+void CGIA32::FoldPointer(PointerAccess& at) {
+  Touch(at.base);
+  if (at.index != kNoRegister) {
+    ia32_add_r32_rm32(3, at.base, at.index);
+  } else if (at.offset != 0) {
+    ia32_add_rm32_imm32(3, at.base, at.offset);
+  }
+  at.index = kNoRegister;
+  at.offset = 0;
+}
+
+void CGIA32::AccessPointer(const PointerAccess& at, MoveForm plain, MoveForm sib, int32_t reg,
+                           int32_t extra) {
+  if (at.index != kNoRegister) {
+    (this->*sib)(reg, 0, at.index, at.base);
+  } else {
+    const Memory m = At(at.base, at.offset + extra);
+    (this->*plain)(m.mod, reg, m.rm, m.disp);
+  }
+}
+
+void CGIA32::PeekOrPokeFloat(const TacLine& line, bool poke) {
+  const TacAddr* value = poke ? line.opA : line.result;
+  if (poke) PushFloatTacAddr(value);
+  PointerAccess at = LoadPointer(line, poke, kSelectAnyGPR);
+  FoldPointer(at);
+  const bool dbl = value->GetType().GetMainType() == kReal64Type;
+  if (poke) {
+    dbl ? ia32_fstp_m64(0, at.base) : ia32_fstp_m32(0, at.base);
+  } else {
+    dbl ? ia32_fld_m64(0, at.base) : ia32_fld_m32(0, at.base);
+    PopFloatTacAddr(value);
+  }
+}
+
+void CGIA32::PeekOrPokeStructure(const TacLine& line, bool poke) {
+  const TacAddr* value = poke ? line.opA : line.result;
+  PointerAccess at = LoadPointer(line, poke, kSelectAnyGPR);
+  FoldPointer(at);
+  const int32_t other = LoadSymbolAddress(value, at.free);
+  const int32_t bytes = value->GetType().StorageSize();
+  if (poke) {
+    CopyStructure(at.base, other, bytes, kSelectAnyGPR);
+  } else {
+    CopyStructure(other, at.base, bytes, kSelectAnyGPR);
+    ForgetOperand(value);
+  }
+}
+
+void CGIA32::PeekOrPokeWide(const TacLine& line, bool poke) {
+  const TacAddr* value = poke ? line.opA : line.result;
+  int32_t vH = kNoRegister;
+  int32_t vL = kNoRegister;
+  RegisterScheme free = kSelectAnyGPR;
+  if (poke) {
+    LoadInt64TacAddr(value, &vH, &vL, kSelectAnyGPR);
+    free = SchemeExclude(vH, SchemeExclude(vL, free));
+  }
+  const PointerAccess at = LoadPointer(line, poke, free);
+  if (!poke) AllocateInt64Registers(&vH, &vL, at.free);
+  const MoveForm plain = poke ? &IA32OpWriter::ia32_mov_rm32_r32 : &IA32OpWriter::ia32_mov_r32_rm32;
+  const MoveForm sib = poke ? &IA32OpWriter::ia32_mov_sib_r32 : &IA32OpWriter::ia32_mov_r32_sib;
+  AccessPointer(at, plain, sib, vL, 0);
+  if (at.index != kNoRegister) {
+    Touch(at.index);
+    ia32_add_rm32_imm32(3, at.index, 4);
+  }
+  AccessPointer(at, plain, sib, vH, at.index != kNoRegister ? 0 : 4);
+  if (!poke) StoreInt64TacAddr(vH, vL, line.result);
+}
+
+namespace {
+
+// The moves between a register and memory for each width of a scalar, in both addressing forms.
+struct ScalarMoves {
+  CGIA32::MoveForm load;
+  CGIA32::MoveForm loadSib;
+  CGIA32::MoveForm store;
+  CGIA32::MoveForm storeSib;
+};
+
+const ScalarMoves& MovesFor(MainType main) {
+  static const ScalarMoves kByte = {&IA32OpWriter::ia32_mov_r8_rm8, &IA32OpWriter::ia32_mov_r8_sib,
+                                    &IA32OpWriter::ia32_mov_rm8_r8, &IA32OpWriter::ia32_mov_sib_r8};
+  static const ScalarMoves kHalf = {
+      &IA32OpWriter::ia32_mov_r16_rm16, &IA32OpWriter::ia32_mov_r16_sib,
+      &IA32OpWriter::ia32_mov_rm16_r16, &IA32OpWriter::ia32_mov_sib_r16};
+  static const ScalarMoves kWord = {
+      &IA32OpWriter::ia32_mov_r32_rm32, &IA32OpWriter::ia32_mov_r32_sib,
+      &IA32OpWriter::ia32_mov_rm32_r32, &IA32OpWriter::ia32_mov_sib_r32};
+  switch (main) {
+    case kBooleanType:
+    case kSInt8Type:
+    case kUInt8Type: return kByte;
+    case kSInt16Type:
+    case kUInt16Type: return kHalf;
+    default: return kWord;
+  }
+}
+
+bool IsByte(MainType main) {
+  return main == kBooleanType || main == kSInt8Type || main == kUInt8Type;
+}
+
+}  // namespace
+
+void CGIA32::PokeScalar(const TacLine& line) {
+  const MainType main = line.opA->GetType().GetMainType();
+  const int32_t v = LoadTacAddr(line.opA, IsByte(main) ? kSelect8BitGPR : kSelectAnyGPR);
+  const PointerAccess at = LoadPointer(line, true, SchemeExclude(v, kSelectAnyGPR));
+  const ScalarMoves& moves = MovesFor(main);
+  AccessPointer(at, moves.store, moves.storeSib, v, 0);
+}
+
+void CGIA32::PeekScalar(const TacLine& line) {
+  const MainType main = line.result->GetType().GetMainType();
+  const bool byte = IsByte(main);
+  const bool half = main == kSInt16Type || main == kUInt16Type;
+  const bool extendsSign = main == kSInt8Type || main == kSInt16Type;
+  const PointerAccess at = LoadPointer(line, false, kSelectAnyGPR);
+  const int32_t r =
+      AllocateRegister(byte ? at.free & kSelect8BitGPR : at.free, extendsSign ? kEAX : kNoRegister);
+  if ((byte || half) && !extendsSign) ia32_xor_r32_rm32(3, r, r);
+  const ScalarMoves& moves = MovesFor(main);
+  AccessPointer(at, moves.load, moves.loadSib, r, 0);
   if (extendsSign) SignExtend(r, byte ? 1 : 2);
-  StoreTacAddr(r, value);
+  StoreTacAddr(r, line.result);
 }
 
 void CGIA32::IntegerBinary(const TacLine& line,
@@ -311,7 +350,10 @@ void CGIA32::IntegerBinary(const TacLine& line,
 void CGIA32::Int64Binary(const TacLine& line,
                          void (IA32OpWriter::*low)(int32_t, int32_t, int32_t, int32_t),
                          void (IA32OpWriter::*high)(int32_t, int32_t, int32_t, int32_t)) {
-  int32_t aH, aL, bH, bL;
+  int32_t aH;
+  int32_t aL;
+  int32_t bH;
+  int32_t bL;
   LoadInt64TacAddr(line.opA, &aH, &aL, kSelectAnyGPR);
   LoadInt64TacAddr(line.opB, &bH, &bL, SchemeExclude(aH, SchemeExclude(aL, kSelectAnyGPR)));
   (this->*low)(3, aL, bL, 0);
@@ -488,7 +530,8 @@ void CGIA32::tac_Negate(const TacLine& line) {
       PopFloatTacAddr(line.result);
       return;
     default: {
-      int32_t aH, aL;
+      int32_t aH;
+      int32_t aL;
       LoadInt64TacAddr(line.opA, &aH, &aL, kSelectAnyGPR);
       ia32_not(3, aH);
       ia32_neg(3, aL);
@@ -543,7 +586,10 @@ void CGIA32::Compare(const TacLine& line, int32_t condition) {
 void CGIA32::Compare64(const TacLine& line, int32_t condition, ArithmeticClass arith) {
   const int32_t r = AllocateRegister(kSelect8BitGPR);
   ia32_xor_r32_rm32(3, r, r);
-  int32_t aH, aL, bH, bL;
+  int32_t aH;
+  int32_t aL;
+  int32_t bH;
+  int32_t bL;
   const RegisterScheme pairs = SchemeExclude(r, kSelectAnyGPR);
   LoadInt64TacAddr(line.opA, &aH, &aL, pairs);
   LoadInt64TacAddr(line.opB, &bH, &bL, SchemeExclude(aH, SchemeExclude(aL, pairs)));
@@ -623,7 +669,8 @@ void CGIA32::tac_Cvt(const TacLine& line) {
   switch (action) {
     case kCopy32: StoreTacAddr(LoadTacAddr(line.opA, kSelectAnyGPR), line.result); return;
     case kCopy64: {
-      int32_t high = kNoRegister, low = kNoRegister;
+      int32_t high = kNoRegister;
+      int32_t low = kNoRegister;
       LoadInt64TacAddr(line.opA, &high, &low, kSelectAnyGPR);
       StoreInt64TacAddr(high, low, line.result);
       return;
@@ -663,7 +710,8 @@ void CGIA32::tac_BitXor(const TacLine& line) {
 
 void CGIA32::tac_BitNot(const TacLine& line) {
   if (LineIsWide(line)) {
-    int32_t aH, aL;
+    int32_t aH;
+    int32_t aL;
     LoadInt64TacAddr(line.opA, &aH, &aL, kSelectAnyGPR);
     ia32_not(3, aL);
     ia32_not(3, aH);

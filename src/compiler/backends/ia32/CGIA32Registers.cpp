@@ -193,17 +193,6 @@ int32_t CGIA32::LoadTacAddr(const TacAddr* operand, RegisterScheme scheme) {
   const bool xmm = IsXMMScheme(scheme);
   if (xmm) preferred = kNoRegister;
 
-  // Small integers are kept normalised in their register.
-  const auto normalise = [&](int32_t r) {
-    switch (type) {
-      case kSInt8Type: SignExtend(r, 1); break;
-      case kUInt8Type: ia32_and_rm32_imm32(3, r, 0xFF); break;
-      case kSInt16Type: SignExtend(r, 2); break;
-      case kUInt16Type: ia32_and_rm32_imm32(3, r, 0xFFFF); break;
-      default: break;
-    }
-  };
-
   int32_t found = kNoRegister;
   if (LocateLoadedAddr(operand, scheme, &found)) {
     if (RegMatchesScheme(found, scheme)) return found;
@@ -213,127 +202,153 @@ int32_t CGIA32::LoadTacAddr(const TacAddr* operand, RegisterScheme scheme) {
     } else {
       ia32_mov_r32_rm32(3, r, found);
     }
-    normalise(r);
+    Normalise(r, type);
     Descriptor(r, scheme).Add(operand);
     return r;
   }
 
   const int32_t r = AllocateRegister(scheme, preferred);
-  if (operand->IsConstant()) {
-    const ConstantValue value = operand->GetValue();
-    switch (type) {
-      case kStringType: {
-        const KORVstring text = value.String();
-        if (!text.View().empty()) AddImport(kImportString, text, 1);
-        ia32_mov_r32_imm32(r, 0);
-        break;
-      }
-      case kReal32Type:
-      case kReal64Type: {
-        if (!KV_CHECK(SSE2(), "mOptions.mUseSSE2FloatingPointMath")) break;
-        // Through the stack: there is no immediate form of an XMM load.
-        if (type == kReal64Type) {
-          const uint64_t bits = std::bit_cast<uint64_t>(RealConstant(operand));
-          ia32_push_imm32(int32_t(bits >> 32));
-          ia32_push_imm32(int32_t(bits));
-        } else {
-          ia32_push_imm32(std::bit_cast<int32_t>(float(RealConstant(operand))));
-        }
-        const int32_t t = AllocateRegister(kSelectFunctionResult);
-        ia32_mov_r32_rm32(3, t, kESP);
-        if (type == kReal64Type) {
-          ia32_movsd_xmm_m64(0, r, t);
-          ia32_add_rm32_imm32(3, kESP, 8);
-        } else {
-          ia32_movss_xmm_m32(0, r, t);
-          ia32_add_rm32_imm32(3, kESP, 4);
-        }
-        break;
-      }
-      case kSInt64Type:
-      case kUInt64Type:
-      case kCurrencyType:
-      case kNamedType: {
-        const std::string message = TypeText("No load support for datatype ", operand);
-        KV_CHECK(0, message.c_str());
-        return r;
-      }
-      default: {
-        const int32_t bits = value.IsNil() ? 0 : int32_t(IntegerConstant(operand));
-        if (bits == 0) {
-          ia32_xor_r32_rm32(3, r, r);
-        } else {
-          ia32_mov_r32_imm32(r, bits);
-        }
-        break;
-      }
+  const bool loaded = operand->IsConstant()
+                          ? LoadConstant(r, operand)
+                          : LoadFromMemory(r, operand, SourceMemory(operand, r, scheme));
+  if (!loaded) return r;
+  if (!xmm) KV_CHECK(RegMatchesScheme(r, kSelectAnyGPR));
+  Descriptor(r, scheme).Add(operand);
+  return r;
+}
+
+void CGIA32::Normalise(int32_t r, MainType type) {
+  switch (type) {
+    case kSInt8Type: SignExtend(r, 1); break;
+    case kUInt8Type: ia32_and_rm32_imm32(3, r, 0xFF); break;
+    case kSInt16Type: SignExtend(r, 2); break;
+    case kUInt16Type: ia32_and_rm32_imm32(3, r, 0xFFFF); break;
+    default: break;
+  }
+}
+
+bool CGIA32::LoadConstant(int32_t r, const TacAddr* operand) {
+  const ConstantValue value = operand->GetValue();
+  switch (operand->GetType().GetMainType()) {
+    case kStringType: {
+      const KORVstring text = value.String();
+      if (!text.View().empty()) AddImport(kImportString, text, 1);
+      ia32_mov_r32_imm32(r, 0);
+      return true;
     }
+    case kReal32Type:
+    case kReal64Type: LoadRealConstant(r, operand); return true;
+    case kSInt64Type:
+    case kUInt64Type:
+    case kCurrencyType:
+    case kNamedType: {
+      const std::string message = TypeText("No load support for datatype ", operand);
+      KV_CHECK(0, message.c_str());
+      return false;
+    }
+    default: {
+      const int32_t bits = value.IsNil() ? 0 : int32_t(IntegerConstant(operand));
+      if (bits == 0) {
+        ia32_xor_r32_rm32(3, r, r);
+      } else {
+        ia32_mov_r32_imm32(r, bits);
+      }
+      return true;
+    }
+  }
+}
+
+void CGIA32::LoadRealConstant(int32_t r, const TacAddr* operand) {
+  if (!KV_CHECK(SSE2(), "mOptions.mUseSSE2FloatingPointMath")) return;
+  const bool dbl = operand->GetType().GetMainType() == kReal64Type;
+  // Through the stack: there is no immediate form of an XMM load.
+  if (dbl) {
+    const auto bits = std::bit_cast<uint64_t>(RealConstant(operand));
+    ia32_push_imm32(int32_t(bits >> 32));
+    ia32_push_imm32(int32_t(bits));
   } else {
-    Memory m;
-    if (operand->GetStorageClass() == kStaticDataStorage) {
+    ia32_push_imm32(std::bit_cast<int32_t>(float(RealConstant(operand))));
+  }
+  const int32_t t = AllocateRegister(kSelectFunctionResult);
+  ia32_mov_r32_rm32(3, t, kESP);
+  if (dbl) {
+    ia32_movsd_xmm_m64(0, r, t);
+    ia32_add_rm32_imm32(3, kESP, 8);
+  } else {
+    ia32_movss_xmm_m32(0, r, t);
+    ia32_add_rm32_imm32(3, kESP, 4);
+  }
+}
+
+CGIA32::Memory CGIA32::SourceMemory(const TacAddr* operand, int32_t r, RegisterScheme scheme) {
+  const MainType type = operand->GetType().GetMainType();
+  switch (operand->GetStorageClass()) {
+    case kStaticDataStorage: {
       const uint32_t adjust = type == kUInt16Type                            ? 5
                               : type == kSInt16Type                          ? 3
                               : (type == kReal32Type || type == kReal64Type) ? 4
                                                                              : 2;
       LoadGlobal(operand, adjust);
-      m = {0, 5, 0};
-    } else if (operand->GetStorageClass() == kInstanceDataStorage) {
+      return {0, 5, 0};
+    }
+    case kInstanceDataStorage: {
       // The field's base comes from another register when the scheme has one; otherwise the
       // value's own register serves as base, and the load goes through it.
+      const bool xmm = IsXMMScheme(scheme);
       RegisterScheme baseScheme = xmm ? kSelectAnyGPR : SchemeExclude(r, scheme);
       if (baseScheme == 0) {
         baseScheme = scheme;
         mRegs[r].Clear();
       }
-      m = FrameOrFieldMemory(operand, baseScheme);
+      const Memory m = FrameOrFieldMemory(operand, baseScheme);
       KV_CHECK(xmm || baseScheme != scheme || m.rm == r, "reg == base");
-    } else {
-      m = FrameOrFieldMemory(operand, kSelectAnyGPR);
+      return m;
     }
-    switch (type) {
-      case kBooleanType:
-        ia32_mov_r8_rm8(m.mod, r, m.rm, m.disp);
-        ia32_and_rm32_imm32(3, r, 1);
-        break;
-      case kSInt8Type:
-        ia32_mov_r8_rm8(m.mod, r, m.rm, m.disp);
-        SignExtend(r, 1);
-        break;
-      case kUInt8Type:
-        ia32_mov_r8_rm8(m.mod, r, m.rm, m.disp);
-        ia32_and_rm32_imm32(3, r, 0xFF);
-        break;
-      case kSInt16Type:
-        ia32_mov_r16_rm16(m.mod, r, m.rm, m.disp);
-        SignExtend(r, 2);
-        break;
-      case kUInt16Type:
-        if (m.rm == r && m.mod != 3 && !(m.mod == 0 && m.rm == 5)) {
-          // The base is the register itself: load, then mask.
-          ia32_mov_r16_rm16(m.mod, r, m.rm, m.disp);
-          ia32_and_rm32_imm32(3, r, 0xFFFF);
-        } else {
-          ia32_xor_r32_rm32(3, r, r);
-          ia32_mov_r16_rm16(m.mod, r, m.rm, m.disp);
-        }
-        break;
-      case kReal32Type: ia32_movss_xmm_m32(m.mod, r, m.rm, m.disp); break;
-      case kReal64Type: ia32_movsd_xmm_m64(m.mod, r, m.rm, m.disp); break;
-      case kSInt64Type:
-      case kUInt64Type:
-      case kCurrencyType:
-      case kNamedType:
-      case kNilType: {
-        const std::string message = TypeText("No load support for datatype ", operand);
-        KV_CHECK(0, message.c_str());
-        return r;
-      }
-      default: ia32_mov_r32_rm32(m.mod, r, m.rm, m.disp); break;
-    }
+    default: return FrameOrFieldMemory(operand, kSelectAnyGPR);
   }
-  if (!xmm) KV_CHECK(RegMatchesScheme(r, kSelectAnyGPR));
-  Descriptor(r, scheme).Add(operand);
-  return r;
+}
+
+bool CGIA32::LoadFromMemory(int32_t r, const TacAddr* operand, const Memory& m) {
+  switch (operand->GetType().GetMainType()) {
+    case kBooleanType:
+      ia32_mov_r8_rm8(m.mod, r, m.rm, m.disp);
+      ia32_and_rm32_imm32(3, r, 1);
+      return true;
+    case kSInt8Type:
+      ia32_mov_r8_rm8(m.mod, r, m.rm, m.disp);
+      SignExtend(r, 1);
+      return true;
+    case kUInt8Type:
+      ia32_mov_r8_rm8(m.mod, r, m.rm, m.disp);
+      ia32_and_rm32_imm32(3, r, 0xFF);
+      return true;
+    case kSInt16Type:
+      ia32_mov_r16_rm16(m.mod, r, m.rm, m.disp);
+      SignExtend(r, 2);
+      return true;
+    case kUInt16Type:
+      if (m.rm == r && m.mod != 3 && (m.mod != 0 || m.rm != 5)) {
+        // The base is the register itself: load, then mask.
+        ia32_mov_r16_rm16(m.mod, r, m.rm, m.disp);
+        ia32_and_rm32_imm32(3, r, 0xFFFF);
+      } else {
+        ia32_xor_r32_rm32(3, r, r);
+        ia32_mov_r16_rm16(m.mod, r, m.rm, m.disp);
+      }
+      return true;
+    case kReal32Type: ia32_movss_xmm_m32(m.mod, r, m.rm, m.disp); return true;
+    case kReal64Type: ia32_movsd_xmm_m64(m.mod, r, m.rm, m.disp); return true;
+    case kSInt64Type:
+    case kUInt64Type:
+    case kCurrencyType:
+    case kNamedType:
+    case kNilType: {
+      const std::string message = TypeText("No load support for datatype ", operand);
+      KV_CHECK(0, message.c_str());
+      return false;
+    }
+    default: ia32_mov_r32_rm32(m.mod, r, m.rm, m.disp); return true;
+  }
 }
 
 void CGIA32::StoreTacAddr(int32_t reg, const TacAddr* dest) {
@@ -369,20 +384,29 @@ void CGIA32::StoreTacAddr(int32_t reg, const TacAddr* dest) {
     case kInstanceDataStorage: m = FrameOrFieldMemory(dest, others); break;
     default: KV_CHECK(0); return;
   }
-  switch (main) {
+  if (!StoreToMemory(reg, dest, m)) return;
+  // A register may hold a wider value than the small integer stored from it, so it is not
+  // taken to hold the integer: a load reads it back normalised.
+  if (byteStore || main == kSInt16Type || main == kUInt16Type) return;
+  Descriptor(reg, kind).Add(dest);
+}
+
+bool CGIA32::StoreToMemory(int32_t reg, const TacAddr* dest, const Memory& m) {
+  const IRDataType& type = dest->GetType();
+  switch (type.GetMainType()) {
     case kBooleanType:
     case kSInt8Type:
     case kUInt8Type:
       KV_CHECK(RegMatchesScheme(reg, kSelect8BitGPR));
       ia32_mov_rm8_r8(m.mod, reg, m.rm, m.disp);
-      break;
+      return true;
     case kSInt16Type:
-    case kUInt16Type: ia32_mov_rm16_r16(m.mod, reg, m.rm, m.disp); break;
-    case kReal32Type: ia32_movss_m32_xmm(m.mod, reg, m.rm, m.disp); break;
-    case kReal64Type: ia32_movsd_m64_xmm(m.mod, reg, m.rm, m.disp); break;
+    case kUInt16Type: ia32_mov_rm16_r16(m.mod, reg, m.rm, m.disp); return true;
+    case kReal32Type: ia32_movss_m32_xmm(m.mod, reg, m.rm, m.disp); return true;
+    case kReal64Type: ia32_movsd_m64_xmm(m.mod, reg, m.rm, m.disp); return true;
     case kStructureType:
       if (type.StorageSize() <= 4) ia32_mov_rm32_r32(m.mod, reg, m.rm, m.disp);
-      break;
+      return true;
     case kSInt64Type:
     case kUInt64Type:
     case kCurrencyType:
@@ -390,14 +414,10 @@ void CGIA32::StoreTacAddr(int32_t reg, const TacAddr* dest) {
     case kNilType: {
       const std::string message = TypeText("unstorable type ", dest);
       KV_CHECK(0, message.c_str());
-      return;
+      return false;
     }
-    default: ia32_mov_rm32_r32(m.mod, reg, m.rm, m.disp); break;
+    default: ia32_mov_rm32_r32(m.mod, reg, m.rm, m.disp); return true;
   }
-  // A register may hold a wider value than the small integer stored from it, so it is not
-  // taken to hold the integer: a load reads it back normalised.
-  if (byteStore || main == kSInt16Type || main == kUInt16Type) return;
-  Descriptor(reg, kind).Add(dest);
 }
 
 int32_t CGIA32::LoadSymbolAddress(const TacAddr* value, RegisterScheme scheme) {
@@ -504,7 +524,7 @@ void CGIA32::PushFloatTacAddr(const TacAddr* value) {
   };
   if (value->IsConstant()) {
     if (dbl) {
-      const uint64_t bits = std::bit_cast<uint64_t>(RealConstant(value));
+      const auto bits = std::bit_cast<uint64_t>(RealConstant(value));
       ia32_push_imm32(int32_t(bits >> 32));
       ia32_push_imm32(int32_t(bits));
     } else {
@@ -558,7 +578,8 @@ void CGIA32::CopyStructure(int32_t rDest, int32_t rSrc, int32_t bytes, RegisterS
     ia32_mov_r32_imm32(t, iterations);
     const uint32_t start = CodeBufferLength();
     for (int32_t k = 0; k < 16; k += 4) {
-      const Memory from = At(rSrc, k), to = At(rDest, k);
+      const Memory from = At(rSrc, k);
+      const Memory to = At(rDest, k);
       ia32_push_rm32(from.mod, from.rm, from.disp);
       ia32_pop_rm32(to.mod, to.rm, to.disp);
     }
@@ -575,19 +596,22 @@ void CGIA32::CopyStructure(int32_t rDest, int32_t rSrc, int32_t bytes, RegisterS
   }
   int32_t k = 0;
   for (; k + 4 <= bytes; k += 4) {
-    const Memory from = At(rSrc, k), to = At(rDest, k);
+    const Memory from = At(rSrc, k);
+    const Memory to = At(rDest, k);
     ia32_mov_r32_rm32(from.mod, t, from.rm, from.disp);
     ia32_mov_rm32_r32(to.mod, t, to.rm, to.disp);
   }
   if (bytes - k >= 2) {
-    const Memory from = At(rSrc, k), to = At(rDest, k);
+    const Memory from = At(rSrc, k);
+    const Memory to = At(rDest, k);
     ia32_mov_r16_rm16(from.mod, t, from.rm, from.disp);
     ia32_mov_rm16_r16(to.mod, t, to.rm, to.disp);
     k += 2;
   }
   if (bytes - k == 1) {
     if (!RegMatchesScheme(t, kSelect8BitGPR)) t = AllocateRegister(free & kSelect8BitGPR);
-    const Memory from = At(rSrc, k), to = At(rDest, k);
+    const Memory from = At(rSrc, k);
+    const Memory to = At(rDest, k);
     ia32_mov_r8_rm8(from.mod, t, from.rm, from.disp);
     ia32_mov_rm8_r8(to.mod, t, to.rm, to.disp);
     k += 1;

@@ -107,9 +107,9 @@ constexpr std::array kCountedRoutines = {
 };
 
 const CountedRoutine* FindCountedRoutine(Intrinsic routine) {
-  const auto counted =
-      std::find_if(kCountedRoutines.begin(), kCountedRoutines.end(),
-                   [routine](const CountedRoutine& entry) { return entry.routine == routine; });
+  const auto* const counted = std::ranges::find_if(
+      kCountedRoutines,
+      [routine](const CountedRoutine& entry) { return entry.routine == routine; });
   return counted == kCountedRoutines.end() ? nullptr : &*counted;
 }
 
@@ -335,7 +335,7 @@ void CGLLVM::tac_CallArrayPtr(const TacLine& line) {
   const IRDataType element =
       known ? mCallingParameters.front()->GetType().AsElement() : IRDataType();
   if (!(reads or writes) or !HeldInPlace(element) or
-      mCallingParameters.size() != (reads ? 2u : 3u) or reads != (line.result != nilTacAddr) or
+      mCallingParameters.size() != (reads ? 2U : 3U) or reads != (line.result != nilTacAddr) or
       mModule->getDataLayout().getTypeStoreSize(TypeFor(element)).getFixedValue() !=
           static_cast<uint64_t>(element.StorageSize())) {
     tac_CallPtr(line);

@@ -36,10 +36,10 @@ std::vector<std::string> InOrder(const SymbolTable& table) {
 }
 
 TEST(NameHash, FoldsLetterCaseAndTakesBytesAsSigned) {
-  EXPECT_EQ(NameHash(KORVstring("a")), 65u);
-  EXPECT_EQ(NameHash(KORVstring("A")), 65u);
-  EXPECT_EQ(NameHash(KORVstring("")), 0u);
-  EXPECT_EQ(NameHash(KORVstring("ab")), 65u * 31 + 66);
+  EXPECT_EQ(NameHash(KORVstring("a")), 65U);
+  EXPECT_EQ(NameHash(KORVstring("A")), 65U);
+  EXPECT_EQ(NameHash(KORVstring("")), 0U);
+  EXPECT_EQ(NameHash(KORVstring("ab")), 65U * 31 + 66);
   EXPECT_EQ(NameHash(KORVstring("\xE9")), static_cast<uint32_t>(0xE9 - 256));
   EXPECT_EQ(NameHash(KORVstring("Foo")), NameHash(KORVstring("fOO")));
 }
@@ -51,7 +51,7 @@ TEST(SymbolTable, ChainsOneNameNewestFirstAndKeepsInsertionOrder) {
   table.Add(Plain("FOO"));
   EXPECT_EQ(Chain(table, "foo"), (std::vector<std::string>{"FOO", "Foo"}));
   EXPECT_EQ(InOrder(table), (std::vector<std::string>{"Foo", "Bar", "FOO"}));
-  EXPECT_EQ(table.Count(), 3u);
+  EXPECT_EQ(table.Count(), 3U);
 
   SameNameIterator absent = table.Lookup(KORVstring("Baz"));
   EXPECT_FALSE(absent.Next());
@@ -63,14 +63,14 @@ TEST(SymbolTable, GrowsOnTheTenthSymbolAndFindsEveryName) {
   const std::vector<std::string> names = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "A"};
   for (size_t index = 0; index < names.size(); ++index) {
     table.Add(Plain(names[index].c_str()));
-    EXPECT_EQ(table.IndexSize(), index < 9 ? 17u : 34u) << index;
+    EXPECT_EQ(table.IndexSize(), index < 9 ? 17U : 34U) << index;
   }
   for (int round = 0; round < 100; ++round) table.Add(Plain(("n" + std::to_string(round)).c_str()));
-  EXPECT_EQ(table.IndexSize(), 272u);
+  EXPECT_EQ(table.IndexSize(), 272U);
   EXPECT_EQ(Chain(table, "a"), (std::vector<std::string>{"A", "a"}));
   for (int round = 0; round < 100; ++round) {
     const std::string name = "N" + std::to_string(round);
-    EXPECT_EQ(Chain(table, name.c_str()).size(), 1u) << name;
+    EXPECT_EQ(Chain(table, name.c_str()).size(), 1U) << name;
   }
   EXPECT_EQ(InOrder(table).front(), "a");
   EXPECT_EQ(InOrder(table).back(), "n99");
@@ -107,7 +107,7 @@ TEST(SymbolTableDeathTest, RefusesInsertionWhileAnIteratorLives) {
     EXPECT_DEATH(table.Add(Plain("B")), "mIteratorLocks");
   }
   table.Add(Plain("B"));
-  EXPECT_EQ(table.Count(), 2u);
+  EXPECT_EQ(table.Count(), 2U);
 }
 
 TEST(MemberWalks, VisitMethodsAndEventsApart) {
@@ -137,7 +137,8 @@ TEST(SourceUnitMarking, FlagsEveryUnitSteppedOnWhileACompilationRuns) {
   SourceUnitDependencyLink first(KORVstring("First"), KORVstring(), nullptr);
   SourceUnitDependencyLink second(KORVstring("Second"), KORVstring(), nullptr);
   SymbolTable table;
-  ConstantSymbol a(KORVstring("A")), b(KORVstring("B"));
+  ConstantSymbol a(KORVstring("A"));
+  ConstantSymbol b(KORVstring("B"));
   table.Add(CloneSymbol(a, &first));
   table.Add(CloneSymbol(b, &second));
 
