@@ -65,35 +65,29 @@ bool SameName(std::string_view a, std::string_view b) {
   return CompareIgnoringASCIICase(a, b) == 0;
 }
 
-// From the root class down to the type.
-std::vector<const HostClass*> Lineage(const HostClass* type) {
-  std::vector<const HostClass*> chain;
-  for (; type; type = type->mSuperclass) chain.push_back(type);
-  std::ranges::reverse(chain);
-  return chain;
-}
-
 // Each object's weak reference, while both live.
 std::unordered_map<HostObject, WeakReferenceObject*>& WeakReferences() {
   static auto* references = new std::unordered_map<HostObject, WeakReferenceObject*>;
   return *references;
 }
 
+// The flags of an object's host word.
+constexpr uint32_t kDying = 1;             // its destructors or finalizers are running
+constexpr uint32_t kDestructed = 2;        // its destructors have run
+constexpr uint32_t kWeaklyReferenced = 4;  // it has an entry in WeakReferences()
+// The high byte holds the class of the object's memory block.
+constexpr uint32_t kBlockClassShift = 24;
+
 // Nothing reaches a dying object weakly, not even its own destructor.
 void ForgetWeakReference(HostObject object) {
+  if (!(object->mHostFlags & kWeaklyReferenced)) return;
+  object->mHostFlags &= ~kWeaklyReferenced;
   auto& references = WeakReferences();
-  if (references.empty()) return;
   auto found = references.find(object);
   if (found == references.end()) return;
   found->second->mTarget = nullptr;
   references.erase(found);
 }
-
-// The flags of an object's host word.
-constexpr uint32_t kDying = 1;       // its destructors or finalizers are running
-constexpr uint32_t kDestructed = 2;  // its destructors have run
-// The high byte holds the class of the object's memory block.
-constexpr uint32_t kBlockClassShift = 24;
 
 // Destructions nested deeper than this wait for the outermost one, so that releasing a long chain
 // of objects does not take a stack frame per object.
@@ -107,6 +101,16 @@ std::vector<HostObject>& PendingDestructions() {
 
 const ClassInfo* ScriptRecord(const HostClass* level) {
   return level->mScript ? level->mClassInfo : nullptr;
+}
+
+// The instance initializers of each level of the class, base first.
+void Construct(const HostClass* level, HostObject object) {
+  if (level->mSuperclass) Construct(level->mSuperclass, object);
+  if (level->mNative.mConstruct) level->mNative.mConstruct(object);
+  if (level->mConstructor) reinterpret_cast<void (*)(HostObject)>(level->mConstructor)(object);
+  if (const ClassInfo* own = ScriptRecord(level); own && own->mInitializer) {
+    reinterpret_cast<void (*)(HostObject)>(own->mInitializer)(object);
+  }
 }
 
 EventEntry* SharedEvents(const HostClass* type) {
@@ -403,13 +407,7 @@ HostObject NewObject(HostClass* type) {
   object->mReferenceCount = 1;
   if (record) ++type->mUses;
   try {
-    for (const HostClass* level : Lineage(type)) {
-      if (level->mNative.mConstruct) level->mNative.mConstruct(object);
-      if (level->mConstructor) reinterpret_cast<void (*)(HostObject)>(level->mConstructor)(object);
-      if (const ClassInfo* own = ScriptRecord(level); own && own->mInitializer) {
-        reinterpret_cast<void (*)(HostObject)>(own->mInitializer)(object);
-      }
-    }
+    Construct(type, object);
   } catch (...) {
     UnlockObject(object);
     throw;
@@ -670,7 +668,10 @@ HostClass* WeakReferenceClass() {
         DefineClass("WeakRef", nullptr, sizeof(WeakReferenceObject) - sizeof(ObjectHeader));
     made->mNative.mDestroy = [](HostObject reference) {
       auto* weak = reinterpret_cast<WeakReferenceObject*>(reference);
-      if (weak->mTarget) WeakReferences().erase(std::exchange(weak->mTarget, nullptr));
+      if (HostObject target = std::exchange(weak->mTarget, nullptr)) {
+        target->mHostFlags &= ~kWeaklyReferenced;
+        WeakReferences().erase(target);
+      }
     };
     return made;
   }();
@@ -678,7 +679,7 @@ HostClass* WeakReferenceClass() {
 }
 
 HostObject WeakReferenceTo(HostObject object) {
-  if (object) {
+  if (object && (object->mHostFlags & kWeaklyReferenced)) {
     auto found = WeakReferences().find(object);
     if (found != WeakReferences().end()) {
       auto* existing = reinterpret_cast<HostObject>(found->second);
@@ -688,7 +689,10 @@ HostObject WeakReferenceTo(HostObject object) {
   }
   HostObject reference = NewObject(WeakReferenceClass());
   reinterpret_cast<WeakReferenceObject*>(reference)->mTarget = object;
-  if (object) WeakReferences()[object] = reinterpret_cast<WeakReferenceObject*>(reference);
+  if (object) {
+    WeakReferences()[object] = reinterpret_cast<WeakReferenceObject*>(reference);
+    object->mHostFlags |= kWeaklyReferenced;
+  }
   return reference;
 }
 

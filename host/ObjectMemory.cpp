@@ -1,5 +1,6 @@
 #include "host/ObjectMemory.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -48,7 +49,7 @@ class BlockCache {
     return true;
   }
 
-  static size_t BlockSize(size_t sizeClass) { return (sizeClass + 1) * kGranule; }
+  static constexpr size_t BlockSize(size_t sizeClass) { return (sizeClass + 1) * kGranule; }
 
  private:
   FreeBlock* mHeads[kSizeClasses] = {};
@@ -56,6 +57,15 @@ class BlockCache {
 };
 
 thread_local BlockCache tCache;
+
+// Zeroing at a size known when compiling takes a few stores; at a size known only when running, it
+// takes a string instruction whose start-up costs more than the whole of a small block.
+template <size_t... kClasses>
+constexpr auto ZeroBlockTable(std::index_sequence<kClasses...>) {
+  return std::array<void (*)(void*), sizeof...(kClasses)>{
+      [](void* block) { std::memset(block, 0, BlockCache::BlockSize(kClasses)); }...};
+}
+constexpr auto kZeroBlock = ZeroBlockTable(std::make_index_sequence<kSizeClasses>());
 
 // The class of the blocks that serve the size, or kSizeClasses for a size that none serves.
 size_t SizeClassOf(size_t size) {
@@ -71,7 +81,7 @@ void* AllocateObjectMemory(size_t size, uint32_t* blockClass) {
   *blockClass = static_cast<uint32_t>(sizeClass);
   if (sizeClass == kSizeClasses) return std::calloc(1, size);
   if (void* kept = tCache.Take(sizeClass)) {
-    std::memset(kept, 0, BlockCache::BlockSize(sizeClass));
+    kZeroBlock[sizeClass](kept);
     return kept;
   }
   return std::calloc(1, BlockCache::BlockSize(sizeClass));
