@@ -10,10 +10,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "host/ObjectMemory.h"
 #include "host/ScriptHost.h"
 #include "host/runtime/RuntimeRoutines.h"
 #include "support/Failure.h"
+#include "support/SmallBlocks.h"
 #include "text/KORVstring.h"
 
 namespace korvel {
@@ -161,7 +161,7 @@ void FreeObject(HostObject object) {
     }
     delete[] object->mEvents;
   }
-  FreeObjectMemory(object, object->mHostFlags >> kBlockClassShift);
+  FreeSmallBlock(object, object->mHostFlags >> kBlockClassShift);
   if (type->mScript) ReleaseClassUse(type);
 }
 
@@ -398,7 +398,7 @@ HostObject NewObject(HostClass* type) {
   ClassInfo* record = type->mScript ? type->mClassInfo : nullptr;
   if (record) CompleteScriptClass(type);
   uint32_t blockClass = 0;
-  void* memory = AllocateObjectMemory(type->mInstanceSize, &blockClass);
+  void* memory = AllocateZeroedSmallBlock(type->mInstanceSize, &blockClass);
   if (!memory) throw std::bad_alloc();
   auto* object = static_cast<HostObject>(memory);
   object->mHostFlags = blockClass << kBlockClassShift;
