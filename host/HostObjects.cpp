@@ -382,10 +382,6 @@ HostClass* RegisterPluginClass(PluginClassRecord& record) {
   return type;
 }
 
-HostClass* ClassOf(HostObject object) {
-  return object ? static_cast<HostClass*>(object->mVtable[-1].mFunction) : nullptr;
-}
-
 bool IsA(HostObject object, const HostClass* type) {
   for (const HostClass* level = ClassOf(object); level && type; level = level->mSuperclass) {
     if (level == type) return true;
@@ -529,11 +525,17 @@ AttributeEntry* NewAttributeTable(MemberEntry& entry, int32_t count) {
 }
 
 const InterfaceEntry* FindInterfaceEntry(const HostClass* type, const ClassInfo* iface) {
-  for (; type && iface; type = type->mSuperclass) {
-    const ClassInfo* record = ScriptRecord(type);
+  if (!type || !iface) return nullptr;
+  if (type->mFoundInterface == iface) return type->mFoundInterfaceEntry;
+  for (const HostClass* level = type; level; level = level->mSuperclass) {
+    const ClassInfo* record = ScriptRecord(level);
     if (!record) continue;
     for (int32_t index = 0; index < record->mInterfaceCount; ++index) {
-      if (record->mInterfaces[index].mInterface == iface) return &record->mInterfaces[index];
+      if (record->mInterfaces[index].mInterface == iface) {
+        type->mFoundInterface = iface;
+        type->mFoundInterfaceEntry = &record->mInterfaces[index];
+        return type->mFoundInterfaceEntry;
+      }
     }
   }
   return nullptr;
