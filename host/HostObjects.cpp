@@ -78,15 +78,18 @@ constexpr uint32_t kWeaklyReferenced = 4;  // it has an entry in WeakReferences(
 // The high byte holds the class of the object's memory block.
 constexpr uint32_t kBlockClassShift = 24;
 
-// Nothing reaches a dying object weakly, not even its own destructor.
-void ForgetWeakReference(HostObject object) {
-  if (!(object->mHostFlags & kWeaklyReferenced)) return;
+[[gnu::noinline]] void ForgetWeakReferenceEntry(HostObject object) {
   object->mHostFlags &= ~kWeaklyReferenced;
   auto& references = WeakReferences();
   auto found = references.find(object);
   if (found == references.end()) return;
   found->second->mTarget = nullptr;
   references.erase(found);
+}
+
+// Nothing reaches a dying object weakly, not even its own destructor.
+void ForgetWeakReference(HostObject object) {
+  if (object->mHostFlags & kWeaklyReferenced) ForgetWeakReferenceEntry(object);
 }
 
 // Destructions nested deeper than this wait for the outermost one, so that releasing a long chain
@@ -119,12 +122,15 @@ EventEntry* SharedEvents(const HostClass* type) {
 }
 
 // An exception has nowhere to go from a dying object, and no caller to stop.
-void CallObjectHook(CodeAddress hook, HostObject object) {
-  if (!hook) return;
+[[gnu::noinline]] void RunObjectHook(CodeAddress hook, HostObject object) {
   try {
     reinterpret_cast<void (*)(HostObject)>(hook)(object);
   } catch (const ScriptException&) {
   }
+}
+
+void CallObjectHook(CodeAddress hook, HostObject object) {
+  if (hook) RunObjectHook(hook, object);
 }
 
 // What a retired class's finalizer did, without its code: the release of its own stored
