@@ -1,4 +1,4 @@
-// The blocks that freed objects leave for the next ones: zeroed, and only for sizes they hold.
+// The blocks that freed records leave for the next ones: zeroed when asked, and kept by size.
 
 #include <gtest/gtest.h>
 
