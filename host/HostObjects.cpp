@@ -10,10 +10,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "host/ObjectMemory.h"
 #include "host/ScriptHost.h"
 #include "host/runtime/RuntimeRoutines.h"
 #include "support/Failure.h"
+#include "support/SmallBlocks.h"
 #include "text/KORVstring.h"
 
 namespace korvel {
@@ -65,35 +65,32 @@ bool SameName(std::string_view a, std::string_view b) {
   return CompareIgnoringASCIICase(a, b) == 0;
 }
 
-// From the root class down to the type.
-std::vector<const HostClass*> Lineage(const HostClass* type) {
-  std::vector<const HostClass*> chain;
-  for (; type; type = type->mSuperclass) chain.push_back(type);
-  std::ranges::reverse(chain);
-  return chain;
-}
-
 // Each object's weak reference, while both live.
 std::unordered_map<HostObject, WeakReferenceObject*>& WeakReferences() {
   static auto* references = new std::unordered_map<HostObject, WeakReferenceObject*>;
   return *references;
 }
 
-// Nothing reaches a dying object weakly, not even its own destructor.
-void ForgetWeakReference(HostObject object) {
+// The flags of an object's host word.
+constexpr uint32_t kDying = 1;             // its destructors or finalizers are running
+constexpr uint32_t kDestructed = 2;        // its destructors have run
+constexpr uint32_t kWeaklyReferenced = 4;  // it has an entry in WeakReferences()
+// The high byte holds the class of the object's memory block.
+constexpr uint32_t kBlockClassShift = 24;
+
+[[gnu::noinline]] void ForgetWeakReferenceEntry(HostObject object) {
+  object->mHostFlags &= ~kWeaklyReferenced;
   auto& references = WeakReferences();
-  if (references.empty()) return;
   auto found = references.find(object);
   if (found == references.end()) return;
   found->second->mTarget = nullptr;
   references.erase(found);
 }
 
-// The flags of an object's host word.
-constexpr uint32_t kDying = 1;       // its destructors or finalizers are running
-constexpr uint32_t kDestructed = 2;  // its destructors have run
-// The high byte holds the class of the object's memory block.
-constexpr uint32_t kBlockClassShift = 24;
+// Nothing reaches a dying object weakly, not even its own destructor.
+void ForgetWeakReference(HostObject object) {
+  if (object->mHostFlags & kWeaklyReferenced) ForgetWeakReferenceEntry(object);
+}
 
 // Destructions nested deeper than this wait for the outermost one, so that releasing a long chain
 // of objects does not take a stack frame per object.
@@ -109,18 +106,31 @@ const ClassInfo* ScriptRecord(const HostClass* level) {
   return level->mScript ? level->mClassInfo : nullptr;
 }
 
+// The instance initializers of each level of the class, base first.
+void Construct(const HostClass* level, HostObject object) {
+  if (level->mSuperclass) Construct(level->mSuperclass, object);
+  if (level->mNative.mConstruct) level->mNative.mConstruct(object);
+  if (level->mConstructor) reinterpret_cast<void (*)(HostObject)>(level->mConstructor)(object);
+  if (const ClassInfo* own = ScriptRecord(level); own && own->mInitializer) {
+    reinterpret_cast<void (*)(HostObject)>(own->mInitializer)(object);
+  }
+}
+
 EventEntry* SharedEvents(const HostClass* type) {
   if (const ClassInfo* record = ScriptRecord(type)) return record->mEvents;
   return const_cast<EventEntry*>(type->mEventTable.data());
 }
 
 // An exception has nowhere to go from a dying object, and no caller to stop.
-void CallObjectHook(CodeAddress hook, HostObject object) {
-  if (!hook) return;
+[[gnu::noinline]] void RunObjectHook(CodeAddress hook, HostObject object) {
   try {
     reinterpret_cast<void (*)(HostObject)>(hook)(object);
   } catch (const ScriptException&) {  // NOLINT(bugprone-empty-catch): dropped, as said above
   }
+}
+
+void CallObjectHook(CodeAddress hook, HostObject object) {
+  if (hook) RunObjectHook(hook, object);
 }
 
 // What a retired class's finalizer did, without its code: the release of its own stored
@@ -157,7 +167,7 @@ void FreeObject(HostObject object) {
     }
     delete[] object->mEvents;
   }
-  FreeObjectMemory(object, object->mHostFlags >> kBlockClassShift);
+  FreeSmallBlock(object, object->mHostFlags >> kBlockClassShift);
   if (type->mScript) ReleaseClassUse(type);
 }
 
@@ -380,10 +390,6 @@ HostClass* RegisterPluginClass(PluginClassRecord& record) {
   return type;
 }
 
-HostClass* ClassOf(HostObject object) {
-  return object ? static_cast<HostClass*>(object->mVtable[-1].mFunction) : nullptr;
-}
-
 bool IsA(HostObject object, const HostClass* type) {
   for (const HostClass* level = ClassOf(object); level && type; level = level->mSuperclass) {
     if (level == type) return true;
@@ -396,7 +402,7 @@ HostObject NewObject(HostClass* type) {
   ClassInfo* record = type->mScript ? type->mClassInfo : nullptr;
   if (record) CompleteScriptClass(type);
   uint32_t blockClass = 0;
-  void* memory = AllocateObjectMemory(type->mInstanceSize, &blockClass);
+  void* memory = AllocateZeroedSmallBlock(type->mInstanceSize, &blockClass);
   if (!memory) throw std::bad_alloc();
   auto* object = static_cast<HostObject>(memory);
   object->mHostFlags = blockClass << kBlockClassShift;
@@ -405,13 +411,7 @@ HostObject NewObject(HostClass* type) {
   object->mReferenceCount = 1;
   if (record) ++type->mUses;
   try {
-    for (const HostClass* level : Lineage(type)) {
-      if (level->mNative.mConstruct) level->mNative.mConstruct(object);
-      if (level->mConstructor) reinterpret_cast<void (*)(HostObject)>(level->mConstructor)(object);
-      if (const ClassInfo* own = ScriptRecord(level); own && own->mInitializer) {
-        reinterpret_cast<void (*)(HostObject)>(own->mInitializer)(object);
-      }
-    }
+    Construct(type, object);
   } catch (...) {
     UnlockObject(object);
     throw;
@@ -535,11 +535,17 @@ AttributeEntry* NewAttributeTable(MemberEntry& entry, int32_t count) {
 }
 
 const InterfaceEntry* FindInterfaceEntry(const HostClass* type, const ClassInfo* iface) {
-  for (; type && iface; type = type->mSuperclass) {
-    const ClassInfo* record = ScriptRecord(type);
+  if (!type || !iface) return nullptr;
+  if (type->mFoundInterface == iface) return type->mFoundInterfaceEntry;
+  for (const HostClass* level = type; level; level = level->mSuperclass) {
+    const ClassInfo* record = ScriptRecord(level);
     if (!record) continue;
     for (int32_t index = 0; index < record->mInterfaceCount; ++index) {
-      if (record->mInterfaces[index].mInterface == iface) return &record->mInterfaces[index];
+      if (record->mInterfaces[index].mInterface == iface) {
+        type->mFoundInterface = iface;
+        type->mFoundInterfaceEntry = &record->mInterfaces[index];
+        return type->mFoundInterfaceEntry;
+      }
     }
   }
   return nullptr;
@@ -674,7 +680,10 @@ HostClass* WeakReferenceClass() {
         DefineClass("WeakRef", nullptr, sizeof(WeakReferenceObject) - sizeof(ObjectHeader));
     made->mNative.mDestroy = [](HostObject reference) {
       auto* weak = reinterpret_cast<WeakReferenceObject*>(reference);
-      if (weak->mTarget) WeakReferences().erase(std::exchange(weak->mTarget, nullptr));
+      if (HostObject target = std::exchange(weak->mTarget, nullptr)) {
+        target->mHostFlags &= ~kWeaklyReferenced;
+        WeakReferences().erase(target);
+      }
     };
     return made;
   }();
@@ -682,7 +691,7 @@ HostClass* WeakReferenceClass() {
 }
 
 HostObject WeakReferenceTo(HostObject object) {
-  if (object) {
+  if (object && (object->mHostFlags & kWeaklyReferenced)) {
     auto found = WeakReferences().find(object);
     if (found != WeakReferences().end()) {
       auto* existing = reinterpret_cast<HostObject>(found->second);
@@ -692,7 +701,10 @@ HostObject WeakReferenceTo(HostObject object) {
   }
   HostObject reference = NewObject(WeakReferenceClass());
   reinterpret_cast<WeakReferenceObject*>(reference)->mTarget = object;
-  if (object) WeakReferences()[object] = reinterpret_cast<WeakReferenceObject*>(reference);
+  if (object) {
+    WeakReferences()[object] = reinterpret_cast<WeakReferenceObject*>(reference);
+    object->mHostFlags |= kWeaklyReferenced;
+  }
   return reference;
 }
 

@@ -69,6 +69,11 @@ struct HostClass {
   bool mScript = false;
   bool mRetired = false;
   uint32_t mUses = 0;
+
+  // The interface last found for the class and its entry: a call through an interface asks for
+  // the same one again and again. An entry, once found, stays while the class lives.
+  mutable const ClassInfo* mFoundInterface = nullptr;
+  mutable const InterfaceEntry* mFoundInterfaceEntry = nullptr;
 };
 
 // The classes that a script or an application names. Names are looked up ignoring case; a class
@@ -80,7 +85,10 @@ HostClass* RegisterPluginClass(PluginClassRecord& record);
 // Answers the version told by the last plug-in, 0 before any.
 int32_t& PluginVersion();
 
-HostClass* ClassOf(HostObject object);
+// The word before an object's first slot leads to its class.
+inline HostClass* ClassOf(HostObject object) {
+  return object ? static_cast<HostClass*>(object->mVtable[-1].mFunction) : nullptr;
+}
 bool IsA(HostObject object, const HostClass* type);
 inline void* InstanceData(HostObject object, const HostClass& type) {
   return reinterpret_cast<char*>(object) + type.mDataOffset;

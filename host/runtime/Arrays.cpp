@@ -360,14 +360,20 @@ HostArray& OneDimension(ArrayObject* object) {
 void OpenAt(HostArray& array, int32_t index, const void* bytes) {
   if (index < 0 || static_cast<size_t>(index) > array.mCount) OutOfBounds();
   if (array.mCount >= static_cast<size_t>(INT32_MAX)) OutOfMemory();
-  // The value may lie in the elements themselves, which growing moves.
-  std::vector<unsigned char> copy(static_cast<const unsigned char*>(bytes),
-                                  static_cast<const unsigned char*>(bytes) + array.mElementSize);
+  // The value may lie in the elements themselves, which growing and moving change.
+  const auto* value = static_cast<const unsigned char*>(bytes);
+  std::vector<unsigned char> copy;
+  const auto address = reinterpret_cast<uintptr_t>(value);
+  if (address >= reinterpret_cast<uintptr_t>(At(array, 0)) &&
+      address < reinterpret_cast<uintptr_t>(At(array, array.mCapacity))) {
+    copy.assign(value, value + array.mElementSize);
+    value = copy.data();
+  }
   Reserve(array, array.mCount + 1);
   unsigned char* slot = At(array, static_cast<size_t>(index));
   std::memmove(slot + array.mElementSize, slot,
                (array.mCount - static_cast<size_t>(index)) * array.mElementSize);
-  std::memcpy(slot, copy.data(), array.mElementSize);
+  std::memcpy(slot, value, array.mElementSize);
   SetCount(array, array.mCount + 1);
   array.mUpperBound = static_cast<int32_t>(array.mCount) - 1;
 }

@@ -1,19 +1,25 @@
 #include "text/StringRecord.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "platform/CFString.h"
 #include "support/Failure.h"
+#include "support/SmallBlocks.h"
 
 namespace korvel {
+namespace {
+
+// The header, an alignment byte, the length byte, the text and four zero bytes.
+size_t BlockSizeFor(uint64_t length) { return sizeof(StringRecord) + 2 + length + 4; }
+
+}  // namespace
 
 StringRecord* CreateStringRecord(uint64_t length) {
   if (length == 0) return nullptr;
   if (length > kMaxStringLength) throw std::bad_alloc();
-  // The header, an alignment byte, the length byte, the text and four zero bytes.
-  void* block = std::malloc(sizeof(StringRecord) + 2 + length + 4);
+  uint32_t blockClass = 0;
+  void* block = AllocateSmallBlock(BlockSizeFor(length), &blockClass);
   if (!block) throw std::bad_alloc();
   auto* record = static_cast<StringRecord*>(block);
   unsigned char* lengthByte = static_cast<unsigned char*>(block) + sizeof(StringRecord);
@@ -33,7 +39,7 @@ void RemoveLastReference(StringRecord* record) {
   if (!KV_CHECK(record->mUsageCount)) return;
   record->mUsageCount = 0;
   CFRelease(static_cast<CFStringRef>(record->mCFString));
-  std::free(record);
+  FreeSmallBlock(record, BlockClassOf(BlockSizeFor(record->mLength)));
 }
 
 }  // namespace korvel

@@ -1,0 +1,23 @@
+// The memory of the small records that scripts make and drop by the million: objects and strings.
+// Most of their time would go to the C library's allocator, so each thread keeps the blocks of the
+// small records it frees and gives them to the next records of their size. The blocks kept are
+// bounded; what is beyond the bound goes back to the C library, and a thread's blocks go back when
+// the thread ends. Every block is the C library's memory, and may be freed on any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace korvel {
+
+// The class of the blocks that serve a size, a number below 256. The one for sizes beyond the
+// small ones stands for memory that is the C library's alone.
+uint32_t BlockClassOf(size_t size);
+
+// Memory for the size, or null when there is none; its class goes with it to FreeSmallBlock. The
+// zeroed form clears all of it, the other none of it.
+void* AllocateSmallBlock(size_t size, uint32_t* blockClass);
+void* AllocateZeroedSmallBlock(size_t size, uint32_t* blockClass);
+void FreeSmallBlock(void* memory, uint32_t blockClass);
+
+}  // namespace korvel
