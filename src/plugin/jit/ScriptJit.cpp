@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include <llvm/ExecutionEngine/Orc/CompileUtils.h>
 #include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/ExecutionEngine/Orc/RTDyldObjectLinkingLayer.h>
@@ -259,23 +260,42 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
   MakeFunctionsPrivate(module);
   CreateInitializersAndFinalizers(code);
   KeepFramePointers(module);
+  // One target machine serves the optimizer and then the code generator: making one costs about
+  // as much as optimizing a small script.
+  std::unique_ptr<llvm::TargetMachine> machine;
   if (level > 0) {
-    auto machine = machineBuilder->createTargetMachine();
-    OptimizeThread optimize(module, level == 2, machine ? machine->get() : nullptr, classes);
-    if (!machine) llvm::consumeError(machine.takeError());
+    auto created = machineBuilder->createTargetMachine();
+    if (created) {
+      machine = std::move(*created);
+    } else {
+      llvm::consumeError(created.takeError());
+    }
+    OptimizeThread optimize(module, level == 2, machine.get(), classes);
     optimize.Await(bindings.mYield);
   }
 
   auto engine = std::make_unique<JitEngine>();
-  auto jit = llvm::orc::LLJITBuilder()
-                 .setJITTargetMachineBuilder(std::move(*machineBuilder))
-                 .setLinkProcessSymbolsByDefault(false)
-                 .setPlatformSetUp(llvm::orc::setUpInactivePlatform)
-                 .setObjectLinkingLayerCreator(
-                     [&bindings](llvm::orc::ExecutionSession& session, const llvm::Triple&) {
-                       return NewObjectLayer(session, bindings);
-                     })
-                 .create();
+  auto jit =
+      llvm::orc::LLJITBuilder()
+          .setJITTargetMachineBuilder(std::move(*machineBuilder))
+          .setDataLayout(llvm::DataLayout(JitDataLayout()))
+          .setCompileFunctionCreator(
+              [&machine](llvm::orc::JITTargetMachineBuilder builder)
+                  -> llvm::Expected<std::unique_ptr<llvm::orc::IRCompileLayer::IRCompiler>> {
+                if (!machine) {
+                  auto created = builder.createTargetMachine();
+                  if (!created) return created.takeError();
+                  machine = std::move(*created);
+                }
+                return std::make_unique<llvm::orc::TMOwningSimpleCompiler>(std::move(machine));
+              })
+          .setLinkProcessSymbolsByDefault(false)
+          .setPlatformSetUp(llvm::orc::setUpInactivePlatform)
+          .setObjectLinkingLayerCreator(
+              [&bindings](llvm::orc::ExecutionSession& session, const llvm::Triple&) {
+                return NewObjectLayer(session, bindings);
+              })
+          .create();
   if (!jit) {
     ReportFailure(__FILE__, __LINE__, "engine", llvm::toString(jit.takeError()).c_str(), __func__);
     return nullptr;

@@ -1,5 +1,9 @@
 #include "compiler/core/symbols/MemberSymbol.h"
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "compiler/core/symbols/ConstantSymbol.h"
 #include "compiler/core/symbols/KnownNames.h"
 #include "compiler/core/symbols/MethodSymbol.h"
@@ -62,9 +66,17 @@ void DeclarationSymbol::ResolveAttributeValues(ConstantVisitor& visitor, MemberS
   }
 }
 
+namespace {
+
+// Counts the link names set, so that an index by link name knows when it is stale.
+uint64_t gLinkNameGeneration = 0;
+
+}  // namespace
+
 void LinkNameHolder::SetLinkName(const KORVstring& id) {
   KV_CHECK(id.Length());
   mLinkName = id;
+  ++gLinkNameGeneration;
 }
 
 void RelinkAccessors(const PropertySymbol& source, PropertySymbol* copy,
@@ -82,6 +94,32 @@ void RelinkAccessors(const PropertySymbol& source, PropertySymbol* copy,
   };
   relink(source.Getter(), &PropertySymbol::SetGetter, "getters");
   relink(source.Setter(), &PropertySymbol::SetSetter, "setters");
+}
+
+struct MemberSymbol::LinkNameIndex {
+  std::unordered_map<std::string, std::vector<MethodSymbol*>> methods;
+  uint32_t memberCount = 0;
+  uint64_t linkNameGeneration = 0;
+};
+
+MemberSymbol::MemberSymbol(const KORVstring& name) : DeclarationSymbol(name) {}
+
+MemberSymbol::~MemberSymbol() = default;
+
+std::span<MethodSymbol* const> MemberSymbol::MethodsLinkedAs(std::string_view linkName) const {
+  if (!mLinkNameIndex or mLinkNameIndex->memberCount != mMembers.Count() or
+      mLinkNameIndex->linkNameGeneration != gLinkNameGeneration) {
+    mLinkNameIndex = std::make_unique<LinkNameIndex>();
+    for (SymbolTableIterator it(mMembers); NextOfKind(it, kMethod);) {
+      auto* method = static_cast<MethodSymbol*>(it.Value());
+      mLinkNameIndex->methods[std::string(method->GetLinkName().View())].push_back(method);
+    }
+    mLinkNameIndex->memberCount = mMembers.Count();
+    mLinkNameIndex->linkNameGeneration = gLinkNameGeneration;
+  }
+  const auto found = mLinkNameIndex->methods.find(std::string(linkName));
+  if (found == mLinkNameIndex->methods.end()) return {};
+  return found->second;
 }
 
 MemberSymbol::MemberSymbol(const MemberSymbol& original, SourceUnitDependencyLink* sourceUnit)

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "compiler/core/symbols/Attributes.h"
 #include "compiler/core/symbols/MethodList.h"
@@ -99,10 +101,11 @@ class MemberSymbol : public DeclarationSymbol, public LinkNameHolder {
  public:
   enum Scope : int32_t { kPublic = 0, kProtected = 1, kPrivate = 2 };
 
-  explicit MemberSymbol(const KORVstring& name) : DeclarationSymbol(name) {}
+  explicit MemberSymbol(const KORVstring& name);
   // Copies attributes, link name, container, scope and, group by group, every member, relinking
   // the copied properties' accessors to the copied methods.
   MemberSymbol(const MemberSymbol& original, SourceUnitDependencyLink* sourceUnit);
+  ~MemberSymbol() override;
 
   bool IsA(KindId kind) const override { return kind == kMember; }
   int32_t Kind() const override { return kMember; }
@@ -131,6 +134,10 @@ class MemberSymbol : public DeclarationSymbol, public LinkNameHolder {
   // Searches of the own member table only, newest first.
   MethodSymbol* LookupEvent(const KORVstring& name) const;
   FieldSymbol* LookupField(const KORVstring& name) const;
+  // The own methods, events included, whose link name is that one, in the table's order. The
+  // index behind it is made on first use, and made again once a member is added or any link name
+  // changes; the span lasts until then.
+  std::span<MethodSymbol* const> MethodsLinkedAs(std::string_view linkName) const;
   // Modules, units and the global table, then the container's.
   ModuleSymbol* LookupModule(const KORVstring& name) const;
   Symbol* LookupDeclaration(const KORVstring& name, const KORVstring& unitID, int32_t line) const {
@@ -163,8 +170,11 @@ class MemberSymbol : public DeclarationSymbol, public LinkNameHolder {
     return added;
   }
 
+  struct LinkNameIndex;
+
   MemberSymbol* mParent = nullptr;
   SymbolTable mMembers;
+  mutable std::unique_ptr<LinkNameIndex> mLinkNameIndex;
   int32_t mScope = kPublic;
 };
 

@@ -198,14 +198,10 @@ bool AliasTakesAnotherName(const MethodSymbol* method) {
 // method, or an Alias that takes another method's link name, or any name the program links.
 void ReportDuplicateFunction(const MemberSymbol* owner, const MethodSymbol* declaration,
                              const SourceRange& range) {
-  const std::string_view linkName = declaration->GetLinkName().View();
-  for (SymbolTableIterator it(owner->GetMemberTable()); it.Next();) {
-    if (it.Value() == declaration or !it.Value()->IsA(Symbol::kMethod)) continue;
-    const auto* other = static_cast<const MethodSymbol*>(it.Value());
-    if (other->GetDispatchMethod() == MethodSymbol::Event) continue;
-    const bool elsewhere = other->GetLine() != declaration->GetLine() or
-                           other->GetSourceUnit() != declaration->GetSourceUnit();
-    if (elsewhere and other->GetLinkName().View() == linkName) {
+  for (const MethodSymbol* other : owner->MethodsLinkedAs(declaration->GetLinkName().View())) {
+    if (other == declaration or other->GetDispatchMethod() == MethodSymbol::Event) continue;
+    if (other->GetLine() != declaration->GetLine() or
+        other->GetSourceUnit() != declaration->GetSourceUnit()) {
       Error(ErrorCode::DuplicateMethodDeclaration, range);
       return;
     }

@@ -85,6 +85,25 @@ TEST(MemberSymbol, LooksMethodsUpWithoutEvents) {
             (std::vector<MethodSymbol*>{newer, older}));
 }
 
+// The index answers for the table as it is now: after a member is added, or a link name changes.
+TEST(MemberSymbol, FindsMethodsByTheirCurrentLinkNames) {
+  ClassSymbol owner(KORVstring("C"));
+  const auto linked = [&](const char* name) {
+    const auto found = owner.MethodsLinkedAs(name);
+    return std::vector<MethodSymbol*>(found.begin(), found.end());
+  };
+  MethodSymbol* first = owner.AddMethod(Method("A", {}));
+  first->SetLinkName(KORVstring("C.A"));
+  EXPECT_EQ(linked("C.A"), (std::vector<MethodSymbol*>{first}));
+  MethodSymbol* second = owner.AddMethod(Method("B", {}));
+  second->SetLinkName(KORVstring("C.A"));
+  EXPECT_EQ(linked("C.A"), (std::vector<MethodSymbol*>{first, second}));
+  first->SetLinkName(KORVstring("C.A%1"));
+  EXPECT_EQ(linked("C.A"), (std::vector<MethodSymbol*>{second}));
+  EXPECT_EQ(linked("C.A%1"), (std::vector<MethodSymbol*>{first}));
+  EXPECT_TRUE(linked("C.B").empty());
+}
+
 TEST(MemberSymbol, RelinksTheAccessorsOfCopiedProperties) {
   ClassSymbol owner(KORVstring("C"));
   MethodSymbol* getter = owner.AddMethod(Method("GetValue", {}));
