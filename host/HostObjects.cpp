@@ -3,12 +3,14 @@
 #include "platform/ASCIICase.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "host/ScriptHost.h"
 #include "host/runtime/RuntimeRoutines.h"
@@ -106,14 +108,32 @@ const ClassInfo* ScriptRecord(const HostClass* level) {
   return level->mScript ? level->mClassInfo : nullptr;
 }
 
-// The instance initializers of each level of the class, base first.
-void Construct(const HostClass* level, HostObject object) {
-  if (level->mSuperclass) Construct(level->mSuperclass, object);
+void ConstructLevel(const HostClass* level, HostObject object) {
   if (level->mNative.mConstruct) level->mNative.mConstruct(object);
   if (level->mConstructor) reinterpret_cast<void (*)(HostObject)>(level->mConstructor)(object);
   if (const ClassInfo* own = ScriptRecord(level); own && own->mInitializer) {
     reinterpret_cast<void (*)(HostObject)>(own->mInitializer)(object);
   }
+}
+
+// The instance initializers of each level of the class, base first. The levels of a chain of
+// ordinary depth are listed on the stack, so that making an object allocates nothing more; a chain
+// of thousands of classes is listed in the heap rather than walked by recursion.
+void Construct(const HostClass* type, HostObject object) {
+  constexpr size_t kListedOnStack = 32;
+  std::array<const HostClass*, kListedOnStack> near{};
+  std::vector<const HostClass*> far;
+  size_t count = 0;
+  for (const HostClass* level = type; level; level = level->mSuperclass, ++count) {
+    if (count < kListedOnStack) {
+      near[count] = level;
+    } else {
+      if (far.empty()) far.assign(near.begin(), near.end());
+      far.push_back(level);
+    }
+  }
+  const HostClass* const* levels = far.empty() ? near.data() : far.data();
+  for (size_t index = count; index-- > 0;) ConstructLevel(levels[index], object);
 }
 
 EventEntry* SharedEvents(const HostClass* type) {

@@ -1,5 +1,6 @@
 #include "compiler/core/symbols/MemberSymbol.h"
 
+#include <atomic>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -68,15 +69,16 @@ void DeclarationSymbol::ResolveAttributeValues(ConstantVisitor& visitor, MemberS
 
 namespace {
 
-// Counts the link names set, so that an index by link name knows when it is stale.
-uint64_t gLinkNameGeneration = 0;
+// Counts the link names set, so that an index by link name knows when it is stale. Compilations
+// on other threads count too, which only makes an index be made again.
+std::atomic<uint64_t> gLinkNameGeneration{0};
 
 }  // namespace
 
 void LinkNameHolder::SetLinkName(const KORVstring& id) {
   KV_CHECK(id.Length());
   mLinkName = id;
-  ++gLinkNameGeneration;
+  gLinkNameGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 void RelinkAccessors(const PropertySymbol& source, PropertySymbol* copy,
@@ -107,15 +109,16 @@ MemberSymbol::MemberSymbol(const KORVstring& name) : DeclarationSymbol(name) {}
 MemberSymbol::~MemberSymbol() = default;
 
 std::span<MethodSymbol* const> MemberSymbol::MethodsLinkedAs(std::string_view linkName) const {
+  const uint64_t generation = gLinkNameGeneration.load(std::memory_order_relaxed);
   if (!mLinkNameIndex or mLinkNameIndex->memberCount != mMembers.Count() or
-      mLinkNameIndex->linkNameGeneration != gLinkNameGeneration) {
+      mLinkNameIndex->linkNameGeneration != generation) {
     mLinkNameIndex = std::make_unique<LinkNameIndex>();
     for (SymbolTableIterator it(mMembers); NextOfKind(it, kMethod);) {
       auto* method = static_cast<MethodSymbol*>(it.Value());
       mLinkNameIndex->methods[std::string(method->GetLinkName().View())].push_back(method);
     }
     mLinkNameIndex->memberCount = mMembers.Count();
-    mLinkNameIndex->linkNameGeneration = gLinkNameGeneration;
+    mLinkNameIndex->linkNameGeneration = generation;
   }
   const auto found = mLinkNameIndex->methods.find(std::string(linkName));
   if (found == mLinkNameIndex->methods.end()) return {};
