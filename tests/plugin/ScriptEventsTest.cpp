@@ -55,7 +55,7 @@ TEST_F(ScriptEventsTest, AnUncaughtExceptionReachesRuntimeErrorAndAbortsTheScrip
     EngineOf(script).RuntimeError(exception.get());
     EXPECT_EQ(seen, "NilObjectException") << flavour;
     EXPECT_EQ(script.State(), kStateAborted) << flavour;
-    EXPECT_EQ(exception.get()->mReferenceCount, 1u) << "the event keeps no reference";
+    EXPECT_EQ(exception.get()->mReferenceCount, 1U) << "the event keeps no reference";
   }
 }
 
@@ -99,7 +99,7 @@ TEST_F(ScriptEventsTest, AZumiScriptReportsOneErrorAndOneWarningPerLineInARow) {
   script.SetSource("");
   engine.Compile(kOptimizationLevelNone);
   engine.CompilerError(DiagnosticRecord(1, SourceRange::Line(4)));
-  EXPECT_EQ(errorLines.size(), 4u);
+  EXPECT_EQ(errorLines.size(), 4U);
 }
 
 TEST_F(ScriptEventsTest, AZumiScriptHandlerThatAnswersTrueAsksTheCompilerToStop) {

@@ -111,7 +111,7 @@ const HostObject* gHeldContext = nullptr;
 
 bool ReleaseTheScript(HostObject, HostObject, int32_t, HostObject) {
   UnlockObject(std::exchange(gScriptToRelease, nullptr));
-  EXPECT_EQ((*gHeldContext)->mReferenceCount, 2u) << "destroyed while running";
+  EXPECT_EQ((*gHeldContext)->mReferenceCount, 2U) << "destroyed while running";
   return false;
 }
 
@@ -120,7 +120,7 @@ TEST_F(ScriptStateTest, AScriptReleasedDuringItsOwnRunLivesUntilTheRunReturns) {
   const ObjectRef context = NewInstance("Dictionary");
   const HostObject held = context.get();
   CommonScriptSetContext(script, 0, held);
-  ASSERT_EQ(held->mReferenceCount, 2u);
+  ASSERT_EQ(held->mReferenceCount, 2U);
   AttachHandler(script, *FindEvent(ClassOf(script), "CompilerError"),
                 reinterpret_cast<CodeAddress>(&ReleaseTheScript));
   const StringRef source("Sub Go(a As Integer, a As String)\nEnd Sub\n");
@@ -129,7 +129,7 @@ TEST_F(ScriptStateTest, AScriptReleasedDuringItsOwnRunLivesUntilTheRunReturns) {
   gHeldContext = &held;
   ScriptMethodRun(script);
   EXPECT_EQ(gScriptToRelease, nullptr) << "the compiler error was raised";
-  EXPECT_EQ(held->mReferenceCount, 1u) << "not destroyed once the run returned";
+  EXPECT_EQ(held->mReferenceCount, 1U) << "not destroyed once the run returned";
 }
 
 }  // namespace

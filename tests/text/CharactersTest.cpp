@@ -203,7 +203,7 @@ TEST(CharactersTest, CodesUTF8WithoutPassingTheEndOfTheText) {
     const char* end = text.get() + cut.size();
     while (p < end) DecodeUTF8AndAdvance(p, end);
     EXPECT_EQ(p, end);
-    EXPECT_EQ(DecodeUTF8AndAdvance(p, end), 0u);
+    EXPECT_EQ(DecodeUTF8AndAdvance(p, end), 0U);
     p = text.get();
     AdvanceUTF8(p, end, 10);
     EXPECT_EQ(p, end);
@@ -271,8 +271,8 @@ TEST(CharactersTest, ChangesTheCaseOfUTF8AndUTF16TextWhole) {
       TitleCaseUTF16(reinterpret_cast<const char*>(text.data()), 2 * text.size());
   EXPECT_EQ(std::u16string_view(reinterpret_cast<const char16_t*>(title.mBytes.get()), 12),
             u"Hello \u3000World");
-  EXPECT_EQ(title.mLength, 24u);
-  EXPECT_EQ(UpperCaseUTF16("a", 1).mLength, 0u);
+  EXPECT_EQ(title.mLength, 24U);
+  EXPECT_EQ(UpperCaseUTF16("a", 1).mLength, 0U);
 }
 
 TEST(CharactersTest, ComparesTextsByCodePoint) {
@@ -312,18 +312,18 @@ TEST(CharactersTest, ComparesTextsByCodePoint) {
 }
 
 TEST(CharactersTest, KnowsUnicodeWhiteSpace) {
-  for (uint32_t c : {0x09u, 0x0Du, 0x20u, 0x85u, 0xA0u, 0x1680u, 0x2000u, 0x200Au, 0x3000u}) {
+  for (uint32_t c : {0x09U, 0x0DU, 0x20U, 0x85U, 0xA0U, 0x1680U, 0x2000U, 0x200AU, 0x3000U}) {
     EXPECT_TRUE(IsUnicodeWhitespace(c)) << std::hex << c;
   }
-  for (uint32_t c : {0x08u, 0x0Eu, 0x41u, 0x200Bu, 0xFEFFu}) {
+  for (uint32_t c : {0x08U, 0x0EU, 0x41U, 0x200BU, 0xFEFFU}) {
     EXPECT_FALSE(IsUnicodeWhitespace(c)) << std::hex << c;
   }
 }
 
 TEST(CharactersTest, BoyerMooreFindsWhatAPlainSearchFinds) {
-  EXPECT_EQ(BoyerMooreSearch("world", 5, "hello world", 11), 6u);
-  EXPECT_EQ(BoyerMooreSearch("worle", 5, "hello world", 11), 11u);
-  EXPECT_EQ(BoyerMooreSearch("hello world", 11, "hello world", 11), 0u);
+  EXPECT_EQ(BoyerMooreSearch("world", 5, "hello world", 11), 6U);
+  EXPECT_EQ(BoyerMooreSearch("worle", 5, "hello world", 11), 11U);
+  EXPECT_EQ(BoyerMooreSearch("hello world", 11, "hello world", 11), 0U);
   std::mt19937 random(7);
   for (int trial = 0; trial < 2000; ++trial) {
     std::string text(random() % 200 + 1, 'a'), needle(random() % 8 + 1, 'a');

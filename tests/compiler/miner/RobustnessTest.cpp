@@ -89,7 +89,7 @@ class UnresolvedNames {
 TEST(DeclarationPass, AcceptsEveryScriptThatExpectsNoError) {
   RecordingHandler failures;
   std::vector<fs::path> scripts = Scripts();
-  ASSERT_GT(scripts.size(), 100u);
+  ASSERT_GT(scripts.size(), 100U);
   for (const fs::path& script : scripts) {
     std::string text = ReadFile(script);
     if (text.find("// expect error:") != std::string::npos) continue;

@@ -366,7 +366,7 @@ TEST_P(JitTest, ARunMakesItsEngineCurrentAndHandsWhatMainDidNotCatchToRuntimeErr
   EXPECT_EQ(gEngineSeen, &engine);
   EXPECT_TRUE(gStackChecked);
   EXPECT_EQ(CurrentEngine(), nullptr);
-  EXPECT_EQ(StackLimitScope::Limit(), 0u);
+  EXPECT_EQ(StackLimitScope::Limit(), 0U);
   EXPECT_EQ(reported, "RuntimeException");
   EXPECT_EQ(script.State(), kStateAborted);
 }

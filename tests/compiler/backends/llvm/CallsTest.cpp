@@ -231,7 +231,7 @@ TEST(CallsTest, AVariableLetsGoOfItsValueBeforeTheValueIsReleased) {
   int a = 0, b = 0;
   gReleases.clear();
   jit.Function<void(void*, void*)>("Replace%%ss")(&a, &b);
-  ASSERT_EQ(gReleases.size(), 2u);
+  ASSERT_EQ(gReleases.size(), 2U);
   EXPECT_EQ(gReleases[0].value, &a);
   EXPECT_EQ(gReleases[0].variableThen, &b);
   EXPECT_EQ(gReleases[1].value, &b);

@@ -16,7 +16,7 @@ TEST_F(DiagnosticsTest, AnErrorReachesTheListenerAndFailsTheCompilation) {
   const SourceRange where{2, 4, 2, 9};
   Error(ErrorCode::UndefinedIdentifier, where, {{KORVstring("Name"), KORVstring("x")}});
   EXPECT_TRUE(context.mErrorReported);
-  ASSERT_EQ(listener.heard.size(), 1u);
+  ASSERT_EQ(listener.heard.size(), 1U);
   EXPECT_TRUE(listener.heard[0].error);
   EXPECT_EQ(listener.heard[0].code, 11);
   EXPECT_EQ(listener.heard[0].range, where);
@@ -62,7 +62,7 @@ TEST_F(DiagnosticsTest, TheParseStopsWhenTheListenerSays) {
 TEST_F(DiagnosticsTest, ErrorAtCurrentLineCoversTheWholeLine) {
   SetCurrentTokenLine(7);
   ErrorAtCurrentLine(ErrorCode::IfWithoutThen);
-  ASSERT_EQ(listener.heard.size(), 1u);
+  ASSERT_EQ(listener.heard.size(), 1U);
   EXPECT_EQ(listener.heard[0].range, (SourceRange{7, -1, 7, -1}));
 }
 
@@ -80,7 +80,7 @@ TEST(Diagnostics, WithoutACompileContextNothingIsReported) {
   RecordingHandler failures;
   Error(ErrorCode::Syntax, SourceRange::Line(0));
   Warning(WarningCode::Custom, SourceRange::Line(0));
-  EXPECT_EQ(failures.calls.size(), 2u);
+  EXPECT_EQ(failures.calls.size(), 2U);
 }
 
 TEST(Diagnostics, CodesHaveTheirHostNames) {

@@ -45,7 +45,7 @@ TEST(MemberSymbol, RecordsItsScopeByItsContainer) {
     method.SetScope(MemberSymbol::kPrivate);
     method.SetScope(each.scope);
     EXPECT_EQ(ScopeText(method), each.text);
-    EXPECT_EQ(method.GetAttributes()->GetCount(), 1u);
+    EXPECT_EQ(method.GetAttributes()->GetCount(), 1U);
   }
 }
 
@@ -62,7 +62,7 @@ TEST(Attributes, KeepOneEntryPerNameAndPrintOnlyTheSourceOnes) {
   method.AddAttribute(std::make_unique<Attribute>(
       KORVstring("Deprecated"), MakeConstantValue(ConstantValue(KORVstring("G")), kString)));
   method.AddAttribute(std::make_unique<Attribute>(KORVstring("HIDDEN"), testing::Int32Term(5)));
-  EXPECT_EQ(method.GetAttributes()->GetCount(), 4u);
+  EXPECT_EQ(method.GetAttributes()->GetCount(), 4U);
   EXPECT_TRUE(method.IsHidden());
   EXPECT_TRUE(method.IsDeprecated());
   EXPECT_EQ(Text(method.LookupAttribute(KORVstring("Hidden"))->GetName()), "HIDDEN");
@@ -107,7 +107,7 @@ TEST(MemberSymbol, RelinksTheAccessorsOfCopiedProperties) {
   EXPECT_EQ(copied->Getter()->GetOwner(), &copy->GetMemberTable());
   EXPECT_EQ(copied->Setter(), nullptr);
   EXPECT_TRUE(copied->HasAmbiguousAccessor());
-  EXPECT_EQ(copied->mStorageOffset, 12u);
+  EXPECT_EQ(copied->mStorageOffset, 12U);
   EXPECT_NE(copied->mDefaultValue.get(), original->mDefaultValue.get());
   EXPECT_EQ(copied->mDefaultValue->GetValue().SInt32(), 3);
 }
@@ -245,7 +245,7 @@ TEST(DelegateSymbol, TakesTheSignatureOfAMethod) {
   const MethodSymbol* invoke = delegate.GetInvokeMethod();
   EXPECT_EQ(invoke->GetDispatchMethod(), MethodSymbol::Delegate);
   EXPECT_EQ(invoke->GetScope(), MemberSymbol::kProtected);
-  ASSERT_EQ(invoke->CountParameters(), 3u);
+  ASSERT_EQ(invoke->CountParameters(), 3U);
   EXPECT_TRUE(invoke->IsInstanceMethod());
   EXPECT_EQ(invoke->GetParameter(1)->GetRole(), ParameterSymbol::kOrdinary);
   EXPECT_TRUE(invoke->GetReturnType() == IRDataType(kBooleanType));

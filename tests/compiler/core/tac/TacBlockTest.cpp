@@ -35,7 +35,7 @@ TEST(TacOpcodes, EveryNumberHasOneNamedOpcode) {
     ASSERT_NE(name, nullptr) << number;
     names.insert(name);
   }
-  EXPECT_EQ(names.size(), 50u);
+  EXPECT_EQ(names.size(), 50U);
   EXPECT_STREQ(OpcodeName(TacOpcode::Store), "Store");
   EXPECT_STREQ(OpcodeName(TacOpcode::SetCallingConvention), "SetCallingConvention");
   EXPECT_EQ(static_cast<int32_t>(TacOpcode::HandleException), 46);
@@ -110,7 +110,7 @@ TEST(TacBlock, ANullOperandAddsNoLine) {
   block.AddLine(TacOpcode::Store, &op.one, nullptr, &op.local, 0);
   block.AddLine(TacOpcode::Store, &op.one, nilTacAddr, nullptr, 0);
   EXPECT_TRUE(block.IsEmpty());
-  EXPECT_EQ(failures.calls.size(), 2u);
+  EXPECT_EQ(failures.calls.size(), 2U);
 }
 
 TEST(TacBlockIterator, StepsFromTheHeadAndStopsAtTheEnd) {
@@ -172,12 +172,12 @@ TEST(IntrinsicTacAddr, IsOneSharedOperandPerRoutine) {
   RecordingHandler failures;
   EXPECT_EQ(IntrinsicTacAddr(static_cast<Intrinsic>(166)), nullptr);
   EXPECT_EQ(IntrinsicTacAddr(static_cast<Intrinsic>(-1)), nullptr);
-  EXPECT_EQ(failures.calls.size(), 2u);
+  EXPECT_EQ(failures.calls.size(), 2U);
 }
 
 TEST(IntrinsicNames, HoldsEveryLinkNameByNumber) {
   const SimpleVector<KORVstring>& names = IntrinsicNames();
-  ASSERT_EQ(names.size(), 166u);
+  ASSERT_EQ(names.size(), 166U);
   EXPECT_TRUE(names[0].IsEmpty());
   EXPECT_EQ(names[1].View(), "RuntimeInit");
   EXPECT_EQ(names[145].View(), "KORVYieldToKV");

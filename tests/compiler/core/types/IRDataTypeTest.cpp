@@ -90,7 +90,7 @@ TEST(IRDataType, MisusedDerivationsAreInternalFailures) {
   EXPECT_TRUE(IRDataType(kSInt32Type).AsArray(0).IsNoType());
   EXPECT_TRUE(IRDataType(kSInt32Type).AsReference().AsReference().IsNoType());
   EXPECT_TRUE(IRDataType(kSInt32Type).AsReference().AsArray(1).IsNoType());
-  EXPECT_EQ(failures.calls.size(), 4u);
+  EXPECT_EQ(failures.calls.size(), 4U);
 }
 
 TEST(IRDataType, EqualityLooksAtElementsDimensionsAndNames) {
@@ -147,7 +147,7 @@ TEST(IRDataType, StorageSizeWidensPointersOnA64BitTarget) {
 TEST(IRDataType, StorageSizeOfAnUnknownTypeIsReportedAndFour) {
   RecordingHandler failures;
   EXPECT_EQ(IRDataType(static_cast<MainType>(31)).StorageSize(), 4);
-  ASSERT_EQ(failures.calls.size(), 1u);
+  ASSERT_EQ(failures.calls.size(), 1U);
   EXPECT_EQ(failures.calls[0].message, "StorageSize of unknown type (Unknown Type)");
 }
 

@@ -74,7 +74,7 @@ TEST(DirectivesTest, PragmasReportAsTheyAsk) {
     EXPECT_EQ(compiled.warnings, each.warnings) << each.text;
   }
   const testing::Compilation custom = Compile("#pragma Error \"not ready\"");
-  ASSERT_EQ(custom.errorRecords.size(), 1u);
+  ASSERT_EQ(custom.errorRecords.size(), 1U);
   EXPECT_EQ(std::string(custom.errorRecords[0].GetInfo().at(1 - 1).second.View()), "not ready");
 }
 
