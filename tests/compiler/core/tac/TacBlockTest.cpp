@@ -69,7 +69,9 @@ TEST(TacOpcodes, LinesAreCheckedAgainstTheirOperandContract) {
 
 TEST(TacBlock, SplicesInConstantTimeAndEmptiesTheSource) {
   Operands op;
-  TacBlock target, source, empty;
+  TacBlock target;
+  TacBlock source;
+  TacBlock empty;
   target.Splice(empty);
   EXPECT_TRUE(target.IsEmpty());
 
@@ -93,7 +95,8 @@ TEST(TacBlock, SplicesInConstantTimeAndEmptiesTheSource) {
 
 TEST(TacBlock, ACopiedLineIsIndependentOfItsSource) {
   Operands op;
-  TacBlock source, target;
+  TacBlock source;
+  TacBlock target;
   source.AddLine(TacOpcode::Store, &op.one, nilTacAddr, &op.local, 5);
   source.AddLine(TacOpcode::Negate, &op.local, nilTacAddr, &op.local, 6);
   target.AddLineCopy(*source.Tail());
@@ -170,8 +173,11 @@ TEST(IntrinsicTacAddr, IsOneSharedOperandPerRoutine) {
   EXPECT_NE(IntrinsicTacAddr(Intrinsic::RuntimeInit), addition);
 
   RecordingHandler failures;
-  EXPECT_EQ(IntrinsicTacAddr(static_cast<Intrinsic>(166)), nullptr);
+  // Numbers outside the table are what is refused.
+  // NOLINTBEGIN(clang-analyzer-optin.core.EnumCastOutOfRange)
+  EXPECT_EQ(IntrinsicTacAddr(static_cast<Intrinsic>(kQtyIntrinsics)), nullptr);
   EXPECT_EQ(IntrinsicTacAddr(static_cast<Intrinsic>(-1)), nullptr);
+  // NOLINTEND(clang-analyzer-optin.core.EnumCastOutOfRange)
   EXPECT_EQ(failures.calls.size(), 2U);
 }
 
