@@ -79,7 +79,8 @@ TEST_F(ScriptEventsTest, AKvScriptErrorGivesItsLineFromZeroCodeAndMessage) {
 TEST_F(ScriptEventsTest, AZumiScriptReportsOneErrorAndOneWarningPerLineInARow) {
   Script script("ZumiScript");
   script.SetSource("a\nb\nc\nd\ne\nf\ng\n");
-  std::vector<int32_t> errorLines, warningLines;
+  std::vector<int32_t> errorLines;
+  std::vector<int32_t> warningLines;
   script.OnCompilerError([&](const ScriptLocation& l, int32_t, const ScriptDetails&) {
     errorLines.push_back(l.mLine);
     return false;

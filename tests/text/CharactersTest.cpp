@@ -53,13 +53,15 @@ TEST(TextEncodingTest, ChoosesTheEncodingThatTwoTextsCanShare) {
 }
 
 TEST(TextEncodingTest, ConvertsOnlyWhatCannotBeShared) {
-  KORVstring ascii("abc", kEncodingASCII), roman("\x8E", kEncodingMacRoman);
+  KORVstring ascii("abc", kEncodingASCII);
+  KORVstring roman("\x8E", kEncodingMacRoman);
   const StringRecord* asciiRecord = ascii.Record();
   EXPECT_EQ(ConvertToSameEncoding(&ascii, &roman), kEncodingMacRoman);
   EXPECT_EQ(ascii.Record(), asciiRecord);
   EXPECT_EQ(ascii.Encoding(), kEncodingASCII);
 
-  KORVstring utf8("é"), utf16 = UTF16(u"ü");
+  KORVstring utf8("é");
+  KORVstring utf16 = UTF16(u"ü");
   EXPECT_EQ(ConvertToSameEncoding(&utf8, &utf16), kEncodingUTF8);
   EXPECT_EQ(utf16.View(), "ü");
   EXPECT_EQ(utf16.Encoding(), kEncodingUTF8);
@@ -295,7 +297,8 @@ TEST(CharactersTest, ComparesTextsByCodePoint) {
     EXPECT_EQ(CompareUTF8(a.get(), c.a.size(), b.get(), c.b.size(), c.ignoreCase), c.order)
         << c.a << " " << c.b;
   }
-  const std::u16string x = u"Ab", y = u"aC";
+  const std::u16string x = u"Ab";
+  const std::u16string y = u"aC";
   const auto bytes = [](const std::u16string& s) {
     return reinterpret_cast<const char*>(s.data());
   };
@@ -326,7 +329,8 @@ TEST(CharactersTest, BoyerMooreFindsWhatAPlainSearchFinds) {
   EXPECT_EQ(BoyerMooreSearch("hello world", 11, "hello world", 11), 0U);
   std::mt19937 random(7);
   for (int trial = 0; trial < 2000; ++trial) {
-    std::string text(random() % 200 + 1, 'a'), needle(random() % 8 + 1, 'a');
+    std::string text(random() % 200 + 1, 'a');
+    std::string needle(random() % 8 + 1, 'a');
     for (char& c : text) c = static_cast<char>('a' + random() % 3);
     for (char& c : needle) c = static_cast<char>('a' + random() % 3);
     if (needle.size() > text.size()) continue;
