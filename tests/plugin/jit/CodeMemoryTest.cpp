@@ -23,7 +23,8 @@ std::string Permissions(const void* address) {
   std::ifstream maps("/proc/self/maps");
   for (std::string line; std::getline(maps, line);) {
     std::istringstream fields(line);
-    uintptr_t start, end;
+    uintptr_t start = 0;
+    uintptr_t end = 0;
     char dash;
     std::string permissions;
     fields >> std::hex >> start >> dash >> end >> permissions;

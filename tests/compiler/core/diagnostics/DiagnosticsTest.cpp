@@ -86,11 +86,14 @@ TEST(Diagnostics, WithoutACompileContextNothingIsReported) {
 TEST(Diagnostics, CodesHaveTheirHostNames) {
   EXPECT_STREQ(ErrorName(ErrorCode::JumpToMissingLabel), "JumpToMissingLabel");
   EXPECT_STREQ(ErrorName(ErrorCode::Syntax), "Syntax");
+  // Numbers that name no code are what is asked about.
+  // NOLINTBEGIN(clang-analyzer-optin.core.EnumCastOutOfRange)
   EXPECT_EQ(ErrorName(static_cast<ErrorCode>(3)), nullptr);
   EXPECT_EQ(ErrorName(static_cast<ErrorCode>(87)), nullptr);
   EXPECT_EQ(ErrorName(static_cast<ErrorCode>(171)), nullptr);
   EXPECT_STREQ(WarningName(WarningCode::ShadowedConstant), "ShadowedConstant");
   EXPECT_EQ(WarningName(static_cast<WarningCode>(0)), nullptr);
+  // NOLINTEND(clang-analyzer-optin.core.EnumCastOutOfRange)
   int32_t errors = 0;
   for (int32_t number = 0; number <= 171; ++number) {
     errors += ErrorName(static_cast<ErrorCode>(number)) != nullptr;
