@@ -126,6 +126,8 @@ TEST_F(CodeGeneratorTest, AnAbortWithoutDelegateIsAFailureAndStopsAllTheSame) {
 TEST_F(CodeGeneratorTest, AnUnknownOpcodeIsAFailureBetweenTheHooks) {
   RecordingHandler failures;
   auto* line = new TacLine;
+  // A number that names no opcode.
+  // NOLINTNEXTLINE(clang-analyzer-optin.core.EnumCastOutOfRange)
   line->opcode = static_cast<TacOpcode>(50);
   line->line = 41;
   block.Append(line);
