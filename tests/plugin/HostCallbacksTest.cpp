@@ -18,8 +18,8 @@ struct Parameter {
   int32_t role = ParameterSymbol::kOrdinary;
 };
 
-std::unique_ptr<MethodSymbol> Method(const char* name, IRDataType result,
-                                     std::vector<Parameter> parameters = {}) {
+std::unique_ptr<MethodSymbol> Method(const char* name, const IRDataType& result,
+                                     const std::vector<Parameter>& parameters = {}) {
   auto method = std::make_unique<MethodSymbol>(KORVstring(name));
   method->SetReturnType(result);
   for (const Parameter& p : parameters) {

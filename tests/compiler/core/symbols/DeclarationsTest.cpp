@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/core/symbols/KnownNames.h"
@@ -145,6 +146,8 @@ TEST(MethodSymbol, FitsTheCallFormsByItsRoles) {
     EXPECT_EQ(each.method->IsExtensionMethod(), each.extension);
     EXPECT_EQ(each.method->IsParamArrayMethod(), each.paramArray);
     std::vector<CallForm> fits;
+    // The last form is a number that names none.
+    // NOLINTNEXTLINE(clang-analyzer-optin.core.EnumCastOutOfRange)
     for (const CallForm form : {kAnyCall, kPlainCall, kExtensionCall, kAssignmentCall,
                                 kExtensionAssignmentCall, static_cast<CallForm>(5)}) {
       if (MatchesCallForm(each.method.get(), form)) fits.push_back(form);
@@ -155,7 +158,9 @@ TEST(MethodSymbol, FitsTheCallFormsByItsRoles) {
 
 TEST(SignaturesMatchExactly, ComparesKindParametersAndConversionResults) {
   const auto f = [](std::initializer_list<Param> params, IRDataType result = {},
-                    const char* name = "F") { return Method(name, params, result, true); };
+                    const char* name = "F") {
+    return Method(name, params, std::move(result), true);
+  };
   const struct {
     std::unique_ptr<MethodSymbol> a, b;
     bool match;
@@ -176,7 +181,8 @@ TEST(SignaturesMatchExactly, ComparesKindParametersAndConversionResults) {
 }
 
 TEST(ParameterSymbol, BecomesOptionalWithADefault) {
-  ParameterSymbol plain(KORVstring("n")), hidden(KORVstring("h"));
+  ParameterSymbol plain(KORVstring("n"));
+  ParameterSymbol hidden(KORVstring("h"));
   EXPECT_EQ(plain.GetDefaultValue(), nullptr);
   plain.SetDefaultValue(std::make_unique<ParameterDefaultValue>(testing::Int32Term(5)));
   EXPECT_EQ(plain.GetParameterKind(), ParameterSymbol::kOptional);

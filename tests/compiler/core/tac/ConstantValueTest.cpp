@@ -38,8 +38,8 @@ TEST(ConstantValue, PrintsAsKorvelSource) {
       {ConstantValue(-0.0), kReal64Type, "0.0"},
       {ConstantValue(static_cast<int32_t>(0x80FF0000)), kColorType, "&cFF000080"},
       {ConstantValue(KORVstring("abc")), kStringType, "\"abc\""},
-      {ConstantValue(KORVstring("a\"b")), kStringType, "\"a\"\"b\""},
-      {ConstantValue(KORVstring("a\n\\\"")), kStringType, "\\\"a\\x0A\\\\\\\"\""},
+      {ConstantValue(KORVstring("a\"b")), kStringType, R"("a""b")"},
+      {ConstantValue(KORVstring("a\n\\\"")), kStringType, R"(\"a\x0A\\\"")"},
       {ConstantValue(KORVstring()), kStringType, "\"\""},
       {ConstantValue::Nil(), kObjectType, "Nil"},
       {ConstantValue::Nil(), kVariantType, "Nil"},
@@ -85,10 +85,11 @@ TEST(ConstantValue, CopiesHoldTheirOwnReferenceToTheText) {
   {
     ConstantValue value(text);
     EXPECT_EQ(record->mUsageCount, before + 1);
-    ConstantValue copy = value;
+    // Copying, and assigning a value to itself, are what is tested.
+    ConstantValue copy = value;  // NOLINT(performance-unnecessary-copy-initialization)
     ConstantValue assigned(5);
     assigned = copy;
-    assigned = assigned;
+    assigned = assigned;  // NOLINT(clang-diagnostic-self-assign-overloaded)
     EXPECT_EQ(record->mUsageCount, before + 3);
     EXPECT_EQ(assigned.String().View(), "shared text");
     assigned = ConstantValue(2.5);
