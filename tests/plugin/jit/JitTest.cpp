@@ -138,7 +138,7 @@ class JitTest : public ::testing::TestWithParam<int32_t> {
     return main ? main() : nullptr;
   }
 
-  void Intrinsic(Intrinsic routine, std::vector<TacAddr*> arguments = {}) {
+  void Intrinsic(Intrinsic routine, const std::vector<TacAddr*>& arguments = {}) {
     for (TacAddr* argument : arguments) program.Emit(Op::PushParam, argument);
     program.Emit(Op::Intrinsic, IntrinsicTacAddr(routine));
   }
