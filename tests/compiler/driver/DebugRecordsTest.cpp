@@ -45,6 +45,7 @@ std::unique_ptr<GlobalSymbolTable> Declarations(const std::string& source, Liste
 // Display name and type name of each entry.
 std::vector<std::pair<std::string, std::string>> Entries(const DebugSymbolTable& table) {
   std::vector<std::pair<std::string, std::string>> entries;
+  entries.reserve(table.Count());
   for (uint32_t index = 0; index < table.Count(); ++index) {
     entries.emplace_back(table.Entry(index).mDisplayName.View(),
                          table.Entry(index).mTypeName.View());
@@ -197,19 +198,20 @@ Dim total As Integer = Grow(3)
   std::map<std::string, std::pair<int32_t, int32_t>> lines;
   for (const SmartRef<DebugSymbolTable>& table : machine.mDebugData.mLocalTables) {
     std::vector<std::string>& names = scopes[std::string(table->Name().View())];
-    for (const auto& [name, type] : Entries(*table)) names.push_back(name + " " + type);
+    for (const auto& [name, type] : Entries(*table))
+      names.emplace_back(name).append(" ").append(type);
     lines[std::string(table->Name().View())] = {table->mFirstLine, table->mLastLine};
     EXPECT_EQ(table->mUnitName.View(), "Script");
   }
   std::vector<std::string> all;
   for (const auto& [scope, names] : scopes) all.insert(all.end(), names.begin(), names.end());
-  std::sort(all.begin(), all.end());
+  std::ranges::sort(all);
   // The main program's variables are globals, and the function's result is a variable of its own.
   EXPECT_THAT(all, ElementsAre("Return Int32", "by Int32", "inner Double", "k Int32"))
       << "source variables only, each in the table of its own scope";
   ASSERT_GE(scopes.size(), 2U) << "the If block is a scope of its own";
   for (const auto& [scope, names] : scopes) {
-    if (std::find(names.begin(), names.end(), "inner Double") == names.end()) continue;
+    if (std::ranges::find(names, "inner Double") == names.end()) continue;
     EXPECT_EQ(names.size(), 1U);
     EXPECT_GE(lines[scope].first, kFirst + 2);
     EXPECT_LE(lines[scope].second, kFirst + 5);
@@ -233,7 +235,7 @@ Dim total As Integer = Grow(3)
   }
   // Every statement of the body starts an entry of its own, behind the prologue.
   for (int32_t line : {kFirst + 1, kFirst + 2, kFirst + 3, kFirst + 4, kFirst + 6}) {
-    EXPECT_NE(std::find(seen.begin(), seen.end(), line), seen.end())
+    EXPECT_NE(std::ranges::find(seen, line), seen.end())
         << "line " << line << " in " << ::testing::PrintToString(seen);
   }
   EXPECT_GT(index.mIndex[0].offset, 0U);
