@@ -19,7 +19,6 @@ using testing::Contains;
 using testing::FunctionLines;
 using testing::InOrder;
 using ::testing::IsEmpty;
-using ::testing::Pair;
 
 std::string At(LayoutField field, int32_t base = 0) {
   return std::to_string(base + HostBuildTarget().RuntimeStructureOffset(field));
