@@ -12,7 +12,6 @@ namespace korvel {
 namespace {
 
 using testing::Method;
-using testing::Param;
 using testing::Text;
 
 TEST(KnownNames, HoldTheirTextsOnce) {

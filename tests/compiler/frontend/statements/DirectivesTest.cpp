@@ -15,11 +15,9 @@ namespace korvel {
 namespace {
 
 using testing::Compile;
-using ::testing::ElementsAre;
 using testing::FunctionLines;
 using testing::InOrder;
 using ::testing::IsEmpty;
-using ::testing::Pair;
 
 using Codes = std::vector<std::pair<int32_t, int32_t>>;  // code and line
 
