@@ -96,7 +96,7 @@ TEST_F(ScriptStateTest, SourceAndContextCannotChangeWhileTheEngineCompilesOrRuns
       script.Precompile(kOptimizationLevelNone);
     }
     ASSERT_TRUE(raised) << c.flavour << " " << c.duringRun;
-    EXPECT_EQ(*raised, std::string(c.flavour) + "AlreadyRunningException");
+    EXPECT_EQ(raised.value_or(""), std::string(c.flavour) + "AlreadyRunningException");
     EXPECT_EQ(EngineOf(script).SourceText(), "old\n");
     EXPECT_EQ(EngineOf(script).GetContext(), nullptr);
     // Afterwards both may change again.
@@ -118,7 +118,7 @@ bool ReleaseTheScript(HostObject, HostObject, int32_t, HostObject) {
 TEST_F(ScriptStateTest, AScriptReleasedDuringItsOwnRunLivesUntilTheRunReturns) {
   HostObject script = NewObject(FindClass("ZumiScript"));  // The test's one reference.
   const ObjectRef context = NewInstance("Dictionary");
-  const HostObject held = context.get();
+  HostObject held = context.get();
   CommonScriptSetContext(script, 0, held);
   ASSERT_EQ(held->mReferenceCount, 2U);
   AttachHandler(script, *FindEvent(ClassOf(script), "CompilerError"),

@@ -22,7 +22,7 @@ KORVstring UTF16(std::u16string_view units) { return KORVstring(units.data(), un
 // them.
 std::unique_ptr<char[]> Exact(std::string_view bytes) {
   auto block = std::make_unique<char[]>(bytes.size());
-  std::copy(bytes.begin(), bytes.end(), block.get());
+  std::ranges::copy(bytes, block.get());
   return block;
 }
 
@@ -228,7 +228,7 @@ TEST(CharactersTest, CodesUTF8WithoutPassingTheEndOfTheText) {
   const char* p = mixed.data();
   AdvanceUTF8(p, mixed.data() + mixed.size(), 2);
   EXPECT_EQ(p - mixed.data(), 3);
-  RetreatUTF8(p, mixed.data(), 1);
+  RetreatUTF8(p, mixed.data(), 1);  // NOLINT(bugprone-suspicious-stringview-data-usage)
   EXPECT_EQ(p - mixed.data(), 1);
 }
 
@@ -293,7 +293,8 @@ TEST(CharactersTest, ComparesTextsByCodePoint) {
       {"\xC3", "\xC3\xA9", false, -1},
   };
   for (const Case& c : cases) {
-    const auto a = Exact(c.a), b = Exact(c.b);
+    const auto a = Exact(c.a);
+    const auto b = Exact(c.b);
     EXPECT_EQ(CompareUTF8(a.get(), c.a.size(), b.get(), c.b.size(), c.ignoreCase), c.order)
         << c.a << " " << c.b;
   }
@@ -348,7 +349,7 @@ TEST(CharactersTest, SortsAnIndexRangeThroughItsCallbacks) {
     std::vector<int> values(size);
     for (int& value : values) value = static_cast<int>(random() % 50);
     std::vector<int> sorted = values;
-    std::sort(sorted.begin(), sorted.end());
+    std::ranges::sort(sorted);
     SortIndexRange(
         0, size,
         [](int32_t i, int32_t j, void* context) {
