@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvel::library {
@@ -21,6 +22,15 @@ bool IsDigitOfBase(char c, int base) {
 int DigitValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsPlaceholder(char c) { return c == '0' || c == '#'; }
+
+// Whether an e or E at the index opens an exponent: a 0 or a sign follows it.
+bool OpensExponent(std::string_view text, size_t index) {
+  if ((text[index] != 'e' && text[index] != 'E') || index + 1 >= text.size()) return false;
+  const char next = text[index + 1];
+  return next == '0' || next == '+' || next == '-';
+}
 
 // One section of a pattern, taken apart.
 struct Section {
@@ -41,6 +51,34 @@ struct Section {
   bool IsSignAt(size_t index) const {
     return mFirstDigit == std::string_view::npos || index < mFirstDigit || index > mLastDigit;
   }
+
+  // A digit placeholder before any exponent.
+  void CountDigit(size_t index, bool afterPoint) {
+    const bool mandatory = mText[index] == '0';
+    mFirstDigit = std::min(mFirstDigit, index);
+    mLastDigit = index;
+    if (afterPoint) {
+      ++mDecimals;
+      if (mandatory) mMandatoryDecimals = mDecimals;
+    } else if (mandatory) {
+      ++mIntegerZeros;
+    }
+  }
+
+  // Whether a + or - outside the digits stands in it; an exponent's sign follows its e and is no
+  // sign of the number.
+  bool HasSign() const {
+    bool sign = false;
+    for (size_t index = 0; index < mText.size(); ++index) {
+      const char c = mText[index];
+      if (c == '\\') {
+        ++index;
+      } else if ((c == '+' || c == '-') && IsSignAt(index)) {
+        sign |= index == 0 || (mText[index - 1] != 'e' && mText[index - 1] != 'E');
+      }
+    }
+    return sign;
+  }
 };
 
 Section Analyse(std::string_view text) {
@@ -51,19 +89,11 @@ Section Analyse(std::string_view text) {
     if (c == '\\') {
       ++index;
     } else if (section.mExponent) {
-      if (c == '0' || c == '#') ++section.mExponentZeros;
-    } else if ((c == 'e' || c == 'E') && index + 1 < text.size() &&
-               (text[index + 1] == '0' || text[index + 1] == '+' || text[index + 1] == '-')) {
+      if (IsPlaceholder(c)) ++section.mExponentZeros;
+    } else if (OpensExponent(text, index)) {
       section.mExponent = true;
-    } else if (c == '0' || c == '#') {
-      section.mFirstDigit = std::min(section.mFirstDigit, index);
-      section.mLastDigit = index;
-      if (afterPoint) {
-        ++section.mDecimals;
-        if (c == '0') section.mMandatoryDecimals = section.mDecimals;
-      } else if (c == '0') {
-        ++section.mIntegerZeros;
-      }
+    } else if (IsPlaceholder(c)) {
+      section.CountDigit(index, afterPoint);
     } else if (c == '.') {
       afterPoint = true;
     } else if (c == ',') {
@@ -72,14 +102,7 @@ Section Analyse(std::string_view text) {
       section.mPercent = true;
     }
   }
-  for (size_t index = 0; index < text.size(); ++index) {
-    if (text[index] == '\\') {
-      ++index;
-    } else if ((text[index] == '+' || text[index] == '-') && section.IsSignAt(index)) {
-      // An exponent's sign follows its e and is no sign of the number.
-      section.mSign |= index == 0 || (text[index - 1] != 'e' && text[index - 1] != 'E');
-    }
-  }
+  section.mSign = section.HasSign();
   return section;
 }
 
@@ -105,119 +128,222 @@ std::string Grouped(const std::string& digits) {
   return result;
 }
 
-// Writes the magnitude into the section's placeholders. A negative value shows its sign where the
-// section has + or -; otherwise in front, unless the section is the one for negative values.
-std::string Fill(const Section& section, double magnitude, bool negative, bool negativeSection) {
-  int exponent = 0;
+// What a section shows of a magnitude: the integer part padded to its zeros and grouped, the
+// fraction without the trailing zeros it may drop, and the power of ten when it has an exponent.
+struct Digits {
+  std::string mInteger;
+  std::string mFraction;
+  int mExponent = 0;
+};
+
+Digits DigitsOf(const Section& section, double magnitude) {
+  Digits digits;
   if (section.mExponent && magnitude != 0) {
-    exponent = static_cast<int>(std::floor(std::log10(magnitude)));
-    magnitude /= std::pow(10.0, exponent);
+    digits.mExponent = static_cast<int>(std::floor(std::log10(magnitude)));
+    magnitude /= std::pow(10.0, digits.mExponent);
   }
   std::string fixed = Fixed(magnitude, section.mDecimals);
   // Rounding can carry the mantissa to 10.
   if (section.mExponent && fixed.starts_with("10")) {
-    ++exponent;
+    ++digits.mExponent;
     fixed = Fixed(magnitude / 10, section.mDecimals);
   }
   const size_t point = fixed.find('.');
-  std::string integer = fixed.substr(0, point);
-  std::string fraction = point == std::string::npos ? "" : fixed.substr(point + 1);
+  digits.mInteger = fixed.substr(0, point);
+  if (point != std::string::npos) digits.mFraction = fixed.substr(point + 1);
+  std::string& fraction = digits.mFraction;
   while (static_cast<int>(fraction.size()) > section.mMandatoryDecimals &&
          fraction.ends_with('0')) {
     fraction.pop_back();
   }
+  std::string& integer = digits.mInteger;
   if (integer == "0" && section.mIntegerZeros == 0) integer.clear();
   if (static_cast<int>(integer.size()) < section.mIntegerZeros) {
     integer.insert(0, static_cast<size_t>(section.mIntegerZeros) - integer.size(), '0');
   }
   if (section.mGrouped) integer = Grouped(integer);
+  return digits;
+}
 
+// Where a section's decimal point and its exponent's e stand; npos for what it lacks. A point
+// after the e is text.
+struct Marks {
+  size_t mPoint = std::string_view::npos;
+  size_t mExponent = std::string_view::npos;
+};
+
+Marks MarksOf(const Section& section) {
   const std::string_view text = section.mText;
-  // Integer placeholders take digits from the right; the first of them takes what is left over.
-  size_t pointAt = std::string_view::npos;
-  size_t exponentAt = std::string_view::npos;
+  Marks marks;
   for (size_t index = 0; index < text.size(); ++index) {
-    const char c = text[index];
-    if (c == '\\') {
-      ++index;
-    } else if ((c == 'e' || c == 'E') && section.mExponent &&
-               exponentAt == std::string_view::npos && index + 1 < text.size() &&
-               (text[index + 1] == '0' || text[index + 1] == '+' || text[index + 1] == '-')) {
-      exponentAt = index;
-    } else if (c == '.' && pointAt == std::string_view::npos &&
-               exponentAt == std::string_view::npos) {
-      pointAt = index;
-    }
-  }
-  size_t integerPlaceholders = 0;
-  for (size_t index = 0; index < std::min({text.size(), pointAt, exponentAt}); ++index) {
     if (text[index] == '\\') {
       ++index;
-    } else if (text[index] == '0' || text[index] == '#') {
-      ++integerPlaceholders;
+    } else if (section.mExponent && OpensExponent(text, index)) {
+      marks.mExponent = index;
+      break;
+    } else if (text[index] == '.' && marks.mPoint == std::string_view::npos) {
+      marks.mPoint = index;
     }
   }
-  // With separators the digits no longer match the placeholders one to one, so they go in whole.
-  std::vector<std::string> slots(integerPlaceholders);
-  if (!slots.empty()) {
-    if (section.mGrouped) {
-      slots.front() = integer;
-    } else {
-      size_t used = 0;
-      for (size_t slot = slots.size(); slot-- > 0 && used < integer.size();) {
-        const size_t take = slot == 0 ? integer.size() - used : 1;
-        slots[slot] = integer.substr(integer.size() - used - take, take);
-        used += take;
+  return marks;
+}
+
+// What each placeholder before the point writes. They take digits from the right; the first of
+// them takes what is left over. With separators the digits no longer match the placeholders one
+// to one, so they go in whole into the first.
+std::vector<std::string> IntegerSlots(const Section& section, const Marks& marks,
+                                      const std::string& integer) {
+  const std::string_view text = section.mText;
+  size_t placeholders = 0;
+  for (size_t index = 0; index < std::min({text.size(), marks.mPoint, marks.mExponent}); ++index) {
+    if (text[index] == '\\') {
+      ++index;
+    } else if (IsPlaceholder(text[index])) {
+      ++placeholders;
+    }
+  }
+  std::vector<std::string> slots(placeholders);
+  if (slots.empty()) return slots;
+  if (section.mGrouped) {
+    slots.front() = integer;
+    return slots;
+  }
+  size_t used = 0;
+  for (size_t slot = slots.size(); slot-- > 0 && used < integer.size();) {
+    const size_t take = slot == 0 ? integer.size() - used : 1;
+    slots[slot] = integer.substr(integer.size() - used - take, take);
+    used += take;
+  }
+  return slots;
+}
+
+// Writes a section's text with a magnitude's digits in its placeholders.
+class Filler {
+ public:
+  Filler(const Section& section, double magnitude, bool negative)
+      : mSection(section),
+        mText(section.mText),
+        mDigits(DigitsOf(section, magnitude)),
+        mMarks(MarksOf(section)),
+        mSlots(IntegerSlots(section, mMarks, mDigits.mInteger)),
+        mNegative(negative) {}
+
+  std::string Fill(std::string result) {
+    for (size_t index = 0; index < mText.size(); ++index) {
+      const char c = mText[index];
+      if (c == '\\') {
+        if (index + 1 < mText.size()) result += mText[++index];
+      } else if (index == mMarks.mExponent) {
+        index = Exponent(index, result);
+      } else if (IsPlaceholder(c)) {
+        // Those after the e were written with the exponent.
+        if (index < mMarks.mExponent) Digit(index, result);
+      } else if (c == '.' && index == mMarks.mPoint) {
+        result += '.';
+      } else if (c == ',' && index < mMarks.mPoint) {
+        // Marks grouping; the separators are in the digits.
+      } else if ((c == '+' || c == '-') && mSection.IsSignAt(index)) {
+        if (mNegative) {
+          result += '-';
+        } else if (c == '+') {
+          result += '+';
+        }
+      } else {
+        result += c;
       }
+    }
+    return result;
+  }
+
+ private:
+  void Digit(size_t index, std::string& result) {
+    if (index < mMarks.mPoint) {
+      result += mSlots[mSlot++];
+    } else if (mDecimal < mDigits.mFraction.size()) {
+      result += mDigits.mFraction[mDecimal++];
     }
   }
 
-  std::string result;
-  if (negative && !section.mSign && !negativeSection) result += '-';
-  size_t slot = 0;
-  size_t decimal = 0;
-  bool inExponent = false;
-  for (size_t index = 0; index < text.size(); ++index) {
-    const char c = text[index];
-    if (c == '\\') {
-      if (index + 1 < text.size()) result += text[++index];
-    } else if (index == exponentAt) {
-      inExponent = true;
-      result += c;
-      const char mode = index + 1 < text.size() ? text[index + 1] : '\0';
-      if (mode == '+' || mode == '-') ++index;
-      if (exponent < 0) {
-        result += '-';
-      } else if (mode == '+') {
-        result += '+';
-      }
-      std::string digits = std::to_string(std::abs(exponent));
-      const auto width = static_cast<size_t>(std::max(section.mExponentZeros, 1));
-      if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
-      result += digits;
-    } else if (inExponent && (c == '0' || c == '#')) {  // NOLINT(bugprone-branch-clone)
-      // Written with the exponent.
-    } else if (c == '0' || c == '#') {
-      if (index < pointAt && index < exponentAt) {
-        result += slots[slot++];
-      } else if (decimal < fraction.size()) {
-        result += fraction[decimal++];
-      } else {
-        ++decimal;
-      }
-    } else if (c == '.' && index == pointAt) {
-      result += '.';
-    } else if (c == ',' && index < pointAt) {
-      // Marks grouping; the separators are in the digits.
-    } else if (c == '+' && section.IsSignAt(index)) {
-      result += negative ? '-' : '+';
-    } else if (c == '-' && section.IsSignAt(index)) {
-      if (negative) result += '-';
-    } else {
-      result += c;
+  // The e, the exponent's sign and its digits, at least as many as its placeholders; returns the
+  // index of the last character read.
+  size_t Exponent(size_t index, std::string& result) const {
+    result += mText[index];
+    const char mode = index + 1 < mText.size() ? mText[index + 1] : '\0';
+    if (mode == '+' || mode == '-') ++index;
+    const int exponent = mDigits.mExponent;
+    if (exponent < 0) {
+      result += '-';
+    } else if (mode == '+') {
+      result += '+';
     }
+    std::string digits = std::to_string(std::abs(exponent));
+    const auto width = static_cast<size_t>(std::max(mSection.mExponentZeros, 1));
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    result += digits;
+    return index;
   }
-  return result;
+
+  const Section& mSection;
+  std::string_view mText;
+  Digits mDigits;
+  Marks mMarks;
+  std::vector<std::string> mSlots;
+  bool mNegative;
+  size_t mSlot = 0;
+  size_t mDecimal = 0;
+};
+
+// Writes the magnitude into the section's placeholders. A negative value shows its sign where the
+// section has + or -; otherwise in front, unless the section is the one for negative values.
+std::string Fill(const Section& section, double magnitude, bool negative, bool negativeSection) {
+  std::string front;
+  if (negative && !section.mSign && !negativeSection) front += '-';
+  return Filler(section, magnitude, negative).Fill(std::move(front));
+}
+
+// The base that &H, &O or &B opens; 0 after any other letter.
+int BaseAfterAmpersand(char letter) {
+  switch (letter | 0x20) {
+    case 'h': return 16;
+    case 'o': return 8;
+    case 'b': return 2;
+    default: return 0;
+  }
+}
+
+// The value of the leading digits of the base.
+double BasedValue(std::string_view text, int base) {
+  double value = 0;
+  for (size_t index = 0; index < text.size() && IsDigitOfBase(text[index], base); ++index) {
+    value = value * base + DigitValue(text[index]);
+  }
+  return value;
+}
+
+size_t SkipDigits(std::string_view text, size_t index) {
+  while (index < text.size() && IsDigit(text[index])) ++index;
+  return index;
+}
+
+// Past an exponent that starts at the index, when digits follow its e and sign; else the index.
+size_t SkipExponent(std::string_view text, size_t index) {
+  if (index >= text.size() || (text[index] != 'e' && text[index] != 'E')) return index;
+  size_t exponent = index + 1;
+  if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
+  return exponent < text.size() && IsDigit(text[exponent]) ? SkipDigits(text, exponent) : index;
+}
+
+// The value of an unsigned decimal number; too small underflows to 0, too large overflows to
+// infinity.
+double DecimalValue(std::string_view number) {
+  double value = 0;
+  const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (result.ec == std::errc::result_out_of_range) {
+    const size_t mark = number.find_first_of("eE");
+    value =
+        mark != std::string_view::npos && number.substr(mark + 1).starts_with('-') ? 0 : HUGE_VAL;
+  }
+  return value;
 }
 
 }  // namespace
@@ -239,14 +365,8 @@ double ReadNumber(std::string_view text) {
   size_t index = 0;
   while (index < text.size() && (text[index] == ' ' || text[index] == '\t')) ++index;
   if (index + 1 < text.size() && text[index] == '&') {
-    const char kind = static_cast<char>(text[index + 1] | 0x20);
-    const int base = kind == 'h' ? 16 : kind == 'o' ? 8 : kind == 'b' ? 2 : 0;
-    if (base != 0) {
-      double value = 0;
-      for (index += 2; index < text.size() && IsDigitOfBase(text[index], base); ++index) {
-        value = value * base + DigitValue(text[index]);
-      }
-      return value;
+    if (const int base = BaseAfterAmpersand(text[index + 1])) {
+      return BasedValue(text.substr(index + 2), base);
     }
   }
   bool negative = false;
@@ -254,29 +374,16 @@ double ReadNumber(std::string_view text) {
     negative = text[index++] == '-';
   }
   const size_t start = index;
-  size_t digits = 0;
-  for (; index < text.size() && IsDigit(text[index]); ++index) ++digits;
+  index = SkipDigits(text, start);
+  size_t digits = index - start;
   if (index < text.size() && text[index] == '.') {
-    for (++index; index < text.size() && IsDigit(text[index]); ++index) ++digits;
+    const size_t fraction = index + 1;
+    index = SkipDigits(text, fraction);
+    digits += index - fraction;
   }
   if (digits == 0) return 0;
-  if (index < text.size() && (text[index] == 'e' || text[index] == 'E')) {
-    size_t exponent = index + 1;
-    if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
-    if (exponent < text.size() && IsDigit(text[exponent])) {
-      for (index = exponent; index < text.size() && IsDigit(text[index]); ++index) {
-      }
-    }
-  }
-  double value = 0;
-  const auto result = std::from_chars(text.data() + start, text.data() + index, value);
-  if (result.ec == std::errc::result_out_of_range) {
-    // Too small underflows to 0, too large overflows to infinity.
-    const std::string_view number = text.substr(start, index - start);
-    const size_t mark = number.find_first_of("eE");
-    value =
-        mark != std::string_view::npos && number.substr(mark + 1).starts_with('-') ? 0 : HUGE_VAL;
-  }
+  index = SkipExponent(text, index);
+  const double value = DecimalValue(text.substr(start, index - start));
   return negative ? -value : value;
 }
 
@@ -285,7 +392,8 @@ std::string FormatNumber(double value, std::string_view pattern) {
   std::vector<std::string_view> sections;
   size_t start = 0;
   for (size_t index = 0; index <= pattern.size() && sections.size() < 3; ++index) {
-    if (index < pattern.size() && pattern[index] == '\\') {
+    // A backslash at the end escapes nothing, and the section still ends there.
+    if (index + 1 < pattern.size() && pattern[index] == '\\') {
       ++index;
     } else if (index == pattern.size() || pattern[index] == ';') {
       sections.push_back(pattern.substr(start, index - start));

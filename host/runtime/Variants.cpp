@@ -234,57 +234,69 @@ struct Operand {
 
 int32_t Order(double a, double b) { return (a > b) - (a < b); }
 
+// Objects are equal only when they are the same one.
+int32_t CompareIdentities(HostObject a, HostObject b) {
+  if (a == b) return 0;
+  return std::less<>()(a, b) ? -1 : 1;
+}
+
+// Structures are equal when their names and bytes are; addresses when they are the same.
+int32_t CompareOthers(const Operand& x, const Operand& y) {
+  if (x.mClass != y.mClass || x.mValue->mKind != y.mValue->mKind) {
+    return x.mObject < y.mObject ? -1 : 1;
+  }
+  if (x.mValue->mKind != VariantKind::kStructure) {
+    return Order(static_cast<double>(x.Whole()), static_cast<double>(y.Whole()));
+  }
+  if (const int32_t names = RuntimeStringCompare(x.mValue->mName, y.mValue->mName)) return names;
+  const std::string_view p = KORVstring(x.mValue->mString).View();
+  const std::string_view q = KORVstring(y.mValue->mString).View();
+  return p.compare(q) < 0 ? -1 : p == q ? 0 : 1;
+}
+
+// Nil is the empty string beside a string, and 0 beside a number.
+int32_t CompareWithNil(const Operand& x, const Operand& y) {
+  if (x.mClass == Operand::kNil && y.mClass == Operand::kNil) return 0;
+  const Operand& other = x.mClass == Operand::kNil ? y : x;
+  const int32_t sign = x.mClass == Operand::kNil ? -1 : 1;
+  if (other.mClass == Operand::kText) return KORVstring(other.mValue->mString).Length() ? sign : 0;
+  return sign * Order(other.mReal, 0);
+}
+
+// Whole numbers compare exactly, an unsigned one above every negative signed one.
+int32_t CompareWholes(const Operand& x, const Operand& y) {
+  const bool xu = IsUnsigned(x.mValue->mKind);
+  const bool yu = IsUnsigned(y.mValue->mKind);
+  const int64_t p = x.Whole();
+  const int64_t q = y.Whole();
+  if (xu && yu) {
+    const auto up = static_cast<uint64_t>(p);
+    const auto uq = static_cast<uint64_t>(q);
+    return (up > uq) - (up < uq);
+  }
+  if (xu && p < 0) return 1;
+  if (yu && q < 0) return -1;
+  return (p > q) - (p < q);
+}
+
+int32_t CompareAsText(HostObject a, HostObject b) {
+  const KORVstring p = Adopted(VariantToString(a));
+  const KORVstring q = Adopted(VariantToString(b));
+  return RuntimeStringCompare(p.Record(), q.Record());
+}
+
 int32_t Compare(HostObject a, HostObject b) {
   Operand x(a);
   Operand y(b);
-  if (x.mClass == Operand::kObject || y.mClass == Operand::kObject) {
-    if (a == b) return 0;
-    return std::less<>()(a, b) ? -1 : 1;
-  }
+  if (x.mClass == Operand::kObject || y.mClass == Operand::kObject) return CompareIdentities(a, b);
   if (x.mClass == Operand::kText && y.mClass == Operand::kText) {
     return RuntimeStringCompare(x.mValue->mString, y.mValue->mString);
   }
-  if (x.mClass == Operand::kOther || y.mClass == Operand::kOther) {
-    // Structures are equal when their names and bytes are; addresses when they are the same.
-    if (x.mClass != y.mClass || x.mValue->mKind != y.mValue->mKind) return a < b ? -1 : 1;
-    if (x.mValue->mKind == VariantKind::kStructure) {
-      const int32_t names = RuntimeStringCompare(x.mValue->mName, y.mValue->mName);
-      if (names) return names;
-      const std::string_view p = KORVstring(x.mValue->mString).View();
-      const std::string_view q = KORVstring(y.mValue->mString).View();
-      return p.compare(q) < 0 ? -1 : p == q ? 0 : 1;
-    }
-    return Order(static_cast<double>(x.Whole()), static_cast<double>(y.Whole()));
-  }
-  if (x.mClass == Operand::kNil && y.mClass == Operand::kNil) return 0;
-  if (x.mClass == Operand::kNil || y.mClass == Operand::kNil) {
-    // Nil is the empty string beside a string, and 0 beside a number.
-    const Operand& other = x.mClass == Operand::kNil ? y : x;
-    const int32_t sign = x.mClass == Operand::kNil ? -1 : 1;
-    if (other.mClass == Operand::kText) {
-      return KORVstring(other.mValue->mString).Length() ? sign : 0;
-    }
-    return sign * Order(other.mReal, 0);
-  }
-  if (!x.Numeric() || !y.Numeric()) {
-    const KORVstring p = Adopted(VariantToString(a));
-    const KORVstring q = Adopted(VariantToString(b));
-    return RuntimeStringCompare(p.Record(), q.Record());
-  }
-  if (x.mClass == Operand::kWhole && y.mClass == Operand::kWhole) {
-    const bool xu = IsUnsigned(x.mValue->mKind);
-    const bool yu = IsUnsigned(y.mValue->mKind);
-    const int64_t p = x.Whole();
-    const int64_t q = y.Whole();
-    if (xu && yu) {
-      const auto up = static_cast<uint64_t>(p);
-      const auto uq = static_cast<uint64_t>(q);
-      return (up > uq) - (up < uq);
-    }
-    if (xu && p < 0) return 1;
-    if (yu && q < 0) return -1;
-    return (p > q) - (p < q);
-  }
+  if (x.mClass == Operand::kOther || y.mClass == Operand::kOther) return CompareOthers(x, y);
+  if (x.mClass == Operand::kNil || y.mClass == Operand::kNil) return CompareWithNil(x, y);
+  // A text that spells no number makes both compare as text.
+  if (!x.Numeric() || !y.Numeric()) return CompareAsText(a, b);
+  if (x.mClass == Operand::kWhole && y.mClass == Operand::kWhole) return CompareWholes(x, y);
   return Order(x.mReal, y.mReal);
 }
 
@@ -298,6 +310,52 @@ HostObject WholeVariant(int64_t value, bool wide) {
 
 enum class Arithmetic { kAdd, kSubtract, kMultiply, kDivide, kIntegerDivide, kModulo, kPower };
 
+// Both whole numbers or nil, which count as whole.
+bool BothWhole(const Operand& x, const Operand& y) {
+  return (x.mClass == Operand::kWhole || x.mClass == Operand::kNil) &&
+         (y.mClass == Operand::kWhole || y.mClass == Operand::kNil);
+}
+
+bool EitherWide(const Operand& x, const Operand& y) { return x.IsWide() || y.IsWide(); }
+
+// Reals are truncated to whole numbers first.
+HostObject IntegerQuotient(const Operand& x, const Operand& y) {
+  if (BothWhole(x, y))
+    return WholeVariant(RuntimeDivSInt64(x.Whole(), y.Whole()), EitherWide(x, y));
+  return WholeVariant(
+      RuntimeDivSInt64(RealToInteger<int64_t>(x.mReal), RealToInteger<int64_t>(y.mReal)),
+      EitherWide(x, y));
+}
+
+HostObject Remainder(const Operand& x, const Operand& y) {
+  if (BothWhole(x, y))
+    return WholeVariant(RuntimeModSInt64(x.Whole(), y.Whole()), EitherWide(x, y));
+  return DoubleToVariant(std::fmod(x.mReal, y.mReal));
+}
+
+// Whole numbers stay whole unless the result overflows; then, as with reals, it is a Double, or
+// Currency when a Currency meets no real.
+HostObject SumDifferenceOrProduct(const Operand& x, const Operand& y, Arithmetic operation) {
+  const int64_t p = x.Whole();
+  const int64_t q = y.Whole();
+  if (BothWhole(x, y)) {
+    int64_t result = 0;
+    const bool overflow = operation == Arithmetic::kAdd ? __builtin_add_overflow(p, q, &result)
+                          : operation == Arithmetic::kSubtract
+                              ? __builtin_sub_overflow(p, q, &result)
+                              : __builtin_mul_overflow(p, q, &result);
+    if (!overflow) return WholeVariant(result, EitherWide(x, y));
+  }
+  const double r = operation == Arithmetic::kAdd        ? x.mReal + y.mReal
+                   : operation == Arithmetic::kSubtract ? x.mReal - y.mReal
+                                                        : x.mReal * y.mReal;
+  const bool currency = x.mClass == Operand::kCurrency || y.mClass == Operand::kCurrency;
+  if (currency && x.mClass != Operand::kReal && y.mClass != Operand::kReal) {
+    return CurrencyToVariant(RealToCurrency(r));
+  }
+  return DoubleToVariant(r);
+}
+
 HostObject Calculate(HostObject a, HostObject b, Arithmetic operation) {
   Operand x(a);
   Operand y(b);
@@ -308,46 +366,20 @@ HostObject Calculate(HostObject a, HostObject b, Arithmetic operation) {
       y.mClass == Operand::kOther) {
     Mismatch();
   }
+  // A text that spells no number can only be joined.
   if (!x.Numeric() || !y.Numeric()) {
     if (operation != Arithmetic::kAdd) Mismatch();
     const KORVstring p = Adopted(VariantToString(a));
     const KORVstring q = Adopted(VariantToString(b));
     return TextVariant(p + q);
   }
-  const bool whole = (x.mClass == Operand::kWhole || x.mClass == Operand::kNil) &&
-                     (y.mClass == Operand::kWhole || y.mClass == Operand::kNil);
-  const int64_t p = x.Whole();
-  const int64_t q = y.Whole();
-  const bool wide = x.IsWide() || y.IsWide();
   switch (operation) {
     case Arithmetic::kDivide: return DoubleToVariant(x.mReal / y.mReal);
     case Arithmetic::kPower: return DoubleToVariant(std::pow(x.mReal, y.mReal));
-    case Arithmetic::kIntegerDivide:
-      if (whole) return WholeVariant(RuntimeDivSInt64(p, q), wide);
-      return WholeVariant(
-          RuntimeDivSInt64(RealToInteger<int64_t>(x.mReal), RealToInteger<int64_t>(y.mReal)), wide);
-    case Arithmetic::kModulo:
-      if (whole) return WholeVariant(RuntimeModSInt64(p, q), wide);
-      return DoubleToVariant(std::fmod(x.mReal, y.mReal));
-    default: break;
+    case Arithmetic::kIntegerDivide: return IntegerQuotient(x, y);
+    case Arithmetic::kModulo: return Remainder(x, y);
+    default: return SumDifferenceOrProduct(x, y, operation);
   }
-  if (whole) {
-    int64_t result = 0;
-    const bool overflow = operation == Arithmetic::kAdd ? __builtin_add_overflow(p, q, &result)
-                          : operation == Arithmetic::kSubtract
-                              ? __builtin_sub_overflow(p, q, &result)
-                              : __builtin_mul_overflow(p, q, &result);
-    if (!overflow) return WholeVariant(result, wide);
-  }
-  const double r = operation == Arithmetic::kAdd        ? x.mReal + y.mReal
-                   : operation == Arithmetic::kSubtract ? x.mReal - y.mReal
-                                                        : x.mReal * y.mReal;
-  if (x.mClass == Operand::kCurrency || y.mClass == Operand::kCurrency) {
-    if (x.mClass != Operand::kReal && y.mClass != Operand::kReal) {
-      return CurrencyToVariant(RealToCurrency(r));
-    }
-  }
-  return DoubleToVariant(r);
 }
 
 enum class Logic { kAnd, kOr, kXor };

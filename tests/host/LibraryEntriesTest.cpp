@@ -144,7 +144,8 @@ TEST(LibraryEntriesTest, InStr) {
       {"StringInStr", INT32_MIN, "abc", "c", 3},
   };
   for (const Case& c : cases) {
-    const StringRef text = Text(c.text), needle = Text(c.needle);
+    const StringRef text = Text(c.text);
+    const StringRef needle = Text(c.needle);
     const auto plain = Entry<int32_t (*)(int32_t, HostString, HostString)>(c.entry);
     EXPECT_EQ(plain(c.start, text.get(), needle.get()), c.expected)
         << c.entry << "(" << c.start << ", " << (c.text ? c.text : "nil") << ")";
@@ -173,7 +174,9 @@ TEST(LibraryEntriesTest, ReplaceAndFields) {
       {"StringReplaceAll", "ÄÖ ä", "ä", "ae", "aeÖ ae"},
   };
   for (const Case& c : cases) {
-    const StringRef text = Text(c.text), old = Text(c.old), replacement = Text(c.replacement);
+    const StringRef text = Text(c.text);
+    const StringRef old = Text(c.old);
+    const StringRef replacement = Text(c.replacement);
     EXPECT_EQ(Result(Entry<HostString (*)(HostString, HostString, HostString)>(c.entry)(
                   text.get(), old.get(), replacement.get())),
               c.expected)
@@ -182,7 +185,9 @@ TEST(LibraryEntriesTest, ReplaceAndFields) {
 
   const auto count = Entry<int32_t (*)(HostString, HostString)>("StringCountFields");
   const auto field = Entry<HostString (*)(HostString, HostString, int32_t)>("StringNthField");
-  const StringRef fields("a,b,,c"), comma(","), empty;
+  const StringRef fields("a,b,,c");
+  const StringRef comma(",");
+  const StringRef empty;
   EXPECT_EQ(count(fields.get(), comma.get()), 4);
   EXPECT_EQ(count(empty.get(), comma.get()), 0);
   EXPECT_EQ(count(fields.get(), empty.get()), 1);
@@ -210,7 +215,8 @@ TEST(LibraryEntriesTest, CharactersAndComparisons) {
   } cases[] = {{"abc", "ABC", 1, 0}, {"abc", "ABC", 0, 1}, {"a", "b", 1, -1},
                {"b", "a", 5, 1},     {nullptr, "", 0, 0},  {"", "a", 1, -1}};
   for (const Case& c : cases) {
-    const StringRef a = Text(c.a), b = Text(c.b);
+    const StringRef a = Text(c.a);
+    const StringRef b = Text(c.b);
     EXPECT_EQ(compare(a.get(), b.get(), c.mode), c.expected)
         << (c.a ? c.a : "nil") << " " << c.b << " " << c.mode;
   }
@@ -302,6 +308,8 @@ TEST(LibraryEntriesTest, Format) {
       {42, "000", "042"},
       {5551234567, "(###) ###-####", "(555) 123-4567"},
       {5, "\\#0", "#5"},
+      {-5, "0;(0)\\", "(5)"},
+      {-5, "0\\", "-5"},
       {2.5, "", "2.5"},
       {kNaN, "0.00", "NaN"},
       {3, "abc", "abc"},

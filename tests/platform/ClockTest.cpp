@@ -17,7 +17,7 @@ TEST(ClockTest, TicksAreSixtiethsOfASecond) {
   const auto sixtieths =
       std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 60>>>(elapsed)
           .count();
-  EXPECT_GE(last - first, 11u);
+  EXPECT_GE(last - first, 11U);
   EXPECT_LE(last - first, static_cast<uint32_t>(sixtieths) + 1);
 }
 

@@ -140,14 +140,14 @@ TEST(CharacterTablesTest, FindsLeadBytesCaseAndOrderThroughTheConverter) {
 
 TEST(UnicodeCaseTest, MapsByTheSimpleFoldings) {
   EXPECT_EQ(UpperCaseOf('a'), uint32_t{'A'});
-  EXPECT_EQ(LowerCaseOf(0x0130), 0x0130u);
-  EXPECT_EQ(LowerCaseOf(0x03A3), 0x03C3u);
-  EXPECT_EQ(UpperCaseOf(0x03C3), 0x03A3u);
+  EXPECT_EQ(LowerCaseOf(0x0130), 0x0130U);
+  EXPECT_EQ(LowerCaseOf(0x03A3), 0x03C3U);
+  EXPECT_EQ(UpperCaseOf(0x03C3), 0x03A3U);
   EXPECT_TRUE(HasCase(0x212A));
   EXPECT_TRUE(HasCase('k'));
   EXPECT_FALSE(HasCase('1'));
   EXPECT_FALSE(HasCase(0x65E5));
-  EXPECT_EQ(UpperCaseOf(0x1F600), 0x1F600u);
+  EXPECT_EQ(UpperCaseOf(0x1F600), 0x1F600U);
 }
 
 TEST(DecimalTest, WritesFixedAndFloatingStyles) {
@@ -155,18 +155,18 @@ TEST(DecimalTest, WritesFixedAndFloatingStyles) {
   EXPECT_EQ(DecimalText(1e7, false, 6), "1.00000e+7");
   EXPECT_EQ(DecimalText(1.25e-300, false, 3), "1.25e-300");
   EXPECT_EQ(DecimalText(-2.0, false, 1), "-2e+0");
-  EXPECT_EQ(DecimalText(1e300, true, 200).size(), 301u + 81u);
+  EXPECT_EQ(DecimalText(1e300, true, 200).size(), 301U + 81U);
   EXPECT_EQ(DecimalText(-1.0 / 0.0, true, 2), "-inf");
 }
 
 TEST(CFStringTest, HoldsTextAndGivesItBackInAnyEncoding) {
   CFStringRef text = CFStringCreateWithBytes("Grüße", 7, kUTF8);
   ASSERT_NE(text, nullptr);
-  EXPECT_EQ(CFStringGetBytes(text, kMacRoman, '?', nullptr, 0), 5u);
+  EXPECT_EQ(CFStringGetBytes(text, kMacRoman, '?', nullptr, 0), 5U);
   char buffer[8] = {};
-  EXPECT_EQ(CFStringGetBytes(text, 0x0600, '?', buffer, sizeof buffer), 5u);
+  EXPECT_EQ(CFStringGetBytes(text, 0x0600, '?', buffer, sizeof buffer), 5U);
   EXPECT_EQ(std::string_view(buffer, 5), "Gr??e");
-  EXPECT_EQ(CFStringGetBytes(text, kUTF8, '?', buffer, 3), 3u);
+  EXPECT_EQ(CFStringGetBytes(text, kUTF8, '?', buffer, 3), 3U);
   EXPECT_EQ(CFRetain(text), text);
   CFRelease(text);
   CFRelease(text);

@@ -78,7 +78,7 @@ TEST_F(ContextMembersTest, TheContextOffersItsMembersButThePrivateOnes) {
   EXPECT_EQ(ContextDeclarations(engine),
             (std::vector<std::string>{"Function Len() As Integer", "PrivateLooking() As Integer"}));
   EXPECT_EQ(engine.HostMethods().size(), kLibraryFunctions + 2);
-  ASSERT_EQ(engine.HostProperties().size(), 1u);
+  ASSERT_EQ(engine.HostProperties().size(), 1U);
   const HostProperty& volume = engine.HostProperties()[0];
   EXPECT_EQ(volume.mDeclaration.View(), "Volume As Integer");
   EXPECT_EQ(volume.mGetter, reinterpret_cast<CodeAddress>(Volume));
@@ -94,13 +94,13 @@ TEST_F(ContextMembersTest, ChangingTheContextRegistersEverythingOnceAgain) {
   script.SetContext(first.get());
   script.SetContext(second.get());
   EXPECT_EQ(EngineOf(script).HostMethods().size(), kLibraryFunctions + 2);
-  EXPECT_EQ(EngineOf(script).HostProperties().size(), 1u);
-  EXPECT_EQ(first.get()->mReferenceCount, 1u) << "the old context is let go";
-  EXPECT_EQ(second.get()->mReferenceCount, 2u) << "the new one is held";
+  EXPECT_EQ(EngineOf(script).HostProperties().size(), 1U);
+  EXPECT_EQ(first.get()->mReferenceCount, 1U) << "the old context is let go";
+  EXPECT_EQ(second.get()->mReferenceCount, 2U) << "the new one is held";
   script.SetContext(nullptr);
   EXPECT_EQ(EngineOf(script).HostMethods().size(), kLibraryFunctions);
   EXPECT_TRUE(EngineOf(script).HostProperties().empty());
-  EXPECT_EQ(second.get()->mReferenceCount, 1u);
+  EXPECT_EQ(second.get()->mReferenceCount, 1U);
 }
 
 TEST_F(ContextMembersTest, TheFrameworkDeclaresTheLibraryAndTheContextMembersTheScriptMayCall) {
@@ -114,7 +114,8 @@ TEST_F(ContextMembersTest, TheFrameworkDeclaresTheLibraryAndTheContextMembersThe
   // The context's Len() stands beside the library's Len(text); the private members are absent.
   const MethodList lengths = framework.LookupMethods(KORVstring("Len"), kAnyCall);
   ASSERT_FALSE(IsEmpty(lengths));
-  int32_t fromContext = 0, fromLibrary = 0;
+  int32_t fromContext = 0;
+  int32_t fromLibrary = 0;
   for (const MethodSymbol* method : *lengths) {
     ++(method->GetLinkName().View().starts_with("_ctxt_") ? fromContext : fromLibrary);
   }

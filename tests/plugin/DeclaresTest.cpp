@@ -66,9 +66,9 @@ class DeclaresTest : public PluginFixture {
     if (!code.IsValid()) return false;
     JitBindings bindings = EngineJitBindings(*MakeHostEntryMap());
     // The direct calls' names; nothing else of the process is reached.
-    bindings.mEntries.push_back({"Record", reinterpret_cast<const void*>(&Record)});
-    bindings.mEntries.push_back(
-        {"labs", reinterpret_cast<const void*>(static_cast<long (*)(long)>(&::labs))});
+    bindings.mEntries.emplace_back("Record", reinterpret_cast<const void*>(&Record));
+    bindings.mEntries.emplace_back(
+        "labs", reinterpret_cast<const void*>(static_cast<long (*)(long)>(&::labs)));
     std::unique_ptr<CompiledProgram> program =
         CompiledProgram::Create(code.As<LLVMCodeStorage>(), level, bindings, &errors);
     if (!program) return false;

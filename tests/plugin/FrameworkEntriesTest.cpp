@@ -60,15 +60,15 @@ TEST_F(FrameworkEntriesTest, TheCurrentEngineIsTheInnermostRunsAndComesBackAfter
 }
 
 TEST_F(FrameworkEntriesTest, TheStackLimitLiesInsideTheThreadsStackAndComesBackAfterARun) {
-  EXPECT_EQ(StackLimitScope::Limit(), 0u);
+  EXPECT_EQ(StackLimitScope::Limit(), 0U);
   {
     StackLimitScope run;
     const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    EXPECT_GT(StackLimitScope::Limit(), 0u);
+    EXPECT_GT(StackLimitScope::Limit(), 0U);
     EXPECT_LT(StackLimitScope::Limit(), here);
     CheckStackEntry();
   }
-  EXPECT_EQ(StackLimitScope::Limit(), 0u);
+  EXPECT_EQ(StackLimitScope::Limit(), 0U);
 }
 
 TEST_F(FrameworkEntriesTest, ThePlugInsEntriesTakePrecedenceAndEveryRoutineHasAnEntry) {

@@ -18,8 +18,8 @@ struct Parameter {
   int32_t role = ParameterSymbol::kOrdinary;
 };
 
-std::unique_ptr<MethodSymbol> Method(const char* name, IRDataType result,
-                                     std::vector<Parameter> parameters = {}) {
+std::unique_ptr<MethodSymbol> Method(const char* name, const IRDataType& result,
+                                     const std::vector<Parameter>& parameters = {}) {
   auto method = std::make_unique<MethodSymbol>(KORVstring(name));
   method->SetReturnType(result);
   for (const Parameter& p : parameters) {
@@ -86,7 +86,7 @@ TEST_F(HostCallbacksTest, AContextMethodCarriesTheContextAsAHiddenFirstArgument)
   EXPECT_EQ(accepted.GetLinkName().View(), link.View());
   EXPECT_TRUE(accepted.External());
   EXPECT_EQ(EntryOf(link), Address(0x42));
-  ASSERT_EQ(accepted.CountParameters(), 2u);
+  ASSERT_EQ(accepted.CountParameters(), 2U);
   const ParameterSymbol& self = *accepted.GetParameter(0);
   EXPECT_EQ(self.Name().View(), "self");
   EXPECT_EQ(self.GetParameterKind(), ParameterSymbol::kHidden);
@@ -94,7 +94,7 @@ TEST_F(HostCallbacksTest, AContextMethodCarriesTheContextAsAHiddenFirstArgument)
   EXPECT_EQ(self.GetDefaultValue()->GetValue().SInt64(), reinterpret_cast<int64_t>(context));
 
   list.Accept(Method("Time", kInteger), Library(0x43));
-  EXPECT_EQ(list.Methods().at(1).mMethod->CountParameters(), 0u) << "a library function has none";
+  EXPECT_EQ(list.Methods().at(1).mMethod->CountParameters(), 0U) << "a library function has none";
 }
 
 TEST_F(HostCallbacksTest, MembersOfTypesThatCannotCrossAreNotOffered) {
@@ -130,10 +130,10 @@ TEST_F(HostCallbacksTest, APropertyBecomesItsAccessors) {
   // The script reads Volume as a function and assigns to it as a setter; Level only takes values.
   const MethodList read = unit.LookupMethods(KORVstring("Volume"), kPlainCall);
   ASSERT_FALSE(IsEmpty(read));
-  ASSERT_EQ(read->size(), 1u);
+  ASSERT_EQ(read->size(), 1U);
   const MethodSymbol& reader = *(*read)[0];
   EXPECT_EQ(reader.GetReturnType(), kInteger);
-  ASSERT_EQ(reader.CountParameters(), 2u);
+  ASSERT_EQ(reader.CountParameters(), 2U);
   EXPECT_EQ(reader.GetParameter(1)->GetDefaultValue()->GetValue().SInt64(), 12);
   const MethodList assigned = unit.LookupMethods(KORVstring("Volume"), kAssignmentCall);
   ASSERT_FALSE(IsEmpty(assigned));

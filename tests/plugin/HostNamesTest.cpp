@@ -38,7 +38,7 @@ TEST_F(HostNamesTest, TheHostResolvesEveryNameThePluginAsksFor) {
   for (StringMapIterator<CodeAddress> walk(*entries); walk.NextValue(address); ++bound) {
     check("run-time routine", walk.Key().CString(), address);
   }
-  EXPECT_GT(bound, 150u);
+  EXPECT_GT(bound, 150U);
   EXPECT_TRUE(missing.empty()) << testing::PrintToString(missing);
   EXPECT_TRUE(handler.messages.empty()) << handler.messages.front();
 }

@@ -19,7 +19,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr size_t kSmallStack = 512 * 1024;
+constexpr size_t kSmallStack = size_t{512} * 1024;
 
 std::string Repeat(const std::string& text, int count) {
   std::string result;

@@ -17,11 +17,11 @@ using PluginEntryTest = PluginFixture;
 TEST_F(PluginEntryTest, ASecondEntryIsReportedAndRegistersTheClassesAgain) {
   const HostClass* before = FindClass("ZumiScript");
   KORVPluginMain(HostResolve);
-  ASSERT_EQ(handler.messages.size(), 1u);
+  ASSERT_EQ(handler.messages.size(), 1U);
   EXPECT_NE(handler.messages[0].find("Plugin loaded twice?"), std::string::npos);
   const HostClass* after = FindClass("ZumiScript");
   EXPECT_NE(after, before);
-  EXPECT_EQ(after->mEvents.size(), 5u);
+  EXPECT_EQ(after->mEvents.size(), 5U);
   Script script("ZumiScript");
   EXPECT_EQ(script.State(), kStateReady);
 }

@@ -55,7 +55,7 @@ TEST_F(ScriptEventsTest, AnUncaughtExceptionReachesRuntimeErrorAndAbortsTheScrip
     EngineOf(script).RuntimeError(exception.get());
     EXPECT_EQ(seen, "NilObjectException") << flavour;
     EXPECT_EQ(script.State(), kStateAborted) << flavour;
-    EXPECT_EQ(exception.get()->mReferenceCount, 1u) << "the event keeps no reference";
+    EXPECT_EQ(exception.get()->mReferenceCount, 1U) << "the event keeps no reference";
   }
 }
 
@@ -79,7 +79,8 @@ TEST_F(ScriptEventsTest, AKvScriptErrorGivesItsLineFromZeroCodeAndMessage) {
 TEST_F(ScriptEventsTest, AZumiScriptReportsOneErrorAndOneWarningPerLineInARow) {
   Script script("ZumiScript");
   script.SetSource("a\nb\nc\nd\ne\nf\ng\n");
-  std::vector<int32_t> errorLines, warningLines;
+  std::vector<int32_t> errorLines;
+  std::vector<int32_t> warningLines;
   script.OnCompilerError([&](const ScriptLocation& l, int32_t, const ScriptDetails&) {
     errorLines.push_back(l.mLine);
     return false;
@@ -99,7 +100,7 @@ TEST_F(ScriptEventsTest, AZumiScriptReportsOneErrorAndOneWarningPerLineInARow) {
   script.SetSource("");
   engine.Compile(kOptimizationLevelNone);
   engine.CompilerError(DiagnosticRecord(1, SourceRange::Line(4)));
-  EXPECT_EQ(errorLines.size(), 4u);
+  EXPECT_EQ(errorLines.size(), 4U);
 }
 
 TEST_F(ScriptEventsTest, AZumiScriptHandlerThatAnswersTrueAsksTheCompilerToStop) {

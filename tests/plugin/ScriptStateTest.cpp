@@ -96,7 +96,7 @@ TEST_F(ScriptStateTest, SourceAndContextCannotChangeWhileTheEngineCompilesOrRuns
       script.Precompile(kOptimizationLevelNone);
     }
     ASSERT_TRUE(raised) << c.flavour << " " << c.duringRun;
-    EXPECT_EQ(*raised, std::string(c.flavour) + "AlreadyRunningException");
+    EXPECT_EQ(raised.value_or(""), std::string(c.flavour) + "AlreadyRunningException");
     EXPECT_EQ(EngineOf(script).SourceText(), "old\n");
     EXPECT_EQ(EngineOf(script).GetContext(), nullptr);
     // Afterwards both may change again.
@@ -111,16 +111,16 @@ const HostObject* gHeldContext = nullptr;
 
 bool ReleaseTheScript(HostObject, HostObject, int32_t, HostObject) {
   UnlockObject(std::exchange(gScriptToRelease, nullptr));
-  EXPECT_EQ((*gHeldContext)->mReferenceCount, 2u) << "destroyed while running";
+  EXPECT_EQ((*gHeldContext)->mReferenceCount, 2U) << "destroyed while running";
   return false;
 }
 
 TEST_F(ScriptStateTest, AScriptReleasedDuringItsOwnRunLivesUntilTheRunReturns) {
   HostObject script = NewObject(FindClass("ZumiScript"));  // The test's one reference.
   const ObjectRef context = NewInstance("Dictionary");
-  const HostObject held = context.get();
+  HostObject held = context.get();
   CommonScriptSetContext(script, 0, held);
-  ASSERT_EQ(held->mReferenceCount, 2u);
+  ASSERT_EQ(held->mReferenceCount, 2U);
   AttachHandler(script, *FindEvent(ClassOf(script), "CompilerError"),
                 reinterpret_cast<CodeAddress>(&ReleaseTheScript));
   const StringRef source("Sub Go(a As Integer, a As String)\nEnd Sub\n");
@@ -129,7 +129,7 @@ TEST_F(ScriptStateTest, AScriptReleasedDuringItsOwnRunLivesUntilTheRunReturns) {
   gHeldContext = &held;
   ScriptMethodRun(script);
   EXPECT_EQ(gScriptToRelease, nullptr) << "the compiler error was raised";
-  EXPECT_EQ(held->mReferenceCount, 1u) << "not destroyed once the run returned";
+  EXPECT_EQ(held->mReferenceCount, 1U) << "not destroyed once the run returned";
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST_F(FailureTest, CheckAsksTheHandlerOnlyWhenItsConditionFails) {
 
   const int line = __LINE__ + 1;
   EXPECT_FALSE(KV_CHECK(value > 5, "too small"));
-  ASSERT_EQ(handler.calls.size(), 1u);
+  ASSERT_EQ(handler.calls.size(), 1U);
   const RecordingHandler::Call& call = handler.calls[0];
   EXPECT_EQ(call.condition, "value > 5");
   EXPECT_EQ(call.message, "too small");
@@ -69,8 +69,8 @@ TEST_F(FailureTest, EveryFailureLeavesARecordInTheSystemLog) {
   const size_t second = logged.find(": 7\nFailure Condition: \nmmm");
   ASSERT_NE(second, std::string::npos) << logged;
   const size_t record = logged.rfind("Runtime Error", second);
-  EXPECT_EQ(logged.find_first_not_of('m', logged.find("\nmmm", second) + 1) - record, 1023u);
-  ASSERT_EQ(handler.calls.size(), 2u);
+  EXPECT_EQ(logged.find_first_not_of('m', logged.find("\nmmm", second) + 1) - record, 1023U);
+  ASSERT_EQ(handler.calls.size(), 2U);
   EXPECT_EQ(handler.calls[1].file, "(null)");
 }
 

@@ -83,7 +83,7 @@ TEST(SimpleVectorTest, WritingWithinTheCapacityExtendsTheVector) {
   SimpleVector<std::string> vector;
   vector.SetCapacity(16);
   vector[5] = "six";
-  EXPECT_EQ(vector.size(), 6u);
+  EXPECT_EQ(vector.size(), 6U);
   EXPECT_EQ(vector.peek_back(), "six");
 }
 
@@ -93,7 +93,7 @@ TEST(SimpleVectorTest, CapacityBelowTheSizeDropsTheLastItems) {
   EXPECT_EQ(Items(vector), (std::vector{0, 1, 2}));
   vector.clear();
   EXPECT_TRUE(vector.empty());
-  EXPECT_EQ(vector.capacity(), 0u);
+  EXPECT_EQ(vector.capacity(), 0U);
 }
 
 TEST(SimpleVectorTest, ACopyIsIndependent) {

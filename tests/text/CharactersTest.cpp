@@ -22,7 +22,7 @@ KORVstring UTF16(std::u16string_view units) { return KORVstring(units.data(), un
 // them.
 std::unique_ptr<char[]> Exact(std::string_view bytes) {
   auto block = std::make_unique<char[]>(bytes.size());
-  std::copy(bytes.begin(), bytes.end(), block.get());
+  std::ranges::copy(bytes, block.get());
   return block;
 }
 
@@ -53,13 +53,15 @@ TEST(TextEncodingTest, ChoosesTheEncodingThatTwoTextsCanShare) {
 }
 
 TEST(TextEncodingTest, ConvertsOnlyWhatCannotBeShared) {
-  KORVstring ascii("abc", kEncodingASCII), roman("\x8E", kEncodingMacRoman);
+  KORVstring ascii("abc", kEncodingASCII);
+  KORVstring roman("\x8E", kEncodingMacRoman);
   const StringRecord* asciiRecord = ascii.Record();
   EXPECT_EQ(ConvertToSameEncoding(&ascii, &roman), kEncodingMacRoman);
   EXPECT_EQ(ascii.Record(), asciiRecord);
   EXPECT_EQ(ascii.Encoding(), kEncodingASCII);
 
-  KORVstring utf8("é"), utf16 = UTF16(u"ü");
+  KORVstring utf8("é");
+  KORVstring utf16 = UTF16(u"ü");
   EXPECT_EQ(ConvertToSameEncoding(&utf8, &utf16), kEncodingUTF8);
   EXPECT_EQ(utf16.View(), "ü");
   EXPECT_EQ(utf16.Encoding(), kEncodingUTF8);
@@ -203,7 +205,7 @@ TEST(CharactersTest, CodesUTF8WithoutPassingTheEndOfTheText) {
     const char* end = text.get() + cut.size();
     while (p < end) DecodeUTF8AndAdvance(p, end);
     EXPECT_EQ(p, end);
-    EXPECT_EQ(DecodeUTF8AndAdvance(p, end), 0u);
+    EXPECT_EQ(DecodeUTF8AndAdvance(p, end), 0U);
     p = text.get();
     AdvanceUTF8(p, end, 10);
     EXPECT_EQ(p, end);
@@ -226,7 +228,7 @@ TEST(CharactersTest, CodesUTF8WithoutPassingTheEndOfTheText) {
   const char* p = mixed.data();
   AdvanceUTF8(p, mixed.data() + mixed.size(), 2);
   EXPECT_EQ(p - mixed.data(), 3);
-  RetreatUTF8(p, mixed.data(), 1);
+  RetreatUTF8(p, mixed.data(), 1);  // NOLINT(bugprone-suspicious-stringview-data-usage)
   EXPECT_EQ(p - mixed.data(), 1);
 }
 
@@ -271,8 +273,8 @@ TEST(CharactersTest, ChangesTheCaseOfUTF8AndUTF16TextWhole) {
       TitleCaseUTF16(reinterpret_cast<const char*>(text.data()), 2 * text.size());
   EXPECT_EQ(std::u16string_view(reinterpret_cast<const char16_t*>(title.mBytes.get()), 12),
             u"Hello \u3000World");
-  EXPECT_EQ(title.mLength, 24u);
-  EXPECT_EQ(UpperCaseUTF16("a", 1).mLength, 0u);
+  EXPECT_EQ(title.mLength, 24U);
+  EXPECT_EQ(UpperCaseUTF16("a", 1).mLength, 0U);
 }
 
 TEST(CharactersTest, ComparesTextsByCodePoint) {
@@ -291,11 +293,13 @@ TEST(CharactersTest, ComparesTextsByCodePoint) {
       {"\xC3", "\xC3\xA9", false, -1},
   };
   for (const Case& c : cases) {
-    const auto a = Exact(c.a), b = Exact(c.b);
+    const auto a = Exact(c.a);
+    const auto b = Exact(c.b);
     EXPECT_EQ(CompareUTF8(a.get(), c.a.size(), b.get(), c.b.size(), c.ignoreCase), c.order)
         << c.a << " " << c.b;
   }
-  const std::u16string x = u"Ab", y = u"aC";
+  const std::u16string x = u"Ab";
+  const std::u16string y = u"aC";
   const auto bytes = [](const std::u16string& s) {
     return reinterpret_cast<const char*>(s.data());
   };
@@ -312,21 +316,22 @@ TEST(CharactersTest, ComparesTextsByCodePoint) {
 }
 
 TEST(CharactersTest, KnowsUnicodeWhiteSpace) {
-  for (uint32_t c : {0x09u, 0x0Du, 0x20u, 0x85u, 0xA0u, 0x1680u, 0x2000u, 0x200Au, 0x3000u}) {
+  for (uint32_t c : {0x09U, 0x0DU, 0x20U, 0x85U, 0xA0U, 0x1680U, 0x2000U, 0x200AU, 0x3000U}) {
     EXPECT_TRUE(IsUnicodeWhitespace(c)) << std::hex << c;
   }
-  for (uint32_t c : {0x08u, 0x0Eu, 0x41u, 0x200Bu, 0xFEFFu}) {
+  for (uint32_t c : {0x08U, 0x0EU, 0x41U, 0x200BU, 0xFEFFU}) {
     EXPECT_FALSE(IsUnicodeWhitespace(c)) << std::hex << c;
   }
 }
 
 TEST(CharactersTest, BoyerMooreFindsWhatAPlainSearchFinds) {
-  EXPECT_EQ(BoyerMooreSearch("world", 5, "hello world", 11), 6u);
-  EXPECT_EQ(BoyerMooreSearch("worle", 5, "hello world", 11), 11u);
-  EXPECT_EQ(BoyerMooreSearch("hello world", 11, "hello world", 11), 0u);
+  EXPECT_EQ(BoyerMooreSearch("world", 5, "hello world", 11), 6U);
+  EXPECT_EQ(BoyerMooreSearch("worle", 5, "hello world", 11), 11U);
+  EXPECT_EQ(BoyerMooreSearch("hello world", 11, "hello world", 11), 0U);
   std::mt19937 random(7);
   for (int trial = 0; trial < 2000; ++trial) {
-    std::string text(random() % 200 + 1, 'a'), needle(random() % 8 + 1, 'a');
+    std::string text(random() % 200 + 1, 'a');
+    std::string needle(random() % 8 + 1, 'a');
     for (char& c : text) c = static_cast<char>('a' + random() % 3);
     for (char& c : needle) c = static_cast<char>('a' + random() % 3);
     if (needle.size() > text.size()) continue;
@@ -344,7 +349,7 @@ TEST(CharactersTest, SortsAnIndexRangeThroughItsCallbacks) {
     std::vector<int> values(size);
     for (int& value : values) value = static_cast<int>(random() % 50);
     std::vector<int> sorted = values;
-    std::sort(sorted.begin(), sorted.end());
+    std::ranges::sort(sorted);
     SortIndexRange(
         0, size,
         [](int32_t i, int32_t j, void* context) {

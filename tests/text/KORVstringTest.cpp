@@ -16,16 +16,16 @@ namespace {
 KORVstring UTF16(std::u16string_view units) { return KORVstring(units.data(), units.size()); }
 
 TEST(StringRecordTest, HoldsItsTextAtAnEvenAddressBetweenALengthByteAndFourZeros) {
-  for (uint64_t length : {1u, 2u, 254u, 255u, 256u, 300u}) {
+  for (uint64_t length : {1U, 2U, 254U, 255U, 256U, 300U}) {
     for (int attempt = 0; attempt < 4; ++attempt) {
       StringRecord* record = CreateStringRecord(length);
-      EXPECT_EQ(record->mUsageCount, 1u);
-      EXPECT_EQ(record->mReserved, 0u);
+      EXPECT_EQ(record->mUsageCount, 1U);
+      EXPECT_EQ(record->mReserved, 0U);
       EXPECT_EQ(record->mLength, length);
       EXPECT_EQ(record->mEncoding, kEncodingNone);
       EXPECT_EQ(record->mCFString, nullptr);
       EXPECT_EQ(*record->mText, length < 255 ? length : 255);
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(record->Bytes()) % 2, 0u);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(record->Bytes()) % 2, 0U);
       const unsigned char* head = reinterpret_cast<unsigned char*>(record);
       EXPECT_GE(record->mText, head + sizeof(StringRecord));
       EXPECT_LE(record->mText, head + sizeof(StringRecord) + 1);
@@ -38,7 +38,7 @@ TEST(StringRecordTest, HoldsItsTextAtAnEvenAddressBetweenALengthByteAndFourZeros
 }
 
 TEST(StringRecordTest, FieldsLieWhereGeneratedCodeReadsThem) {
-  EXPECT_EQ(offsetof(StringRecord, mUsageCount), 0u);
+  EXPECT_EQ(offsetof(StringRecord, mUsageCount), 0U);
   EXPECT_EQ(offsetof(StringRecord, mText), sizeof(void*));
   EXPECT_EQ(offsetof(StringRecord, mReserved), 2 * sizeof(void*));
   EXPECT_EQ(offsetof(StringRecord, mLength), 2 * sizeof(void*) + 4);
@@ -56,7 +56,7 @@ TEST(StringRecordTest, ReleasingARecordTwiceIsAFailureThatLeavesItAlone) {
   StringRecord* record = CreateStringRecord(4);
   ++record->mUsageCount;
   RemoveReference(record);
-  EXPECT_EQ(record->mUsageCount, 1u);
+  EXPECT_EQ(record->mUsageCount, 1U);
   EXPECT_TRUE(handler.TakeConditions().empty());
   record->mUsageCount = 0;
   RemoveReference(record);
@@ -82,21 +82,21 @@ TEST(KORVstringTest, CopiesShareOneRecordAndCountIt) {
   KORVstring a("text");
   StringRecord* record = a.Record();
   {
-    KORVstring b = a;
+    KORVstring b = a;  // NOLINT(performance-unnecessary-copy-initialization): the copy is the test.
     KORVstring c;
     c = b;
-    c = c;
+    c = c;  // NOLINT(clang-diagnostic-self-assign-overloaded): so is assigning to itself.
     EXPECT_EQ(c.Record(), record);
-    EXPECT_EQ(record->mUsageCount, 3u);
+    EXPECT_EQ(record->mUsageCount, 3U);
   }
-  EXPECT_EQ(record->mUsageCount, 1u);
+  EXPECT_EQ(record->mUsageCount, 1U);
   StringRecord* retained = a.RetainedRecord();
-  EXPECT_EQ(record->mUsageCount, 2u);
+  EXPECT_EQ(record->mUsageCount, 2U);
   KORVstring adopter;
   adopter.Adopt(retained);
-  EXPECT_EQ(record->mUsageCount, 2u);
+  EXPECT_EQ(record->mUsageCount, 2U);
   adopter.Assign("xy", 2, kEncodingASCII);
-  EXPECT_EQ(record->mUsageCount, 1u);
+  EXPECT_EQ(record->mUsageCount, 1U);
   EXPECT_EQ(adopter.View(), "xy");
 }
 
@@ -117,12 +117,13 @@ TEST(KORVstringTest, WritingASharedTextCopiesItFirst) {
   b.MutableChar(-1);
   KORVstring().MutableChar(0);
   KORVstring().MutableChar(1);
-  EXPECT_EQ(handler.TakeConditions().size(), 3u);
+  EXPECT_EQ(handler.TakeConditions().size(), 3U);
   EXPECT_EQ(b.View(), "YXc");
 }
 
 TEST(KORVstringTest, SubstringsCountBytesAndShareTheWholeText) {
-  const KORVstring abc("abc"), abcdef("abcdef");
+  const KORVstring abc("abc");
+  const KORVstring abcdef("abcdef");
   struct Case {
     KORVstring result;
     const char* expected;
@@ -189,7 +190,9 @@ TEST(KORVstringTest, ComparesWithoutRegardToCaseOverTheWholeText) {
 }
 
 TEST(KORVstringTest, JoinsTextsInACommonEncoding) {
-  const KORVstring utf8("é"), ascii("a", kEncodingASCII), roman("\x8E", kEncodingMacRoman);
+  const KORVstring utf8("é");
+  const KORVstring ascii("a", kEncodingASCII);
+  const KORVstring roman("\x8E", kEncodingMacRoman);
   struct Case {
     KORVstring a, b;
     std::string_view bytes;
@@ -255,7 +258,7 @@ TEST(KORVstringTest, ReportsSixteenBitTextOnlyForUTF16) {
   EXPECT_EQ(KORVstring("abcdefgh", kEncodingUTF32).CodeUnitCount(), 2);
   EXPECT_EQ(KORVstring("ab", kEncodingUTF16LE).WString()[0], u'b' * 256 + u'a');
   EXPECT_EQ(KORVstring("ab").WString()[0], 0);
-  EXPECT_EQ(handler.TakeConditions().size(), 1u);
+  EXPECT_EQ(handler.TakeConditions().size(), 1U);
   EXPECT_FALSE(UTF16(u"ab").IsSevenBitText());
   EXPECT_TRUE(KORVstring("ab").IsSevenBitText());
   EXPECT_FALSE(KORVstring("é").IsSevenBitText());

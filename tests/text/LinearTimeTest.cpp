@@ -37,10 +37,13 @@ KORVstring Words(size_t size, bool utf8) {
 
 TEST(LinearTimeTest, TextOperationsGrowInProportionToTheText) {
   StringOps& ops = GetStringOps();
-  const size_t small = 1 << 16, large = small * 8;
+  const size_t small = 1 << 16;
+  const size_t large = small * 8;
   for (bool utf8 : {false, true}) {
-    const KORVstring needle(utf8 ? "écolE" : "schooL"), missing(utf8 ? "écolz" : "schooz"),
-        separator(";"), with("--");
+    const KORVstring needle(utf8 ? "écolE" : "schooL");
+    const KORVstring missing(utf8 ? "écolz" : "schooz");
+    const KORVstring separator(";");
+    const KORVstring with("--");
     struct Operation {
       const char* name;
       std::function<void(const KORVstring&)> run;
@@ -88,10 +91,12 @@ TEST(LinearTimeTest, TextOperationsGrowInProportionToTheText) {
                &pieces, static_cast<int32_t>(pieces.size()) - 1, separator.Record()));
          }},
     };
-    const KORVstring shortText = Words(small, utf8), longText = Words(large, utf8);
+    const KORVstring shortText = Words(small, utf8);
+    const KORVstring longText = Words(large, utf8);
     for (const Operation& operation : operations) {
       // A busy machine can stall one measurement; a quadratic operation fails every round.
-      double shortTime = 0, longTime = 1e9;
+      double shortTime = 0;
+      double longTime = 1e9;
       for (int round = 0; round < 3 and longTime >= 32 * shortTime + 1e-3; ++round) {
         shortTime = Seconds([&] { operation.run(shortText); });
         longTime = Seconds([&] { operation.run(longText); });

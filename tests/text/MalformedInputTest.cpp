@@ -2,6 +2,7 @@
 // sanitizers, these show that nothing reads outside a record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -45,8 +46,9 @@ TEST(MalformedInputTest, EveryOperationStaysWithinTheText) {
   StringOps& ops = GetStringOps();
   for (const Family& family : kFamilies) {
     std::vector<KORVstring> texts;
+    texts.reserve(family.texts.size() + 1);
     for (std::string_view bytes : family.texts) texts.emplace_back(bytes, family.encoding);
-    texts.push_back(KORVstring("a"));
+    texts.emplace_back("a");
     for (const KORVstring& text : texts) {
       StringRecord* s = text.Record();
       const std::string where = std::to_string(family.encoding) + ": " + std::string(text.View());
@@ -118,7 +120,7 @@ TEST(MalformedInputTest, EveryOperationStaysWithinTheText) {
 TEST(MalformedInputTest, CharacterUtilitiesStayWithinTheirBytes) {
   for (std::string_view bytes : kFamilies[0].texts) {
     auto exact = std::make_unique<char[]>(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), exact.get());
+    std::ranges::copy(bytes, exact.get());
     const char* text = exact.get();
     UpperCaseUTF8(text, bytes.size());
     TitleCaseUTF8(text, bytes.size());

@@ -24,7 +24,7 @@ TEST(StringMapTest, KeepsTheOrderOfInsertion) {
   for (const char* key : {"delta", "alpha", "Charlie", "bravo"}) map.SetEntry(key, 1);
   map.SetEntry("ALPHA", 2);
   EXPECT_EQ(KeysInOrder(map), (std::vector<std::string>{"delta", "alpha", "Charlie", "bravo"}));
-  EXPECT_EQ(map.Count(), 4u);
+  EXPECT_EQ(map.Count(), 4U);
   int value = 0;
   EXPECT_TRUE(map.GetEntry("alpha", value));
   EXPECT_EQ(value, 2);
@@ -37,9 +37,9 @@ TEST(StringMapTest, NamesIgnoreCaseButLiteralsDoNot) {
     names.SetEntry(key, 1);
     literals.SetEntry(key, 1);
   }
-  EXPECT_EQ(names.Count(), 1u);
+  EXPECT_EQ(names.Count(), 1U);
   EXPECT_TRUE(names.HasEntry("nAmE"));
-  EXPECT_EQ(literals.Count(), 3u);
+  EXPECT_EQ(literals.Count(), 3U);
   EXPECT_FALSE(literals.HasEntry("nAmE"));
 
   // A copy follows the same rule as its original.
@@ -156,7 +156,7 @@ TEST(StringMapTest, IteratorsStillWalkingWhenTheEntriesGoAreReported) {
   map.SetEntry("x", 1);
   StringMapIterator walk(map);
   map.DeleteAll();
-  EXPECT_EQ(map.Count(), 0u);
+  EXPECT_EQ(map.Count(), 0U);
   EXPECT_FALSE(walk.Next());
   map.SetEntry("y", 2);
   EXPECT_EQ(failures.TakeConditions(), (std::vector<std::string>{"nullptr == mIterators"}));

@@ -20,7 +20,7 @@ TEST(CodeBufferTest, GrowsByWhatIsAskedFirstThenByADoublingStep) {
     buffer.Append32(0x01020304);
     EXPECT_EQ(buffer.Capacity(), capacity);
   }
-  EXPECT_EQ(buffer.Length(), 24u);
+  EXPECT_EQ(buffer.Length(), 24U);
 }
 
 TEST(CodeBufferTest, StoresInItsByteOrderAndOnlyWithinTheCapacity) {
@@ -48,7 +48,7 @@ TEST(CodeBufferTest, ResizingBelowTheLengthTruncates) {
   EXPECT_EQ(Bytes(buffer), (std::vector<uint8_t>{1, 2, 3}));
   // The step restarts at 16.
   buffer.Append8(9);
-  EXPECT_EQ(buffer.Capacity(), 19u);
+  EXPECT_EQ(buffer.Capacity(), 19U);
 }
 
 TEST(CodeBufferTest, AppendsItsOwnBytesAndNothingForAnEmptyBuffer) {
@@ -71,11 +71,11 @@ TEST(CodeBufferTest, JoiningFunctionsMovesTheImportsOfTheSecond) {
 
   first->Append(*second);
 
-  EXPECT_EQ(first->Length(), 112u);
-  ASSERT_EQ(first->mImports.size(), 2u);
-  EXPECT_EQ(first->mImports[0].mOffset, 102u);
-  EXPECT_EQ(first->mImports[1].mOffset, 109u);
-  EXPECT_EQ(second->mImports[0].mOffset, 2u);
+  EXPECT_EQ(first->Length(), 112U);
+  ASSERT_EQ(first->mImports.size(), 2U);
+  EXPECT_EQ(first->mImports[0].mOffset, 102U);
+  EXPECT_EQ(first->mImports[1].mOffset, 109U);
+  EXPECT_EQ(second->mImports[0].mOffset, 2U);
 }
 
 }  // namespace

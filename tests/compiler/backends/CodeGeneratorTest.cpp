@@ -96,7 +96,7 @@ TEST_F(CodeGeneratorTest, TheDelegateIsAskedAfterEachLineAndCanStopTheWalk) {
   generator.SetDelegate(&listener);
   Generate();
   EXPECT_THAT(listener.progress, ElementsAre("0/4", "1/4"));
-  EXPECT_EQ(generator.events.size(), 6u);
+  EXPECT_EQ(generator.events.size(), 6U);
   EXPECT_TRUE(generator.Stopped());
 }
 
@@ -120,19 +120,21 @@ TEST_F(CodeGeneratorTest, AnAbortWithoutDelegateIsAFailureAndStopsAllTheSame) {
   generator.abortAt = block.Head();
   Generate();
   EXPECT_THAT(failures.TakeConditions(), ElementsAre("mDelegate"));
-  EXPECT_EQ(generator.events.size(), 4u);
+  EXPECT_EQ(generator.events.size(), 4U);
 }
 
 TEST_F(CodeGeneratorTest, AnUnknownOpcodeIsAFailureBetweenTheHooks) {
   RecordingHandler failures;
   auto* line = new TacLine;
+  // A number that names no opcode.
+  // NOLINTNEXTLINE(clang-analyzer-optin.core.EnumCastOutOfRange)
   line->opcode = static_cast<TacOpcode>(50);
   line->line = 41;
   block.Append(line);
   Generate();
-  ASSERT_EQ(failures.calls.size(), 1u);
+  ASSERT_EQ(failures.calls.size(), 1U);
   EXPECT_THAT(failures.calls[0].message, ::testing::HasSubstr("\nSource Line: 42"));
-  EXPECT_EQ(generator.events.size(), 2u);
+  EXPECT_EQ(generator.events.size(), 2U);
 }
 
 TEST(ArithmeticClassTest, FollowsTheOperandTypes) {
@@ -162,7 +164,7 @@ TEST(ArithmeticClassTest, MixedSignednessComputesSignedAndOtherMixturesFail) {
   EXPECT_EQ(classOf(kUInt64Type, kSInt64Type), ArithmeticClass::kSigned64);
   EXPECT_TRUE(failures.calls.empty());
   EXPECT_EQ(classOf(kSInt32Type, kSInt64Type), ArithmeticClass::kSigned32);
-  ASSERT_EQ(failures.calls.size(), 1u);
+  ASSERT_EQ(failures.calls.size(), 1U);
   EXPECT_EQ(failures.calls[0].message, "Int32 doesn't match Int64");
 }
 
@@ -187,7 +189,7 @@ TEST(LockRoutinesTest, ComeFromTheMainType) {
   }
   RecordingHandler failures;
   EXPECT_EQ(generator.LockFunction(kColorType), Intrinsic::None);
-  ASSERT_EQ(failures.calls.size(), 1u);
+  ASSERT_EQ(failures.calls.size(), 1U);
   EXPECT_EQ(failures.calls[0].message, "Unknown type passed to lock: 14");
 }
 

@@ -29,13 +29,13 @@ TEST(DebuggerSymbolFactoryTest, MethodScopesWithSourceVariablesBecomeLocalTables
 
   DebugData debug;
   CopyLocalSymbolsToDebugData("unit", scopes, debug);
-  ASSERT_EQ(debug.mLocalTables.size(), 1u);
+  ASSERT_EQ(debug.mLocalTables.size(), 1U);
   const DebugSymbolTable& table = *debug.mLocalTables[0];
   EXPECT_EQ(table.Name(), KORVstring("Main.Run"));
   EXPECT_EQ(table.mUnitName, KORVstring("unit"));
   EXPECT_EQ(table.mFirstLine, 3);
   EXPECT_EQ(table.mLastLine, 9);
-  ASSERT_EQ(table.Count(), 2u);
+  ASSERT_EQ(table.Count(), 2U);
   const DebugSymbolEntry& first = table.Entry(0);
   EXPECT_EQ(first.mDisplayName, KORVstring("count"));
   EXPECT_EQ(first.mTypeName, KORVstring("Int32"));

@@ -53,8 +53,8 @@ TEST(LineIndexTest, JoinedFunctionsKeepTheirLinesAtTheirCode) {
   second.mMarkerOffsets.push_back(1);
   first.Append(second);
   EXPECT_EQ(Read(first.mLineIndex), (Lines{{0, 1}, {4, 2}, {5, 3}}));
-  ASSERT_EQ(first.mMarkerOffsets.size(), 1u);
-  EXPECT_EQ(first.mMarkerOffsets[0], 5u) << "markers move with their code too";
+  ASSERT_EQ(first.mMarkerOffsets.size(), 1U);
+  EXPECT_EQ(first.mMarkerOffsets[0], 5U) << "markers move with their code too";
 }
 
 std::unique_ptr<DebugSymbolEntry> Stored(const char* name, int32_t offset) {

@@ -84,7 +84,7 @@ TEST_F(MachineCodeGeneratorTest, AProgramWithoutFunctionsGivesAnEmptyStorage) {
   SmartRef<MachineCodeStorage> storage = Generate();
   ASSERT_TRUE(storage.IsValid());
   EXPECT_EQ(storage->mUnitName, KORVstring("unit"));
-  EXPECT_EQ(storage->mFunctions.size(), 0u);
+  EXPECT_EQ(storage->mFunctions.size(), 0U);
 }
 
 TEST_F(MachineCodeGeneratorTest, FunctionsKeepTheirImportsAtTheirFields) {
@@ -96,18 +96,18 @@ TEST_F(MachineCodeGeneratorTest, FunctionsKeepTheirImportsAtTheirFields) {
   Line(TacOpcode::Enter, Text("% main"));  // opened, never written: no function
   SmartRef<MachineCodeStorage> storage = Generate();
   ASSERT_TRUE(storage.IsValid());
-  ASSERT_EQ(storage->mFunctions.size(), 1u);
+  ASSERT_EQ(storage->mFunctions.size(), 1U);
   const RelocatableCodeBuffer& f = *storage->mFunctions[0];
   EXPECT_EQ(f.mName, KORVstring("F"));
-  EXPECT_EQ(f.Length(), 10u);
-  ASSERT_EQ(f.mImports.size(), 2u);
+  EXPECT_EQ(f.Length(), 10U);
+  ASSERT_EQ(f.mImports.size(), 2U);
   EXPECT_EQ(f.mImports[0].mKind, uint32_t{kImportCall});
   EXPECT_EQ(f.mImports[0].mName, KORVstring("G"));
   EXPECT_EQ(f.mImports[0].mSecondName, KORVstring("lib"));
-  EXPECT_EQ(f.mImports[0].mOffset, 1u + 3u);
+  EXPECT_EQ(f.mImports[0].mOffset, 1U + 3U);
   EXPECT_EQ(f.mImports[1].mName, KORVstring("H"));
-  EXPECT_EQ(f.mImports[1].mOffset, 6u + 3u);
-  EXPECT_EQ(generator.PendingImportCount(), 0u);
+  EXPECT_EQ(f.mImports[1].mOffset, 6U + 3U);
+  EXPECT_EQ(generator.PendingImportCount(), 0U);
 }
 
 TEST_F(MachineCodeGeneratorTest, AFunctionWithoutImportsHasNone) {
@@ -116,8 +116,8 @@ TEST_F(MachineCodeGeneratorTest, AFunctionWithoutImportsHasNone) {
   Line(TacOpcode::Leave);
   SmartRef<MachineCodeStorage> storage = Generate();
   ASSERT_TRUE(storage.IsValid());
-  ASSERT_EQ(storage->mFunctions.size(), 1u);
-  EXPECT_EQ(storage->mFunctions[0]->mImports.size(), 0u);
+  ASSERT_EQ(storage->mFunctions.size(), 1U);
+  EXPECT_EQ(storage->mFunctions[0]->mImports.size(), 0U);
 }
 
 TEST_F(MachineCodeGeneratorTest, AFunctionHoldsAsManyImportsAsTheListHolds) {

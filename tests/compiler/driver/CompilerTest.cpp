@@ -118,7 +118,7 @@ TEST_F(CompilerTest, A32BitTargetGetsMachineCodeWithTheListenerAttached) {
   ASSERT_TRUE(code->IsMachineCode());
   const auto& machine = static_cast<const MachineCodeStorage&>(*code);
   EXPECT_EQ(machine.mUnitName.View(), "Unit");
-  ASSERT_EQ(machine.mFunctions.size(), 1u);
+  ASSERT_EQ(machine.mFunctions.size(), 1U);
   EXPECT_EQ(machine.mFunctions[0]->mName.View(), "% main");
   EXPECT_EQ(machine.mFunctions[0]->Data()[0], 0x55) << "PUSH EBP";
 }

@@ -45,6 +45,7 @@ std::unique_ptr<GlobalSymbolTable> Declarations(const std::string& source, Liste
 // Display name and type name of each entry.
 std::vector<std::pair<std::string, std::string>> Entries(const DebugSymbolTable& table) {
   std::vector<std::pair<std::string, std::string>> entries;
+  entries.reserve(table.Count());
   for (uint32_t index = 0; index < table.Count(); ++index) {
     entries.emplace_back(table.Entry(index).mDisplayName.View(),
                          table.Entry(index).mTypeName.View());
@@ -140,14 +141,14 @@ End Module
 
   SmartRef<DebugEnumTable> wide = Find(debug.enumSymbols, "Shapes.Wide");
   ASSERT_TRUE(wide.IsValid());
-  EXPECT_EQ(wide->mStorageSize, 8u);
-  ASSERT_EQ(wide->mValues.size(), 2u);
+  EXPECT_EQ(wide->mStorageSize, 8U);
+  ASSERT_EQ(wide->mValues.size(), 2U);
   EXPECT_EQ(wide->mValues[1].value, int64_t{0x100000000}) << "64 bits kept";
 
   SmartRef<DebugSymbolTable> shapes = Find(debug.moduleSymbols, "Shapes");
   ASSERT_TRUE(shapes.IsValid());
   EXPECT_THAT(Entries(*shapes), ElementsAre(Pair("count", "Int32")));
-  ASSERT_EQ(shapes->mNestedTables.size(), 1u);
+  ASSERT_EQ(shapes->mNestedTables.size(), 1U);
   EXPECT_THAT(Entries(*shapes->mNestedTables[0]), ElementsAre(Pair("depth", "Double")));
 }
 
@@ -197,20 +198,21 @@ Dim total As Integer = Grow(3)
   std::map<std::string, std::pair<int32_t, int32_t>> lines;
   for (const SmartRef<DebugSymbolTable>& table : machine.mDebugData.mLocalTables) {
     std::vector<std::string>& names = scopes[std::string(table->Name().View())];
-    for (const auto& [name, type] : Entries(*table)) names.push_back(name + " " + type);
+    for (const auto& [name, type] : Entries(*table))
+      names.emplace_back(name).append(" ").append(type);
     lines[std::string(table->Name().View())] = {table->mFirstLine, table->mLastLine};
     EXPECT_EQ(table->mUnitName.View(), "Script");
   }
   std::vector<std::string> all;
   for (const auto& [scope, names] : scopes) all.insert(all.end(), names.begin(), names.end());
-  std::sort(all.begin(), all.end());
+  std::ranges::sort(all);
   // The main program's variables are globals, and the function's result is a variable of its own.
   EXPECT_THAT(all, ElementsAre("Return Int32", "by Int32", "inner Double", "k Int32"))
       << "source variables only, each in the table of its own scope";
-  ASSERT_GE(scopes.size(), 2u) << "the If block is a scope of its own";
+  ASSERT_GE(scopes.size(), 2U) << "the If block is a scope of its own";
   for (const auto& [scope, names] : scopes) {
-    if (std::find(names.begin(), names.end(), "inner Double") == names.end()) continue;
-    EXPECT_EQ(names.size(), 1u);
+    if (std::ranges::find(names, "inner Double") == names.end()) continue;
+    EXPECT_EQ(names.size(), 1U);
     EXPECT_GE(lines[scope].first, kFirst + 2);
     EXPECT_LE(lines[scope].second, kFirst + 5);
   }
@@ -222,7 +224,7 @@ Dim total As Integer = Grow(3)
   ASSERT_TRUE(grow);
   const LineIndex& index = grow->mLineIndex;
   EXPECT_EQ(index.mUnitName.View(), "Script");
-  ASSERT_GE(index.mIndex.size(), 4u);
+  ASSERT_GE(index.mIndex.size(), 4U);
   std::vector<int32_t> seen;
   for (uint32_t entry = 0; entry < index.mIndex.size(); ++entry) {
     if (entry > 0) {
@@ -233,10 +235,10 @@ Dim total As Integer = Grow(3)
   }
   // Every statement of the body starts an entry of its own, behind the prologue.
   for (int32_t line : {kFirst + 1, kFirst + 2, kFirst + 3, kFirst + 4, kFirst + 6}) {
-    EXPECT_NE(std::find(seen.begin(), seen.end(), line), seen.end())
+    EXPECT_NE(std::ranges::find(seen, line), seen.end())
         << "line " << line << " in " << ::testing::PrintToString(seen);
   }
-  EXPECT_GT(index.mIndex[0].offset, 0u);
+  EXPECT_GT(index.mIndex[0].offset, 0U);
 }
 
 }  // namespace

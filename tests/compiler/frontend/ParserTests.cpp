@@ -114,7 +114,7 @@ const std::set<std::string> kNeedSkippedBranches{"conditional_compilation.kv"};
 
 TEST(ParserTest, EveryScriptParsesWithNoSyntaxErrorButThoseItExpects) {
   const std::vector<std::filesystem::path> scripts = Scripts();
-  ASSERT_GT(scripts.size(), 100u);
+  ASSERT_GT(scripts.size(), 100U);
   for (const auto& script : scripts) {
     if (kNeedSkippedBranches.contains(script.filename())) continue;
     const std::string text = ReadFile(script);
@@ -165,7 +165,7 @@ TEST(ParserTest, TheGrammarReportsWhatItFindsItself) {
 TEST(ParserTest, AnUnterminatedStringIsReportedAtItsRange) {
   RecordingListener listener;
   Parse("x = 1\nPrint \"abc", &listener);
-  ASSERT_EQ(listener.errors.size(), 1u);
+  ASSERT_EQ(listener.errors.size(), 1U);
   EXPECT_EQ(listener.errors[0].first, static_cast<int32_t>(ErrorCode::MissingEndQuote));
   EXPECT_EQ(listener.errors[0].second, (SourceRange{1, 6, 1, 10}));
 }

@@ -125,6 +125,7 @@ TEST_F(LexerTest, LineEndsCommentsAndBlankLinesFoldIntoOneEndOfLine) {
 TEST_F(LexerTest, TokensCarryTheirLineAndColumns) {
   const std::vector<Token> tokens = Scan("x = 1\n  Dim name$ \"ab\" &cFF 2.5\n\n  &h1F");
   std::vector<SourceRange> ranges;
+  ranges.reserve(tokens.size());
   for (const Token& scanned : tokens) ranges.push_back(scanned.range);
   EXPECT_THAT(
       ranges,
@@ -160,7 +161,7 @@ TEST_F(LexerTest, LiteralsHaveTheTypeTheirFormAndSizeGive) {
   };
   for (const Literal& each : cases) {
     const std::vector<Token> tokens = Scan(each.text);
-    ASSERT_EQ(tokens.size(), 1u) << each.text;
+    ASSERT_EQ(tokens.size(), 1U) << each.text;
     EXPECT_EQ(tokens[0].code, each.code) << each.text;
     EXPECT_EQ(tokens[0].value->GetType().GetMainType(), each.type) << each.text;
     const ConstantValue value = tokens[0].value->GetValue();
@@ -218,7 +219,7 @@ TEST_F(LexerTest, StringLiteralsGiveTheirBytes) {
       {"\"open\nx", token::UNTERMINATED_STRING, "open"},
       {"\"open", token::UNTERMINATED_STRING, "open"},
       {R"(\"a\tb\\\"c\x41\x4a\'\?\q")", token::STRING_LITERAL, "a\tb\\\"cAJ'?q"},
-      {"\\\"\\a\\b\\f\\n\\r\\v\"", token::STRING_LITERAL, "\a\b\f\n\r\v"},
+      {R"(\"\a\b\f\n\r\v")", token::STRING_LITERAL, "\a\b\f\n\r\v"},
       // Texts that end inside an escape stop there.
       {R"(\"ab\)", token::STRING_LITERAL, "ab"},
       {R"(\"ab\x)", token::STRING_LITERAL, std::string("ab\0", 3)},
@@ -230,7 +231,7 @@ TEST_F(LexerTest, StringLiteralsGiveTheirBytes) {
   };
   for (const auto& each : cases) {
     const std::vector<Token> tokens = Scan(each.text);
-    ASSERT_GE(tokens.size(), 1u) << each.text;
+    ASSERT_GE(tokens.size(), 1U) << each.text;
     EXPECT_EQ(tokens[0].code, each.code) << each.text;
     EXPECT_EQ(tokens[0].value->GetValue().String().View(), each.bytes) << each.text;
     EXPECT_EQ(tokens[0].value->GetType().GetMainType(), kStringType) << each.text;
@@ -239,14 +240,14 @@ TEST_F(LexerTest, StringLiteralsGiveTheirBytes) {
 
 TEST_F(LexerTest, AColourLiteralTakesAtMostEightDigits) {
   const std::vector<Token> tokens = Scan("&c1234567890");
-  ASSERT_EQ(tokens.size(), 2u);
+  ASSERT_EQ(tokens.size(), 2U);
   EXPECT_EQ(tokens[0].value->GetValue().SInt32(), 0x78123456);
   EXPECT_EQ(tokens[1].value->GetValue().SInt32(), 90);
 }
 
 TEST_F(LexerTest, LinesGoOnBeingCountedInsideABackslashString) {
   const std::vector<Token> tokens = Scan("a = \\\"one\ntwo\"\nb");
-  ASSERT_EQ(tokens.size(), 5u);
+  ASSERT_EQ(tokens.size(), 5U);
   EXPECT_EQ(tokens[2].range, (SourceRange{0, 4, 1, 4}));
   EXPECT_EQ(tokens[4].range.line, 2);
 }
@@ -257,7 +258,7 @@ TEST_F(LexerTest, LongWordsAndNumbersStayWhole) {
   const std::string directive = "#" + std::string(3000, 'z');
   const std::string text = name + " " + digits + " " + directive + " #ENDIF";
   const std::vector<Token> tokens = Scan(text.c_str());
-  ASSERT_EQ(tokens.size(), 4u);
+  ASSERT_EQ(tokens.size(), 4U);
   EXPECT_EQ(tokens[0].value->toString().View(), name);
   EXPECT_EQ(tokens[0].range.endCharacter, 5000);
   EXPECT_EQ(tokens[1].code, token::FLOAT_LITERAL);
@@ -336,9 +337,9 @@ TEST(StandaloneLexerTest, LiteralsScannedOutsideACompilationAreFreedOnRequest) {
   LexerSetSource("x = 1.5 + \"text\" + &hFFFF1 + 123456");
   while (yylex() != token::EndOfInput) {
   }
-  EXPECT_GT(GetLiteralTable().OperandCount(), 3u);
+  EXPECT_GT(GetLiteralTable().OperandCount(), 3U);
   ReleaseStandaloneLiterals();
-  EXPECT_EQ(GetLiteralTable().OperandCount(), 0u);
+  EXPECT_EQ(GetLiteralTable().OperandCount(), 0U);
   ReleaseStandaloneLiterals();
 }
 

@@ -129,7 +129,7 @@ TEST(DeclarationParser, KeepsEveryAttributeOfALongList) {
   AttributeList* attributes = FindMethod(*FindClass(*unit, "C"), "M")->GetAttributes();
   ASSERT_TRUE(attributes);
   // Seventy, the scope and Shared.
-  EXPECT_EQ(attributes->GetCount(), 72u);
+  EXPECT_EQ(attributes->GetCount(), 72U);
   EXPECT_TRUE(attributes->Lookup(KORVstring("A69")));
 }
 
@@ -164,26 +164,26 @@ End Class
   MethodSymbol* c = FindMethod(*shape, "C");
   EXPECT_EQ(c->GetDispatchMethod(), MethodSymbol::Normal);
   EXPECT_TRUE(c->IsShared());
-  EXPECT_EQ(c->CountParameters(), 0u);
+  EXPECT_EQ(c->CountParameters(), 0U);
 
   MethodSymbol* changed = shape->LookupEvent(KORVstring("Changed"));
   ASSERT_TRUE(changed);
   EXPECT_EQ(changed->GetScope(), MemberSymbol::kPrivate);
-  EXPECT_EQ(changed->CountParameters(), 2u);
+  EXPECT_EQ(changed->CountParameters(), 2U);
 
   MethodSymbol* f = FindMethod(*shape, "F");
   EXPECT_EQ(f->GetDispatchMethod(), MethodSymbol::WeakLinked);
   EXPECT_TRUE(f->External());
-  EXPECT_EQ(f->CountParameters(), 1u);
+  EXPECT_EQ(f->CountParameters(), 1U);
   EXPECT_EQ(f->GetReturnType().GetMainType(), kReal64Type);
 
   EXPECT_EQ(shape->GetSuperclass().Name().View(), "Base");
-  ASSERT_EQ(shape->GetInterfaceCount(), 2u);
+  ASSERT_EQ(shape->GetInterfaceCount(), 2U);
   EXPECT_EQ(shape->GetInterface(1).Name().View(), "J");
   EXPECT_TRUE(Find<StructureSymbol>(*shape, "S", Symbol::kStructure));
   // Nothing else was declared: neither the second superclass nor the number.
   EXPECT_FALSE(FindProperty(*shape, "Other"));
-  EXPECT_EQ(shape->GetMemberTable().Count(), 6u);
+  EXPECT_EQ(shape->GetMemberTable().Count(), 6U);
 }
 
 TEST(DeclarationParser, InterfaceMethodsAreVirtualPrototypes) {
@@ -201,8 +201,8 @@ End Interface
   EXPECT_FALSE(FindMethod(*interface, "Skipped"));
   MethodSymbol* run = FindMethod(*interface, "Run");
   EXPECT_EQ(run->GetDispatchMethod(), MethodSymbol::Virtual);
-  EXPECT_EQ(run->CountParameters(), 2u);
-  EXPECT_EQ(interface->GetAggregateCount(), 2u);
+  EXPECT_EQ(run->CountParameters(), 2U);
+  EXPECT_EQ(interface->GetAggregateCount(), 2U);
 }
 
 TEST(DeclarationParser, TopLevelVariablesKeepEveryNameAndType) {
@@ -284,7 +284,7 @@ TEST(DeclarationParser, ParametersTakeRolesKindsAndTypes) {
   ASSERT_TRUE(unit);
   MethodSymbol* p = FindMethod(*unit, "P");
   ASSERT_TRUE(p);
-  ASSERT_EQ(p->CountParameters(), 9u);
+  ASSERT_EQ(p->CountParameters(), 9U);
   struct Expected {
     const char* name;
     MainType mainType;
@@ -370,15 +370,15 @@ End Class
   ASSERT_TRUE(p && p->mCustomAccessors);
   ASSERT_TRUE(p->Getter() && p->Setter());
   EXPECT_EQ(p->Getter(), FindMethod(*a, "P.Get"));
-  EXPECT_EQ(p->Getter()->CountParameters(), 2u);
+  EXPECT_EQ(p->Getter()->CountParameters(), 2U);
   EXPECT_EQ(p->Getter()->GetParameter(1)->Name(), WellKnownName(KnownName::Selector));
   EXPECT_EQ(p->Getter()->GetReturnType().GetMainType(), kSInt32Type);
-  EXPECT_EQ(p->Setter()->CountParameters(), 3u);
+  EXPECT_EQ(p->Setter()->CountParameters(), 3U);
   EXPECT_EQ(p->Setter()->GetParameter(2)->Name().View(), "value");
   EXPECT_EQ(p->Setter()->GetScope(), MemberSymbol::kPrivate);
   PropertySymbol* q = FindProperty(*a, "Q");
   ASSERT_TRUE(q->Getter());
-  EXPECT_EQ(q->Getter()->CountParameters(), 0u);
+  EXPECT_EQ(q->Getter()->CountParameters(), 0U);
   EXPECT_FALSE(q->Setter());
 }
 
@@ -421,7 +421,7 @@ End Module
   EXPECT_EQ(counts->mUpperBound, 4);
   FieldSymbol* label = s->LookupField(KORVstring("label"));
   EXPECT_EQ(label->GetType().GetMainType(), kStringType);
-  EXPECT_EQ(label->mStringLength, 32u);
+  EXPECT_EQ(label->mStringLength, 32U);
   EXPECT_EQ(s->LookupField(KORVstring("back"))->mUpperBound, -1);
 }
 
@@ -438,10 +438,10 @@ End Class
 )");
   ASSERT_TRUE(unit);
   ClassSymbol* a = FindClass(*unit, "A");
-  ASSERT_EQ(a->GetHandledEventCount(), 2u);
+  ASSERT_EQ(a->GetHandledEventCount(), 2U);
   EXPECT_EQ(a->GetHandledEvent(0)->GetEventName().View(), "Tick");
   EXPECT_EQ(a->GetHandledEvent(1)->GetEventName().View(), "");
-  ASSERT_EQ(a->GetImplementedMethodCount(), 2u);
+  ASSERT_EQ(a->GetImplementedMethodCount(), 2U);
   EXPECT_EQ(a->GetImplementedMethod(0)->GetInterface().Name().View(), "Outer.Shapes.I");
   EXPECT_EQ(a->GetImplementedMethod(0)->GetMethodName().View(), "Run");
   EXPECT_EQ(a->GetImplementedMethod(1)->GetInterface().Name().View(), "J");
@@ -463,7 +463,7 @@ End Class
   ASSERT_TRUE(unit) << log.errors.front().second;
   MethodSymbol* method = FindMethod(*unit, "Property");
   ASSERT_TRUE(method);
-  ASSERT_EQ(method->CountParameters(), 2u);
+  ASSERT_EQ(method->CountParameters(), 2U);
   EXPECT_EQ(method->GetParameter(0)->Name().View(), "In");
   EXPECT_EQ(method->GetParameter(1)->GetParameterKind(), ParameterSymbol::kOptional);
   EXPECT_TRUE(FindProperty(*unit, "Each"));

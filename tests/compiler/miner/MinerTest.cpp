@@ -91,38 +91,38 @@ class ClassHierarchy : public testing::Test {
 };
 
 TEST_F(ClassHierarchy, NumbersVirtualSlotsAndOverrides) {
-  EXPECT_EQ(Slot(shape, "A"), 0u);
-  EXPECT_EQ(Slot(shape, "D"), 1u);
-  EXPECT_EQ(Slot(shape, "Size"), 2u);
-  EXPECT_EQ(Slot(shape, "DoL"), 3u);
-  EXPECT_EQ(shape->mSlotCount, 4u);
+  EXPECT_EQ(Slot(shape, "A"), 0U);
+  EXPECT_EQ(Slot(shape, "D"), 1U);
+  EXPECT_EQ(Slot(shape, "Size"), 2U);
+  EXPECT_EQ(Slot(shape, "DoL"), 3U);
+  EXPECT_EQ(shape->mSlotCount, 4U);
   EXPECT_EQ(FindMethod(*shape, "B")->GetDispatchMethod(), MethodSymbol::Normal);
   EXPECT_EQ(FindMethod(*shape, "C")->GetDispatchMethod(), MethodSymbol::Normal);
 
-  EXPECT_EQ(Slot(square, "D"), 1u);
-  EXPECT_EQ(Slot(square, "Size"), 2u);
-  EXPECT_EQ(Slot(square, "E"), 4u);
-  EXPECT_EQ(Slot(square, "D", 2), 5u);
-  EXPECT_EQ(square->mSlotCount, 6u);
+  EXPECT_EQ(Slot(square, "D"), 1U);
+  EXPECT_EQ(Slot(square, "Size"), 2U);
+  EXPECT_EQ(Slot(square, "E"), 4U);
+  EXPECT_EQ(Slot(square, "D", 2), 5U);
+  EXPECT_EQ(square->mSlotCount, 6U);
   EXPECT_TRUE(failures.calls.empty());
 }
 
 TEST_F(ClassHierarchy, LaysOutPropertiesAndEvents) {
-  EXPECT_EQ(FindProperty(*shape, "a")->mStorageOffset, 0u);
-  EXPECT_EQ(FindProperty(*shape, "b")->mStorageOffset, 8u);
-  EXPECT_EQ(FindProperty(*shape, "c")->mStorageOffset, 16u);
-  EXPECT_EQ(shape->mInstanceSize, 18u);
-  EXPECT_EQ(shape->mPropertyCount, 4u);
+  EXPECT_EQ(FindProperty(*shape, "a")->mStorageOffset, 0U);
+  EXPECT_EQ(FindProperty(*shape, "b")->mStorageOffset, 8U);
+  EXPECT_EQ(FindProperty(*shape, "c")->mStorageOffset, 16U);
+  EXPECT_EQ(shape->mInstanceSize, 18U);
+  EXPECT_EQ(shape->mPropertyCount, 4U);
   EXPECT_EQ(FindProperty(*shape, "count")->mPropertyIndex, 3);
 
   PropertySymbol* d = FindProperty(*square, "d");
-  EXPECT_EQ(d->mStorageOffset, 20u);
+  EXPECT_EQ(d->mStorageOffset, 20U);
   EXPECT_EQ(d->mPropertyIndex, 4);
-  EXPECT_EQ(square->mInstanceSize, 24u);
+  EXPECT_EQ(square->mInstanceSize, 24U);
 
-  EXPECT_EQ(shape->LookupEvent(KORVstring("Resized"))->GetSlot(), 1u);
-  EXPECT_EQ(square->LookupEvent(KORVstring("Turned"))->GetSlot(), 2u);
-  EXPECT_EQ(square->mEventCount, 3u);
+  EXPECT_EQ(shape->LookupEvent(KORVstring("Resized"))->GetSlot(), 1U);
+  EXPECT_EQ(square->LookupEvent(KORVstring("Turned"))->GetSlot(), 2U);
+  EXPECT_EQ(square->mEventCount, 3U);
 }
 
 TEST_F(ClassHierarchy, ListsEveryInterfaceOnceWithTheInheritedFirst) {
@@ -137,12 +137,12 @@ TEST_F(ClassHierarchy, ListsEveryInterfaceOnceWithTheInheritedFirst) {
   EXPECT_EQ(names(square), "IJKLM");
 
   auto* i = Find<InterfaceSymbol>(*table, "I", Symbol::kInterface);
-  EXPECT_EQ(i->mSlotCount, 2u);
-  EXPECT_EQ(FindMethod(*i, "Size")->GetSlot(), 1u);
+  EXPECT_EQ(i->mSlotCount, 2U);
+  EXPECT_EQ(FindMethod(*i, "Size")->GetSlot(), 1U);
 }
 
 TEST_F(ClassHierarchy, GivesTheSubclassItsOwnImplementationRecords) {
-  ASSERT_EQ(square->GetImplementedMethodCount(), 2u);
+  ASSERT_EQ(square->GetImplementedMethodCount(), 2U);
   ImplementedMethod* size = square->GetImplementedMethod(0);
   EXPECT_EQ(size->GetMethod(), FindMethod(*square, "Size"));
   EXPECT_EQ(size->GetInterface().Declaration()->Name().View(), "I");
@@ -218,7 +218,7 @@ End Module
   auto* point = Find<StructureSymbol>(*shape, "Point", Symbol::kStructure);
   EXPECT_EQ(point->GetLinkName().View(), "Utils.Shape.Point");
   EXPECT_EQ(point->LookupField(KORVstring("X"))->GetLinkName().View(), "Utils.Shape.Point.X");
-  EXPECT_EQ(point->GetStorageSize(), 4u);
+  EXPECT_EQ(point->GetStorageSize(), 4U);
   EXPECT_EQ(FindMethod(*shape, "Move")->GetLinkName().View(),
             "Utils.Shape.Move%%o<Utils.Shape>t<Utils.Shape.Point>");
   auto* inner = Find<ModuleSymbol>(*utils, "Inner", Symbol::kModule);
@@ -379,14 +379,14 @@ End Class
   EXPECT_TRUE(first->GetSuperclass().IsNoType());
   EXPECT_FALSE(FindClass(*table, "B")->mDescendsFromSelf);
   EXPECT_FALSE(FindClass(*table, "Outside")->mDescendsFromSelf);
-  EXPECT_EQ(first->mInstanceSize, 4u);
-  EXPECT_EQ(FindClass(*table, "B")->mInstanceSize, 4u);
-  EXPECT_EQ(FindClass(*table, "Outside")->mInstanceSize, 8u);
-  EXPECT_EQ(FindClass(*table, "Odd")->GetInterfaceCount(), 2u);
-  EXPECT_EQ(FindClass(*table, "Extra")->mInstanceSize, 20u);
-  EXPECT_EQ(FindClass(*table, "MoreExtra")->mInstanceSize, 36u);
-  EXPECT_EQ(FindClass(*table, "Negative")->mInstanceSize, 4u);
-  EXPECT_EQ(FindClass(*table, "Textual")->mInstanceSize, 0u);
+  EXPECT_EQ(first->mInstanceSize, 4U);
+  EXPECT_EQ(FindClass(*table, "B")->mInstanceSize, 4U);
+  EXPECT_EQ(FindClass(*table, "Outside")->mInstanceSize, 8U);
+  EXPECT_EQ(FindClass(*table, "Odd")->GetInterfaceCount(), 2U);
+  EXPECT_EQ(FindClass(*table, "Extra")->mInstanceSize, 20U);
+  EXPECT_EQ(FindClass(*table, "MoreExtra")->mInstanceSize, 36U);
+  EXPECT_EQ(FindClass(*table, "Negative")->mInstanceSize, 4U);
+  EXPECT_EQ(FindClass(*table, "Textual")->mInstanceSize, 0U);
   EXPECT_TRUE(failures.calls.empty());
 }
 
@@ -406,8 +406,8 @@ End Module
 )");
   ASSERT_TRUE(table);
   ClassSymbol* holder = FindClass(*Find<ModuleSymbol>(*table, "Shapes", Symbol::kModule), "Holder");
-  EXPECT_EQ(FindProperty(*holder, "six")->mStorageOffset, 6u);
-  EXPECT_EQ(holder->mInstanceSize, 12u);
+  EXPECT_EQ(FindProperty(*holder, "six")->mStorageOffset, 6U);
+  EXPECT_EQ(holder->mInstanceSize, 12U);
 }
 
 TEST(Miner, StopsAnInstanceSizeThatCannotBeCounted) {
@@ -426,7 +426,7 @@ End Module
 )");
   ASSERT_TRUE(table);
   ClassSymbol* holder = FindClass(*Find<ModuleSymbol>(*table, "Big", Symbol::kModule), "Holder");
-  EXPECT_EQ(FindProperty(*holder, "second")->mStorageOffset, 1600000000u);
+  EXPECT_EQ(FindProperty(*holder, "second")->mStorageOffset, 1600000000U);
   EXPECT_EQ(holder->mInstanceSize, uint32_t{INT32_MAX});
 }
 

@@ -35,7 +35,7 @@ std::vector<fs::path> Scripts() {
       if (entry.path().extension() == ".kv") scripts.push_back(entry.path());
     }
   }
-  std::sort(scripts.begin(), scripts.end());
+  std::ranges::sort(scripts);
   return scripts;
 }
 
@@ -89,7 +89,7 @@ class UnresolvedNames {
 TEST(DeclarationPass, AcceptsEveryScriptThatExpectsNoError) {
   RecordingHandler failures;
   std::vector<fs::path> scripts = Scripts();
-  ASSERT_GT(scripts.size(), 100u);
+  ASSERT_GT(scripts.size(), 100U);
   for (const fs::path& script : scripts) {
     std::string text = ReadFile(script);
     if (text.find("// expect error:") != std::string::npos) continue;
@@ -142,7 +142,7 @@ TEST(DeclarationPass, AnswersRandomTextWithDiagnosticsOnly) {
                             "Class C\n Property P\n"};
   for (int32_t round = 0; round < 4000; ++round) {
     std::string text = openings[random() % std::size(openings)];
-    int32_t count = static_cast<int32_t>(random() % 120);
+    auto count = static_cast<int32_t>(random() % 120);
     for (int32_t i = 0; i < count; ++i) {
       if (random() % 4 == 0) {
         text += static_cast<char>(1 + random() % 255);

@@ -23,7 +23,8 @@ std::string Permissions(const void* address) {
   std::ifstream maps("/proc/self/maps");
   for (std::string line; std::getline(maps, line);) {
     std::istringstream fields(line);
-    uintptr_t start, end;
+    uintptr_t start = 0;
+    uintptr_t end = 0;
     char dash;
     std::string permissions;
     fields >> std::hex >> start >> dash >> end >> permissions;
@@ -47,7 +48,7 @@ TEST(CodeMemoryTest, PlacesTheSectionsOfEachObjectTogether) {
                                 memory.allocateDataSection(2 * kPage, 16, 5, ".bss", false)};
   const uint8_t* sections[] = {code[0], code[1], readOnly, readWrite[0], readWrite[1]};
   for (const uint8_t* section : sections) ASSERT_NE(section, nullptr);
-  EXPECT_EQ(Address(code[0]) % kPage, 0u);
+  EXPECT_EQ(Address(code[0]) % kPage, 0U);
   EXPECT_EQ(code[1], code[0] + kPage);
   EXPECT_EQ(readOnly, code[0] + 3 * kPage);
   EXPECT_EQ(readWrite[0], code[0] + 4 * kPage);
@@ -79,7 +80,7 @@ TEST(CodeMemoryTest, RefusesASectionBeyondItsPart) {
   EXPECT_EQ(memory.allocateCodeSection(17, 16, 2, ".text.cold"), nullptr);
   EXPECT_EQ(memory.allocateDataSection(kPage + 1, 1, 3, ".rodata", true), nullptr);
   EXPECT_NE(memory.allocateDataSection(kPage, 1, 4, ".data", false), nullptr);
-  EXPECT_EQ(failures.calls.size(), 3u);
+  EXPECT_EQ(failures.calls.size(), 3U);
 }
 
 TEST(CodeMemoryTest, FinalizingMakesCodeRunnableAndReadOnlyDataReadOnly) {

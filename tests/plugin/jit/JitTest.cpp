@@ -138,7 +138,7 @@ class JitTest : public ::testing::TestWithParam<int32_t> {
     return main ? main() : nullptr;
   }
 
-  void Intrinsic(Intrinsic routine, std::vector<TacAddr*> arguments = {}) {
+  void Intrinsic(Intrinsic routine, const std::vector<TacAddr*>& arguments = {}) {
     for (TacAddr* argument : arguments) program.Emit(Op::PushParam, argument);
     program.Emit(Op::Intrinsic, IntrinsicTacAddr(routine));
   }
@@ -366,7 +366,7 @@ TEST_P(JitTest, ARunMakesItsEngineCurrentAndHandsWhatMainDidNotCatchToRuntimeErr
   EXPECT_EQ(gEngineSeen, &engine);
   EXPECT_TRUE(gStackChecked);
   EXPECT_EQ(CurrentEngine(), nullptr);
-  EXPECT_EQ(StackLimitScope::Limit(), 0u);
+  EXPECT_EQ(StackLimitScope::Limit(), 0U);
   EXPECT_EQ(reported, "RuntimeException");
   EXPECT_EQ(script.State(), kStateAborted);
 }

@@ -23,6 +23,8 @@ extern "C" [[gnu::visibility("default")]] void __sanitizer_malloc_hook(const vol
   ++gBlocks;
 }
 #else
+// The C library's own allocator, which no public header declares.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" void* __libc_malloc(size_t size);
 extern "C" [[gnu::visibility("default")]] void* malloc(size_t size) noexcept {
   ++gBlocks;

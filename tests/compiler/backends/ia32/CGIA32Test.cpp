@@ -153,7 +153,7 @@ TEST_F(CGIA32Test, DivisionSkipsTheInstructionForZeroAndMinusOne) {
   program.Emit(TacOpcode::Leave);
   Generate();
   const Code body = Body();
-  ASSERT_GE(body.size(), 13u);
+  ASSERT_GE(body.size(), 13U);
   EXPECT_EQ(body[0], "mov eax,DWORD PTR [ebp-0x14]");
   EXPECT_EQ(body[1], "mov ecx,DWORD PTR [ebp-0x24]");
   EXPECT_EQ(body[2], "cmp ecx,0x0");
@@ -208,7 +208,7 @@ TEST_F(CGIA32Test, CallsRecordTheirImportsBehindThePrologue) {
   program.Emit(TacOpcode::Leave);
   Generate({.mStackAlignment = 1});
   const RelocatableCodeBuffer& f = Function();
-  ASSERT_EQ(f.mImports.size(), 3u);
+  ASSERT_EQ(f.mImports.size(), 3U);
   EXPECT_EQ(f.mImports[0].mKind, uint32_t{kImportString});
   EXPECT_EQ(f.mImports[0].mName, KORVstring("hi"));
   EXPECT_EQ(f.mImports[1].mKind, uint32_t{kImportCall});
@@ -383,13 +383,13 @@ TEST_F(CGIA32Test, AnExceptionForAGlobalArrivesInEAXBehindTheBlock) {
   program.Emit(TacOpcode::Leave);
   Generate();
   const RelocatableCodeBuffer& f = Function();
-  ASSERT_EQ(f.mMarkerOffsets.size(), 1u);
+  ASSERT_EQ(f.mMarkerOffsets.size(), 1U);
   const uint32_t block = f.mMarkerOffsets[0];
   ASSERT_GE(f.Length(), block + 14 + 7);
   EXPECT_EQ(std::vector<uint8_t>(f.Data() + block, f.Data() + block + 8),
             (std::vector<uint8_t>{0x11, 4, 0, 0, kLandingInEAX, 0, 0, 0}));
   // The global is cleared on the ordinary way past the block, and written behind it.
-  ASSERT_EQ(f.mImports.size(), 2u);
+  ASSERT_EQ(f.mImports.size(), 2U);
   EXPECT_EQ(f.mImports[0].mKind, uint32_t{kImportGlobal});
   EXPECT_LT(f.mImports[0].mOffset, block);
   EXPECT_EQ(f.mImports[1].mKind, uint32_t{kImportGlobal});
@@ -518,7 +518,7 @@ TEST_F(CGIA32Test, UnlockClearsTheVariableBeforeReleasingItsValue) {
   program.Emit(TacOpcode::Leave);
   Generate();
   const Code body = Body();
-  ASSERT_EQ(body.size(), 6u) << ::testing::PrintToString(body);
+  ASSERT_EQ(body.size(), 6U) << ::testing::PrintToString(body);
   EXPECT_EQ(Code(body.begin(), body.begin() + 4), (Code{
                                                       "mov eax,DWORD PTR [ebp-0x14]",
                                                       "push eax",
@@ -526,7 +526,7 @@ TEST_F(CGIA32Test, UnlockClearsTheVariableBeforeReleasingItsValue) {
                                                       "mov DWORD PTR [ebp-0x14],ecx",
                                                   }));
   EXPECT_TRUE(body[4].starts_with("call "));
-  ASSERT_EQ(Function().mImports.size(), 1u);
+  ASSERT_EQ(Function().mImports.size(), 1U);
   EXPECT_EQ(Function().mImports[0].mName,
             KORVstring(IntrinsicLinkName(Intrinsic::RuntimeUnlockString)));
 }
@@ -570,7 +570,7 @@ TEST_F(CGIA32Test, AFieldLoadedThroughItsOwnRegisterIsMaskedAfterTheLoad) {
   program.Emit(TacOpcode::Leave);
   Generate();
   const Code body = Body();
-  ASSERT_GE(body.size(), 3u);
+  ASSERT_GE(body.size(), 3U);
   EXPECT_EQ(Code(body.begin(), body.begin() + 3),
             (Code{"mov eax,DWORD PTR [ebp-0x14]", "mov ax,WORD PTR [eax+0x8]", "and eax,0xffff"}));
 }
@@ -609,7 +609,7 @@ TEST_F(CGIA32Test, AnExceptionForADistantSlotArrivesInEAXBehindTheBlock) {
   program.Emit(TacOpcode::Leave);
   Generate();
   const RelocatableCodeBuffer& f = Function();
-  ASSERT_EQ(f.mMarkerOffsets.size(), 1u);
+  ASSERT_EQ(f.mMarkerOffsets.size(), 1U);
   const uint8_t* block = f.Data() + f.mMarkerOffsets[0];
   EXPECT_EQ(std::vector<uint8_t>(block, block + 8),
             (std::vector<uint8_t>{0x11, 4, 0, 0, kLandingInEAX, 0, 0, 0}));

@@ -306,14 +306,14 @@ TEST(EndianSwapTest, ReversesTheBytesOfEveryKindOfValue) {
   swapper("Byte%", kUInt8Type);
   AtEachLevel(program, StubRoutines(), [&](TestJit& jit) {
     EXPECT_EQ(jit.Function<int16_t(int16_t)>("Int16%")(0x1234), 0x3412);
-    EXPECT_EQ(jit.Function<uint32_t(uint32_t)>("Color%")(0x11223344), 0x44332211u);
+    EXPECT_EQ(jit.Function<uint32_t(uint32_t)>("Color%")(0x11223344), 0x44332211U);
     EXPECT_EQ(std::bit_cast<uint64_t>(jit.Function<double(double)>("Double%")(
                   std::bit_cast<double>(uint64_t{0x0102030405060708}))),
-              0x0807060504030201u);
+              0x0807060504030201U);
     EXPECT_EQ(std::bit_cast<uint32_t>(
-                  jit.Function<float(float)>("Single%")(std::bit_cast<float>(0x3F800000u))),
-              0x0000803Fu);
-    EXPECT_EQ(jit.Function<uintptr_t(uintptr_t)>("Ptr%")(0x0102030405060708), 0x0807060504030201u);
+                  jit.Function<float(float)>("Single%")(std::bit_cast<float>(0x3F800000U))),
+              0x0000803FU);
+    EXPECT_EQ(jit.Function<uintptr_t(uintptr_t)>("Ptr%")(0x0102030405060708), 0x0807060504030201U);
     EXPECT_EQ(jit.Function<uint8_t(uint8_t)>("Byte%")(0xAB), 0xAB);
   });
 }

@@ -228,10 +228,11 @@ TEST(CallsTest, AVariableLetsGoOfItsValueBeforeTheValueIsReleased) {
   TestJit jit(*code, routines);
   gWatched = static_cast<void**>(jit.Address(LLVMSymbolName(KORVstring("held"))));
   ASSERT_TRUE(gWatched);
-  int a = 0, b = 0;
+  int a = 0;
+  int b = 0;
   gReleases.clear();
   jit.Function<void(void*, void*)>("Replace%%ss")(&a, &b);
-  ASSERT_EQ(gReleases.size(), 2u);
+  ASSERT_EQ(gReleases.size(), 2U);
   EXPECT_EQ(gReleases[0].value, &a);
   EXPECT_EQ(gReleases[0].variableThen, &b);
   EXPECT_EQ(gReleases[1].value, &b);

@@ -19,6 +19,8 @@
 #include "compiler/miner/Miner.h"
 #include "tests/compiler/backends/llvm/BackendTest.h"
 
+// The C++ run time's personality routine, which no public header declares.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" _Unwind_Reason_Code __gxx_personality_v0(int, _Unwind_Action, _Unwind_Exception_Class,
                                                     _Unwind_Exception*, _Unwind_Context*);
 
@@ -204,8 +206,8 @@ TEST_F(DevirtualizerTest, CallsGoStraightToMethodsThatNothingOverrides) {
       ASSERT_TRUE(declared);
       EXPECT_TRUE(declared->isDeclaration());
       EXPECT_TRUE(declared->getReturnType()->isVoidTy());
-      EXPECT_EQ(declared->arg_size(), 0u);
-      EXPECT_EQ(VirtualCall(module, "FetchOfDog%i4%o")->getFunctionType()->getNumParams(), 1u);
+      EXPECT_EQ(declared->arg_size(), 0U);
+      EXPECT_EQ(VirtualCall(module, "FetchOfDog%i4%o")->getFunctionType()->getNumParams(), 1U);
     }
     TestJit jit(*code, routines, optimize, optimize ? symbols.get() : nullptr);
     for (const auto& call : cases) {

@@ -12,6 +12,8 @@
 
 #include "tests/compiler/backends/llvm/BackendTest.h"
 
+// The C++ run time's personality routine, which no public header declares.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" _Unwind_Reason_Code __gxx_personality_v0(int, _Unwind_Action, _Unwind_Exception_Class,
                                                     _Unwind_Exception*, _Unwind_Context*);
 

@@ -155,6 +155,7 @@ TEST(ModuleTest, InternalFailuresAreReportedWithTheSourceLineAndGenerationGoesOn
   SmartRef<LLVMCodeStorage> code = GenerateModule(program);
   ASSERT_TRUE(code.IsValid());
   std::vector<std::string> messages;
+  messages.reserve(failures.calls.size());
   for (const auto& call : failures.calls) messages.push_back(call.message);
   EXPECT_EQ(messages, (std::vector<std::string>{
                           "All function arguments have already been fetched\nSource Line: 1",

@@ -19,7 +19,7 @@ class BlockStackTest : public CompileFixture {
 
   // The one diagnostic heard since the last call, which must be error 104.
   Info TakeNotFound() {
-    EXPECT_EQ(listener.heard.size(), 1u);
+    EXPECT_EQ(listener.heard.size(), 1U);
     if (listener.heard.size() != 1) return {};
     EXPECT_EQ(listener.heard[0].code, static_cast<int32_t>(ErrorCode::CouldntFindMatchingLoop));
     Info info = listener.heard[0].info;
@@ -38,7 +38,7 @@ TEST_F(BlockStackTest, LoopsGetAnExitLabelAndThenAContinueLabel) {
   EXPECT_EQ(blocks.Innermost().GetContinueAddr(), nilTacAddr);
   blocks.Enter(kTryBlock, nullptr);
   EXPECT_EQ(blocks.Innermost().GetExitAddr(), nilTacAddr);
-  EXPECT_EQ(blocks.Count(), 3u);
+  EXPECT_EQ(blocks.Count(), 3U);
 }
 
 TEST_F(BlockStackTest, ExitAndContinueFindTheInnermostFittingBlock) {
@@ -99,7 +99,7 @@ TEST_F(BlockStackTest, NothingToLeaveIsError104NamingWhatWasSought) {
     TacAddr* target = each.exit ? blocks.FindExitAddr(each.type, nullptr)
                                 : blocks.FindContinueAddr(each.type, nullptr);
     EXPECT_EQ(target, nilTacAddr);
-    ASSERT_EQ(listener.heard.size(), 1u);
+    ASSERT_EQ(listener.heard.size(), 1U);
     EXPECT_EQ(listener.heard[0].range, SourceRange::Line(12));
     EXPECT_EQ(TakeNotFound(),
               (Info{{"BlockType", each.text}, {"Reason", each.exit ? "exit" : "continue"}}));
@@ -113,7 +113,7 @@ TEST_F(BlockStackTest, LeavingTheWrongBlockIsError1AndStillLeavesIt) {
   blocks.Leave(kIfBlock);
   EXPECT_TRUE(listener.heard.empty());
   blocks.Leave(kIfBlock);
-  EXPECT_EQ(blocks.Count(), 0u);
+  EXPECT_EQ(blocks.Count(), 0U);
   ASSERT_EQ(listener.Codes(), (std::vector<int32_t>{1}));
   EXPECT_EQ(listener.heard[0].range, SourceRange::Line(3));
 }
@@ -137,12 +137,12 @@ TEST_F(BlockStackTest, MisuseByTheCompilerIsAnInternalFailure) {
   blocks.Enter(kSubBlock, nullptr);
   blocks.Enter(kSelectCase, nullptr);
   blocks.Enter(kIfBlock, Name("x"));
-  EXPECT_EQ(blocks.Count(), 0u);
+  EXPECT_EQ(blocks.Count(), 0U);
   blocks.Leave(kClassBlock);
   EXPECT_EQ(blocks.TopSelectExpr(), nullptr);
   blocks.Enter(kIfBlock, nullptr);
   EXPECT_EQ(blocks.Innermost().SelectExpr(), nullptr);
-  ASSERT_EQ(failures.calls.size(), 6u);
+  ASSERT_EQ(failures.calls.size(), 6U);
   EXPECT_EQ(failures.calls[0].message, "illegal non-flow-control block entry");
   EXPECT_EQ(failures.calls[3].message, "illegal flow control block exit");
   EXPECT_EQ(failures.calls[5].condition, "kSelectCase == mBlockType");

@@ -19,12 +19,12 @@ TEST(SrcContext, IsTheCurrentContextForItsLifetime) {
     EXPECT_EQ(gContext, &context);
     EXPECT_NE(context.mSymbols, nullptr);
     EXPECT_NE(context.mCode, nullptr);
-    EXPECT_EQ(context.blocks.Count(), 0u);
+    EXPECT_EQ(context.blocks.Count(), 0U);
     {
       RecordingHandler failures;
       SrcContext second(HostBuildTarget());
       EXPECT_EQ(gContext, &context);
-      EXPECT_EQ(failures.calls.size(), 1u);
+      EXPECT_EQ(failures.calls.size(), 1U);
     }
     EXPECT_EQ(gContext, &context);
     context.mCode->AddLine(TacOpcode::Nop);
@@ -74,7 +74,7 @@ TEST_F(SrcContextTest, InvokerStubsAreMadeOnceAndCommittedTogether) {
 
   RecordingHandler failures;
   context.AddInvokerStub(NewSemCode(IRDataType(), nullptr), KORVstring("Invoke.A"));
-  EXPECT_EQ(failures.calls.size(), 1u);
+  EXPECT_EQ(failures.calls.size(), 1U);
 
   context.CommitStubs();
   const TacBlock& global = *context.mCode->Code();
@@ -117,12 +117,12 @@ TEST_F(SrcContextTest, ReportsTheSourceUnitsThatTheCompilationUsed) {
 
   StringMap<KORVstring> dependencies;
   context.CopyRootDependencyList(&dependencies);
-  EXPECT_EQ(dependencies.Count(), 0u);
+  EXPECT_EQ(dependencies.Count(), 0U);
   context.blocks.Enter(&global);
   ASSERT_NE(global.LookupConstant(KORVstring("KLIMIT")), nullptr);
   context.CopyRootDependencyList(&dependencies);
   KORVstring report;
-  EXPECT_EQ(dependencies.Count(), 1u);
+  EXPECT_EQ(dependencies.Count(), 1U);
   EXPECT_TRUE(dependencies.GetEntry(KORVstring("Used"), report));
   EXPECT_EQ(report.View(), "used unit");
 }

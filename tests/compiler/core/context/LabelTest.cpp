@@ -38,7 +38,7 @@ TEST_F(LabelTest, LabelsNeverPlacedAreReportedAsFirstWritten) {
   context.NamedLabel(KORVstring("LATER"));
   context.MarkLabelDefined(KORVstring("placed"));
   context.ReportUndefinedLabels(SourceRange::Line(4));
-  ASSERT_EQ(listener.heard.size(), 2u);
+  ASSERT_EQ(listener.heard.size(), 2U);
   for (const auto& heard : listener.heard) {
     EXPECT_EQ(heard.code, static_cast<int32_t>(ErrorCode::JumpToMissingLabel));
     EXPECT_EQ(heard.range, SourceRange::Line(4));
@@ -50,7 +50,7 @@ TEST_F(LabelTest, LabelsNeverPlacedAreReportedAsFirstWritten) {
 TEST_F(LabelTest, PlacingALabelNeverNamedIsAnInternalFailure) {
   RecordingHandler failures;
   context.MarkLabelDefined(KORVstring("Nowhere"));
-  ASSERT_EQ(failures.calls.size(), 1u);
+  ASSERT_EQ(failures.calls.size(), 1U);
   EXPECT_EQ(failures.calls[0].message,
             "Trying to claim a label is defined with never actually creating it.");
 }
@@ -65,13 +65,13 @@ TEST_F(LabelTest, AMethodBetweenAGoToAndItsLabelLeavesTheMainProgramsLabels) {
   context.NamedLabel(KORVstring("Again"));
   context.MarkLabelDefined(KORVstring("Again"));
   context.EndMethodLabels(SourceRange::Line(6));
-  ASSERT_EQ(listener.heard.size(), 1u);
+  ASSERT_EQ(listener.heard.size(), 1U);
   EXPECT_EQ(listener.heard[0].info, (decltype(listener.heard[0].info){{"Label", "Skip"}}));
 
   EXPECT_EQ(context.NamedLabel(KORVstring("skip")), skip);
   context.MarkLabelDefined(KORVstring("Skip"));
   context.ReportUndefinedLabels(SourceRange::Line(9));
-  EXPECT_EQ(listener.heard.size(), 1u);
+  EXPECT_EQ(listener.heard.size(), 1U);
 }
 
 TEST_F(LabelTest, EachMethodStartsWithoutLabels) {
@@ -82,7 +82,7 @@ TEST_F(LabelTest, EachMethodStartsWithoutLabels) {
   context.BeginMethodLabels();
   RecordingHandler failures;
   context.MarkLabelDefined(KORVstring("Top"));
-  EXPECT_EQ(failures.calls.size(), 1u);
+  EXPECT_EQ(failures.calls.size(), 1U);
   context.EndMethodLabels(SourceRange::Line(5));
   EXPECT_TRUE(listener.heard.empty());
 }

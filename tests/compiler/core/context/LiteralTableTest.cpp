@@ -47,7 +47,7 @@ TEST_F(LiteralTableTest, BooleansAreTheSharedOperands) {
 TEST_F(LiteralTableTest, AnotherTypeIsNoIntegerLiteral) {
   RecordingHandler failures;
   EXPECT_EQ(context.GetLiteral(1, kReal64Type), nullptr);
-  EXPECT_EQ(failures.calls.size(), 1u);
+  EXPECT_EQ(failures.calls.size(), 1U);
 }
 
 TEST_F(LiteralTableTest, StringLiteralsDifferInLetterCaseAndEncoding) {
@@ -90,7 +90,7 @@ TEST(LiteralTable, ServesTheLexerWithoutACompileContext) {
   TacAddr* seven = table.GetLiteral(7, kSInt32Type);
   EXPECT_EQ(table.GetLiteral(7, kSInt32Type), seven);
   EXPECT_EQ(table.GetStringLiteral(KORVstring("x")), table.GetStringLiteral(KORVstring("x")));
-  EXPECT_EQ(table.OperandCount(), 2u);
+  EXPECT_EQ(table.OperandCount(), 2U);
 }
 
 }  // namespace

@@ -45,14 +45,14 @@ TEST_F(OwnerBlockTest, TheOwnersKindChoosesTheBlock) {
     EXPECT_EQ(blocks.Innermost().GetExitAddr() != nilTacAddr, each.exit);
     EXPECT_EQ(blocks.Innermost().GetContinueAddr(), nilTacAddr);
   }
-  EXPECT_EQ(blocks.Count(), 6u);
+  EXPECT_EQ(blocks.Count(), 6U);
   EXPECT_TRUE(listener.heard.empty());
 
   RecordingHandler failures;
   GenericParameterSymbol parameter{KORVstring("T")};
   blocks.Enter(&parameter);
-  EXPECT_EQ(blocks.Count(), 6u);
-  EXPECT_EQ(failures.calls.size(), 1u);
+  EXPECT_EQ(blocks.Count(), 6U);
+  EXPECT_EQ(failures.calls.size(), 1U);
 }
 
 TEST_F(OwnerBlockTest, LookupsFindTheInnermostOwnerOfTheirKind) {
@@ -86,7 +86,7 @@ TEST_F(OwnerBlockTest, APlainExitLeavesTheMethodOutsideLoops) {
   blocks.Enter(kIfBlock, nullptr);
   EXPECT_EQ(blocks.FindExitAddr(kAnyBlock, nullptr), method);
   EXPECT_EQ(blocks.FindExitAddr(kSubBlock, nullptr), method);
-  EXPECT_EQ(listener.heard.size(), 1u);
+  EXPECT_EQ(listener.heard.size(), 1U);
 }
 
 TEST_F(OwnerBlockTest, LeavingAMethodClosesWhatIsStillOpenInsideIt) {
@@ -96,17 +96,17 @@ TEST_F(OwnerBlockTest, LeavingAMethodClosesWhatIsStillOpenInsideIt) {
   blocks.Enter(kIfBlock, nullptr);
   blocks.Enter(kWhileBlock, nullptr);
   blocks.Leave(&function);
-  EXPECT_EQ(blocks.Count(), 1u);
+  EXPECT_EQ(blocks.Count(), 1U);
   EXPECT_EQ(blocks.Innermost().GetOwner(), &widget);
   ASSERT_EQ(listener.Codes(), (std::vector<int32_t>{1}));
   EXPECT_EQ(listener.heard[0].range, SourceRange::Line(20));
 
   blocks.Leave(&sub);
-  EXPECT_EQ(blocks.Count(), 1u);
-  EXPECT_EQ(listener.heard.size(), 2u);
+  EXPECT_EQ(blocks.Count(), 1U);
+  EXPECT_EQ(listener.heard.size(), 2U);
   blocks.Leave(&widget);
-  EXPECT_EQ(blocks.Count(), 0u);
-  EXPECT_EQ(listener.heard.size(), 2u);
+  EXPECT_EQ(blocks.Count(), 0U);
+  EXPECT_EQ(listener.heard.size(), 2U);
 }
 
 TEST_F(OwnerBlockTest, ANameOfATypeHasItsInstanceType) {
@@ -116,7 +116,7 @@ TEST_F(OwnerBlockTest, ANameOfATypeHasItsInstanceType) {
   EXPECT_EQ(SemName::New(&sub)->Clone()->IsName(), true);
   RecordingHandler failures;
   EXPECT_EQ(SemName::New(nullptr), nullptr);
-  EXPECT_EQ(failures.calls.size(), 1u);
+  EXPECT_EQ(failures.calls.size(), 1U);
 }
 
 }  // namespace

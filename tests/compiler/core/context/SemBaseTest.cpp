@@ -72,13 +72,13 @@ TEST_F(SemBaseTest, CodeWithAResultTypeGetsAHiddenTemporary) {
   ASSERT_NE(code->Result(), nullptr);
   EXPECT_EQ(code->GetType(), IRDataType(kSInt32Type));
   EXPECT_FALSE(code->GetAddr()->IsConstant());
-  ASSERT_EQ(code->GetTemporaries().size(), 1u);
+  ASSERT_EQ(code->GetTemporaries().size(), 1U);
   VariableSymbol* temporary = code->GetTemporaries().front();
   EXPECT_FALSE(temporary->IsSourceVariable());
   EXPECT_TRUE(temporary->NeedsInitialization());
   EXPECT_EQ(code->GetAddr(), temporary->SymbolTacAddr());
   const std::string name(temporary->Name().View());
-  EXPECT_EQ(name.size(), 8u);
+  EXPECT_EQ(name.size(), 8U);
   EXPECT_EQ(name.find_first_not_of("0123456789ABCDEF"), std::string::npos);
 
   SemBase* next = code->NewTemp(IRDataType(kStringType), nullptr, false, false);
@@ -99,7 +99,7 @@ TEST_F(SemBaseTest, AppendingCodeMovesItsLinesAndTemporaries) {
 
   EXPECT_TRUE(left->Code()->IsEmpty());
   EXPECT_TRUE(left->GetTemporaries().empty());
-  ASSERT_EQ(sum->GetTemporaries().size(), 2u);
+  ASSERT_EQ(sum->GetTemporaries().size(), 2U);
   EXPECT_EQ(sum->GetTemporaries().front()->SymbolTacAddr(), sum->GetAddr());
   EXPECT_EQ(sum->GetTemporaries().back()->SymbolTacAddr(), left->GetAddr());
   EXPECT_EQ(sum->Code()->Head()->opcode, TacOpcode::Store);
@@ -115,7 +115,7 @@ TEST_F(SemBaseTest, ALongExpressionKeepsEveryTemporaryOnce) {
     step->AddLine(TacOpcode::Add, expression->GetAddr(), gOneOperand, step->GetAddr());
     expression = step;
   }
-  EXPECT_EQ(expression->Temporaries()->size(), 20001u);
+  EXPECT_EQ(expression->Temporaries()->size(), 20001U);
 }
 
 TEST_F(SemBaseTest, TheVerbsEmitTheLinesTheyName) {
@@ -183,7 +183,7 @@ TEST_F(SemBaseTest, ACloneOfCodeCopiesItsLinesAndSharesItsResult) {
   EXPECT_EQ(clone->GetAddr(), code->GetAddr());
   ASSERT_FALSE(clone->Code()->IsEmpty());
   EXPECT_NE(clone->Code()->Head(), code->Code()->Head());
-  EXPECT_EQ(clone->Temporaries()->size(), 1u);
+  EXPECT_EQ(clone->Temporaries()->size(), 1U);
 }
 
 TEST_F(SemBaseTest, AKindAskedForWhatItLacksIsAnInternalFailure) {
@@ -195,7 +195,7 @@ TEST_F(SemBaseTest, AKindAskedForWhatItLacksIsAnInternalFailure) {
   NewSemValue(gOneOperand, nullptr)->SetType(IRDataType(kSInt16Type));
   NewSemBase()->Append(identifier);
   EXPECT_EQ(NewSemBase()->Clone(), nullptr);
-  ASSERT_EQ(failures.calls.size(), 6u);
+  ASSERT_EQ(failures.calls.size(), 6U);
   EXPECT_EQ(failures.calls[0].message, "AddLine called on invalid SemBase type");
   EXPECT_EQ(failures.calls[3].message, "SetType is prohibited on SemValue");
   EXPECT_EQ(identifier->GetType(), IRDataType());

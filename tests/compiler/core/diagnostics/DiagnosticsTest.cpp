@@ -16,7 +16,7 @@ TEST_F(DiagnosticsTest, AnErrorReachesTheListenerAndFailsTheCompilation) {
   const SourceRange where{2, 4, 2, 9};
   Error(ErrorCode::UndefinedIdentifier, where, {{KORVstring("Name"), KORVstring("x")}});
   EXPECT_TRUE(context.mErrorReported);
-  ASSERT_EQ(listener.heard.size(), 1u);
+  ASSERT_EQ(listener.heard.size(), 1U);
   EXPECT_TRUE(listener.heard[0].error);
   EXPECT_EQ(listener.heard[0].code, 11);
   EXPECT_EQ(listener.heard[0].range, where);
@@ -62,7 +62,7 @@ TEST_F(DiagnosticsTest, TheParseStopsWhenTheListenerSays) {
 TEST_F(DiagnosticsTest, ErrorAtCurrentLineCoversTheWholeLine) {
   SetCurrentTokenLine(7);
   ErrorAtCurrentLine(ErrorCode::IfWithoutThen);
-  ASSERT_EQ(listener.heard.size(), 1u);
+  ASSERT_EQ(listener.heard.size(), 1U);
   EXPECT_EQ(listener.heard[0].range, (SourceRange{7, -1, 7, -1}));
 }
 
@@ -80,17 +80,20 @@ TEST(Diagnostics, WithoutACompileContextNothingIsReported) {
   RecordingHandler failures;
   Error(ErrorCode::Syntax, SourceRange::Line(0));
   Warning(WarningCode::Custom, SourceRange::Line(0));
-  EXPECT_EQ(failures.calls.size(), 2u);
+  EXPECT_EQ(failures.calls.size(), 2U);
 }
 
 TEST(Diagnostics, CodesHaveTheirHostNames) {
   EXPECT_STREQ(ErrorName(ErrorCode::JumpToMissingLabel), "JumpToMissingLabel");
   EXPECT_STREQ(ErrorName(ErrorCode::Syntax), "Syntax");
+  // Numbers that name no code are what is asked about.
+  // NOLINTBEGIN(clang-analyzer-optin.core.EnumCastOutOfRange)
   EXPECT_EQ(ErrorName(static_cast<ErrorCode>(3)), nullptr);
   EXPECT_EQ(ErrorName(static_cast<ErrorCode>(87)), nullptr);
   EXPECT_EQ(ErrorName(static_cast<ErrorCode>(171)), nullptr);
   EXPECT_STREQ(WarningName(WarningCode::ShadowedConstant), "ShadowedConstant");
   EXPECT_EQ(WarningName(static_cast<WarningCode>(0)), nullptr);
+  // NOLINTEND(clang-analyzer-optin.core.EnumCastOutOfRange)
   int32_t errors = 0;
   for (int32_t number = 0; number <= 171; ++number) {
     errors += ErrorName(static_cast<ErrorCode>(number)) != nullptr;

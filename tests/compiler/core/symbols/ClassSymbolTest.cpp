@@ -79,9 +79,9 @@ TEST(ClassSymbol, ListsOwnMethodsThenTheInheritedOnesNotOverridden) {
   MethodSymbol* override = AddMethod(*derived, "Draw", MemberSymbol::kPublic, 1);
 
   const MethodList draw = derived->LookupMethods(KORVstring("draw"), kAnyCall);
-  ASSERT_EQ(draw->size(), 2u);
+  ASSERT_EQ(draw->size(), 2U);
   EXPECT_EQ((*draw)[0], override);
-  EXPECT_EQ((*draw)[1]->GetSlot(), 0u);
+  EXPECT_EQ((*draw)[1]->GetSlot(), 0U);
   EXPECT_EQ(Names(derived->LookupMethods(KORVstring("Only"), kPlainCall)),
             (std::vector<std::string>{"Only"}));
   EXPECT_FALSE(derived->LookupMethods(KORVstring("None"), kAnyCall).IsValid());
@@ -117,8 +117,8 @@ TEST(SuperclassChain, WalksEachClassOnceUpToALoop) {
   EXPECT_EQ(SuperclassChain(chain[0].get()).size(), kLead + 3);
   chain.back()->SetSuperclass(chain[kLead]->InstanceType());  // The last three form a loop.
   EXPECT_EQ(SuperclassChain(chain[0].get()).size(), kLead + 3);
-  EXPECT_EQ(SuperclassChain(chain[kLead + 1].get()).size(), 3u);
-  EXPECT_EQ(SuperclassChain(nullptr).size(), 0u);
+  EXPECT_EQ(SuperclassChain(chain[kLead + 1].get()).size(), 3U);
+  EXPECT_EQ(SuperclassChain(nullptr).size(), 0U);
 
   std::vector<const ClassSymbol*> walked;
   for (const ClassSymbol* level : SuperclassChain(chain[kLead].get())) walked.push_back(level);
@@ -154,7 +154,7 @@ TEST(InterfaceSymbol, GathersAggregatedMethodsUntilACycle) {
   a->AddAggregate(b->InstanceType());
   a->AddAggregate(IRDataType(kSInt32Type));
   a->AddAggregate(c->InstanceType());
-  EXPECT_EQ(a->LookupMethods(KORVstring("Go"), kAnyCall)->size(), 3u);
+  EXPECT_EQ(a->LookupMethods(KORVstring("Go"), kAnyCall)->size(), 3U);
   EXPECT_FALSE(a->HasCircularAggregation());
   EXPECT_TRUE(a->AggregatesInterface(c.get()));
   EXPECT_FALSE(c->AggregatesInterface(a.get()));
@@ -163,7 +163,7 @@ TEST(InterfaceSymbol, GathersAggregatedMethodsUntilACycle) {
   EXPECT_TRUE(a->HasCircularAggregation());
   EXPECT_TRUE(b->HasCircularAggregation());
   EXPECT_FALSE(c->HasCircularAggregation());
-  EXPECT_EQ(a->LookupMethods(KORVstring("Go"), kAnyCall)->size(), 1u);
+  EXPECT_EQ(a->LookupMethods(KORVstring("Go"), kAnyCall)->size(), 1U);
 }
 
 TEST(InterfaceSymbol, ComparesAggregatesBySymbolNotByName) {
@@ -214,16 +214,16 @@ TEST(ClassSymbol, CopiesHandlersAndImplementedMethodsToTheCopysMethods) {
 
   SourceUnitDependencyLink unit(KORVstring("U"), KORVstring(), nullptr);
   auto copy = CloneSymbol(*original, &unit);
-  ASSERT_EQ(copy->GetHandledEventCount(), 1u);
+  ASSERT_EQ(copy->GetHandledEventCount(), 1U);
   const MethodSymbol* handler = copy->GetHandledEvent(0)->GetMethod();
   EXPECT_EQ(Text(handler->Name()), "Third");
   EXPECT_EQ(handler->GetOwner(), &copy->GetMemberTable());
-  ASSERT_EQ(copy->GetImplementedMethodCount(), 1u);
+  ASSERT_EQ(copy->GetImplementedMethodCount(), 1U);
   const MethodSymbol* implementing = copy->GetImplementedMethod(0)->GetMethod();
   EXPECT_EQ(implementing->GetParameter(1)->GetType().GetMainType(), kSInt64Type);
   EXPECT_EQ(implementing->GetSourceUnit(), &unit);
-  EXPECT_EQ(copy->mSlotCount, 4u);
-  EXPECT_EQ(copy->GetInterfaceCount(), 1u);
+  EXPECT_EQ(copy->mSlotCount, 4U);
+  EXPECT_EQ(copy->GetInterfaceCount(), 1U);
   EXPECT_NE(copy->LookupHandledEvent(KORVstring("CHANGED")), nullptr);
 }
 
@@ -233,7 +233,7 @@ TEST(ClassSymbol, CopiesNoHandledEventWhoseHandlerIsNotAmongItsMethods) {
   MethodSymbol stranger(KORVstring("Elsewhere"));
   original->AddHandledEvent(std::make_unique<HandledEvent>(KORVstring("Changed"), &stranger));
   SourceUnitDependencyLink unit(KORVstring("U"), KORVstring(), nullptr);
-  EXPECT_EQ(CloneSymbol(*original, &unit)->GetHandledEventCount(), 0u);
+  EXPECT_EQ(CloneSymbol(*original, &unit)->GetHandledEventCount(), 0U);
   EXPECT_EQ(failures.TakeConditions(), (std::vector<std::string>{"found != copies.end()"}));
 }
 

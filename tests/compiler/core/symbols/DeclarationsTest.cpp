@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/core/symbols/KnownNames.h"
@@ -45,7 +46,7 @@ TEST(MemberSymbol, RecordsItsScopeByItsContainer) {
     method.SetScope(MemberSymbol::kPrivate);
     method.SetScope(each.scope);
     EXPECT_EQ(ScopeText(method), each.text);
-    EXPECT_EQ(method.GetAttributes()->GetCount(), 1u);
+    EXPECT_EQ(method.GetAttributes()->GetCount(), 1U);
   }
 }
 
@@ -62,7 +63,7 @@ TEST(Attributes, KeepOneEntryPerNameAndPrintOnlyTheSourceOnes) {
   method.AddAttribute(std::make_unique<Attribute>(
       KORVstring("Deprecated"), MakeConstantValue(ConstantValue(KORVstring("G")), kString)));
   method.AddAttribute(std::make_unique<Attribute>(KORVstring("HIDDEN"), testing::Int32Term(5)));
-  EXPECT_EQ(method.GetAttributes()->GetCount(), 4u);
+  EXPECT_EQ(method.GetAttributes()->GetCount(), 4U);
   EXPECT_TRUE(method.IsHidden());
   EXPECT_TRUE(method.IsDeprecated());
   EXPECT_EQ(Text(method.LookupAttribute(KORVstring("Hidden"))->GetName()), "HIDDEN");
@@ -126,7 +127,7 @@ TEST(MemberSymbol, RelinksTheAccessorsOfCopiedProperties) {
   EXPECT_EQ(copied->Getter()->GetOwner(), &copy->GetMemberTable());
   EXPECT_EQ(copied->Setter(), nullptr);
   EXPECT_TRUE(copied->HasAmbiguousAccessor());
-  EXPECT_EQ(copied->mStorageOffset, 12u);
+  EXPECT_EQ(copied->mStorageOffset, 12U);
   EXPECT_NE(copied->mDefaultValue.get(), original->mDefaultValue.get());
   EXPECT_EQ(copied->mDefaultValue->GetValue().SInt32(), 3);
 }
@@ -164,6 +165,8 @@ TEST(MethodSymbol, FitsTheCallFormsByItsRoles) {
     EXPECT_EQ(each.method->IsExtensionMethod(), each.extension);
     EXPECT_EQ(each.method->IsParamArrayMethod(), each.paramArray);
     std::vector<CallForm> fits;
+    // The last form is a number that names none.
+    // NOLINTNEXTLINE(clang-analyzer-optin.core.EnumCastOutOfRange)
     for (const CallForm form : {kAnyCall, kPlainCall, kExtensionCall, kAssignmentCall,
                                 kExtensionAssignmentCall, static_cast<CallForm>(5)}) {
       if (MatchesCallForm(each.method.get(), form)) fits.push_back(form);
@@ -174,7 +177,9 @@ TEST(MethodSymbol, FitsTheCallFormsByItsRoles) {
 
 TEST(SignaturesMatchExactly, ComparesKindParametersAndConversionResults) {
   const auto f = [](std::initializer_list<Param> params, IRDataType result = {},
-                    const char* name = "F") { return Method(name, params, result, true); };
+                    const char* name = "F") {
+    return Method(name, params, std::move(result), true);
+  };
   const struct {
     std::unique_ptr<MethodSymbol> a, b;
     bool match;
@@ -195,7 +200,8 @@ TEST(SignaturesMatchExactly, ComparesKindParametersAndConversionResults) {
 }
 
 TEST(ParameterSymbol, BecomesOptionalWithADefault) {
-  ParameterSymbol plain(KORVstring("n")), hidden(KORVstring("h"));
+  ParameterSymbol plain(KORVstring("n"));
+  ParameterSymbol hidden(KORVstring("h"));
   EXPECT_EQ(plain.GetDefaultValue(), nullptr);
   plain.SetDefaultValue(std::make_unique<ParameterDefaultValue>(testing::Int32Term(5)));
   EXPECT_EQ(plain.GetParameterKind(), ParameterSymbol::kOptional);
@@ -264,7 +270,7 @@ TEST(DelegateSymbol, TakesTheSignatureOfAMethod) {
   const MethodSymbol* invoke = delegate.GetInvokeMethod();
   EXPECT_EQ(invoke->GetDispatchMethod(), MethodSymbol::Delegate);
   EXPECT_EQ(invoke->GetScope(), MemberSymbol::kProtected);
-  ASSERT_EQ(invoke->CountParameters(), 3u);
+  ASSERT_EQ(invoke->CountParameters(), 3U);
   EXPECT_TRUE(invoke->IsInstanceMethod());
   EXPECT_EQ(invoke->GetParameter(1)->GetRole(), ParameterSymbol::kOrdinary);
   EXPECT_TRUE(invoke->GetReturnType() == IRDataType(kBooleanType));

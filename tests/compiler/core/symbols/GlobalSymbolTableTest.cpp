@@ -60,7 +60,7 @@ TEST(GlobalSymbolTable, CopiesUnitsAndReportsTheUsedOnes) {
   global.MergeUnitSymbols(&framework, KORVstring("framework text"));
   global.MergeUnitSymbols(&script, KORVstring("script text"));
   EXPECT_TRUE(global.VerifyContent());
-  EXPECT_EQ(global.GetMemberTable().Count(), 4u);
+  EXPECT_EQ(global.GetMemberTable().Count(), 4U);
 
   DependencyMap used;
   global.CopyDependencyList(&used);
@@ -166,7 +166,7 @@ TEST(TargetConstants, DeclareEveryFlagThenTheWordSize) {
       EXPECT_EQ(it.Value()->GetScope(), MemberSymbol::kPublic);
       if (it.Value()->GetValue().SInt32()) trueOnes.push_back(Text(it.Value()->Name()));
     }
-    EXPECT_EQ(count, 22u);
+    EXPECT_EQ(count, 22U);
     const char* width = machine == kX86_64 ? "Target64Bit" : "Target32Bit";
     EXPECT_EQ(trueOnes, (std::vector<std::string>{"TargetMacOS", "TargetLittleEndian", width}));
     EXPECT_NE(unit->LookupConstant(KORVstring("targetzumicloud")), nullptr);

@@ -12,11 +12,10 @@ namespace korvel {
 namespace {
 
 using testing::Method;
-using testing::Param;
 using testing::Text;
 
 TEST(KnownNames, HoldTheirTextsOnce) {
-  EXPECT_EQ(kKnownNameCount, 79u);
+  EXPECT_EQ(kKnownNameCount, 79U);
   EXPECT_EQ(Text(WellKnownName(KnownName::Main)), "% main");
   EXPECT_EQ(Text(WellKnownName(KnownName::Initialize)), "% initialize");
   EXPECT_EQ(Text(WellKnownName(KnownName::OperatorXOr)), "Operator_XOr");

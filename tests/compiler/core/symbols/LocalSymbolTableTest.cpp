@@ -58,7 +58,7 @@ TEST(MethodSymbolTable, GivesAStaticLocalStorageByName) {
   EXPECT_EQ(Text(counter->Storage().LinkID()), "F.count");
   EXPECT_FALSE(counter->NeedsInitialization());
   EXPECT_FALSE(counter->NeedsFinalization());
-  EXPECT_EQ(method->StorageCounter(), 0u);
+  EXPECT_EQ(method->StorageCounter(), 0U);
   EXPECT_EQ(method->NewVariable(KORVstring("x"), IRDataType(kSInt32Type))->GetLocation(),
             kStackDataStorage);
 }
@@ -88,11 +88,11 @@ TEST(BlockSymbolTable, KeepsItsVariablesInTheMethodUnderNamesOfTheirOwn) {
 
   std::vector<const VariableSymbol*> shadows;
   for (LocalVariableIterator it(*method); it.Next();) shadows.push_back(it.Value());
-  ASSERT_EQ(shadows.size(), 2u);
+  ASSERT_EQ(shadows.size(), 2U);
   EXPECT_NE(Text(shadows[0]->Name()), Text(shadows[1]->Name()));
   // The inner block's variable is shadowed in the outer block, whose shadow the method holds.
-  EXPECT_EQ(Text(shadows[0]->Name()).size(), 10u);
-  EXPECT_EQ(Text(shadows[1]->Name()).size(), 19u);
+  EXPECT_EQ(Text(shadows[0]->Name()).size(), 10U);
+  EXPECT_EQ(Text(shadows[1]->Name()).size(), 19U);
   for (const auto& [variable, shadow] : {std::pair{x, shadows[0]}, std::pair{y, shadows[1]}}) {
     const std::string name = Text(shadow->Name());
     EXPECT_EQ(name.substr(0, 2), "x ");
@@ -143,7 +143,7 @@ TEST(LocalSymbolTable, CollectsMethodsOfOuterScopesFirst) {
             (std::vector<MethodSymbol*>{outer, inner}));
   EXPECT_EQ(inner->GetDispatchMethod(), MethodSymbol::WeakLinked);
   EXPECT_EQ(outer->GetDispatchMethod(), MethodSymbol::Normal);
-  EXPECT_EQ(method->CollectMethods(KORVstring("Beep"), kAnyCall)->size(), 3u);
+  EXPECT_EQ(method->CollectMethods(KORVstring("Beep"), kAnyCall)->size(), 3U);
   EXPECT_FALSE(method->CollectMethods(KORVstring("Other"), kAnyCall).IsValid());
 }
 

@@ -48,14 +48,14 @@ class ScopesTest : public ::testing::Test {
 
 TEST_F(ScopesTest, NumbersScopesFromOneAndLinksThem) {
   LocalSymbolTable* root = context.mSymbols;
-  EXPECT_EQ(Push(std::make_unique<ModuleSymbolTable>(KORVstring("M"))), 1u);
-  EXPECT_EQ(Push(std::make_unique<MethodSymbolTable>(KORVstring("F"))), 2u);
+  EXPECT_EQ(Push(std::make_unique<ModuleSymbolTable>(KORVstring("M"))), 1U);
+  EXPECT_EQ(Push(std::make_unique<MethodSymbolTable>(KORVstring("F"))), 2U);
   EXPECT_EQ(Text(context.mSymbols->GetQualifiedName()), "M.F");
   EXPECT_EQ(context.ScopeRegistry().Get(2), context.mSymbols);
   PopSymTable();
   PopSymTable();
   EXPECT_EQ(context.mSymbols, root);
-  EXPECT_EQ(context.ScopeRegistry().Count(), 3u);
+  EXPECT_EQ(context.ScopeRegistry().Count(), 3U);
 }
 
 TEST_F(ScopesTest, FindsTheVariablesOfMethodsAndBlocksOnly) {

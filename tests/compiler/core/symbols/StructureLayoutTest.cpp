@@ -89,7 +89,7 @@ TEST(StructureLayout, GivesPointersTheTargetsSize) {
     CalculateStorageSize(structure.get());
     const uint32_t pointer = machine == kX86_64 ? 8 : 4;
     EXPECT_EQ(Offsets(*structure), (std::vector<uint32_t>{0, pointer, 2 * pointer}));
-    EXPECT_EQ(structure->GetStorageSize(), machine == kX86_64 ? 24u : 16u);
+    EXPECT_EQ(structure->GetStorageSize(), machine == kX86_64 ? 24U : 16U);
   }
   SetTargetPointerSize(HostBuildTarget());
 }
@@ -98,7 +98,7 @@ TEST(StructureLayout, RefusesAlignmentsThatAreNoPowerOfTwoUpTo128) {
   for (const int32_t alignment : {0, 3, 6, 256, -4}) {
     auto structure = Structure({{kInt8}, {kInt32}}, alignment);
     bool invalid = false;
-    EXPECT_EQ(GetFieldAlignment(structure.get(), &invalid), 1u) << alignment;
+    EXPECT_EQ(GetFieldAlignment(structure.get(), &invalid), 1U) << alignment;
     EXPECT_TRUE(invalid) << alignment;
   }
   for (const bool text : {true, false}) {
@@ -107,7 +107,7 @@ TEST(StructureLayout, RefusesAlignmentsThatAreNoPowerOfTwoUpTo128) {
         WellKnownName(KnownName::StructureAlignment),
         text ? MakeConstantValue(ConstantValue(KORVstring("4")), kString) : nullptr));
     bool invalid = false;
-    EXPECT_EQ(GetFieldAlignment(structure.get(), &invalid), 1u);
+    EXPECT_EQ(GetFieldAlignment(structure.get(), &invalid), 1U);
     EXPECT_TRUE(invalid);
   }
 }
@@ -119,9 +119,9 @@ TEST(StructureLayout, LaysOutAnInnerStructureFirst) {
   field->SetType(inner->InstanceType());
   outer->AddField(std::move(field));
   CalculateStorageSize(outer.get());
-  EXPECT_EQ(inner->GetStorageSize(), 6u);
+  EXPECT_EQ(inner->GetStorageSize(), 6U);
   EXPECT_EQ(Offsets(*outer), (std::vector<uint32_t>{0, 4}));
-  EXPECT_EQ(outer->GetStorageSize(), 12u);
+  EXPECT_EQ(outer->GetStorageSize(), 12U);
 }
 
 TEST(StructureLayout, EndsOnAStructureThatHoldsItself) {
@@ -131,26 +131,26 @@ TEST(StructureLayout, EndsOnAStructureThatHoldsItself) {
   structure->AddField(std::move(self));
   CalculateStorageSize(structure.get());
   EXPECT_EQ(Offsets(*structure), (std::vector<uint32_t>{0, 4}));
-  EXPECT_EQ(structure->GetStorageSize(), 4u);
+  EXPECT_EQ(structure->GetStorageSize(), 4U);
 }
 
 TEST(StructureLayout, LaysOutAnEmptyStructureOnce) {
   auto structure = Structure({});
   CalculateStorageSize(structure.get());
-  EXPECT_EQ(structure->GetStorageSize(), 0u);
+  EXPECT_EQ(structure->GetStorageSize(), 0U);
   EXPECT_TRUE(structure->IsLaidOut());
   auto field = std::make_unique<FieldSymbol>(KORVstring("late"));
   field->SetType(kInt32);
   structure->AddField(std::move(field));
   CalculateStorageSize(structure.get());
-  EXPECT_EQ(structure->GetStorageSize(), 0u);
+  EXPECT_EQ(structure->GetStorageSize(), 0U);
 }
 
 TEST(StructureLayout, MarksAStructureBeyondAnInt32AsTooLarge) {
   auto big = Structure({{kDouble, 200'000'000}, {kDouble, 200'000'000}});
   CalculateStorageSize(big.get());
   EXPECT_TRUE(big->IsTooLarge());
-  EXPECT_EQ(big->GetStorageSize(), 0u);
+  EXPECT_EQ(big->GetStorageSize(), 0U);
 
   auto holder = Structure({{kInt8}});
   auto field = std::make_unique<FieldSymbol>(KORVstring("big"));
@@ -162,14 +162,14 @@ TEST(StructureLayout, MarksAStructureBeyondAnInt32AsTooLarge) {
   auto fits = Structure({{kDouble, 200'000'000}});
   CalculateStorageSize(fits.get());
   EXPECT_FALSE(fits->IsTooLarge());
-  EXPECT_EQ(fits->GetStorageSize(), 1'600'000'008u);
+  EXPECT_EQ(fits->GetStorageSize(), 1'600'000'008U);
 }
 
 TEST(NaturallyAlignField, RoundsUpToTheSmallerOfSizeAndAlignment) {
-  EXPECT_EQ(NaturallyAlignField(5, 0, 8), 5u);
-  EXPECT_EQ(NaturallyAlignField(5, 3, 8), 6u);
-  EXPECT_EQ(NaturallyAlignField(5, 12, 4), 8u);
-  EXPECT_EQ(NaturallyAlignField(5, 4, 1), 5u);
+  EXPECT_EQ(NaturallyAlignField(5, 0, 8), 5U);
+  EXPECT_EQ(NaturallyAlignField(5, 3, 8), 6U);
+  EXPECT_EQ(NaturallyAlignField(5, 12, 4), 8U);
+  EXPECT_EQ(NaturallyAlignField(5, 4, 1), 5U);
 }
 
 }  // namespace

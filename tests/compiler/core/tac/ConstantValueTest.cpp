@@ -26,20 +26,20 @@ TEST(ConstantValue, PrintsAsKorvelSource) {
       {ConstantValue(2), kBooleanType, "False"},
       {ConstantValue(int64_t{-9000000000}), kSInt64Type, "-9000000000"},
       {ConstantValue(int64_t{-1}), kUInt64Type, "18446744073709551615"},
-      {ConstantValue(0u, 1u), kSInt64Type, "4294967296"},
+      {ConstantValue(0U, 1U), kSInt64Type, "4294967296"},
       {ConstantValue(int64_t{15000}), kCurrencyType, "15000"},
       {ConstantValue(2.0), kReal64Type, "2.0"},
       {ConstantValue(0.5), kReal64Type, "0.5"},
       {ConstantValue(-3.25), kReal64Type, "-3.25"},
       {ConstantValue(100.0), kReal64Type, "100.0"},
-      {ConstantValue(1.5f), kReal32Type, "1.5"},
+      {ConstantValue(1.5F), kReal32Type, "1.5"},
       {ConstantValue(0.1), kReal64Type, "0.10000000000000000555"},
       {ConstantValue(1e25), kReal64Type, "10000000000000000905969664.0"},
       {ConstantValue(-0.0), kReal64Type, "0.0"},
       {ConstantValue(static_cast<int32_t>(0x80FF0000)), kColorType, "&cFF000080"},
       {ConstantValue(KORVstring("abc")), kStringType, "\"abc\""},
-      {ConstantValue(KORVstring("a\"b")), kStringType, "\"a\"\"b\""},
-      {ConstantValue(KORVstring("a\n\\\"")), kStringType, "\\\"a\\x0A\\\\\\\"\""},
+      {ConstantValue(KORVstring("a\"b")), kStringType, R"("a""b")"},
+      {ConstantValue(KORVstring("a\n\\\"")), kStringType, R"(\"a\x0A\\\"")"},
       {ConstantValue(KORVstring()), kStringType, "\"\""},
       {ConstantValue::Nil(), kObjectType, "Nil"},
       {ConstantValue::Nil(), kVariantType, "Nil"},
@@ -73,7 +73,7 @@ TEST(ConstantValue, ReadingAnotherKindIsAnInternalFailure) {
   ConstantValue(7).SInt64();
   ConstantValue(1.0).Real32();
   EXPECT_TRUE(ConstantValue(7).String().IsEmpty());
-  EXPECT_EQ(failures.calls.size(), 3u);
+  EXPECT_EQ(failures.calls.size(), 3U);
   EXPECT_EQ(failures.calls[0].message, "mType == kStoredSInt64");
   EXPECT_EQ(failures.calls[2].message, "mType == kStoredString");
 }
@@ -85,10 +85,11 @@ TEST(ConstantValue, CopiesHoldTheirOwnReferenceToTheText) {
   {
     ConstantValue value(text);
     EXPECT_EQ(record->mUsageCount, before + 1);
-    ConstantValue copy = value;
+    // Copying, and assigning a value to itself, are what is tested.
+    ConstantValue copy = value;  // NOLINT(performance-unnecessary-copy-initialization)
     ConstantValue assigned(5);
     assigned = copy;
-    assigned = assigned;
+    assigned = assigned;  // NOLINT(clang-diagnostic-self-assign-overloaded)
     EXPECT_EQ(record->mUsageCount, before + 3);
     EXPECT_EQ(assigned.String().View(), "shared text");
     assigned = ConstantValue(2.5);
@@ -114,7 +115,7 @@ TEST(TacAddr, ConstantsAndStorageRefuseEachOthersQuestions) {
   EXPECT_EQ(constant.StorageOffset(), 0);
   EXPECT_TRUE(constant.LinkID().IsEmpty());
   EXPECT_EQ(storage.GetValue().StoredKind(), ConstantValue::kStoredNone);
-  EXPECT_EQ(failures.calls.size(), 3u);
+  EXPECT_EQ(failures.calls.size(), 3U);
 }
 
 TEST(TacAddr, TheSharedOperandsHoldTheirValues) {

@@ -35,7 +35,7 @@ TEST(TacOpcodes, EveryNumberHasOneNamedOpcode) {
     ASSERT_NE(name, nullptr) << number;
     names.insert(name);
   }
-  EXPECT_EQ(names.size(), 50u);
+  EXPECT_EQ(names.size(), 50U);
   EXPECT_STREQ(OpcodeName(TacOpcode::Store), "Store");
   EXPECT_STREQ(OpcodeName(TacOpcode::SetCallingConvention), "SetCallingConvention");
   EXPECT_EQ(static_cast<int32_t>(TacOpcode::HandleException), 46);
@@ -69,7 +69,9 @@ TEST(TacOpcodes, LinesAreCheckedAgainstTheirOperandContract) {
 
 TEST(TacBlock, SplicesInConstantTimeAndEmptiesTheSource) {
   Operands op;
-  TacBlock target, source, empty;
+  TacBlock target;
+  TacBlock source;
+  TacBlock empty;
   target.Splice(empty);
   EXPECT_TRUE(target.IsEmpty());
 
@@ -93,7 +95,8 @@ TEST(TacBlock, SplicesInConstantTimeAndEmptiesTheSource) {
 
 TEST(TacBlock, ACopiedLineIsIndependentOfItsSource) {
   Operands op;
-  TacBlock source, target;
+  TacBlock source;
+  TacBlock target;
   source.AddLine(TacOpcode::Store, &op.one, nilTacAddr, &op.local, 5);
   source.AddLine(TacOpcode::Negate, &op.local, nilTacAddr, &op.local, 6);
   target.AddLineCopy(*source.Tail());
@@ -110,7 +113,7 @@ TEST(TacBlock, ANullOperandAddsNoLine) {
   block.AddLine(TacOpcode::Store, &op.one, nullptr, &op.local, 0);
   block.AddLine(TacOpcode::Store, &op.one, nilTacAddr, nullptr, 0);
   EXPECT_TRUE(block.IsEmpty());
-  EXPECT_EQ(failures.calls.size(), 2u);
+  EXPECT_EQ(failures.calls.size(), 2U);
 }
 
 TEST(TacBlockIterator, StepsFromTheHeadAndStopsAtTheEnd) {
@@ -170,14 +173,17 @@ TEST(IntrinsicTacAddr, IsOneSharedOperandPerRoutine) {
   EXPECT_NE(IntrinsicTacAddr(Intrinsic::RuntimeInit), addition);
 
   RecordingHandler failures;
-  EXPECT_EQ(IntrinsicTacAddr(static_cast<Intrinsic>(166)), nullptr);
+  // Numbers outside the table are what is refused.
+  // NOLINTBEGIN(clang-analyzer-optin.core.EnumCastOutOfRange)
+  EXPECT_EQ(IntrinsicTacAddr(static_cast<Intrinsic>(kQtyIntrinsics)), nullptr);
   EXPECT_EQ(IntrinsicTacAddr(static_cast<Intrinsic>(-1)), nullptr);
-  EXPECT_EQ(failures.calls.size(), 2u);
+  // NOLINTEND(clang-analyzer-optin.core.EnumCastOutOfRange)
+  EXPECT_EQ(failures.calls.size(), 2U);
 }
 
 TEST(IntrinsicNames, HoldsEveryLinkNameByNumber) {
   const SimpleVector<KORVstring>& names = IntrinsicNames();
-  ASSERT_EQ(names.size(), 166u);
+  ASSERT_EQ(names.size(), 166U);
   EXPECT_TRUE(names[0].IsEmpty());
   EXPECT_EQ(names[1].View(), "RuntimeInit");
   EXPECT_EQ(names[145].View(), "KORVYieldToKV");

@@ -25,7 +25,7 @@ TEST(DeclaredType, AnUnnamedDeclarationIsAnInternalFailure) {
   RecordingHandler failures;
   ClassSymbol widget{KORVstring("Widget")};
   EXPECT_TRUE(IRDataType(kObjectType, &widget).ToString().IsEmpty());
-  ASSERT_EQ(failures.calls.size(), 1u);
+  ASSERT_EQ(failures.calls.size(), 1U);
   EXPECT_EQ(failures.calls[0].message, "busted link name for Widget");
 }
 
@@ -51,7 +51,7 @@ TEST(DeclaredType, TheDeclarationMustFitTheMainType) {
   IRDataType(kSInt32Type, &point);
   IRDataType(kObjectType, &colour);
   IRDataType(kObjectType, nullptr);
-  EXPECT_EQ(failures.calls.size(), 4u);
+  EXPECT_EQ(failures.calls.size(), 4U);
 }
 
 TEST(DeclaredType, AStructureTakesItsLaidOutSize) {

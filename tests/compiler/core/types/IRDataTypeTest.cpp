@@ -55,6 +55,7 @@ TEST(IRDataType, PrintsArraysWithACommaPerExtraDimension) {
   EXPECT_EQ(Text(int32.AsArray(2).AsReference()), "Int32(,)");
   EXPECT_EQ(Text(IRDataType(kNoType)), "No Type");
   EXPECT_EQ(Text(IRDataType(kExternalWStringType)), "WString");
+  // NOLINTNEXTLINE(clang-analyzer-optin.core.EnumCastOutOfRange): a number that names no type.
   EXPECT_EQ(Text(IRDataType(static_cast<MainType>(40))), "Unknown Type");
 }
 
@@ -90,7 +91,7 @@ TEST(IRDataType, MisusedDerivationsAreInternalFailures) {
   EXPECT_TRUE(IRDataType(kSInt32Type).AsArray(0).IsNoType());
   EXPECT_TRUE(IRDataType(kSInt32Type).AsReference().AsReference().IsNoType());
   EXPECT_TRUE(IRDataType(kSInt32Type).AsReference().AsArray(1).IsNoType());
-  EXPECT_EQ(failures.calls.size(), 4u);
+  EXPECT_EQ(failures.calls.size(), 4U);
 }
 
 TEST(IRDataType, EqualityLooksAtElementsDimensionsAndNames) {
@@ -116,6 +117,7 @@ TEST(IRDataType, PredicatesFollowTheMainType) {
   EXPECT_FALSE(IRDataType(kColorType).IsNumeric());
   EXPECT_FALSE(IRDataType(kSInt32Type).AsReference().RefCounted());
   EXPECT_TRUE(IRDataType(kSInt32Type).AsArray(1).RefCounted());
+  // NOLINTNEXTLINE(clang-analyzer-optin.core.EnumCastOutOfRange): a number that names no type.
   EXPECT_FALSE(IRDataType(static_cast<MainType>(29)).IsPointerType());
   EXPECT_FALSE(IRDataType(kObjectType).IsDelegate());
 }
@@ -146,8 +148,9 @@ TEST(IRDataType, StorageSizeWidensPointersOnA64BitTarget) {
 
 TEST(IRDataType, StorageSizeOfAnUnknownTypeIsReportedAndFour) {
   RecordingHandler failures;
+  // NOLINTNEXTLINE(clang-analyzer-optin.core.EnumCastOutOfRange): a number that names no type.
   EXPECT_EQ(IRDataType(static_cast<MainType>(31)).StorageSize(), 4);
-  ASSERT_EQ(failures.calls.size(), 1u);
+  ASSERT_EQ(failures.calls.size(), 1U);
   EXPECT_EQ(failures.calls[0].message, "StorageSize of unknown type (Unknown Type)");
 }
 

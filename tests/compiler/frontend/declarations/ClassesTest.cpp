@@ -19,7 +19,6 @@ using testing::Contains;
 using testing::FunctionLines;
 using testing::InOrder;
 using ::testing::IsEmpty;
-using ::testing::Pair;
 
 std::string At(LayoutField field, int32_t base = 0) {
   return std::to_string(base + HostBuildTarget().RuntimeStructureOffset(field));
@@ -63,7 +62,7 @@ class ShapesTest : public ::testing::Test {
 TEST_F(ShapesTest, TheLookupFunctionRunsTheInitializerOnlyWhileTheRecordIsZero) {
   for (const std::string type : {"Base", "Shape"}) {
     const std::vector<std::string> lookup = Function(type + ".__Lookup%p%");
-    ASSERT_EQ(lookup.size(), 5u) << compiled.tac;
+    ASSERT_EQ(lookup.size(), 5U) << compiled.tac;
     EXPECT_EQ(lookup[1].substr(0, lookup[1].find(" -> ")), "IfNEI @" + type + ".__ctbl:Ptr, 0");
     EXPECT_EQ(lookup[2], "Call \"" + type + ".__ctblinit\"");
     EXPECT_EQ(lookup[4], "Leave @" + type + ".__ctbl:Ptr");

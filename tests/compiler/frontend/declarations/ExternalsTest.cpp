@@ -30,8 +30,8 @@ TEST(ExternalsTest, DeclaresAreCheckedAsTheyAreWritten) {
       {"Declare Sub f Lib \"m\" (ByRef s As String, o As Object, a() As Integer)",
        {{51, 0}, {50, 0}, {49, 0}}},
       {"Declare Sub f Lib 3 ()", {{64, 0}, {165, 0}}},
-      {"Declare Sub f Lib \"m\" Nickname \"g\" ()", {{1, 0}}},
-      {"Declare Sub f Lib \"m\" () Inline68k(\"4E75\")", {}},
+      {R"(Declare Sub f Lib "m" Nickname "g" ())", {{1, 0}}},
+      {R"(Declare Sub f Lib "m" () Inline68k("4E75"))", {}},
       {"Sub S()\n  Declare Function f Lib \"m\" Selector \"g\" () As Integer\nEnd Sub", {{166, 1}}},
   };
   for (const auto& each : cases) {

@@ -58,7 +58,7 @@ TEST(MethodsTest, AFunctionReturnsItsResultVariableFromItsExitLabel) {
   ASSERT_FALSE(lines.empty()) << compiled.tac;
   std::string jump;
   for (const std::string& line : lines) {
-    if (line.rfind("Jump -> ", 0) == 0) jump = line.substr(8);
+    if (line.starts_with("Jump -> ")) jump = line.substr(8);
   }
   ASSERT_FALSE(jump.empty()) << compiled.tac;
   EXPECT_TRUE(InOrder(lines, {"Jump", jump + ":", "Leave F.Return:Int32"})) << compiled.tac;
@@ -66,14 +66,17 @@ TEST(MethodsTest, AFunctionReturnsItsResultVariableFromItsExitLabel) {
   EXPECT_FALSE(testing::Contains(lines, "HandleException")) << compiled.tac;
 }
 
+// An extension method of the type, and a method that calls it on a value of the type.
+std::string ExtensionAndUse(const std::string& t) {
+  return "Function Same(Extends x As " + t + ") As " + t + "\n  Return x\nEnd Function\n" +
+         "Sub Use(v As " + t + ")\n  Dim w As " + t + " = v.Same\nEnd Sub";
+}
+
 // A value of a plain type, real numbers among them, reaches an extension method through a dot.
 TEST(MethodsTest, AnExtensionMethodIsAMemberOfEveryPlainType) {
   for (const char* type : {"Integer", "Int64", "Single", "Double", "String", "Boolean"}) {
     SCOPED_TRACE(type);
-    const std::string t = type;
-    const testing::Compilation compiled =
-        Compile("Function Same(Extends x As " + t + ") As " + t + "\n  Return x\nEnd Function\n" +
-                "Sub Use(v As " + t + ")\n  Dim w As " + t + " = v.Same\nEnd Sub");
+    const testing::Compilation compiled = Compile(ExtensionAndUse(type));
     EXPECT_THAT(compiled.errors, IsEmpty());
     EXPECT_TRUE(testing::Contains(FunctionLines(compiled.tac, "Enter \"Use%%"), "Call \"$Same%"))
         << compiled.tac;

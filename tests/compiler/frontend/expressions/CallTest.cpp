@@ -101,7 +101,8 @@ TEST_F(CallTest, CountMistakesAreReportedAndTheCallIsStillBuilt) {
 TEST_F(CallTest, AByRefParameterTakesTheAddressOfAVariableOfItsType) {
   auto one = testing::Named<ClassSymbol>("One");
   auto other = testing::Named<ClassSymbol>("Other");
-  const IRDataType oneObject(kObjectType, one.get()), otherObject(kObjectType, other.get());
+  const IRDataType oneObject(kObjectType, one.get());
+  const IRDataType otherObject(kObjectType, other.get());
   const struct {
     IRDataType parameter;
     SemBase* argument;

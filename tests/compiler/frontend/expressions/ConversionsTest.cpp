@@ -127,7 +127,7 @@ TEST_F(ConversionsTest, TinyRealsStayNonZeroInASingle) {
   SemCode* code = NewCode();
   SemBase* tiny = CompileRefAs(Double(1e-25), Type(kReal32Type), code);
   ASSERT_TRUE(tiny->IsConstant());
-  EXPECT_FLOAT_EQ(tiny->GetValue().Real32(), 1e-25f);
+  EXPECT_FLOAT_EQ(tiny->GetValue().Real32(), 1e-25F);
 }
 
 TEST_F(ConversionsTest, ConstantsBecomeCurrencyAtRunTime) {
@@ -339,7 +339,7 @@ TEST_F(ConversionsTest, ConversionMethodsOfTheSourceClassAreFound) {
   source.AddMethod(testing::Method("Operator_Convert", {}, Type(kStringType), true));
   const MethodList toDouble = LookupConversionOperator(Type(kReal64Type), sourceType);
   ASSERT_FALSE(IsEmpty(toDouble));
-  ASSERT_EQ(toDouble->size(), 1u);
+  ASSERT_EQ(toDouble->size(), 1U);
   EXPECT_EQ((*toDouble)[0]->GetReturnType(), Type(kSInt32Type));
   EXPECT_TRUE(CanConvert(Type(kStringType), sourceType, nullptr, kImplicit));
   EXPECT_FALSE(CanConvert(Type(kBooleanType), sourceType, nullptr, kImplicit));

@@ -145,7 +145,7 @@ TEST_F(FoldingTest, NegatedConstantsKeepTheirWidthAndTurnSigned) {
       {Int32(INT32_MIN), "-2147483648:Int32"},
       {Literal(INT64_MIN, kSInt64Type), "-9223372036854775808:Int64"},
       {Double(2.5), "-2.5:Double"},
-      {Single(0.5f), "-0.5:Single"},
+      {Single(0.5F), "-0.5:Single"},
       {Literal(5, kUInt32Type), "-5:Int32"},
       {Literal(128, kUInt8Type), "-128:Int8"},
       {Literal(-32768, kSInt16Type), "-32768:Int16"},

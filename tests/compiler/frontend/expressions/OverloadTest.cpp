@@ -22,7 +22,6 @@ using ::testing::ElementsAre;
 using testing::Int32Term;
 using ::testing::IsEmpty;
 using testing::Method;
-using testing::Param;
 
 const IRDataType kInt32(kSInt32Type);
 const IRDataType kInt16(kSInt16Type);
@@ -76,7 +75,8 @@ TEST_F(OverloadTest, TypesAndCountsChooseAmongOverloads) {
 }
 
 TEST_F(OverloadTest, ACandidateWithoutConversionsBeatsOnesWithThem) {
-  const IRDataType kDouble(kReal64Type), kSingle(kReal32Type);
+  const IRDataType kDouble(kReal64Type);
+  const IRDataType kSingle(kReal32Type);
   MethodSymbol* exact = Add(Method("f", {{"a", kInt32}}));
   MethodSymbol* wider = Add(Method("f", {{"a", kDouble}}));
   MethodSymbol* single = Add(Method("f", {{"a", kSingle}}));

@@ -47,7 +47,7 @@ TEST_F(ControlFlowTest, AnIfWithoutOtherPartsJumpsOnlyToItsEnd) {
             "  IfEQI @c:Boolean, False -> L1\n"
             "  Store 1 -> @x:Int32\n"
             "L1:\n");
-  EXPECT_EQ(context.blocks.Count(), 0u);
+  EXPECT_EQ(context.blocks.Count(), 0U);
 }
 
 TEST_F(ControlFlowTest, ElseIfPartsJumpToTheEndOfTheirOwnIf) {
@@ -112,7 +112,7 @@ TEST_F(ControlFlowTest, SelectTestsEachCaseInTurnAndRunsOneBody) {
             "  Store 1 -> @b:Int32\n"
             "  Jump -> L1\n"
             "L1:\n");
-  EXPECT_EQ(context.blocks.Count(), 0u);
+  EXPECT_EQ(context.blocks.Count(), 0U);
   EXPECT_THAT(listener.Codes(), IsEmpty());
 }
 
@@ -136,7 +136,16 @@ TEST_F(ControlFlowTest, SelectMistakes) {
     CompileEndSelect(select, CompileCase(Flag("t"), OpenCaseBlock(), nullptr));
   }
   EXPECT_THAT(listener.Codes(), ElementsAre(1, 1));
-  EXPECT_EQ(context.blocks.Count(), 0u);
+  EXPECT_EQ(context.blocks.Count(), 0U);
+}
+
+// A While loop on c whose body exits and then continues: its top, continue and exit labels, and
+// the yield that background tasks add before the jump back.
+std::string ExitAndContinueLoop(const std::string& top, const std::string& next,
+                                const std::string& exit, bool yield) {
+  return "L" + top + ":\n" + "  IfEQI @c:Boolean, False -> L" + exit + "\n" + "  Jump -> L" + exit +
+         "\n" + "  Jump -> L" + next + "\n" + "L" + next + ":\n" +
+         (yield ? "  Intrinsic 145\n" : "") + "  Jump -> L" + top + "\n" + "L" + exit + ":\n";
 }
 
 TEST_F(ControlFlowTest, ExitAndContinueJumpToTheLabelsOfTheInnermostLoop) {
@@ -151,12 +160,9 @@ TEST_F(ControlFlowTest, ExitAndContinueJumpToTheLabelsOfTheInnermostLoop) {
     const std::string c = std::to_string(next->GetValue().SInt32());
     const std::string top = std::to_string(c == "2" ? 3 : 6);
     EXPECT_EQ(Tac(CompileWend(Flag("c"), head, LoopBody(body))),
-              "L" + top + ":\n" + "  IfEQI @c:Boolean, False -> L" + e + "\n" + "  Jump -> L" + e +
-                  "\n" + "  Jump -> L" + c + "\n" + "L" + c + ":\n" +
-                  (yield ? "  Intrinsic 145\n" : "") + "  Jump -> L" + top + "\n" + "L" + e +
-                  ":\n");
+              ExitAndContinueLoop(top, c, e, yield));
   }
-  EXPECT_EQ(context.blocks.Count(), 0u);
+  EXPECT_EQ(context.blocks.Count(), 0U);
   EXPECT_THAT(listener.Codes(), IsEmpty());
 }
 
@@ -200,7 +206,7 @@ TEST_F(ControlFlowTest, ForEachOverNothingOrOverNoArray) {
   head = CompileForEachLoop(NewSemIdentifier(KORVstring("x")), number);
   CompileNextEachLoop(NewSemIdentifier(KORVstring("x")), number, head, nullptr, nullptr);
   EXPECT_THAT(listener.Codes(), ElementsAre(1, 16));
-  EXPECT_EQ(context.blocks.Count(), 0u);
+  EXPECT_EQ(context.blocks.Count(), 0U);
 }
 
 TEST_F(ControlFlowTest, AWhileWithoutConditionStaysOpen) {

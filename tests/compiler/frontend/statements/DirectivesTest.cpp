@@ -15,11 +15,9 @@ namespace korvel {
 namespace {
 
 using testing::Compile;
-using ::testing::ElementsAre;
 using testing::FunctionLines;
 using testing::InOrder;
 using ::testing::IsEmpty;
-using ::testing::Pair;
 
 using Codes = std::vector<std::pair<int32_t, int32_t>>;  // code and line
 
@@ -74,7 +72,7 @@ TEST(DirectivesTest, PragmasReportAsTheyAsk) {
     EXPECT_EQ(compiled.warnings, each.warnings) << each.text;
   }
   const testing::Compilation custom = Compile("#pragma Error \"not ready\"");
-  ASSERT_EQ(custom.errorRecords.size(), 1u);
+  ASSERT_EQ(custom.errorRecords.size(), 1U);
   EXPECT_EQ(std::string(custom.errorRecords[0].GetInfo().at(1 - 1).second.View()), "not ready");
 }
 
