@@ -102,7 +102,7 @@ size_t CountFor(const int32_t* upperBounds, int32_t dimensions, size_t elementSi
   size_t count = 1;
   for (int32_t dimension = 0; dimension < dimensions; ++dimension) {
     if (upperBounds[dimension] < -1) OutOfBounds();
-    const size_t extent = static_cast<size_t>(int64_t{upperBounds[dimension]} + 1);
+    const auto extent = static_cast<size_t>(int64_t{upperBounds[dimension]} + 1);
     if (__builtin_mul_overflow(count, extent, &count)) OutOfMemory();
   }
   size_t bytes = 0;
@@ -113,7 +113,7 @@ size_t CountFor(const int32_t* upperBounds, int32_t dimensions, size_t elementSi
 // Room for at least wanted elements; what is there stays.
 void Reserve(HostArray& array, size_t wanted) {
   if (wanted <= array.mCapacity) return;
-  size_t capacity = std::max<size_t>({wanted, array.mCapacity * 2, 4});
+  size_t capacity = std::max({wanted, array.mCapacity * 2, size_t{4}});
   if (capacity > kMaxArrayBytes / array.mElementSize) capacity = wanted;
   if (capacity > kMaxArrayBytes / array.mElementSize) OutOfMemory();
   void* grown = std::realloc(array.mObject.mElements, capacity * array.mElementSize);
@@ -381,7 +381,7 @@ void OpenAt(HostArray& array, int32_t index, const void* bytes) {
 template <typename T>
 void Insert(ArrayObject* object, int32_t index, T value) {
   HostArray& array = OneDimension(object);
-  OpenAt(array, index, &value);
+  OpenAt(array, index, static_cast<const void*>(&value));
   Element<T>::Retain(value);
 }
 
@@ -432,7 +432,7 @@ void SortWith(ArrayObject* object, ...) {
       va_end(companions);
       OutOfBounds();
     }
-    if (std::find(arrays.begin(), arrays.end(), other) == arrays.end()) arrays.push_back(other);
+    if (std::ranges::find(arrays, other) == arrays.end()) arrays.push_back(other);
   }
   va_end(companions);
   std::vector<size_t> order(array.mCount);
@@ -451,7 +451,7 @@ int32_t IndexOf(ArrayObject* object, T value, int32_t start) {
   HostArray& array = OneDimension(object);
   if (start < 0) OutOfBounds();
   const T* elements = Typed<T>(array);
-  for (size_t index = static_cast<size_t>(start); index < array.mCount; ++index) {
+  for (auto index = static_cast<size_t>(start); index < array.mCount; ++index) {
     if (Element<T>::Equal(elements[index], value)) return static_cast<int32_t>(index);
   }
   return -1;
@@ -460,7 +460,7 @@ int32_t IndexOf(ArrayObject* object, T value, int32_t start) {
 int32_t IndexOfStructure(ArrayObject* object, const void* value, int32_t start) {
   HostArray& array = OneDimension(object);
   if (start < 0) OutOfBounds();
-  for (size_t index = static_cast<size_t>(start); index < array.mCount; ++index) {
+  for (auto index = static_cast<size_t>(start); index < array.mCount; ++index) {
     if (std::memcmp(At(array, index), value, array.mElementSize) == 0) {
       return static_cast<int32_t>(index);
     }
@@ -613,11 +613,14 @@ HostArray& MakeArray(const ArrayImplementationTable* (*table)(bool), const Eleme
 template <typename T, ArrayElementCode kCode>
 HostObject MakeTyped(const std::vector<int32_t>& upperBounds) {
   static const ElementKind kind{kCode, kHoldsReferences<T> ? &ReleaseAll<T> : nullptr};
+  // An object array's element is the reference itself, so its size is a pointer's.
+  // NOLINTNEXTLINE(bugprone-sizeof-expression)
   return &MakeArray(&TableOf<T>, kind, sizeof(T), upperBounds).mObject.mHeader;
 }
 
 std::vector<int32_t> BoundsFrom(int32_t dimensions, va_list bounds) {
   std::vector<int32_t> upperBounds;
+  upperBounds.reserve(static_cast<size_t>(std::max(dimensions, 0)));
   for (int32_t dimension = 0; dimension < dimensions; ++dimension) {
     upperBounds.push_back(va_arg(bounds, int32_t));
   }

@@ -78,15 +78,13 @@ bool CodeMemory::finalizeMemory(std::string* error) {
     if (failure and error) *error = failure.message();
     return !failure;
   };
-  for (const Reservation& reservation : mReservations) {
+  // True, as the linker expects, when an area could not be protected; the rest stay as they are.
+  return std::ranges::any_of(mReservations, [&](const Reservation& reservation) {
     const Area& code = reservation.areas[kCode];
     llvm::sys::Memory::InvalidateInstructionCache(code.begin, code.end - code.begin);
-    if (!protect(code, llvm::sys::Memory::MF_READ | llvm::sys::Memory::MF_EXEC) or
-        !protect(reservation.areas[kReadOnly], llvm::sys::Memory::MF_READ)) {
-      return true;
-    }
-  }
-  return false;
+    return !protect(code, llvm::sys::Memory::MF_READ | llvm::sys::Memory::MF_EXEC) or
+           !protect(reservation.areas[kReadOnly], llvm::sys::Memory::MF_READ);
+  });
 }
 
 void CodeMemory::registerEHFrames(uint8_t* frames, uint64_t, size_t) {

@@ -238,6 +238,102 @@ void ChooseTranslation(CompileOptions& options, int32_t) {
   options.mDataLayout = JitDataLayout();
 }
 
+namespace {
+
+// One target machine serves the optimizer and then the code generator: making one costs about as
+// much as optimizing a small script. Null when none could be made; the code generator then tries
+// again.
+std::unique_ptr<llvm::TargetMachine> Optimize(llvm::Module& module, int32_t level,
+                                              llvm::orc::JITTargetMachineBuilder& machineBuilder,
+                                              const JitBindings& bindings,
+                                              const GlobalSymbolTable* classes) {
+  std::unique_ptr<llvm::TargetMachine> machine;
+  auto created = machineBuilder.createTargetMachine();
+  if (created) {
+    machine = std::move(*created);
+  } else {
+    llvm::consumeError(created.takeError());
+  }
+  OptimizeThread optimize(module, level == 2, machine.get(), classes);
+  optimize.Await(bindings.mYield);
+  return machine;
+}
+
+// The engine takes the machine, or makes its own when there is none; the process's symbols stay
+// out of its reach.
+llvm::Expected<std::unique_ptr<llvm::orc::LLJIT>> NewJit(
+    llvm::orc::JITTargetMachineBuilder machineBuilder,
+    std::unique_ptr<llvm::TargetMachine>& machine, const JitBindings& bindings) {
+  return llvm::orc::LLJITBuilder()
+      .setJITTargetMachineBuilder(std::move(machineBuilder))
+      .setDataLayout(llvm::DataLayout(JitDataLayout()))
+      .setCompileFunctionCreator(
+          [&machine](llvm::orc::JITTargetMachineBuilder builder)
+              -> llvm::Expected<std::unique_ptr<llvm::orc::IRCompileLayer::IRCompiler>> {
+            if (!machine) {
+              auto created = builder.createTargetMachine();
+              if (!created) return created.takeError();
+              machine = std::move(*created);
+            }
+            return std::make_unique<llvm::orc::TMOwningSimpleCompiler>(std::move(machine));
+          })
+      .setLinkProcessSymbolsByDefault(false)
+      .setPlatformSetUp(llvm::orc::setUpInactivePlatform)
+      .setObjectLinkingLayerCreator(
+          [&bindings](llvm::orc::ExecutionSession& session, const llvm::Triple&) {
+            return NewObjectLayer(session, bindings);
+          })
+      .create();
+}
+
+// Every name that the code uses must be bound here; the process is never searched. Each name
+// that nothing binds is reported, and the answer is then false. The engine keeps the records of
+// the string constants that it binds.
+bool BindNames(JitEngine& engine, const LLVMCodeStorage& code, const JitBindings& bindings,
+               ErrorListener* listener) {
+  llvm::orc::LLJIT& translator = *engine.mJit;
+  llvm::orc::SymbolMap bound;
+  std::set<std::string> boundNames;
+  const auto bind = [&](const std::string& name, const void* address) {
+    bound[translator.mangleAndIntern(name)] = {llvm::orc::ExecutorAddr::fromPtr(address),
+                                               llvm::JITSymbolFlags::Exported};
+    boundNames.insert(name);
+  };
+  for (const LibraryRoutine& routine : LibraryRoutines()) bind(routine.name, routine.address);
+  for (const LLVMCodeStorage::StringConstant& constant : code.StringConstants()) {
+    if (!constant.mGlobal or !KV_CHECK(constant.mText.Record(), "An empty text has no record")) {
+      continue;
+    }
+    engine.mTexts.push_back(constant.mText);
+    bind(constant.mGlobal->getName().str(), constant.mText.Record());
+  }
+  if (bindings.mPersonality) bind(kPersonalityName, bindings.mPersonality);
+  if (bindings.mTakeException) bind(kTakeExceptionName, bindings.mTakeException);
+  std::map<std::string, const void*> entries;
+  for (const auto& [name, address] : bindings.mEntries) entries[name] = address;
+
+  bool complete = true;
+  for (const std::string& name : UndefinedNames(*code.Module())) {
+    if (boundNames.contains(name)) continue;
+    auto entry = entries.find(name);
+    if (entry != entries.end() and entry->second) {
+      bind(name, entry->second);
+      continue;
+    }
+    ReportBackendFailure(listener, {{KORVstring("Name"), KORVstring(std::string_view(name))}});
+    complete = false;
+  }
+  if (!complete) return false;
+  if (llvm::Error error =
+          translator.getMainJITDylib().define(llvm::orc::absoluteSymbols(std::move(bound)))) {
+    ReportFailure(__FILE__, __LINE__, "define", llvm::toString(std::move(error)).c_str(), __func__);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 CompiledProgram::CompiledProgram(std::unique_ptr<JitEngine> engine) : mEngine(std::move(engine)) {}
 
 CompiledProgram::~CompiledProgram() = default;
@@ -260,87 +356,18 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
   MakeFunctionsPrivate(module);
   CreateInitializersAndFinalizers(code);
   KeepFramePointers(module);
-  // One target machine serves the optimizer and then the code generator: making one costs about
-  // as much as optimizing a small script.
   std::unique_ptr<llvm::TargetMachine> machine;
-  if (level > 0) {
-    auto created = machineBuilder->createTargetMachine();
-    if (created) {
-      machine = std::move(*created);
-    } else {
-      llvm::consumeError(created.takeError());
-    }
-    OptimizeThread optimize(module, level == 2, machine.get(), classes);
-    optimize.Await(bindings.mYield);
-  }
+  if (level > 0) machine = Optimize(module, level, *machineBuilder, bindings, classes);
 
   auto engine = std::make_unique<JitEngine>();
-  auto jit =
-      llvm::orc::LLJITBuilder()
-          .setJITTargetMachineBuilder(std::move(*machineBuilder))
-          .setDataLayout(llvm::DataLayout(JitDataLayout()))
-          .setCompileFunctionCreator(
-              [&machine](llvm::orc::JITTargetMachineBuilder builder)
-                  -> llvm::Expected<std::unique_ptr<llvm::orc::IRCompileLayer::IRCompiler>> {
-                if (!machine) {
-                  auto created = builder.createTargetMachine();
-                  if (!created) return created.takeError();
-                  machine = std::move(*created);
-                }
-                return std::make_unique<llvm::orc::TMOwningSimpleCompiler>(std::move(machine));
-              })
-          .setLinkProcessSymbolsByDefault(false)
-          .setPlatformSetUp(llvm::orc::setUpInactivePlatform)
-          .setObjectLinkingLayerCreator(
-              [&bindings](llvm::orc::ExecutionSession& session, const llvm::Triple&) {
-                return NewObjectLayer(session, bindings);
-              })
-          .create();
+  auto jit = NewJit(std::move(*machineBuilder), machine, bindings);
   if (!jit) {
     ReportFailure(__FILE__, __LINE__, "engine", llvm::toString(jit.takeError()).c_str(), __func__);
     return nullptr;
   }
   engine->mJit = std::move(*jit);
   llvm::orc::LLJIT& translator = *engine->mJit;
-
-  // Every name that the code uses must be bound here; the process is never searched.
-  llvm::orc::SymbolMap bound;
-  std::set<std::string> boundNames;
-  const auto bind = [&](const std::string& name, const void* address) {
-    bound[translator.mangleAndIntern(name)] = {llvm::orc::ExecutorAddr::fromPtr(address),
-                                               llvm::JITSymbolFlags::Exported};
-    boundNames.insert(name);
-  };
-  for (const LibraryRoutine& routine : LibraryRoutines()) bind(routine.name, routine.address);
-  for (const LLVMCodeStorage::StringConstant& constant : code->StringConstants()) {
-    if (!constant.mGlobal or !KV_CHECK(constant.mText.Record(), "An empty text has no record")) {
-      continue;
-    }
-    engine->mTexts.push_back(constant.mText);
-    bind(constant.mGlobal->getName().str(), constant.mText.Record());
-  }
-  if (bindings.mPersonality) bind(kPersonalityName, bindings.mPersonality);
-  if (bindings.mTakeException) bind(kTakeExceptionName, bindings.mTakeException);
-  std::map<std::string, const void*> entries;
-  for (const auto& [name, address] : bindings.mEntries) entries[name] = address;
-
-  bool complete = true;
-  for (const std::string& name : UndefinedNames(module)) {
-    if (boundNames.contains(name)) continue;
-    auto entry = entries.find(name);
-    if (entry != entries.end() and entry->second) {
-      bind(name, entry->second);
-      continue;
-    }
-    ReportBackendFailure(listener, {{KORVstring("Name"), KORVstring(std::string_view(name))}});
-    complete = false;
-  }
-  if (!complete) return nullptr;
-  if (llvm::Error error =
-          translator.getMainJITDylib().define(llvm::orc::absoluteSymbols(std::move(bound)))) {
-    ReportFailure(__FILE__, __LINE__, "define", llvm::toString(std::move(error)).c_str(), __func__);
-    return nullptr;
-  }
+  if (!BindNames(*engine, *code, bindings, listener)) return nullptr;
 
   BuildInitGlobals(module);
   AddGlobalTable(module);

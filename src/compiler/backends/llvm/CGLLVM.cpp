@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 
 #include <llvm/IR/MDBuilder.h>
 #include <llvm/TargetParser/Triple.h>
@@ -225,9 +226,7 @@ CGLLVM::Prototype CGLLVM::PrototypeFor(const std::vector<IRDataType>& parameters
 }
 
 CGLLVM::Prototype CGLLVM::PrototypeForPushed(const TacAddr* result) {
-  std::vector<IRDataType> parameters;
-  for (const TacAddr* pushed : mCallingParameters) parameters.push_back(pushed->GetType());
-  return PrototypeFor(parameters, result->GetType());
+  return PrototypeFor(TypesOf(mCallingParameters), result->GetType());
 }
 
 // Functions.
@@ -298,20 +297,15 @@ llvm::Function* CGLLVM::GetHostFunction(Intrinsic routine, llvm::FunctionType* t
   return declaration;
 }
 
-void CGLLVM::BeginFunction(const KORVstring& linkName) {
-  if (!KV_CHECK(linkName.Length(), AtLine("Function must have a name"))) return;
-  if (!KV_CHECK(!mFunction, AtLine("Already in a function?"))) EndFunction();
-
-  // The parameters are the GetParam results in the reverse of their order; one whose line carries
-  // an operand receives the address of a structure result.
-  std::vector<const TacAddr*> parameters;
-  const TacAddr* hiddenResult = nullptr;
-  const TacAddr* returned = nullptr;
-  // Variables of other types at one offset get slots of their own.
-  std::map<int32_t, std::vector<const TacAddr*>> stackVariables;
+// The parameters are the GetParam results in the reverse of their order; one whose line carries
+// an operand receives the address of a structure result. Variables of other types at one offset
+// get slots of their own.
+CGLLVM::FunctionShape CGLLVM::ScanFunction() {
+  FunctionShape shape;
   for (const TacLine* line = CurrentLine()->next; line; line = line->next) {
     for (const TacAddr* operand : {line->opA, line->opB, line->result}) {
-      if (IsStackVariable(operand)) stackVariables[operand->StorageOffset()].push_back(operand);
+      if (IsStackVariable(operand))
+        shape.mStackVariables[operand->StorageOffset()].push_back(operand);
     }
     if (line->opcode == TacOpcode::Varptr and IsStackVariable(line->opA)) {
       mAddressTakenOffsets.insert(line->opA->StorageOffset());
@@ -320,28 +314,31 @@ void CGLLVM::BeginFunction(const KORVstring& linkName) {
       if (line->opA != nilTacAddr and
           KV_CHECK(line->result->GetType().GetMainType() == kReferenceType,
                    AtLine("A structure result's address"))) {
-        hiddenResult = line->result;
+        shape.mHiddenResult = line->result;
       } else {
-        parameters.insert(parameters.begin(), line->result);
+        shape.mParameters.insert(shape.mParameters.begin(), line->result);
       }
     }
     if (line->opcode == TacOpcode::Leave) {
-      if (line->opA != nilTacAddr) returned = line->opA;
+      if (line->opA != nilTacAddr) shape.mReturned = line->opA;
       break;
     }
   }
+  return shape;
+}
 
+std::vector<IRDataType> CGLLVM::TypesOf(const std::vector<const TacAddr*>& operands) {
   std::vector<IRDataType> types;
-  for (const TacAddr* parameter : parameters) types.push_back(parameter->GetType());
-  IRDataType result = returned ? returned->GetType() : IRDataType();
-  if (hiddenResult) result = hiddenResult->GetType().AsElement();
-  mPrototype = PrototypeFor(types, result);
+  types.reserve(operands.size());
+  for (const TacAddr* operand : operands) types.push_back(operand->GetType());
+  return types;
+}
 
-  const std::string name = ModuleName(linkName);
+// Called before with other types: the definition's own prototype wins, and earlier calls go to it
+// through their own function type.
+void CGLLVM::DefineFunction(const std::string& name) {
   mFunction = GetFunction(name, mPrototype);
   if (mFunction->getFunctionType() != mPrototype.mType) {
-    // Called before with other types: the definition's own prototype wins, and earlier calls go
-    // to it through their own function type.
     llvm::Function* earlier = mFunction;
     earlier->setName("");
     mFunction = GetFunction(name, mPrototype);
@@ -352,14 +349,25 @@ void CGLLVM::BeginFunction(const KORVstring& linkName) {
   // Each call keeps its frame, so that runaway recursion raises StackOverflowException rather
   // than becoming a loop that never ends.
   mFunction->addFnAttr("disable-tail-calls", "true");
+}
+
+void CGLLVM::BeginFunction(const KORVstring& linkName) {
+  if (!KV_CHECK(linkName.Length(), AtLine("Function must have a name"))) return;
+  if (!KV_CHECK(!mFunction, AtLine("Already in a function?"))) EndFunction();
+
+  const FunctionShape shape = ScanFunction();
+  IRDataType result = shape.mReturned ? shape.mReturned->GetType() : IRDataType();
+  if (shape.mHiddenResult) result = shape.mHiddenResult->GetType().AsElement();
+  mPrototype = PrototypeFor(TypesOf(shape.mParameters), result);
+  DefineFunction(ModuleName(linkName));
   if (!(linkName == "% main")) mFunction->setLinkage(llvm::GlobalValue::InternalLinkage);
 
-  mFirstFetchedArgument = mPrototype.mStructResult and !hiddenResult ? 1 : 0;
+  mFirstFetchedArgument = mPrototype.mStructResult and !shape.mHiddenResult ? 1 : 0;
   mNextArgument = mFunction->arg_size();
   mStructResult = mPrototype.mStructResult ? mFunction->getArg(0) : nullptr;
 
   mBuilder.SetInsertPoint(llvm::BasicBlock::Create(*mContext, "entry", mFunction));
-  for (const auto& [offset, operands] : stackVariables) {
+  for (const auto& [offset, operands] : shape.mStackVariables) {
     for (const TacAddr* operand : operands) {
       llvm::Type* type = TypeFor(operand->GetType());
       llvm::AllocaInst*& slot = mStackSlots[{offset, type}];
@@ -540,6 +548,32 @@ llvm::Value* CGLLVM::GetValue(const TacAddr* operand) {
   return cached;
 }
 
+namespace {
+
+// Four characters, the first in the highest byte, padded with blanks; or the code as a number.
+uint32_t OSTypeCode(const ConstantValue& value) {
+  if (value.StoredKind() != ConstantValue::kStoredString) {
+    return static_cast<uint32_t>(value.SInt32());
+  }
+  const KORVstring text = value.String();
+  uint32_t code = 0;
+  for (int32_t i = 0; i < 4; ++i) {
+    code = code << 8 | static_cast<uint8_t>(i < text.Length() ? text[i] : ' ');
+  }
+  return code;
+}
+
+// The address that a Ptr constant gives as a number; none for nil.
+std::optional<int64_t> StoredAddress(const ConstantValue& value) {
+  switch (value.StoredKind()) {
+    case ConstantValue::kStoredSInt32: return value.SInt32();
+    case ConstantValue::kStoredSInt64: return value.SInt64();
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
 llvm::Value* CGLLVM::ConstantFor(const TacAddr* operand) {
   const IRDataType& type = operand->GetType();
   const ConstantValue value = operand->GetValue();
@@ -554,17 +588,7 @@ llvm::Value* CGLLVM::ConstantFor(const TacAddr* operand) {
     case kUInt32Type:
     case kColorType:
       return llvm::ConstantInt::get(llvmType, static_cast<uint64_t>(int64_t{value.SInt32()}), true);
-    case kOSTypeType:
-      if (value.StoredKind() == ConstantValue::kStoredString) {
-        // Four characters, the first in the highest byte, padded with blanks.
-        const KORVstring text = value.String();
-        uint32_t code = 0;
-        for (int32_t i = 0; i < 4; ++i) {
-          code = code << 8 | static_cast<uint8_t>(i < text.Length() ? text[i] : ' ');
-        }
-        return mBuilder.getInt32(code);
-      }
-      return mBuilder.getInt32(static_cast<uint32_t>(value.SInt32()));
+    case kOSTypeType: return mBuilder.getInt32(OSTypeCode(value));
     case kSInt64Type:
     case kUInt64Type:
     case kCurrencyType: return mBuilder.getInt64(static_cast<uint64_t>(value.SInt64()));
@@ -578,11 +602,8 @@ llvm::Value* CGLLVM::ConstantFor(const TacAddr* operand) {
                                                  : value.Real64());
     case kStringType: return StringConstant(value.String());
     case kPtrType:
-      if (value.StoredKind() == ConstantValue::kStoredSInt32 or
-          value.StoredKind() == ConstantValue::kStoredSInt64) {
-        const int64_t address =
-            value.StoredKind() == ConstantValue::kStoredSInt32 ? value.SInt32() : value.SInt64();
-        return llvm::ConstantExpr::getIntToPtr(mBuilder.getInt64(static_cast<uint64_t>(address)),
+      if (const std::optional<int64_t> address = StoredAddress(value)) {
+        return llvm::ConstantExpr::getIntToPtr(mBuilder.getInt64(static_cast<uint64_t>(*address)),
                                                llvmType);
       }
       [[fallthrough]];
@@ -766,6 +787,40 @@ llvm::Value* CGLLVM::CallRuntime(Intrinsic routine, llvm::Type* result,
   return mBuilder.CreateCall(function->getFunctionType(), function, arguments);
 }
 
+// Through a routine wherever an instruction would be undefined for some values or would lose
+// Currency's scale of 10,000; then to the exact width wanted.
+llvm::Value* CGLLVM::ConvertNumber(llvm::Value* value, const IRDataType& from,
+                                   const IRDataType& to) {
+  const NumberKind fromKind = KindOf(from);
+  const NumberKind toKind = KindOf(to);
+  const Intrinsic routine = kConversionRoutines[fromKind][toKind];
+  if (routine == Intrinsic::None) return ConvertByInstruction(value, from, to);
+  // Single results come back as Doubles.
+  const IRDataType argument(RoutineType(fromKind));
+  const IRDataType result(toKind == kReal32 ? kReal64Type : RoutineType(toKind));
+  llvm::Value* converted =
+      CallRuntime(routine, TypeFor(result), {ConvertValue(value, from, argument)});
+  return ConvertValue(converted, result, to);
+}
+
+llvm::Value* CGLLVM::ConvertByInstruction(llvm::Value* value, const IRDataType& from,
+                                          const IRDataType& to) {
+  llvm::Type* target = TypeFor(to);
+  if (from.IsFloat() and to.IsFloat()) {
+    return from.StorageSize() <= to.StorageSize() ? mBuilder.CreateFPExt(value, target)
+                                                  : mBuilder.CreateFPTrunc(value, target);
+  }
+  if (to.IsFloat()) {
+    return from.IsSigned() ? mBuilder.CreateSIToFP(value, target)
+                           : mBuilder.CreateUIToFP(value, target);
+  }
+  // A Boolean's True widens to 1 only when zero-extended.
+  if (from.GetMainType() != kBooleanType and from.IsSigned()) {
+    return mBuilder.CreateSExtOrTrunc(value, target);
+  }
+  return mBuilder.CreateZExtOrTrunc(value, target);
+}
+
 llvm::Value* CGLLVM::ConvertValue(llvm::Value* value, const IRDataType& from,
                                   const IRDataType& to) {
   if (!KV_CHECK(value, AtLine("val")) or
@@ -776,37 +831,9 @@ llvm::Value* CGLLVM::ConvertValue(llvm::Value* value, const IRDataType& from,
   llvm::Type* target = TypeFor(to);
   if (from == to and value->getType() == target) return value;
 
-  const NumberKind fromKind = KindOf(from);
-  const NumberKind toKind = KindOf(to);
   const bool fromNumber = IsIntegerLike(from, true) or from.IsFloat();
   const bool toNumber = IsIntegerLike(to, false) or to.IsFloat();
-  if (fromNumber and toNumber) {
-    // Through a routine wherever an instruction would be undefined for some values or would
-    // lose Currency's scale of 10,000; then to the exact width wanted.
-    const Intrinsic routine = kConversionRoutines[fromKind][toKind];
-    if (routine != Intrinsic::None) {
-      // Single results come back as Doubles.
-      const IRDataType argument(RoutineType(fromKind));
-      const IRDataType result(toKind == kReal32 ? kReal64Type : RoutineType(toKind));
-      llvm::Value* converted =
-          CallRuntime(routine, TypeFor(result), {ConvertValue(value, from, argument)});
-      return ConvertValue(converted, result, to);
-    }
-    if (from.IsFloat() and to.IsFloat()) {
-      return from.StorageSize() <= to.StorageSize() ? mBuilder.CreateFPExt(value, target)
-                                                    : mBuilder.CreateFPTrunc(value, target);
-    }
-    if (to.IsFloat()) {
-      return from.IsSigned() ? mBuilder.CreateSIToFP(value, target)
-                             : mBuilder.CreateUIToFP(value, target);
-    }
-    if (from.GetMainType() == kBooleanType or from.IsSigned()) {
-      // A Boolean's True widens to 1 only when zero-extended.
-      return from.GetMainType() == kBooleanType ? mBuilder.CreateZExtOrTrunc(value, target)
-                                                : mBuilder.CreateSExtOrTrunc(value, target);
-    }
-    return mBuilder.CreateZExtOrTrunc(value, target);
-  }
+  if (fromNumber and toNumber) return ConvertNumber(value, from, to);
   if (from.IsPointerType() and to.IsPointerType()) return value;
   if (from.IsPointerType() and IsIntegerLike(to, false)) {
     return mBuilder.CreatePtrToInt(value, target);

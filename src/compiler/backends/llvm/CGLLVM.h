@@ -61,12 +61,22 @@ class CGLLVM final : public CodeGenerator {
   llvm::Type* PointerType() { return mBuilder.getPtrTy(); }
   Prototype PrototypeFor(const std::vector<IRDataType>& parameters, const IRDataType& result);
   Prototype PrototypeForPushed(const TacAddr* result);
+  static std::vector<IRDataType> TypesOf(const std::vector<const TacAddr*>& operands);
 
   // Functions and their names. A script's own function or global whose link name could be taken
   // for a C library function or a run-time routine gets a name of its own in the module.
   std::string ModuleName(const KORVstring& linkName) const;
   llvm::Function* GetFunction(const std::string& name, const Prototype& prototype);
   llvm::Function* GetHostFunction(Intrinsic routine, llvm::FunctionType* type);
+  // What a function's lines up to its Leave show of its prototype and its stack variables.
+  struct FunctionShape {
+    std::vector<const TacAddr*> mParameters;
+    const TacAddr* mHiddenResult = nullptr;  // The structure result's address, if it is one.
+    const TacAddr* mReturned = nullptr;
+    std::map<int32_t, std::vector<const TacAddr*>> mStackVariables;  // By offset.
+  };
+  FunctionShape ScanFunction();
+  void DefineFunction(const std::string& name);
   void BeginFunction(const KORVstring& linkName);
   void EndFunction();
 
@@ -96,6 +106,9 @@ class CGLLVM final : public CodeGenerator {
 
   // Values.
   llvm::Value* ConvertValue(llvm::Value* value, const IRDataType& from, const IRDataType& to);
+  llvm::Value* ConvertNumber(llvm::Value* value, const IRDataType& from, const IRDataType& to);
+  llvm::Value* ConvertByInstruction(llvm::Value* value, const IRDataType& from,
+                                    const IRDataType& to);
   llvm::Value* CallRuntime(Intrinsic routine, llvm::Type* result,
                            std::initializer_list<llvm::Value*> arguments);
   llvm::Value* AsInteger(llvm::Value* value, const IRDataType& type, llvm::Type* to);

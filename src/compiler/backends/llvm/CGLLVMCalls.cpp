@@ -37,10 +37,8 @@ llvm::CallBase* CGLLVM::EmitCall(llvm::Value* callee, bool mayInvoke, const TacA
     return nullptr;
   }
   const bool ignored = ignoredStructure and result == nilTacAddr;
-  std::vector<IRDataType> parameters;
-  for (const TacAddr* pushed : mCallingParameters) parameters.push_back(pushed->GetType());
   const Prototype prototype =
-      PrototypeFor(parameters, ignored ? *ignoredStructure : result->GetType());
+      PrototypeFor(TypesOf(mCallingParameters), ignored ? *ignoredStructure : result->GetType());
   std::vector<llvm::Value*> arguments;
   // A structure result is written into the result's storage, and a structure argument is copied
   // by the call from its own.
@@ -69,10 +67,8 @@ llvm::CallBase* CGLLVM::CallScriptFunction(const KORVstring& linkName, const Tac
   if (result != nilTacAddr or structure == mStructureResults.end()) {
     return CallNamed(name, result);
   }
-  std::vector<IRDataType> parameters;
-  for (const TacAddr* pushed : mCallingParameters) parameters.push_back(pushed->GetType());
-  return EmitCall(GetFunction(name, PrototypeFor(parameters, structure->second)), true, result,
-                  &structure->second);
+  return EmitCall(GetFunction(name, PrototypeFor(TypesOf(mCallingParameters), structure->second)),
+                  true, result, &structure->second);
 }
 
 void CGLLVM::CallIntrinsic(llvm::Intrinsic::ID intrinsic, const TacAddr* result) {

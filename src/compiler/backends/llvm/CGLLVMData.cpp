@@ -166,8 +166,7 @@ void CGLLVM::tac_Mul(const TacLine& line) {
 llvm::Value* CGLLVM::GuardedDivide(const TacLine& line, bool remainder) {
   const auto [a, b] = ResultOperands(line);
   llvm::Type* resultType = TypeFor(line.result->GetType());
-  if (!KV_CHECK(b->getType()->isIntegerTy(),
-                AtLine("maybeZero && maybeZero->getType()->isIntegerTy()"))) {
+  if (!KV_CHECK(b and b->getType()->isIntegerTy(), AtLine("A division has an integer divisor"))) {
     return llvm::PoisonValue::get(resultType);
   }
   const ArithmeticClass arithmetic = BinaryArithClass(line);
@@ -286,9 +285,53 @@ void CGLLVM::tac_BitShiftRight(const TacLine& line) { Shift(line, false); }
 
 // Comparisons.
 
+namespace {
+
+using Predicate = llvm::CmpInst::Predicate;
+
+// Addresses compare as unsigned numbers, except where the line asks for a signed comparison.
+Predicate AddressPredicate(TacOpcode opcode) {
+  switch (opcode) {
+    case TacOpcode::EQ:
+    case TacOpcode::IfEQI: return Predicate::ICMP_EQ;
+    case TacOpcode::NE:
+    case TacOpcode::IfNEI: return Predicate::ICMP_NE;
+    case TacOpcode::LE: return Predicate::ICMP_ULE;
+    case TacOpcode::IfLTI: return Predicate::ICMP_SLT;
+    default: return Predicate::ICMP_ULT;
+  }
+}
+
+// LT and LE follow the operands' signedness; the branches name theirs.
+Predicate NumberPredicate(TacOpcode opcode, bool real, bool isSigned) {
+  using P = Predicate;
+  switch (opcode) {
+    case TacOpcode::EQ:
+    case TacOpcode::IfEQI: return real ? P::FCMP_OEQ : P::ICMP_EQ;
+    case TacOpcode::NE:
+    case TacOpcode::IfNEI: return real ? P::FCMP_ONE : P::ICMP_NE;
+    case TacOpcode::LT: return real ? P::FCMP_OLT : isSigned ? P::ICMP_SLT : P::ICMP_ULT;
+    case TacOpcode::LE: return real ? P::FCMP_OLE : isSigned ? P::ICMP_SLE : P::ICMP_ULE;
+    case TacOpcode::IfLTI: return real ? P::FCMP_OLT : P::ICMP_SLT;
+    case TacOpcode::IfLTU: return real ? P::FCMP_OLT : P::ICMP_ULT;
+    default: KV_CHECK(false, "Not a comparison"); return P::ICMP_EQ;
+  }
+}
+
+// The type in which operands of the class compare.
+MainType ComparisonType(ArithmeticClass arithmetic) {
+  switch (arithmetic) {
+    case ArithmeticClass::kSigned32: return kSInt32Type;
+    case ArithmeticClass::kUnsigned32: return kUInt32Type;
+    case ArithmeticClass::kSigned64: return kSInt64Type;
+    case ArithmeticClass::kFloat: return kReal64Type;
+    default: return kUInt64Type;
+  }
+}
+
+}  // namespace
+
 llvm::Value* CGLLVM::CompareLine(const TacLine& line) {
-  using P = llvm::CmpInst::Predicate;
-  const TacOpcode opcode = line.opcode;
   const IRDataType& typeA = line.opA->GetType();
   const IRDataType& typeB = line.opB->GetType();
 
@@ -297,15 +340,7 @@ llvm::Value* CGLLVM::CompareLine(const TacLine& line) {
     llvm::Type* wide = mBuilder.getInt64Ty();
     llvm::Value* a = AsInteger(GetValue(line.opA), typeA, wide);
     llvm::Value* b = AsInteger(GetValue(line.opB), typeB, wide);
-    switch (opcode) {
-      case TacOpcode::EQ:
-      case TacOpcode::IfEQI: return mBuilder.CreateICmp(P::ICMP_EQ, a, b);
-      case TacOpcode::NE:
-      case TacOpcode::IfNEI: return mBuilder.CreateICmp(P::ICMP_NE, a, b);
-      case TacOpcode::LE: return mBuilder.CreateICmp(P::ICMP_ULE, a, b);
-      case TacOpcode::IfLTI: return mBuilder.CreateICmp(P::ICMP_SLT, a, b);
-      default: return mBuilder.CreateICmp(P::ICMP_ULT, a, b);
-    }
+    return mBuilder.CreateICmp(AddressPredicate(line.opcode), a, b);
   }
 
   const ArithmeticClass arithmetic = BinaryArithClass(line);
@@ -313,15 +348,7 @@ llvm::Value* CGLLVM::CompareLine(const TacLine& line) {
   const bool isSigned = arithmetic == ArithmeticClass::kSigned32 or
                         arithmetic == ArithmeticClass::kSigned64 or
                         arithmetic == ArithmeticClass::kCurrency;
-  const IRDataType common([&] {
-    switch (arithmetic) {
-      case ArithmeticClass::kSigned32: return kSInt32Type;
-      case ArithmeticClass::kUnsigned32: return kUInt32Type;
-      case ArithmeticClass::kSigned64: return kSInt64Type;
-      case ArithmeticClass::kFloat: return kReal64Type;
-      default: return kUInt64Type;
-    }
-  }());
+  const IRDataType common(ComparisonType(arithmetic));
   // Currency compares as its scaled value, which no conversion may touch.
   const auto operand = [&](const TacAddr* addr) {
     const IRDataType& type = addr->GetType();
@@ -331,23 +358,7 @@ llvm::Value* CGLLVM::CompareLine(const TacLine& line) {
   };
   llvm::Value* a = operand(line.opA);
   llvm::Value* b = operand(line.opB);
-
-  P predicate = P::ICMP_EQ;
-  switch (opcode) {
-    case TacOpcode::EQ:
-    case TacOpcode::IfEQI: predicate = real ? P::FCMP_OEQ : P::ICMP_EQ; break;
-    case TacOpcode::NE:
-    case TacOpcode::IfNEI: predicate = real ? P::FCMP_ONE : P::ICMP_NE; break;
-    case TacOpcode::LT:
-      predicate = real ? P::FCMP_OLT : isSigned ? P::ICMP_SLT : P::ICMP_ULT;
-      break;
-    case TacOpcode::LE:
-      predicate = real ? P::FCMP_OLE : isSigned ? P::ICMP_SLE : P::ICMP_ULE;
-      break;
-    case TacOpcode::IfLTI: predicate = real ? P::FCMP_OLT : P::ICMP_SLT; break;
-    case TacOpcode::IfLTU: predicate = real ? P::FCMP_OLT : P::ICMP_ULT; break;
-    default: KV_CHECK(false, AtLine("Not a comparison")); break;
-  }
+  const Predicate predicate = NumberPredicate(line.opcode, real, isSigned);
   return real ? mBuilder.CreateFCmp(predicate, a, b) : mBuilder.CreateICmp(predicate, a, b);
 }
 

@@ -93,32 +93,59 @@ class Devirtualizer : public llvm::PassInfoMixin<Devirtualizer> {
   explicit Devirtualizer(const GlobalSymbolTable& symbols) : mSymbols(&symbols) {}
 
   llvm::PreservedAnalyses run(llvm::Module& module, llvm::ModuleAnalysisManager&) {
-    // The class's link name and the slot, as the virtual call's tag gives them.
-    std::map<std::pair<std::string, uint32_t>, const MethodSymbol*> methods;
+    const MethodsByTag methods = TaggedMethods();
+    if (methods.empty()) return llvm::PreservedAnalyses::all();
+    if (!Redirect(module, CallsToRedirect(module, methods))) return llvm::PreservedAnalyses::all();
+    llvm::PreservedAnalyses kept;
+    kept.preserveSet<llvm::CFGAnalyses>();
+    return kept;
+  }
+
+ private:
+  // By the class's link name and the slot, as the virtual call's tag gives them.
+  using MethodsByTag = std::map<std::pair<std::string, uint32_t>, const MethodSymbol*>;
+  using Redirection = std::pair<llvm::CallBase*, const MethodSymbol*>;
+
+  MethodsByTag TaggedMethods() const {
+    MethodsByTag methods;
     for (const auto& [slot, method] : FindDevirtualizableMethods(*mSymbols)) {
       methods.try_emplace({std::string(slot.first->GetLinkName().View()), slot.second}, method);
     }
-    if (methods.empty()) return llvm::PreservedAnalyses::all();
+    return methods;
+  }
 
+  // The tagged calls whose class and slot name a method that nothing overrides.
+  static std::vector<Redirection> CallsToRedirect(llvm::Module& module,
+                                                  const MethodsByTag& methods) {
     const unsigned tagKind = module.getContext().getMDKindID("kv.vcall");
-    std::vector<std::pair<llvm::CallBase*, const MethodSymbol*>> calls;
+    std::vector<Redirection> calls;
     for (llvm::Function& function : module) {
       for (llvm::Instruction& instruction : llvm::instructions(function)) {
         llvm::MDNode* tag = instruction.getMetadata(tagKind);
         if (!tag) continue;
         auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction);
-        auto* className = tag->getNumOperands() == 2
-                              ? llvm::dyn_cast<llvm::MDString>(tag->getOperand(0))
-                              : nullptr;
-        auto* slot =
-            className ? llvm::mdconst::dyn_extract<llvm::ConstantInt>(tag->getOperand(1)) : nullptr;
-        if (!KV_CHECK(call and slot, "A virtual call's tag names its class and slot")) continue;
-        auto found = methods.find(
-            {className->getString().str(), static_cast<uint32_t>(slot->getZExtValue())});
-        if (found != methods.end()) calls.emplace_back(call, found->second);
+        if (!KV_CHECK(call, "A virtual call's tag is on a call")) continue;
+        if (const MethodSymbol* method = MethodForTag(*tag, methods)) {
+          calls.emplace_back(call, method);
+        }
       }
     }
+    return calls;
+  }
 
+  static const MethodSymbol* MethodForTag(const llvm::MDNode& tag, const MethodsByTag& methods) {
+    auto* className =
+        tag.getNumOperands() == 2 ? llvm::dyn_cast<llvm::MDString>(tag.getOperand(0)) : nullptr;
+    auto* slot =
+        className ? llvm::mdconst::dyn_extract<llvm::ConstantInt>(tag.getOperand(1)) : nullptr;
+    if (!KV_CHECK(slot, "A virtual call's tag names its class and slot")) return nullptr;
+    auto found =
+        methods.find({className->getString().str(), static_cast<uint32_t>(slot->getZExtValue())});
+    return found == methods.end() ? nullptr : found->second;
+  }
+
+  // Answers whether any call now goes straight to its method.
+  static bool Redirect(llvm::Module& module, const std::vector<Redirection>& calls) {
     bool changed = false;
     for (const auto& [call, method] : calls) {
       llvm::Function* target = MethodFunction(module, *method);
@@ -129,13 +156,9 @@ class Devirtualizer : public llvm::PassInfoMixin<Devirtualizer> {
       llvm::RecursivelyDeleteTriviallyDeadInstructions(loaded);
       changed = true;
     }
-    if (!changed) return llvm::PreservedAnalyses::all();
-    llvm::PreservedAnalyses kept;
-    kept.preserveSet<llvm::CFGAnalyses>();
-    return kept;
+    return changed;
   }
 
- private:
   // The method's function, declared when the module lacks it: the method is the host's, or another
   // module's. Null when the name is taken by something else.
   static llvm::Function* MethodFunction(llvm::Module& module, const MethodSymbol& method) {
