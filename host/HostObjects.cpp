@@ -556,15 +556,15 @@ AttributeEntry* NewAttributeTable(MemberEntry& entry, int32_t count) {
 
 const InterfaceEntry* FindInterfaceEntry(const HostClass* type, const ClassInfo* iface) {
   if (!type || !iface) return nullptr;
-  if (type->mFoundInterface == iface) return type->mFoundInterfaceEntry;
+  const InterfaceEntry* last = type->mFoundInterface.load(std::memory_order_relaxed);
+  if (last && last->mInterface == iface) return last;
   for (const HostClass* level = type; level; level = level->mSuperclass) {
     const ClassInfo* record = ScriptRecord(level);
     if (!record) continue;
     for (int32_t index = 0; index < record->mInterfaceCount; ++index) {
       if (record->mInterfaces[index].mInterface == iface) {
-        type->mFoundInterface = iface;
-        type->mFoundInterfaceEntry = &record->mInterfaces[index];
-        return type->mFoundInterfaceEntry;
+        type->mFoundInterface.store(&record->mInterfaces[index], std::memory_order_relaxed);
+        return &record->mInterfaces[index];
       }
     }
   }

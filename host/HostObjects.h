@@ -3,6 +3,7 @@
 // their events. Everything here runs on the host's thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,10 +71,10 @@ struct HostClass {
   bool mRetired = false;
   uint32_t mUses = 0;
 
-  // The interface last found for the class and its entry: a call through an interface asks for
-  // the same one again and again. An entry, once found, stays while the class lives.
-  mutable const ClassInfo* mFoundInterface = nullptr;
-  mutable const InterfaceEntry* mFoundInterfaceEntry = nullptr;
+  // The entry of the interface last found for the class: a call through an interface asks for the
+  // same one again and again. An entry, once found, stays while the class lives; it names its
+  // interface, so one pointer is the whole answer, and threads that share the class read it whole.
+  mutable std::atomic<const InterfaceEntry*> mFoundInterface{nullptr};
 };
 
 // The classes that a script or an application names. Names are looked up ignoring case; a class
