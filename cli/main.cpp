@@ -150,7 +150,9 @@ int main(int argc, char** argv) {
 
   std::ifstream input(arguments.mFile, std::ios::binary);
   std::ostringstream text;
-  if (!input || !(text << input.rdbuf())) {
+  // Inserting a buffer that holds nothing counts as a failure, so an empty file is told by a peek.
+  const bool empty = input && input.peek() == std::ifstream::traits_type::eof() && !input.bad();
+  if (!empty && (!input || !(text << input.rdbuf()))) {
     std::cerr << "korvel: cannot read " << arguments.mFile << ": " << std::strerror(errno) << '\n';
     return kUnreadableFile;
   }

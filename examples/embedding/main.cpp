@@ -45,7 +45,10 @@ int main(int argc, char** argv) {
   if (argc == 3) {
     std::ifstream file(argv[2]);
     std::ostringstream text;
-    if (!(text << file.rdbuf())) {
+    // Inserting a buffer that holds nothing counts as a failure, so an empty file is told by a
+    // peek.
+    const bool empty = file && file.peek() == std::ifstream::traits_type::eof() && !file.bad();
+    if (!empty && !(text << file.rdbuf())) {
       std::cerr << "thermostat: cannot read " << argv[2] << '\n';
       return 66;
     }

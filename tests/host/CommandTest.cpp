@@ -38,6 +38,7 @@ TEST(CommandTest, ArgumentsAndFilesThatItCannotUse) {
       {"one.kv two.kv", 64, "usage:"},
       {"--help extra", 64, "usage:"},
       {"-O1 /nonexistent/script.kv", 66, "cannot read /nonexistent/script.kv"},
+      {"-O1 /", 66, "cannot read /: Is a directory"},
       {"--help >/dev/full", 74, ""},
   };
   for (const Case& c : cases) {
@@ -45,6 +46,15 @@ TEST(CommandTest, ArgumentsAndFilesThatItCannotUse) {
     EXPECT_EQ(outcome.status, c.status) << c.arguments;
     EXPECT_NE(outcome.output.find(c.output), std::string::npos) << c.arguments << outcome.output;
   }
+}
+
+// A script with no statements at all runs, and ends as any finished script does.
+TEST(CommandTest, AnEmptyScriptRunsAndCompletes) {
+  const std::string path = testing::TempDir() + "empty.kv";
+  std::ofstream{path};
+  const Outcome outcome = RunCommand("-O0 " + path);
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_EQ(outcome.output, "");
 }
 
 // A mistake in the script is reported at its place, with the source line underlined, and the
