@@ -67,6 +67,14 @@ SemBase* AddDeclaredName(SemBase* identifier, int32_t role) {
 
 namespace {
 
+// Whether the scope is a class body. A body's members are compiled in the scope of the class's
+// instance initializer, the method table right above the class's own object table.
+bool IsClassBody(const LocalSymbolTable* scope) {
+  if (!scope->IsMethodTable()) return true;
+  const LocalSymbolTable* enclosing = scope->GetNext();
+  return enclosing and enclosing->IsObjectTable();
+}
+
 // The code of the first clash that the name makes, in the order of precedence of the language.
 bool FindClash(const KORVstring& name, ErrorCode* code) {
   const LocalSymbolTable* scope = CurrentScope();
@@ -82,7 +90,7 @@ bool FindClash(const KORVstring& name, ErrorCode* code) {
     *code = ErrorCode::NameDuplicatesConstant;
     return true;
   }
-  if (const ClassSymbol* owner = blocks.CurrentClass(); owner and !scope->IsMethodTable()) {
+  if (const ClassSymbol* owner = blocks.CurrentClass(); owner and IsClassBody(scope)) {
     if (owner->LookupEvent(name)) {
       *code = ErrorCode::NameDuplicatesEvent;
       return true;

@@ -113,7 +113,12 @@ TEST_F(ScopesTest, ReportsMembersThatAClassBodyNameClashesWith) {
   owner.AddMethod(Method("Value", {{"v", IRDataType(kSInt32Type), ParameterSymbol::kAssigns}}));
   context.blocks.Enter(&owner);
   Push(std::make_unique<ObjectSymbolTable>(KORVstring("C")));
+  // The body's members are compiled in the scope of the instance initializer.
+  Push(std::make_unique<MethodSymbolTable>(KORVstring("__Init")));
   for (const char* name : {"Changed", "Run", "Value"}) AddDeclaredName(Identifier(name), 0);
+  // The parameters of an accessor are no members.
+  Push(std::make_unique<MethodSymbolTable>(KORVstring("P.Set")));
+  AddDeclaredName(Identifier("Run"), 1);
   EXPECT_EQ(listener.errors, (std::vector<int32_t>{58, 57}));
   context.blocks.Leave(&owner);
 }

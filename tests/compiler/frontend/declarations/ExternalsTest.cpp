@@ -33,6 +33,7 @@ TEST(ExternalsTest, DeclaresAreCheckedAsTheyAreWritten) {
       {R"(Declare Sub f Lib "m" Nickname "g" ())", {{1, 0}}},
       {R"(Declare Sub f Lib "m" () Inline68k("4E75"))", {}},
       {"Sub S()\n  Declare Function f Lib \"m\" Selector \"g\" () As Integer\nEnd Sub", {{166, 1}}},
+      {"Class C\n  Const f = 1\n  Declare Sub f Lib \"m\" ()\nEnd Class", {{22, 2}}},
   };
   for (const auto& each : cases) {
     const testing::Compilation compiled = Compile(each.text);
@@ -100,6 +101,32 @@ TEST(ExternalsTest, AMessageNeedsTheModuleThatDeclaresItsFrame) {
   const testing::Compilation otherTarget = Compile(std::string(kKorvelModule) + kMessage);
   EXPECT_EQ(otherTarget.errors, Errors({{11, 7}}));
   EXPECT_THAT(otherTarget.failures, IsEmpty());
+}
+
+// A member that names a type reads from a Ptr, or writes through it; the last offset given is the
+// one used, and the access must be used as what it is.
+TEST(ExternalsTest, PtrAccessIsCheckedAsItIsUsed) {
+  const struct {
+    std::string line;
+    Errors errors;
+    const char* access;  // what the line of the access shows: address and offset
+  } cases[] = {
+      {"n = p.Int32", {}, "Peek @p:Ptr ->"},
+      {"n = p.Int32(4, 8)", {{6, 2}}, "Peek @p:Ptr, 8 ->"},
+      {"p.Int32", {{31, 2}}, "Peek"},
+      {"p.Int16(2) = n", {}, ", 2 -> @p:Ptr"},
+  };
+  for (const auto& each : cases) {
+    const std::string text = "Dim p As Ptr\nDim n As Int32\n" + each.line;
+    const testing::Compilation compiled = Compile(text);
+    EXPECT_EQ(compiled.errors, each.errors) << each.line;
+    EXPECT_THAT(compiled.failures, IsEmpty()) << each.line;
+    EXPECT_TRUE(InOrder(FunctionLines(compiled.tac, "Enter \"% main"), {each.access}))
+        << compiled.tac;
+  }
+  testing::Options sandbox;
+  sandbox.sandbox = true;
+  EXPECT_EQ(Compile("Dim p As Ptr\nDim n As Int32 = p.Int32", sandbox).errors, Errors({{133, 1}}));
 }
 
 }  // namespace
