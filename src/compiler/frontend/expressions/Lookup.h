@@ -32,6 +32,9 @@ SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, 
 // error over the base and the name, and a placeholder.
 SemBase* ExtensionLookup(SemBase* base, SemBase* name, SemBase* arguments, SemBase* value,
                          ResultUsage usage, ErrorCode pending);
+// What a failed lookup answers once its error is reported: an Int32 value where a value is
+// required, else nothing, on the current line, so that the statement raises no further error.
+SemBase* LookupPlaceholder(ResultUsage usage);
 // The arguments of an assignment-form call end with the value assigned; the caller's list stays
 // as it was.
 SemBase* CallArguments(SemBase* arguments, SemBase* value);

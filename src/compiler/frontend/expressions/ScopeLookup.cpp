@@ -35,12 +35,6 @@ namespace korvel {
 
 namespace {
 
-SemCode* Placeholder() {
-  SemCode* code = NewSemCode(IRDataType(), nullptr);
-  code->SetSourceRange(SourceRange());
-  return code;
-}
-
 CallForm FormFor(SemBase* value, bool extension) {
   if (extension) return value ? kExtensionAssignmentCall : kExtensionCall;
   return value ? kAssignmentCall : kPlainCall;
@@ -107,8 +101,7 @@ SemBase* ExtensionLookup(SemBase* base, SemBase* name, SemBase* arguments, SemBa
     }
   }
   Error(pending, range);
-  return NewSemCode(usage == kRequireFunctionResult ? IRDataType(kSInt32Type) : IRDataType(),
-                    nullptr);
+  return LookupPlaceholder(usage);
 }
 
 namespace {
@@ -207,7 +200,7 @@ SemBase* ModuleScopeLookup(ModuleSymbol* module, SemBase* name, SemBase* argumen
     }
   }
   Error(pending, range);
-  return Placeholder();
+  return LookupPlaceholder(usage);
 }
 
 // An ancestor's very implementation of the method, run on self without virtual dispatch.
@@ -280,7 +273,7 @@ SemBase* StaticClassScopeLookup(ClassSymbol* cls, SemBase* name, SemBase* argume
     }
   }
   Error(pending, range);
-  return Placeholder();
+  return LookupPlaceholder(usage);
 }
 
 // The object's own reference for the statement, so that the value assigned may clear the
@@ -522,7 +515,7 @@ SemBase* DeclarationScopeLookup(SemName* object, SemBase* name, SemBase* argumen
   }
   Error(ErrorCode::UndefinedIdentifier,
         MergeSourceRange(object->GetSourceRange(), name->GetSourceRange()));
-  return Placeholder();
+  return LookupPlaceholder(usage);
 }
 
 // A member of a name that is no variable: of the type or module it names, or of Variant.
@@ -552,19 +545,19 @@ SemBase* NamedScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, Se
   if (text == "Delegate") {
     // No delegate type has static members.
     Error(ErrorCode::UndefinedIdentifier, name->GetSourceRange());
-    return Placeholder();
+    return LookupPlaceholder(usage);
   }
   Error(ErrorCode::UndefinedIdentifier, object->GetSourceRange());
   Error(ErrorCode::UndefinedIdentifier,
         MergeSourceRange(object->GetSourceRange(), name->GetSourceRange()));
-  return Placeholder();
+  return LookupPlaceholder(usage);
 }
 
 }  // namespace
 
 SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, SemBase* value,
                             ResultUsage usage) {
-  if (!KV_CHECK(object, "base") or !KV_CHECK(name, "identifier")) return Placeholder();
+  if (!KV_CHECK(object, "base") or !KV_CHECK(name, "identifier")) return LookupPlaceholder(usage);
   KV_CHECK(!value or usage == kProhibitFunctionResult,
            "kProhibitFunctionResult == shouldHaveResult");
   if (object->IsName()) {
@@ -588,7 +581,7 @@ SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, 
 }
 
 SemBase* CompileRaiseEvent(SemBase* name, SemBase* arguments, ResultUsage usage) {
-  if (!KV_CHECK(name, "identifier")) return Placeholder();
+  if (!KV_CHECK(name, "identifier")) return LookupPlaceholder(usage);
   ErrorCode pending = ErrorCode::UndefinedIdentifier;
   ClassSymbol* cls = gContext->blocks.CurrentClass();
   MethodSymbol* event = cls ? cls->LookupEvent(name->toString()) : nullptr;
@@ -607,14 +600,14 @@ SemBase* CompileRaiseEvent(SemBase* name, SemBase* arguments, ResultUsage usage)
                   ? ErrorCode::CantAccessInstanceMethodFromSharedPropertyAccessor
                   : ErrorCode::CantAccessInstanceMethodFromSharedMethod,
               name->GetSourceRange());
-        return Placeholder();
+        return LookupPlaceholder(usage);
       }
       CheckDeprecation(chosen, name->GetSourceRange());
       return CompileCall(chosen, self, arguments);
     }
   }
   Error(pending, name->GetSourceRange());
-  return Placeholder();
+  return LookupPlaceholder(usage);
 }
 
 }  // namespace korvel

@@ -56,7 +56,8 @@ TEST_F(ScopeLookupTest, APrivateModuleMethodIsCalledOnlyFromInside) {
   SemBase* missing = CompileScopeLookup(SemName::New(tools), Name("Absent"), nullptr, nullptr,
                                         kRequireFunctionResult);
   EXPECT_THAT(Codes(), ElementsAre(54, 11));
-  EXPECT_TRUE(missing->GetType().IsNoType());
+  // Where a value is required the miss stands for an Int32, so that nothing else is reported.
+  EXPECT_EQ(missing->GetType().GetMainType(), kSInt32Type);
 }
 
 TEST_F(ScopeLookupTest, AStoredPropertyIsWrittenThroughAHeldObject) {
