@@ -551,14 +551,17 @@ void CGIA32::Compare(const TacLine& line, int32_t condition) {
     ia32_fcompp();
     ia32_fnstsw_ax();
     Touch(kEAX);
+    // C3, C2 and C0 of the status word: equal is C3 alone, below (ST0 < ST1) is C0 alone, and an
+    // unordered pair (a NaN) sets all three, so that only "not equal" holds for it, as IEEE says.
+    // a <= b holds when b (in ST0) is neither below a nor unordered with it: neither C0 nor C2.
     const bool equality = condition == kEqual || condition == kNotEqual;
     ia32_and_rm32_imm32(3, kEAX, equality ? 0x4400 : 0x0500);
-    ia32_cmp_rm32_imm32(3, kEAX, equality ? 0x4000 : 0x0100);
+    ia32_cmp_rm32_imm32(3, kEAX, equality ? 0x4000 : condition == kLess ? 0x0100 : 0);
     const int32_t r = AllocateRegister(kSelect8BitGPR);
-    if (condition == kEqual || condition == kLess) {
-      ia32_sete(3, r);
-    } else {
+    if (condition == kNotEqual) {
       ia32_setne(3, r);
+    } else {
+      ia32_sete(3, r);
     }
     ia32_and_rm32_imm32(3, r, 1);
     StoreTacAddr(r, line.result);

@@ -302,14 +302,15 @@ Predicate AddressPredicate(TacOpcode opcode) {
   }
 }
 
-// LT and LE follow the operands' signedness; the branches name theirs.
+// LT and LE follow the operands' signedness; the branches name theirs. Reals compare as IEEE says,
+// as constant folding does: a NaN makes every comparison false but "not equal".
 Predicate NumberPredicate(TacOpcode opcode, bool real, bool isSigned) {
   using P = Predicate;
   switch (opcode) {
     case TacOpcode::EQ:
     case TacOpcode::IfEQI: return real ? P::FCMP_OEQ : P::ICMP_EQ;
     case TacOpcode::NE:
-    case TacOpcode::IfNEI: return real ? P::FCMP_ONE : P::ICMP_NE;
+    case TacOpcode::IfNEI: return real ? P::FCMP_UNE : P::ICMP_NE;
     case TacOpcode::LT: return real ? P::FCMP_OLT : isSigned ? P::ICMP_SLT : P::ICMP_ULT;
     case TacOpcode::LE: return real ? P::FCMP_OLE : isSigned ? P::ICMP_SLE : P::ICMP_ULE;
     case TacOpcode::IfLTI: return real ? P::FCMP_OLT : P::ICMP_SLT;

@@ -135,7 +135,7 @@ TEST(ArithmeticTest, FloatingPointFollowsIEEE) {
     EXPECT_EQ(jit.Function<double(double, double)>("div%")(1.0, 0.0),
               std::numeric_limits<double>::infinity());
     EXPECT_FALSE(jit.Function<bool(double, double)>("eq%")(nan, 1.0));
-    EXPECT_FALSE(jit.Function<bool(double, double)>("ne%")(nan, 1.0));
+    EXPECT_TRUE(jit.Function<bool(double, double)>("ne%")(nan, 1.0));
     EXPECT_TRUE(jit.Function<bool(double, double)>("ne%")(2.0, 1.0));
     EXPECT_EQ(jit.Function<double(double, double)>("pow%")(2.0, 10.0), 1024.0);
   });
