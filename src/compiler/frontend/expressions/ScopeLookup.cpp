@@ -55,13 +55,7 @@ bool MayAccess(const ClassSymbol* cls, const MemberSymbol* member) {
   const ClassSymbol* current = gContext->blocks.CurrentClass();
   if (!current) return false;
   if (current->GetLinkName() == cls->GetLinkName()) return true;
-  if (member->GetScope() == MemberSymbol::kPrivate) return false;
-  for (const DeclarationSymbol* ancestor = current->GetSuperclass().Declaration();
-       ancestor and ancestor->IsA(Symbol::kClass);
-       ancestor = static_cast<const ClassSymbol*>(ancestor)->GetSuperclass().Declaration()) {
-    if (ancestor == cls) return true;
-  }
-  return false;
+  return member->GetScope() != MemberSymbol::kPrivate and current->InheritsFrom(cls);
 }
 
 // A class's member found by name: refused with the error given when this code may not reach it,
@@ -80,15 +74,7 @@ SemBase* ReachMember(const ClassSymbol* cls, MemberSymbol* member, const SourceR
 
 bool IsStrictAncestorOfCurrent(const ClassSymbol* cls) {
   const ClassSymbol* current = gContext->blocks.CurrentClass();
-  if (!current) return false;
-  uint32_t steps = 0;
-  for (const DeclarationSymbol* ancestor = current->GetSuperclass().Declaration();
-       ancestor and ancestor->IsA(Symbol::kClass) and steps < 100000;
-       ancestor = static_cast<const ClassSymbol*>(ancestor)->GetSuperclass().Declaration(),
-                                ++steps) {
-    if (ancestor == cls) return true;
-  }
-  return false;
+  return current and current->InheritsFrom(cls);
 }
 
 }  // namespace
