@@ -23,13 +23,12 @@
 
 namespace korvel {
 
-namespace {
-
-// What a failed lookup leaves, so that the analysis can go on.
-SemBase* Placeholder(ResultUsage usage) {
+SemBase* LookupPlaceholder(ResultUsage usage) {
   return NewSemCode(usage == kRequireFunctionResult ? IRDataType(kSInt32Type) : IRDataType(),
                     nullptr);
 }
+
+namespace {
 
 CallForm FormFor(SemBase* value) { return value ? kAssignmentCall : kPlainCall; }
 
@@ -164,9 +163,7 @@ SemBase* AccessSelfProperty(PropertySymbol* property, const SourceRange& range, 
               ? ErrorCode::CantAccessInstancePropertyFromSharedPropertyAccessor
               : ErrorCode::CantAccessInstancePropertyFromSharedMethod,
           range);
-    SemCode* nothing = EmptyCode();
-    nothing->SetSourceRange(SourceRange());
-    return nothing;
+    return UnplacedCode();
   }
   if (!MayAccessProperty(property, arguments, value, usage, failure)) return nullptr;
   if (property->mCustomAccessors) {
@@ -280,9 +277,7 @@ struct NameLookup {
     Error(InSharedPropertyAccessor() ? ErrorCode::CantAccessInstanceMethodFromSharedPropertyAccessor
                                      : ErrorCode::CantAccessInstanceMethodFromSharedMethod,
           range);
-    SemCode* nothing = EmptyCode();
-    nothing->SetSourceRange(SourceRange());
-    return nothing;
+    return UnplacedCode();
   }
 
   SemBase* InModule(ModuleSymbol* module) {
@@ -358,7 +353,7 @@ SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, Result
                        ErrorCode pendingError, bool afterCall) {
   if (!KV_CHECK(gContext and gContext->mSymbols, "gContext->mSymbols") or
       !KV_CHECK(name, "identifier")) {
-    return Placeholder(usage);
+    return LookupPlaceholder(usage);
   }
   KV_CHECK(!value or usage == kProhibitFunctionResult,
            "kProhibitFunctionResult == shouldHaveResult");
@@ -385,7 +380,7 @@ SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, Result
   // The caller asked to hear of nothing, and has the miss.
   if (lookup.pending == ErrorCode::None) return nullptr;
   Error(lookup.pending, lookup.range);
-  return Placeholder(usage);
+  return LookupPlaceholder(usage);
 }
 
 SemBase* CompileSelf() {
@@ -393,7 +388,7 @@ SemBase* CompileSelf() {
   SemBase* self = FindLocalSymbol(NewSemIdentifier(WellKnownName(KnownName::Self)), true);
   if (self) return self;
   ErrorAtCurrentLine(ErrorCode::CantUseSelfOutsideAClass);
-  return Placeholder(kRequireFunctionResult);
+  return LookupPlaceholder(kRequireFunctionResult);
 }
 
 SemBase* CompileMe() {
@@ -402,20 +397,20 @@ SemBase* CompileMe() {
     if (SemBase* found = FindLocalSymbol(NewSemIdentifier(WellKnownName(name)), true)) return found;
   }
   ErrorAtCurrentLine(ErrorCode::CantUseMeOutsideAClass);
-  return Placeholder(kRequireFunctionResult);
+  return LookupPlaceholder(kRequireFunctionResult);
 }
 
 SemBase* CompileSuper(SemBase* keyword) {
-  if (!KV_CHECK(gContext, "gContext")) return Placeholder(kRequireFunctionResult);
+  if (!KV_CHECK(gContext, "gContext")) return LookupPlaceholder(kRequireFunctionResult);
   const ClassSymbol* cls = gContext->blocks.CurrentClass();
   if (!cls) {
     ErrorAtCurrentLine(ErrorCode::CantUseSuperOutsideAClass);
-    return Placeholder(kRequireFunctionResult);
+    return LookupPlaceholder(kRequireFunctionResult);
   }
   ClassSymbol* superclass = cls->SuperclassSymbol();
   if (!superclass) {
     ErrorAtCurrentLine(ErrorCode::CantUseSuperWithoutASuper);
-    return Placeholder(kRequireFunctionResult);
+    return LookupPlaceholder(kRequireFunctionResult);
   }
   SemName* name = SemName::New(superclass);
   if (keyword) name->SetSourceRange(keyword->GetSourceRange());

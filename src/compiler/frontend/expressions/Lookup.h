@@ -32,6 +32,8 @@ SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, 
 // error over the base and the name, and a placeholder.
 SemBase* ExtensionLookup(SemBase* base, SemBase* name, SemBase* arguments, SemBase* value,
                          ResultUsage usage, ErrorCode pending);
+// What a failed lookup leaves, so that the analysis can go on: a value where one is required.
+SemBase* LookupPlaceholder(ResultUsage usage);
 // The arguments of an assignment-form call end with the value assigned; the caller's list stays
 // as it was.
 SemBase* CallArguments(SemBase* arguments, SemBase* value);

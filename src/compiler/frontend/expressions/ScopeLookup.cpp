@@ -35,12 +35,6 @@ namespace korvel {
 
 namespace {
 
-SemCode* Placeholder() {
-  SemCode* code = NewSemCode(IRDataType(), nullptr);
-  code->SetSourceRange(SourceRange());
-  return code;
-}
-
 CallForm FormFor(SemBase* value, bool extension) {
   if (extension) return value ? kExtensionAssignmentCall : kExtensionCall;
   return value ? kAssignmentCall : kPlainCall;
@@ -77,6 +71,41 @@ bool IsStrictAncestorOfCurrent(const ClassSymbol* cls) {
   return current and current->InheritsFrom(cls);
 }
 
+// How a method found by name is called, and what may refuse it.
+struct MethodCall {
+  enum Dispatch : uint8_t {
+    kAsDeclared,  // as the method dispatches
+    kStatic,      // the very method found, without virtual dispatch
+    kSharedOnly,  // as the method dispatches, when it is shared
+  };
+  SemBase* receiver;  // Null for none.
+  // The class whose rules of access apply. Without one, a private method is refused unless the
+  // code reaches private methods, as code inside their module does.
+  const ClassSymbol* cls;
+  bool reachesPrivate;
+  Dispatch dispatch = kAsDeclared;
+};
+
+// Chooses the variant that fits the receiver and the arguments, refuses it out of reach, warns when
+// it is deprecated and calls it. Null, with any refusal in `pending`, when nothing is called.
+SemBase* CallChosenMethod(const MethodList& methods, const MethodCall& call, SemBase* callArguments,
+                          ResultUsage usage, const SourceRange& range, ErrorCode* pending) {
+  const IRDataType receiverType = call.receiver ? call.receiver->GetType() : IRDataType();
+  MethodSymbol* method =
+      SelectAppropriateVariant(methods, receiverType, callArguments, usage, pending);
+  if (!method) return nullptr;
+  if (call.dispatch == MethodCall::kSharedOnly and method->IsInstanceMethod()) return nullptr;
+  if (call.cls ? !MayAccess(call.cls, method) : !call.reachesPrivate and IsPrivate(method)) {
+    *pending = ErrorCode::AccessProtectedMethod;
+    return nullptr;
+  }
+  CheckDeprecation(method, range);
+  if (call.dispatch == MethodCall::kStatic) {
+    return CompileStaticCall(method, call.receiver, callArguments);
+  }
+  return CompileCall(method, call.receiver, callArguments);
+}
+
 }  // namespace
 
 SemBase* ExtensionLookup(SemBase* base, SemBase* name, SemBase* arguments, SemBase* value,
@@ -93,8 +122,7 @@ SemBase* ExtensionLookup(SemBase* base, SemBase* name, SemBase* arguments, SemBa
     }
   }
   Error(pending, range);
-  return NewSemCode(usage == kRequireFunctionResult ? IRDataType(kSInt32Type) : IRDataType(),
-                    nullptr);
+  return LookupPlaceholder(usage);
 }
 
 namespace {
@@ -134,21 +162,6 @@ SemBase* NestedModuleName(ModuleSymbol* nested, bool reachable, SemBase* argumen
   return nullptr;
 }
 
-// A call of the module's method, which code outside the module reaches only when it is not
-// private.
-SemBase* CallModuleMethod(const MethodList& methods, bool inside, SemBase* callArguments,
-                          ResultUsage usage, const SourceRange& range, ErrorCode* pending) {
-  MethodSymbol* method =
-      SelectAppropriateVariant(methods, IRDataType(), callArguments, usage, pending);
-  if (!method) return nullptr;
-  if (IsPrivate(method) and !inside) {
-    *pending = ErrorCode::AccessProtectedMethod;
-    return nullptr;
-  }
-  CheckDeprecation(method, range);
-  return CompileCall(method, nullptr, callArguments);
-}
-
 SemBase* ModuleScopeLookup(ModuleSymbol* module, SemBase* name, SemBase* arguments, SemBase* value,
                            ResultUsage usage) {
   const KORVstring text = name->toString();
@@ -157,9 +170,10 @@ SemBase* ModuleScopeLookup(ModuleSymbol* module, SemBase* name, SemBase* argumen
   ErrorCode pending = ErrorCode::UndefinedIdentifier;
   const MethodList methods = module->LookupMethods(text, FormFor(value, false));
   if (!IsEmpty(methods)) {
-    if (SemBase* call = CallModuleMethod(methods, inside, CallArguments(arguments, value), usage,
-                                         range, &pending)) {
-      return call;
+    const MethodCall call = {.receiver = nullptr, .cls = nullptr, .reachesPrivate = inside};
+    if (SemBase* called = CallChosenMethod(methods, call, CallArguments(arguments, value), usage,
+                                           range, &pending)) {
+      return called;
     }
   }
   if (PropertySymbol* property = module->LookupProperty(text)) {
@@ -193,37 +207,7 @@ SemBase* ModuleScopeLookup(ModuleSymbol* module, SemBase* name, SemBase* argumen
     }
   }
   Error(pending, range);
-  return Placeholder();
-}
-
-// An ancestor's very implementation of the method, run on self without virtual dispatch.
-SemBase* CallAncestorImplementation(const ClassSymbol* cls, const MethodList& methods,
-                                    SemBase* callArguments, ResultUsage usage,
-                                    const SourceRange& range, ErrorCode* pending) {
-  SemBase* self = FindLocalSymbol(NewSemIdentifier(WellKnownName(KnownName::Self)), true);
-  const IRDataType selfType = self ? self->GetType() : IRDataType();
-  MethodSymbol* method = SelectAppropriateVariant(methods, selfType, callArguments, usage, pending);
-  if (!method) return nullptr;
-  if (!MayAccess(cls, method)) {
-    *pending = ErrorCode::AccessProtectedMethod;
-    return nullptr;
-  }
-  CheckDeprecation(method, range);
-  return CompileStaticCall(method, self, callArguments);
-}
-
-// A shared method of the class named as such.
-SemBase* CallSharedMethod(const ClassSymbol* cls, const MethodList& methods, SemBase* callArguments,
-                          ResultUsage usage, const SourceRange& range, ErrorCode* pending) {
-  MethodSymbol* method =
-      SelectAppropriateVariant(methods, IRDataType(), callArguments, usage, pending);
-  if (!method or method->IsInstanceMethod()) return nullptr;
-  if (!MayAccess(cls, method)) {
-    *pending = ErrorCode::AccessProtectedMethod;
-    return nullptr;
-  }
-  CheckDeprecation(method, range);
-  return CompileCall(method, nullptr, callArguments);
+  return UnplacedCode();
 }
 
 SemBase* StaticClassScopeLookup(ClassSymbol* cls, SemBase* name, SemBase* arguments, SemBase* value,
@@ -234,14 +218,25 @@ SemBase* StaticClassScopeLookup(ClassSymbol* cls, SemBase* name, SemBase* argume
   const MethodList methods = cls->LookupMethods(text, FormFor(value, false));
   SemBase* callArguments = CallArguments(arguments, value);
   if (!IsEmpty(methods)) {
+    // An ancestor's very implementation of the method, run on self without virtual dispatch.
     if (IsStrictAncestorOfCurrent(cls)) {
-      if (SemBase* call =
-              CallAncestorImplementation(cls, methods, callArguments, usage, range, &pending)) {
-        return call;
+      const MethodCall onSelf = {
+          .receiver = FindLocalSymbol(NewSemIdentifier(WellKnownName(KnownName::Self)), true),
+          .cls = cls,
+          .reachesPrivate = false,
+          .dispatch = MethodCall::kStatic};
+      if (SemBase* called =
+              CallChosenMethod(methods, onSelf, callArguments, usage, range, &pending)) {
+        return called;
       }
     }
-    if (SemBase* call = CallSharedMethod(cls, methods, callArguments, usage, range, &pending)) {
-      return call;
+    const MethodCall shared = {.receiver = nullptr,
+                               .cls = cls,
+                               .reachesPrivate = false,
+                               .dispatch = MethodCall::kSharedOnly};
+    if (SemBase* called =
+            CallChosenMethod(methods, shared, callArguments, usage, range, &pending)) {
+      return called;
     }
   }
   if (PropertySymbol* property = cls->LookupProperty(text); property and property->IsShared()) {
@@ -266,7 +261,7 @@ SemBase* StaticClassScopeLookup(ClassSymbol* cls, SemBase* name, SemBase* argume
     }
   }
   Error(pending, range);
-  return Placeholder();
+  return UnplacedCode();
 }
 
 // The object's own reference for the statement, so that the value assigned may clear the
@@ -349,15 +344,9 @@ SemBase* AccessInstanceProperty(SemBase* object, PropertySymbol* property, SemBa
 SemBase* CallObjectMethod(const ClassSymbol* cls, const MethodList& methods, SemBase* base,
                           SemBase* callArguments, ResultUsage usage, const SourceRange& range,
                           ErrorCode* pending) {
-  MethodSymbol* method =
-      SelectAppropriateVariant(methods, base->GetType(), callArguments, usage, pending);
-  if (!method) return nullptr;
-  if (cls and !MayAccess(cls, method)) {
-    *pending = ErrorCode::AccessProtectedMethod;
-    return nullptr;
-  }
-  CheckDeprecation(method, range);
-  return CompileCall(method, base, callArguments);
+  // An interface or a delegate type refuses nothing.
+  const MethodCall call = {.receiver = base, .cls = cls, .reachesPrivate = true};
+  return CallChosenMethod(methods, call, callArguments, usage, range, pending);
 }
 
 // An undeclared member becomes a call of the lookup operator with the member's name.
@@ -508,7 +497,7 @@ SemBase* DeclarationScopeLookup(SemName* object, SemBase* name, SemBase* argumen
   }
   Error(ErrorCode::UndefinedIdentifier,
         MergeSourceRange(object->GetSourceRange(), name->GetSourceRange()));
-  return Placeholder();
+  return UnplacedCode();
 }
 
 // A member of a name that is no variable: of the type or module it names, or of Variant.
@@ -538,19 +527,19 @@ SemBase* NamedScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, Se
   if (text == "Delegate") {
     // No delegate type has static members.
     Error(ErrorCode::UndefinedIdentifier, name->GetSourceRange());
-    return Placeholder();
+    return UnplacedCode();
   }
   Error(ErrorCode::UndefinedIdentifier, object->GetSourceRange());
   Error(ErrorCode::UndefinedIdentifier,
         MergeSourceRange(object->GetSourceRange(), name->GetSourceRange()));
-  return Placeholder();
+  return UnplacedCode();
 }
 
 }  // namespace
 
 SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, SemBase* value,
                             ResultUsage usage) {
-  if (!KV_CHECK(object, "base") or !KV_CHECK(name, "identifier")) return Placeholder();
+  if (!KV_CHECK(object, "base") or !KV_CHECK(name, "identifier")) return UnplacedCode();
   KV_CHECK(!value or usage == kProhibitFunctionResult,
            "kProhibitFunctionResult == shouldHaveResult");
   if (object->IsName()) {
@@ -574,7 +563,7 @@ SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, 
 }
 
 SemBase* CompileRaiseEvent(SemBase* name, SemBase* arguments, ResultUsage usage) {
-  if (!KV_CHECK(name, "identifier")) return Placeholder();
+  if (!KV_CHECK(name, "identifier")) return UnplacedCode();
   ErrorCode pending = ErrorCode::UndefinedIdentifier;
   ClassSymbol* cls = gContext->blocks.CurrentClass();
   MethodSymbol* event = cls ? cls->LookupEvent(name->toString()) : nullptr;
@@ -593,14 +582,14 @@ SemBase* CompileRaiseEvent(SemBase* name, SemBase* arguments, ResultUsage usage)
                   ? ErrorCode::CantAccessInstanceMethodFromSharedPropertyAccessor
                   : ErrorCode::CantAccessInstanceMethodFromSharedMethod,
               name->GetSourceRange());
-        return Placeholder();
+        return UnplacedCode();
       }
       CheckDeprecation(chosen, name->GetSourceRange());
       return CompileCall(chosen, self, arguments);
     }
   }
   Error(pending, name->GetSourceRange());
-  return Placeholder();
+  return UnplacedCode();
 }
 
 }  // namespace korvel
