@@ -218,26 +218,17 @@ SemBase* StaticClassScopeLookup(ClassSymbol* cls, SemBase* name, SemBase* argume
   const MethodList methods = cls->LookupMethods(text, FormFor(value, false));
   SemBase* callArguments = CallArguments(arguments, value);
   if (!IsEmpty(methods)) {
+    const auto callOn = [&](SemBase* receiver, MethodCall::Dispatch dispatch) {
+      const MethodCall call = {
+          .receiver = receiver, .cls = cls, .reachesPrivate = false, .dispatch = dispatch};
+      return CallChosenMethod(methods, call, callArguments, usage, range, &pending);
+    };
     // An ancestor's very implementation of the method, run on self without virtual dispatch.
     if (IsStrictAncestorOfCurrent(cls)) {
-      const MethodCall onSelf = {
-          .receiver = FindLocalSymbol(NewSemIdentifier(WellKnownName(KnownName::Self)), true),
-          .cls = cls,
-          .reachesPrivate = false,
-          .dispatch = MethodCall::kStatic};
-      if (SemBase* called =
-              CallChosenMethod(methods, onSelf, callArguments, usage, range, &pending)) {
-        return called;
-      }
+      SemBase* self = FindLocalSymbol(NewSemIdentifier(WellKnownName(KnownName::Self)), true);
+      if (SemBase* called = callOn(self, MethodCall::kStatic)) return called;
     }
-    const MethodCall shared = {.receiver = nullptr,
-                               .cls = cls,
-                               .reachesPrivate = false,
-                               .dispatch = MethodCall::kSharedOnly};
-    if (SemBase* called =
-            CallChosenMethod(methods, shared, callArguments, usage, range, &pending)) {
-      return called;
-    }
+    if (SemBase* called = callOn(nullptr, MethodCall::kSharedOnly)) return called;
   }
   if (PropertySymbol* property = cls->LookupProperty(text); property and property->IsShared()) {
     if (SemBase* reached =
