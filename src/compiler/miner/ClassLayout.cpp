@@ -41,11 +41,21 @@ void LayOutProperties(ClassSymbol& type) {
   AddExtraBytes(type);
 }
 
+// Each class declared in the container or below it, in the order of declaration.
+template <typename Visit>
+void ForEachClassWithin(MemberSymbol& container, Visit& visit) {
+  ForEachType(container, [&](TypeSymbol& type) {
+    if (type.IsA(Symbol::kClass)) visit(static_cast<ClassSymbol&>(type));
+    ForEachClassWithin(type, visit);
+  });
+  ForEachModule(container, [&](ModuleSymbol& nested) { ForEachClassWithin(nested, visit); });
+}
+
 // Walks up from each class in turn. Classes finished by an earlier walk end it; a class met again
 // on the walk's own path opens a cycle, which loses that class's link to its superclass.
 class CycleCutter {
  public:
-  void From(ClassSymbol& first) {
+  void operator()(ClassSymbol& first) {
     std::vector<ClassSymbol*> path;
     for (ClassSymbol* level = &first; level; level = level->SuperclassSymbol()) {
       const auto [state, fresh] = mStates.try_emplace(level, kOnPath);
@@ -61,14 +71,6 @@ class CycleCutter {
     for (ClassSymbol* level : path) mStates[level] = kFinished;
   }
 
-  void Within(MemberSymbol& container) {
-    ForEachType(container, [&](TypeSymbol& type) {
-      if (type.IsA(Symbol::kClass)) From(static_cast<ClassSymbol&>(type));
-      Within(type);
-    });
-    ForEachModule(container, [&](ModuleSymbol& nested) { Within(nested); });
-  }
-
  private:
   enum State : uint8_t { kOnPath, kFinished };
   std::unordered_map<const ClassSymbol*, State> mStates;
@@ -76,7 +78,14 @@ class CycleCutter {
 
 }  // namespace
 
-void CutInheritanceCycles(MemberSymbol& module) { CycleCutter().Within(module); }
+void CutInheritanceCycles(MemberSymbol& module) {
+  // Every link comes back first, so that where a cycle is cut depends on the whole hierarchy and
+  // not on the order in which it was resolved.
+  auto restore = [](ClassSymbol& type) { type.RestoreHeldSuperclass(); };
+  ForEachClassWithin(module, restore);
+  CycleCutter cutter;
+  ForEachClassWithin(module, cutter);
+}
 
 void ComputeTypeMetadata(MemberSymbol& module) {
   ForEachType(module, [](TypeSymbol& type) { ComputeTypeDeclarationMetadata(type); });

@@ -13,9 +13,10 @@ class MethodSymbol;
 class PropertySymbol;
 class TypeSymbol;
 
-// Cuts each cycle of superclasses declared in the module or below it at its first class in the
-// order of declaration, which then has no superclass and is marked as descending from itself:
-// after this every superclass chain ends.
+// Gives back the superclasses held aside while they were resolved, then cuts each cycle of
+// superclasses declared in the module or below it at the first of its classes that a walk in the
+// order of declaration meets, which then has no superclass and is marked as descending from
+// itself: after this every superclass chain ends.
 void CutInheritanceCycles(MemberSymbol& module);
 // Over every type declared in the module and, in turn, in its nested modules.
 void ComputeTypeMetadata(MemberSymbol& module);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "compiler/core/symbols/StructureSymbol.h"
 #include "tests/compiler/miner/MinerTestSupport.h"
 #include "tests/support/RecordingHandler.h"
@@ -388,6 +392,54 @@ End Class
   EXPECT_EQ(FindClass(*table, "Negative")->mInstanceSize, 4U);
   EXPECT_EQ(FindClass(*table, "Textual")->mInstanceSize, 0U);
   EXPECT_TRUE(failures.calls.empty());
+}
+
+// A cycle of three classes with a class below it, a class whose superclass is sought inside a
+// class of the cycle once the cycle has closed, and a class that inherits itself. Every walk
+// ends, and only the class at which a cycle is cut is marked.
+TEST(Miner, LeavesNoSuperclassChainThatLoops) {
+  std::unique_ptr<GlobalSymbolTable> table = Resolve(R"(
+Class A
+  Inherits B
+End Class
+Class B
+  Inherits C
+End Class
+Class C
+  Inherits A
+End Class
+Class Below
+  Inherits A
+End Class
+Class Probe
+  Inherits C.Missing
+End Class
+Class Ouroboros
+  Inherits Ouroboros
+End Class
+)");
+  ASSERT_TRUE(table);
+  const auto chain = [](const ClassSymbol* cls) {
+    std::vector<std::string> names;
+    for (const ClassSymbol* level : SuperclassChain(cls)) {
+      if (names.size() > 8) break;
+      names.emplace_back(level->Name().View());
+    }
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  const std::vector<std::tuple<const ClassSymbol*, Names, bool>> expected = {
+      {FindClass(*table, "A"), {"A"}, true},
+      {FindClass(*table, "B"), {"B", "C", "A"}, false},
+      {FindClass(*table, "C"), {"C", "A"}, false},
+      {FindClass(*table, "Below"), {"Below", "A"}, false},
+      {FindClass(*table, "Probe"), {"Probe"}, false},
+      {FindClass(*table, "Ouroboros"), {"Ouroboros"}, true},
+  };
+  for (const auto& [cls, names, cut] : expected) {
+    EXPECT_EQ(chain(cls), names) << names.front();
+    EXPECT_EQ(cls->mDescendsFromSelf, cut) << names.front();
+  }
 }
 
 TEST(Miner, PlacesStructurePropertiesAtMultiplesOfTheirSize) {

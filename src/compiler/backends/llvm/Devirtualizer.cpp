@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -51,17 +50,13 @@ std::vector<const ClassSymbol*> CollectClassSymbols(const GlobalSymbolTable& sym
 }
 
 // The class, this one or one above it, whose own method opened the slot: the last on the way up
-// whose superclass has fewer slots. A cycle of superclasses, which the front end refuses, ends the
-// way up where it closes.
+// whose superclass has fewer slots.
 const ClassSymbol* SlotOpener(const ClassSymbol* type, uint32_t slot) {
-  std::unordered_set<const ClassSymbol*> seen{type};
-  for (;;) {
-    const ClassSymbol* superclass = type->SuperclassSymbol();
-    if (!superclass or superclass->mSlotCount <= slot or !seen.insert(superclass).second) {
-      return type;
-    }
+  for (const ClassSymbol* superclass = type->SuperclassSymbol();
+       superclass and superclass->mSlotCount > slot; superclass = superclass->SuperclassSymbol()) {
     type = superclass;
   }
+  return type;
 }
 
 // The methods that open a slot which no method of any class overrides, by the slot. Every class

@@ -219,6 +219,12 @@ SemCode* NewSemCode(const IRDataType& resultType, const SourceRange* range);
 SemCode* NewSemCodeWithResult(SemBase* result, const SourceRange* range);
 // Code without a result, at the current token's line.
 inline SemCode* EmptyCode() { return NewSemCode(IRDataType(), nullptr); }
+// Code without a result or a place in the source: what stands where nothing could be compiled,
+// and code that only gathers other code.
+inline SemCode* UnplacedCode() {
+  const SourceRange nowhere;
+  return NewSemCode(IRDataType(), &nowhere);
+}
 // The first element must exist.
 SemList* NewSemList(SemBase* first);
 

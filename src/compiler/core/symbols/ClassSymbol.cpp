@@ -109,6 +109,22 @@ void ClassSymbol::ResolveConstants(ConstantVisitor& visitor) {
   for (TypeIterator it(mMembers); it.Next();) it.Value()->ResolveConstants(visitor);
 }
 
+void ClassSymbol::ResolveSuperclasses(TypeVisitor& visitor) {
+  mSuperclass = visitor.Visit(mSuperclass, mParent);
+  // No chain resolved so far loops, so this walk ends: at a class without superclass, or here.
+  if (InheritsFrom(this)) {
+    mHeldSuperclass = mSuperclass;
+    mSuperclass = IRDataType();
+  }
+  TypeSymbol::ResolveSuperclasses(visitor);
+}
+
+void ClassSymbol::RestoreHeldSuperclass() {
+  if (mHeldSuperclass.IsNoType()) return;
+  mSuperclass = mHeldSuperclass;
+  mHeldSuperclass = IRDataType();
+}
+
 ClassSymbol* ClassSymbol::SuperclassSymbol() const {
   DeclarationSymbol* declaration = mSuperclass.Declaration();
   return declaration and declaration->IsA(kClass) ? static_cast<ClassSymbol*>(declaration)
@@ -124,44 +140,11 @@ Symbol* ClassSymbol::FindInChain(const KORVstring& name, KindId kind) const {
   return nullptr;
 }
 
-SuperclassChain::SuperclassChain(const ClassSymbol* first) : mFirst(first) {
-  if (!first) return;
-  // Brent's cycle search: the hare walks ahead while the tortoise jumps to it at each power of
-  // two, so a loop is met within twice the chain's length.
-  size_t power = 1;
-  size_t loop = 1;
-  size_t count = 1;
-  const ClassSymbol* tortoise = first;
-  const ClassSymbol* hare = first->SuperclassSymbol();
-  while (hare and hare != tortoise) {
-    ++count;
-    if (power == loop) {
-      tortoise = hare;
-      power *= 2;
-      loop = 0;
-    }
-    hare = hare->SuperclassSymbol();
-    ++loop;
+bool ClassSymbol::InheritsFrom(const DeclarationSymbol* ancestor) const {
+  for (const ClassSymbol* level : SuperclassChain(SuperclassSymbol())) {
+    if (level == ancestor) return true;
   }
-  if (!hare) {
-    mLength = count;
-    return;
-  }
-  // The classes before the loop, then the loop once.
-  const ClassSymbol* ahead = first;
-  for (size_t step = 0; step < loop; ++step) ahead = ahead->SuperclassSymbol();
-  size_t lead = 0;
-  for (const ClassSymbol* behind = first; behind != ahead; ++lead) {
-    behind = behind->SuperclassSymbol();
-    ahead = ahead->SuperclassSymbol();
-  }
-  mLength = lead + loop;
-}
-
-SuperclassChain::Iterator& SuperclassChain::Iterator::operator++() {
-  --mLeft;
-  mLevel = mLeft ? mLevel->SuperclassSymbol() : nullptr;
-  return *this;
+  return false;
 }
 
 PropertySymbol* ClassSymbol::LookupProperty(const KORVstring& name) const {
@@ -240,13 +223,11 @@ MethodList ClassSymbol::LookupMethods(const KORVstring& name, CallForm form) con
 }
 
 MethodList ClassSymbol::LookupKeptMethods(KnownName name) const {
-  // The walk stops at the first class that keeps its answer, as a walk that meets a class again
-  // does; the classes passed keep theirs, the farthest first.
+  // The walk stops at the first class that keeps its answer; the classes passed keep theirs, the
+  // farthest first.
   std::vector<const ClassSymbol*> unkept;
-  std::unordered_set<const ClassSymbol*> met;
   MethodList found;
-  for (const ClassSymbol* level = this; level and met.insert(level).second;
-       level = level->SuperclassSymbol()) {
+  for (const ClassSymbol* level : SuperclassChain(this)) {
     if (auto kept = level->mKeptMethods.find(name); kept != level->mKeptMethods.end()) {
       found = kept->second;
       break;

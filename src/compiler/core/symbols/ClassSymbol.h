@@ -69,8 +69,16 @@ class ClassSymbol final : public ObjectTypeSymbol {
   void ResolveTypes(TypeVisitor& visitor) override;
   void ResolveConstants(ConstantVisitor& visitor) override;
 
-  // These search the superclass chain, passing over a superclass that is no class and ending on
-  // a chain that leads back: what a superclass declares Private is not found.
+  // Resolves the superclass, then those of the nested types. A superclass whose chain would lead
+  // back to this class is held aside instead, so that the lookups made while superclasses are
+  // being resolved, which walk the chains resolved so far, never go round.
+  void ResolveSuperclasses(TypeVisitor& visitor) override;
+  // Gives back the superclass held aside, for the declaration pass to decide where the cycle is
+  // cut.
+  void RestoreHeldSuperclass();
+
+  // These search the superclass chain, passing over a superclass that is no class: what a
+  // superclass declares Private is not found.
   PropertySymbol* LookupProperty(const KORVstring& name) const override;
   ConstantSymbol* LookupConstant(const KORVstring& name) const override;
   // Then the container.
@@ -79,14 +87,15 @@ class ClassSymbol final : public ObjectTypeSymbol {
   MethodList LookupMethods(const KORVstring& name, CallForm form) const override;
   // The same for a plain call of a name that every class is asked for. Each class keeps its
   // answer, made from its superclass's, so that a chain is walked once for all its classes: only
-  // once the declaration pass is done with the chain's methods, and the chain leads nowhere back.
-  // The list is the caller's.
+  // once the declaration pass is done with the chain's methods. The list is the caller's.
   MethodList LookupKeptMethods(KnownName name) const;
 
   void SetSuperclass(const IRDataType& type) { mSuperclass = type; }
   IRDataType GetSuperclass() const { return mSuperclass; }
   // The superclass's declaration when it is a class, else null.
   ClassSymbol* SuperclassSymbol() const;
+  // The declaration is a superclass of this class, or of one of its ancestors.
+  bool InheritsFrom(const DeclarationSymbol* ancestor) const;
 
   void AddInterface(const IRDataType& type) { mInterfaces.push_back(type); }
   void InsertInterface(uint32_t index, const IRDataType& type);
@@ -134,39 +143,39 @@ class ClassSymbol final : public ObjectTypeSymbol {
   // Private is not inherited, and hides what lies further up.
   Symbol* FindInChain(const KORVstring& name, KindId kind) const;
 
+  IRDataType mHeldSuperclass;
   mutable std::map<KnownName, MethodList> mKeptMethods;
   std::vector<std::unique_ptr<HandledEvent>> mHandledEvents;
   std::vector<std::shared_ptr<ImplementedMethod>> mImplementedMethods;
   std::vector<IRDataType> mInterfaces;
 };
 
-// The classes of a superclass chain, the first one included, each once: a chain that leads back
-// ends before it meets a class again. A walk takes time in proportion to the chain's length and
-// no memory, so that a chain of thousands of classes neither deepens the stack nor costs more
-// than its length.
+// The classes of a superclass chain, the first one included. No chain ever loops: a link that
+// would close a cycle is held aside while superclasses are resolved, and the declaration pass
+// then cuts each cycle. A walk takes no memory and does not deepen the stack.
 class SuperclassChain {
  public:
-  explicit SuperclassChain(const ClassSymbol* first);
+  explicit SuperclassChain(const ClassSymbol* first) : mFirst(first) {}
 
   class Iterator {
    public:
-    Iterator(const ClassSymbol* level, size_t left) : mLevel(left ? level : nullptr), mLeft(left) {}
+    explicit Iterator(const ClassSymbol* level) : mLevel(level) {}
     const ClassSymbol* operator*() const { return mLevel; }
-    Iterator& operator++();
-    bool operator==(const Iterator& other) const { return mLeft == other.mLeft; }
+    Iterator& operator++() {
+      mLevel = mLevel->SuperclassSymbol();
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return mLevel == other.mLevel; }
 
    private:
     const ClassSymbol* mLevel;
-    size_t mLeft;
   };
 
-  Iterator begin() const { return {mFirst, mLength}; }
-  Iterator end() const { return {nullptr, 0}; }
-  size_t size() const { return mLength; }
+  Iterator begin() const { return Iterator(mFirst); }
+  Iterator end() const { return Iterator(nullptr); }
 
  private:
   const ClassSymbol* mFirst;
-  size_t mLength = 0;
 };
 
 class InterfaceSymbol final : public ObjectTypeSymbol {

@@ -1,6 +1,5 @@
 #include "compiler/core/symbols/MemberSymbol.h"
 
-#include <atomic>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -67,18 +66,15 @@ void DeclarationSymbol::ResolveAttributeValues(ConstantVisitor& visitor, MemberS
   }
 }
 
-namespace {
-
-// Counts the link names set, so that an index by link name knows when it is stale. Compilations
-// on other threads count too, which only makes an index be made again.
-std::atomic<uint64_t> gLinkNameGeneration{0};
-
-}  // namespace
-
 void LinkNameHolder::SetLinkName(const KORVstring& id) {
   KV_CHECK(id.Length());
   mLinkName = id;
-  gLinkNameGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+void MemberSymbol::SetLinkName(const KORVstring& id) {
+  LinkNameHolder::SetLinkName(id);
+  // The container's index files the method under its old name; it is made again on next use.
+  if (mParent and IsA(kMethod)) mParent->mLinkNameIndex.reset();
 }
 
 void RelinkAccessors(const PropertySymbol& source, PropertySymbol* copy,
@@ -101,7 +97,6 @@ void RelinkAccessors(const PropertySymbol& source, PropertySymbol* copy,
 struct MemberSymbol::LinkNameIndex {
   std::unordered_map<std::string, std::vector<MethodSymbol*>> methods;
   uint32_t memberCount = 0;
-  uint64_t linkNameGeneration = 0;
 };
 
 MemberSymbol::MemberSymbol(const KORVstring& name) : DeclarationSymbol(name) {}
@@ -109,16 +104,13 @@ MemberSymbol::MemberSymbol(const KORVstring& name) : DeclarationSymbol(name) {}
 MemberSymbol::~MemberSymbol() = default;
 
 std::span<MethodSymbol* const> MemberSymbol::MethodsLinkedAs(std::string_view linkName) const {
-  const uint64_t generation = gLinkNameGeneration.load(std::memory_order_relaxed);
-  if (!mLinkNameIndex or mLinkNameIndex->memberCount != mMembers.Count() or
-      mLinkNameIndex->linkNameGeneration != generation) {
+  if (!mLinkNameIndex or mLinkNameIndex->memberCount != mMembers.Count()) {
     mLinkNameIndex = std::make_unique<LinkNameIndex>();
     for (SymbolTableIterator it(mMembers); NextOfKind(it, kMethod);) {
       auto* method = static_cast<MethodSymbol*>(it.Value());
       mLinkNameIndex->methods[std::string(method->GetLinkName().View())].push_back(method);
     }
     mLinkNameIndex->memberCount = mMembers.Count();
-    mLinkNameIndex->linkNameGeneration = generation;
   }
   const auto found = mLinkNameIndex->methods.find(std::string(linkName));
   if (found == mLinkNameIndex->methods.end()) return {};

@@ -111,6 +111,7 @@ class MemberSymbol : public DeclarationSymbol, public LinkNameHolder {
   int32_t Kind() const override { return kMember; }
   void ResolveTypes(TypeVisitor& visitor) override;
   void ResolveConstants(ConstantVisitor& visitor) override;
+  void SetLinkName(const KORVstring& id) override;
 
   // The newest member of that name of the kind, then the container's.
   virtual PropertySymbol* LookupProperty(const KORVstring& name) const;
@@ -135,8 +136,9 @@ class MemberSymbol : public DeclarationSymbol, public LinkNameHolder {
   MethodSymbol* LookupEvent(const KORVstring& name) const;
   FieldSymbol* LookupField(const KORVstring& name) const;
   // The own methods, events included, whose link name is that one, in the table's order. The
-  // index behind it is made on first use, and made again once a member is added or any link name
-  // changes; the span lasts until then.
+  // index behind it is made on first use, and made again once a member is added or a method whose
+  // container this is takes another link name; the span lasts until then. The index belongs to
+  // the symbol, as the table does, and is no more shared between threads than the table is.
   std::span<MethodSymbol* const> MethodsLinkedAs(std::string_view linkName) const;
   // Modules, units and the global table, then the container's.
   ModuleSymbol* LookupModule(const KORVstring& name) const;

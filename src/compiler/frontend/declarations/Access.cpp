@@ -1,7 +1,5 @@
 #include "compiler/frontend/declarations/Access.h"
 
-#include <unordered_set>
-
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/ConstantSymbol.h"
@@ -17,15 +15,13 @@ namespace {
 // Classes of one name count as one class, wherever they are declared.
 bool SameClass(const ClassSymbol* a, const ClassSymbol* b) { return a->Name() == b->Name(); }
 
-// Climbs from the target while the superclass still answers for the member. A chain of
-// superclasses that comes back on itself ends the climb.
+// Climbs from the target while the superclass still answers for the member.
 template <typename Holds>
 const ClassSymbol* Climb(const ClassSymbol* target, Holds&& holds) {
   KV_ASSERT(target);
-  std::unordered_set<const ClassSymbol*> met = {target};
   const ClassSymbol* first = target;
-  for (const ClassSymbol* super = first->SuperclassSymbol();
-       super and met.insert(super).second and holds(super); super = super->SuperclassSymbol()) {
+  for (const ClassSymbol* super : SuperclassChain(target->SuperclassSymbol())) {
+    if (!holds(super)) break;
     first = super;
   }
   return first;
@@ -41,9 +37,7 @@ bool HasPermission(const ClassSymbol* target, int32_t scope, FirstDeclared&& fir
   if (SameClass(target, current)) return true;
   if (scope == MemberSymbol::kPrivate) return false;
   const ClassSymbol* first = firstDeclared();
-  std::unordered_set<const ClassSymbol*> met = {current};
-  for (const ClassSymbol* ancestor = current->SuperclassSymbol();
-       ancestor and met.insert(ancestor).second; ancestor = ancestor->SuperclassSymbol()) {
+  for (const ClassSymbol* ancestor : SuperclassChain(current->SuperclassSymbol())) {
     if (SameClass(ancestor, first)) return true;
   }
   return false;

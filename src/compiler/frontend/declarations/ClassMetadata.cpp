@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <ranges>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -432,13 +431,10 @@ MethodSymbol* FindInterfaceMethodMatch(const IRDataType& interfaceType, const Me
 
 int32_t CountIntrospectableMethods(const ClassSymbol* cls) {
   // Each class keeps its sum, so that the classes of a long chain are counted once and not once
-  // for every subclass. The walk stops at the first class counted before, or where the chain
-  // leads back.
+  // for every subclass. The walk stops at the first class counted before.
   std::vector<const ClassSymbol*> uncounted;
-  std::unordered_set<const ClassSymbol*> met;
   int32_t count = 0;
-  for (const ClassSymbol* level = cls; level and met.insert(level).second;
-       level = level->SuperclassSymbol()) {
+  for (const ClassSymbol* level : SuperclassChain(cls)) {
     if (level->mIntrospectableMethodCount >= 0) {
       count = level->mIntrospectableMethodCount;
       break;

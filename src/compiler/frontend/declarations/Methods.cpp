@@ -5,7 +5,6 @@
 #include <memory>
 #include <ranges>
 #include <string_view>
-#include <unordered_set>
 
 #include "abi/RuntimeLayout.h"
 #include "compiler/core/context/SemBase.h"
@@ -117,13 +116,10 @@ SemBase* KnownIdentifier(KnownName name, const SourceRange& range) {
   return NewSemIdentifierAt(WellKnownName(name), range);
 }
 
-// Walks the class's ancestors from its superclass; fn answers whether to stop. A chain that comes
-// back on itself ends the walk.
+// Walks the class's ancestors from its superclass; fn answers whether to stop.
 template <typename Fn>
 void ForEachAncestor(const ClassSymbol* start, Fn&& fn) {
-  std::unordered_set<const ClassSymbol*> met = {start};
-  for (const ClassSymbol* ancestor = start->SuperclassSymbol();
-       ancestor and met.insert(ancestor).second; ancestor = ancestor->SuperclassSymbol()) {
+  for (const ClassSymbol* ancestor : SuperclassChain(start->SuperclassSymbol())) {
     if (fn(ancestor)) return;
   }
 }

@@ -1,7 +1,6 @@
 #include "compiler/frontend/declarations/Properties.h"
 
 #include <memory>
-#include <unordered_set>
 
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
@@ -49,9 +48,7 @@ bool IsSharedProperty(const PropertySymbol* property) {
 }
 
 void CheckShadowing(const ClassSymbol* cls, const PropertySymbol* property, SemBase* name) {
-  std::unordered_set<const ClassSymbol*> met = {cls};
-  for (const ClassSymbol* ancestor = cls->SuperclassSymbol();
-       ancestor and met.insert(ancestor).second; ancestor = ancestor->SuperclassSymbol()) {
+  for (const ClassSymbol* ancestor : SuperclassChain(cls->SuperclassSymbol())) {
     const PropertySymbol* inherited = ancestor->LookupProperty(name->toString());
     if (!inherited or inherited->GetScope() == MemberSymbol::kPrivate) continue;
     DiagnosticInfo info = {{KORVstring("Superclass"), ancestor->Name()}};
@@ -243,9 +240,7 @@ SemBase* CompileEvent(SemBase* name, SemBase*, SemBase*, SemBase* passed) {
   // A class that handles the event and declares it again passes it on to its subclasses: the
   // ancestors' declaration is then out of sight.
   uint32_t count = 0;
-  std::unordered_set<const ClassSymbol*> met;
-  for (const ClassSymbol* level = current; level and met.insert(level).second;
-       level = level->SuperclassSymbol()) {
+  for (const ClassSymbol* level : SuperclassChain(current)) {
     for (EventIterator it(level); it.Next();) {
       if (it.Value()->Name() == name->toString()) ++count;
     }

@@ -89,8 +89,7 @@ SemBase* CompileMemberConstant(SemBase* name, SemBase* value, SemBase* typeName)
   }
   if (container->IsA(Symbol::kClass)) {
     const auto* cls = static_cast<const ClassSymbol*>(container);
-    for (const ClassSymbol* super = cls->SuperclassSymbol(); super and super != cls;
-         super = super->SuperclassSymbol()) {
+    for (const ClassSymbol* super : SuperclassChain(cls->SuperclassSymbol())) {
       const ConstantSymbol* shadowed = OwnConstant(super, name->toString());
       if (shadowed and shadowed->GetScope() != MemberSymbol::kPrivate) {
         Warning(WarningCode::ShadowedConstant, name->GetSourceRange(),

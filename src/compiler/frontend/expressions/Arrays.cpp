@@ -119,12 +119,6 @@ namespace {
 
 bool IsStructure(const IRDataType& type) { return type.GetMainType() == kStructureType; }
 
-SemCode* NoCode() {
-  SemCode* code = NewSemCode(IRDataType(), nullptr);
-  code->SetSourceRange(SourceRange());
-  return code;
-}
-
 SourceRange RangeOf(SemBase* list) {
   const std::vector<SemBase*> items = ListItems(list);
   if (items.empty()) return SourceRange();
@@ -295,7 +289,7 @@ void SetArrayElementValue(SemBase* array, SemBase* subscripts, SemBase* value, S
 }
 
 SemBase* CompileRedim(SemBase* array, SemBase* bounds) {
-  SemCode* code = NoCode();
+  SemCode* code = UnplacedCode();
   if (!KV_CHECK(array, "array")) return code;
   const IRDataType type = array->GetType().Dereferenced();
   if (!type.IsArray()) {

@@ -35,22 +35,13 @@ InterfaceSymbol* InterfaceOf(const IRDataType& type) {
   return IsInterfaceType(type) ? static_cast<InterfaceSymbol*>(type.Declaration()) : nullptr;
 }
 
-// The class or one of its ancestors is the other class. The walk is bounded, so that a cycle
-// of superclasses left in a faulty script still ends.
-bool IsSameOrAncestor(const ClassSymbol* ancestor, const ClassSymbol* derived) {
-  for (int32_t step = 0; derived && step < 65536; ++step) {
-    if (derived == ancestor) return true;
-    derived = derived->SuperclassSymbol();
-  }
-  return false;
-}
-
 bool IsUpcast(const IRDataType& target, const IRDataType& source) {
   if (!IsObject(target) || !IsObject(source)) return false;
   if (!target.Declaration()) return true;
   const ClassSymbol* targetClass = ClassOf(target);
   const ClassSymbol* sourceClass = ClassOf(source);
-  return targetClass && sourceClass && IsSameOrAncestor(targetClass, sourceClass);
+  return targetClass && sourceClass &&
+         (targetClass == sourceClass || sourceClass->InheritsFrom(targetClass));
 }
 
 bool IsImplementedInterface(const IRDataType& target, const IRDataType& source) {

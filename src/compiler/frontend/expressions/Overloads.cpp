@@ -38,16 +38,6 @@ void RecordRefusal(ErrorCode* pending, ErrorCode refusal) {
   }
 }
 
-bool IsProperAncestor(const DeclarationSymbol* ancestor, const ClassSymbol* of) {
-  const DeclarationSymbol* cls = of->GetSuperclass().Declaration();
-  // A chain that loops back is a declaration error reported elsewhere; stop after it.
-  for (uint32_t steps = 0; cls and cls->IsA(Symbol::kClass) and steps < 100000; ++steps) {
-    if (cls == ancestor) return true;
-    cls = static_cast<const ClassSymbol*>(cls)->GetSuperclass().Declaration();
-  }
-  return false;
-}
-
 // The receiver of an instance method found through its class: that class or a subclass of the
 // method's own.
 bool ReceiverFits(const IRDataType& self, const IRDataType& receiver) {
@@ -55,7 +45,7 @@ bool ReceiverFits(const IRDataType& self, const IRDataType& receiver) {
   const DeclarationSymbol* cls = receiver.Declaration();
   if (self.GetMainType() == kObjectType and receiver.GetMainType() == kObjectType and cls and
       cls->IsA(Symbol::kClass) and
-      IsProperAncestor(self.Declaration(), static_cast<const ClassSymbol*>(cls))) {
+      static_cast<const ClassSymbol*>(cls)->InheritsFrom(self.Declaration())) {
     return true;
   }
   return ParamAndArgAreCompatible(self, receiver);
@@ -249,7 +239,7 @@ bool MethodShadowsInherited(const MethodSymbol* shadower, const MethodSymbol* sh
   const DeclarationSymbol* shadowerClass = rSelf.Declaration();
   const DeclarationSymbol* shadoweeClass = eSelf.Declaration();
   if (!shadowerClass->IsA(Symbol::kClass) or !shadoweeClass->IsA(Symbol::kClass)) return false;
-  return IsProperAncestor(shadoweeClass, static_cast<const ClassSymbol*>(shadowerClass));
+  return static_cast<const ClassSymbol*>(shadowerClass)->InheritsFrom(shadoweeClass);
 }
 
 int32_t CompareCandidates(const MethodSymbol* a, const MethodSymbol* b, const IRDataType& baseType,

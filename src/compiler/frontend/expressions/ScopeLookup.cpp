@@ -49,13 +49,7 @@ bool MayAccess(const ClassSymbol* cls, const MemberSymbol* member) {
   const ClassSymbol* current = gContext->blocks.CurrentClass();
   if (!current) return false;
   if (current->GetLinkName() == cls->GetLinkName()) return true;
-  if (member->GetScope() == MemberSymbol::kPrivate) return false;
-  for (const DeclarationSymbol* ancestor = current->GetSuperclass().Declaration();
-       ancestor and ancestor->IsA(Symbol::kClass);
-       ancestor = static_cast<const ClassSymbol*>(ancestor)->GetSuperclass().Declaration()) {
-    if (ancestor == cls) return true;
-  }
-  return false;
+  return member->GetScope() != MemberSymbol::kPrivate and current->InheritsFrom(cls);
 }
 
 // A class's member found by name: refused with the error given when this code may not reach it,
@@ -74,15 +68,42 @@ SemBase* ReachMember(const ClassSymbol* cls, MemberSymbol* member, const SourceR
 
 bool IsStrictAncestorOfCurrent(const ClassSymbol* cls) {
   const ClassSymbol* current = gContext->blocks.CurrentClass();
-  if (!current) return false;
-  uint32_t steps = 0;
-  for (const DeclarationSymbol* ancestor = current->GetSuperclass().Declaration();
-       ancestor and ancestor->IsA(Symbol::kClass) and steps < 100000;
-       ancestor = static_cast<const ClassSymbol*>(ancestor)->GetSuperclass().Declaration(),
-                                ++steps) {
-    if (ancestor == cls) return true;
+  return current and current->InheritsFrom(cls);
+}
+
+// How a method found by name is called, and what may refuse it.
+struct MethodCall {
+  enum Dispatch : uint8_t {
+    kAsDeclared,  // as the method dispatches
+    kStatic,      // the very method found, without virtual dispatch
+    kSharedOnly,  // as the method dispatches, when it is shared
+  };
+  SemBase* receiver;  // Null for none.
+  // The class whose rules of access apply. Without one, a private method is refused unless the
+  // code reaches private methods, as code inside their module does.
+  const ClassSymbol* cls;
+  bool reachesPrivate;
+  Dispatch dispatch = kAsDeclared;
+};
+
+// Chooses the variant that fits the receiver and the arguments, refuses it out of reach, warns when
+// it is deprecated and calls it. Null, with any refusal in `pending`, when nothing is called.
+SemBase* CallChosenMethod(const MethodList& methods, const MethodCall& call, SemBase* callArguments,
+                          ResultUsage usage, const SourceRange& range, ErrorCode* pending) {
+  const IRDataType receiverType = call.receiver ? call.receiver->GetType() : IRDataType();
+  MethodSymbol* method =
+      SelectAppropriateVariant(methods, receiverType, callArguments, usage, pending);
+  if (!method) return nullptr;
+  if (call.dispatch == MethodCall::kSharedOnly and method->IsInstanceMethod()) return nullptr;
+  if (call.cls ? !MayAccess(call.cls, method) : !call.reachesPrivate and IsPrivate(method)) {
+    *pending = ErrorCode::AccessProtectedMethod;
+    return nullptr;
   }
-  return false;
+  CheckDeprecation(method, range);
+  if (call.dispatch == MethodCall::kStatic) {
+    return CompileStaticCall(method, call.receiver, callArguments);
+  }
+  return CompileCall(method, call.receiver, callArguments);
 }
 
 }  // namespace
@@ -141,21 +162,6 @@ SemBase* NestedModuleName(ModuleSymbol* nested, bool reachable, SemBase* argumen
   return nullptr;
 }
 
-// A call of the module's method, which code outside the module reaches only when it is not
-// private.
-SemBase* CallModuleMethod(const MethodList& methods, bool inside, SemBase* callArguments,
-                          ResultUsage usage, const SourceRange& range, ErrorCode* pending) {
-  MethodSymbol* method =
-      SelectAppropriateVariant(methods, IRDataType(), callArguments, usage, pending);
-  if (!method) return nullptr;
-  if (IsPrivate(method) and !inside) {
-    *pending = ErrorCode::AccessProtectedMethod;
-    return nullptr;
-  }
-  CheckDeprecation(method, range);
-  return CompileCall(method, nullptr, callArguments);
-}
-
 SemBase* ModuleScopeLookup(ModuleSymbol* module, SemBase* name, SemBase* arguments, SemBase* value,
                            ResultUsage usage) {
   const KORVstring text = name->toString();
@@ -164,9 +170,10 @@ SemBase* ModuleScopeLookup(ModuleSymbol* module, SemBase* name, SemBase* argumen
   ErrorCode pending = ErrorCode::UndefinedIdentifier;
   const MethodList methods = module->LookupMethods(text, FormFor(value, false));
   if (!IsEmpty(methods)) {
-    if (SemBase* call = CallModuleMethod(methods, inside, CallArguments(arguments, value), usage,
-                                         range, &pending)) {
-      return call;
+    const MethodCall call = {.receiver = nullptr, .cls = nullptr, .reachesPrivate = inside};
+    if (SemBase* called = CallChosenMethod(methods, call, CallArguments(arguments, value), usage,
+                                           range, &pending)) {
+      return called;
     }
   }
   if (PropertySymbol* property = module->LookupProperty(text)) {
@@ -203,36 +210,6 @@ SemBase* ModuleScopeLookup(ModuleSymbol* module, SemBase* name, SemBase* argumen
   return LookupPlaceholder(usage);
 }
 
-// An ancestor's very implementation of the method, run on self without virtual dispatch.
-SemBase* CallAncestorImplementation(const ClassSymbol* cls, const MethodList& methods,
-                                    SemBase* callArguments, ResultUsage usage,
-                                    const SourceRange& range, ErrorCode* pending) {
-  SemBase* self = FindLocalSymbol(NewSemIdentifier(WellKnownName(KnownName::Self)), true);
-  const IRDataType selfType = self ? self->GetType() : IRDataType();
-  MethodSymbol* method = SelectAppropriateVariant(methods, selfType, callArguments, usage, pending);
-  if (!method) return nullptr;
-  if (!MayAccess(cls, method)) {
-    *pending = ErrorCode::AccessProtectedMethod;
-    return nullptr;
-  }
-  CheckDeprecation(method, range);
-  return CompileStaticCall(method, self, callArguments);
-}
-
-// A shared method of the class named as such.
-SemBase* CallSharedMethod(const ClassSymbol* cls, const MethodList& methods, SemBase* callArguments,
-                          ResultUsage usage, const SourceRange& range, ErrorCode* pending) {
-  MethodSymbol* method =
-      SelectAppropriateVariant(methods, IRDataType(), callArguments, usage, pending);
-  if (!method or method->IsInstanceMethod()) return nullptr;
-  if (!MayAccess(cls, method)) {
-    *pending = ErrorCode::AccessProtectedMethod;
-    return nullptr;
-  }
-  CheckDeprecation(method, range);
-  return CompileCall(method, nullptr, callArguments);
-}
-
 SemBase* StaticClassScopeLookup(ClassSymbol* cls, SemBase* name, SemBase* arguments, SemBase* value,
                                 ResultUsage usage) {
   const KORVstring text = name->toString();
@@ -241,15 +218,17 @@ SemBase* StaticClassScopeLookup(ClassSymbol* cls, SemBase* name, SemBase* argume
   const MethodList methods = cls->LookupMethods(text, FormFor(value, false));
   SemBase* callArguments = CallArguments(arguments, value);
   if (!IsEmpty(methods)) {
+    const auto callOn = [&](SemBase* receiver, MethodCall::Dispatch dispatch) {
+      const MethodCall call = {
+          .receiver = receiver, .cls = cls, .reachesPrivate = false, .dispatch = dispatch};
+      return CallChosenMethod(methods, call, callArguments, usage, range, &pending);
+    };
+    // An ancestor's very implementation of the method, run on self without virtual dispatch.
     if (IsStrictAncestorOfCurrent(cls)) {
-      if (SemBase* call =
-              CallAncestorImplementation(cls, methods, callArguments, usage, range, &pending)) {
-        return call;
-      }
+      SemBase* self = FindLocalSymbol(NewSemIdentifier(WellKnownName(KnownName::Self)), true);
+      if (SemBase* called = callOn(self, MethodCall::kStatic)) return called;
     }
-    if (SemBase* call = CallSharedMethod(cls, methods, callArguments, usage, range, &pending)) {
-      return call;
-    }
+    if (SemBase* called = callOn(nullptr, MethodCall::kSharedOnly)) return called;
   }
   if (PropertySymbol* property = cls->LookupProperty(text); property and property->IsShared()) {
     if (SemBase* reached =
@@ -356,15 +335,9 @@ SemBase* AccessInstanceProperty(SemBase* object, PropertySymbol* property, SemBa
 SemBase* CallObjectMethod(const ClassSymbol* cls, const MethodList& methods, SemBase* base,
                           SemBase* callArguments, ResultUsage usage, const SourceRange& range,
                           ErrorCode* pending) {
-  MethodSymbol* method =
-      SelectAppropriateVariant(methods, base->GetType(), callArguments, usage, pending);
-  if (!method) return nullptr;
-  if (cls and !MayAccess(cls, method)) {
-    *pending = ErrorCode::AccessProtectedMethod;
-    return nullptr;
-  }
-  CheckDeprecation(method, range);
-  return CompileCall(method, base, callArguments);
+  // An interface or a delegate type refuses nothing.
+  const MethodCall call = {.receiver = base, .cls = cls, .reachesPrivate = true};
+  return CallChosenMethod(methods, call, callArguments, usage, range, pending);
 }
 
 // An undeclared member becomes a call of the lookup operator with the member's name.

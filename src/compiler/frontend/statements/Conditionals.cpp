@@ -32,8 +32,7 @@ SemBase* CompileIf(SemBase*) {
 }
 
 SemBase* CompileElseIf(SemBase* condition, SemBase* block) {
-  SemCode* part = EmptyCode();
-  part->SetSourceRange(SourceRange());
+  SemCode* part = UnplacedCode();
   if (!condition) {
     Error(ErrorCode::ElseIfMissingCondition, part->GetSourceRange());
     return part;

@@ -28,9 +28,7 @@ namespace {
 
 // The event of the name that the class declares, or the nearest ancestor.
 MethodSymbol* FindEvent(const ClassSymbol* cls, const KORVstring& name) {
-  uint32_t steps = 0;
-  for (const ClassSymbol* level = cls; level and steps < 100000;
-       level = level->SuperclassSymbol(), ++steps) {
+  for (const ClassSymbol* level : SuperclassChain(cls)) {
     if (MethodSymbol* event = level->LookupEvent(name)) return event;
   }
   return nullptr;

@@ -1,8 +1,5 @@
 // Virtual calls made direct where the declared classes show that nothing overrides the method, and
 // left to the vtable where something does or where the call's class only inherits the slot.
-#include <cxxabi.h>
-#include <unwind.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,11 +15,6 @@
 #include "compiler/miner/DeclarationParser.h"
 #include "compiler/miner/Miner.h"
 #include "tests/compiler/backends/llvm/BackendTest.h"
-
-// The C++ run time's personality routine, which no public header declares.
-// NOLINTNEXTLINE(bugprone-reserved-identifier)
-extern "C" _Unwind_Reason_Code __gxx_personality_v0(int, _Unwind_Action, _Unwind_Exception_Class,
-                                                    _Unwind_Exception*, _Unwind_Context*);
 
 namespace korvel {
 namespace {
@@ -172,7 +164,6 @@ TEST_F(DevirtualizerTest, CallsGoStraightToMethodsThatNothingOverrides) {
 
   std::map<std::string, void*> routines = StubRoutines();
   routines[std::string(fetch->GetLinkName().View())] = reinterpret_cast<void*>(&FetchOfHost);
-  routines["__kv_exception_personality"] = reinterpret_cast<void*>(&__gxx_personality_v0);
   routines["__kv_take_current_exception"] = reinterpret_cast<void*>(&NoException);
   routines["RuntimeUnlockObject"] = reinterpret_cast<void*>(&Release);
 

@@ -1,7 +1,6 @@
 // Try regions: calls inside them unwind to the handler that the layout of the try statements
 // gives, through landing pads that hand the exception over through the host's routine.
 #include <cxxabi.h>
-#include <unwind.h>
 
 #include <string>
 #include <vector>
@@ -11,11 +10,6 @@
 #include <llvm/IR/Module.h>
 
 #include "tests/compiler/backends/llvm/BackendTest.h"
-
-// The C++ run time's personality routine, which no public header declares.
-// NOLINTNEXTLINE(bugprone-reserved-identifier)
-extern "C" _Unwind_Reason_Code __gxx_personality_v0(int, _Unwind_Action, _Unwind_Exception_Class,
-                                                    _Unwind_Exception*, _Unwind_Context*);
 
 namespace korvel {
 namespace {
@@ -43,7 +37,6 @@ std::map<std::string, void*> ExceptionRoutines() {
   std::map<std::string, void*> routines = StubRoutines();
   routines["RuntimeRaiseException"] = reinterpret_cast<void*>(&Raise);
   routines["RuntimeUnlockObject"] = reinterpret_cast<void*>(&UnlockObject);
-  routines["__kv_exception_personality"] = reinterpret_cast<void*>(&__gxx_personality_v0);
   routines["__kv_take_current_exception"] = reinterpret_cast<void*>(&TakeCurrentException);
   return routines;
 }

@@ -1,9 +1,17 @@
-// Stand-ins for the host's run-time routines, with the host's prototypes.
+// Stand-ins for the host's run-time routines, with the host's prototypes, and the C++ run time's
+// personality routine, to which the host's hands over.
+#include <unwind.h>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "tests/compiler/backends/llvm/BackendTest.h"
+
+// The C++ run time's personality routine, which no public header declares.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
+extern "C" _Unwind_Reason_Code __gxx_personality_v0(int, _Unwind_Action, _Unwind_Exception_Class,
+                                                    _Unwind_Exception*, _Unwind_Context*);
 
 namespace korvel {
 namespace {
@@ -51,6 +59,7 @@ std::map<std::string, void*> StubRoutines() {
       {"RuntimeCvtReal64ToUInt64", address(&RealToInteger<uint64_t, double>)},
       {"RuntimeCvtReal32ToSInt32", address(&RealToInteger<int32_t, float>)},
       {"fabs", address(static_cast<double (*)(double)>(&std::fabs))},
+      {"__kv_exception_personality", address(&__gxx_personality_v0)},
   };
 }
 

@@ -87,46 +87,27 @@ TEST(ClassSymbol, ListsOwnMethodsThenTheInheritedOnesNotOverridden) {
   EXPECT_FALSE(derived->LookupMethods(KORVstring("None"), kAnyCall).IsValid());
 }
 
-TEST(ClassSymbol, EndsItsLookupsOnCyclicInheritance) {
-  auto a = Named<ClassSymbol>("A");
-  auto b = Named<ClassSymbol>("B");
-  auto self = Named<ClassSymbol>("Self");
-  a->SetSuperclass(b->InstanceType());
-  b->SetSuperclass(a->InstanceType());
-  self->SetSuperclass(self->InstanceType());
-  AddMethod(*b, "Run");
-  for (const ClassSymbol* each : {a.get(), b.get(), self.get()}) {
-    EXPECT_EQ(each->LookupProperty(KORVstring("P")), nullptr);
-    EXPECT_EQ(each->LookupConstant(KORVstring("K")), nullptr);
-    EXPECT_EQ(each->LookupType(KORVstring("T")), nullptr);
-  }
-  EXPECT_EQ(Names(a->LookupMethods(KORVstring("Run"), kAnyCall)),
-            (std::vector<std::string>{"Run"}));
-  EXPECT_FALSE(self->LookupMethods(KORVstring("Run"), kAnyCall).IsValid());
-}
-
-// A chain of thousands of classes that ends in a loop: each class is walked once, and a lookup
-// neither recurses per level nor goes round.
-TEST(SuperclassChain, WalksEachClassOnceUpToALoop) {
-  constexpr size_t kLead = 5000;
+// A chain of thousands of classes: each class is walked once, and a lookup does not recurse per
+// level.
+TEST(SuperclassChain, WalksALongChainOnceWithoutRecursing) {
+  constexpr size_t kLength = 5000;
   std::vector<std::unique_ptr<ClassSymbol>> chain;
-  for (size_t index = 0; index < kLead + 3; ++index) {
+  for (size_t index = 0; index < kLength; ++index) {
     chain.push_back(Named<ClassSymbol>(("C" + std::to_string(index)).c_str()));
     if (index > 0) chain[index - 1]->SetSuperclass(chain[index]->InstanceType());
   }
-  EXPECT_EQ(SuperclassChain(chain[0].get()).size(), kLead + 3);
-  chain.back()->SetSuperclass(chain[kLead]->InstanceType());  // The last three form a loop.
-  EXPECT_EQ(SuperclassChain(chain[0].get()).size(), kLead + 3);
-  EXPECT_EQ(SuperclassChain(chain[kLead + 1].get()).size(), 3U);
-  EXPECT_EQ(SuperclassChain(nullptr).size(), 0U);
-
   std::vector<const ClassSymbol*> walked;
-  for (const ClassSymbol* level : SuperclassChain(chain[kLead].get())) walked.push_back(level);
-  EXPECT_EQ(walked, (std::vector<const ClassSymbol*>{chain[kLead].get(), chain[kLead + 1].get(),
-                                                     chain[kLead + 2].get()}));
+  for (const ClassSymbol* level : SuperclassChain(chain[kLength - 3].get()))
+    walked.push_back(level);
+  EXPECT_EQ(walked,
+            (std::vector<const ClassSymbol*>{chain[kLength - 3].get(), chain[kLength - 2].get(),
+                                             chain[kLength - 1].get()}));
+  EXPECT_TRUE(chain[0]->InheritsFrom(chain[kLength - 1].get()));
+  EXPECT_FALSE(chain[0]->InheritsFrom(chain[0].get()));
+  EXPECT_FALSE(chain[kLength - 1]->InheritsFrom(chain[0].get()));
 
-  AddMethod(*chain[kLead + 2], "Far", MemberSymbol::kPublic, 1);
-  Add<PropertySymbol>(*chain[kLead + 1], "Near", MemberSymbol::kPublic);
+  AddMethod(*chain[kLength - 1], "Far", MemberSymbol::kPublic, 1);
+  Add<PropertySymbol>(*chain[kLength - 2], "Near", MemberSymbol::kPublic);
   EXPECT_EQ(Names(chain[0]->LookupMethods(KORVstring("Far"), kAnyCall)),
             (std::vector<std::string>{"Far"}));
   EXPECT_NE(chain[0]->LookupProperty(KORVstring("Near")), nullptr);

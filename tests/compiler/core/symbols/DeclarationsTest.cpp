@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,23 +87,34 @@ TEST(MemberSymbol, LooksMethodsUpWithoutEvents) {
             (std::vector<MethodSymbol*>{newer, older}));
 }
 
-// The index answers for the table as it is now: after a member is added, or a link name changes.
+// The index answers for the table as it is now: after a member is added, or a method of the
+// container takes another link name; a link name set elsewhere leaves it as it is.
 TEST(MemberSymbol, FindsMethodsByTheirCurrentLinkNames) {
   ClassSymbol owner(KORVstring("C"));
+  ClassSymbol other(KORVstring("D"));
   const auto linked = [&](const char* name) {
     const auto found = owner.MethodsLinkedAs(name);
     return std::vector<MethodSymbol*>(found.begin(), found.end());
   };
-  MethodSymbol* first = owner.AddMethod(Method("A", {}));
+  const auto add = [](ClassSymbol& container, const char* name) {
+    MethodSymbol* method = container.AddMethod(Method(name, {}));
+    method->SetContainer(&container);
+    return method;
+  };
+  MethodSymbol* first = add(owner, "A");
   first->SetLinkName(KORVstring("C.A"));
   EXPECT_EQ(linked("C.A"), (std::vector<MethodSymbol*>{first}));
-  MethodSymbol* second = owner.AddMethod(Method("B", {}));
+  MethodSymbol* second = add(owner, "B");
   second->SetLinkName(KORVstring("C.A"));
   EXPECT_EQ(linked("C.A"), (std::vector<MethodSymbol*>{first, second}));
   first->SetLinkName(KORVstring("C.A%1"));
   EXPECT_EQ(linked("C.A"), (std::vector<MethodSymbol*>{second}));
   EXPECT_EQ(linked("C.A%1"), (std::vector<MethodSymbol*>{first}));
   EXPECT_TRUE(linked("C.B").empty());
+  const std::span<MethodSymbol* const> kept = owner.MethodsLinkedAs("C.A");
+  add(other, "E")->SetLinkName(KORVstring("C.A"));
+  other.SetLinkName(KORVstring("D"));
+  EXPECT_EQ(owner.MethodsLinkedAs("C.A").data(), kept.data());
 }
 
 TEST(MemberSymbol, RelinksTheAccessorsOfCopiedProperties) {
