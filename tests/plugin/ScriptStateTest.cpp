@@ -54,6 +54,31 @@ TEST_F(ScriptStateTest, ACompilerErrorOfAKvScriptAbortsItWithOrWithoutAHandler) 
   }
 }
 
+// Nothing of a failed compile is kept: each Run compiles the source again and reports again.
+TEST_F(ScriptStateTest, ASourceThatDoesNotCompileEndsEachRunAsItsFlavourSays) {
+  const struct {
+    const char* flavour;
+    int32_t state;
+  } cases[] = {{"KvScript", kStateAborted}, {"ZumiScript", kStateCompleted}};
+  for (const auto& c : cases) {
+    Script script(c.flavour);
+    std::vector<int32_t> errorLines;
+    script.OnCompilerError([&](const ScriptLocation& l, int32_t, const ScriptDetails&) {
+      errorLines.push_back(l.mLine);
+      return false;
+    });
+    int32_t printed = 0;
+    script.OnPrint([&](std::string_view) { ++printed; });
+    script.SetSource("Print \"before\"\nx = 1\n");
+    script.Run();
+    EXPECT_EQ(script.State(), c.state) << c.flavour;
+    script.Run();
+    EXPECT_EQ(script.State(), c.state) << c.flavour;
+    EXPECT_EQ(errorLines, (std::vector<int32_t>{2, 2})) << c.flavour;
+    EXPECT_EQ(printed, 0) << c.flavour;
+  }
+}
+
 TEST_F(ScriptStateTest, ZumiScriptCompilerEventsLeaveTheStateAlone) {
   Script script("ZumiScript");
   script.OnCompilerError([](auto&&...) { return false; });
