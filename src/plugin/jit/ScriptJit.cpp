@@ -345,19 +345,22 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
   if (!KV_CHECK(code.IsValid() and code->Module() and code->Context(), "module")) return nullptr;
   llvm::Module& module = *code->Module();
   if (!KV_CHECK(module.getFunction(kMainName), "main")) return nullptr;
-  auto machineBuilder = MachineBuilder(level);
-  if (!machineBuilder) {
-    ReportFailure(__FILE__, __LINE__, "engine", llvm::toString(machineBuilder.takeError()).c_str(),
-                  __func__);
-    return nullptr;
-  }
   if (module.getDataLayout().isDefault()) module.setDataLayout(JitDataLayout());
 
   MakeFunctionsPrivate(module);
   CreateInitializersAndFinalizers(code);
   KeepFramePointers(module);
+  // Code that runs at most once cannot earn back the time spent on optimising it. A module that
+  // holds nothing else is translated as at level 0, but still eagerly on a worker.
+  const bool optimize = level > 0 and !LeaveRunOnceCodeUnoptimized(module);
+  auto machineBuilder = MachineBuilder(optimize ? level : 0);
+  if (!machineBuilder) {
+    ReportFailure(__FILE__, __LINE__, "engine", llvm::toString(machineBuilder.takeError()).c_str(),
+                  __func__);
+    return nullptr;
+  }
   std::unique_ptr<llvm::TargetMachine> machine;
-  if (level > 0) machine = Optimize(module, level, *machineBuilder, bindings, classes);
+  if (optimize) machine = Optimize(module, level, *machineBuilder, bindings, classes);
 
   auto engine = std::make_unique<JitEngine>();
   auto jit = NewJit(std::move(*machineBuilder), machine, bindings);
