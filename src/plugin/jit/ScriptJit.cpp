@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include <llvm/ExecutionEngine/Orc/CompileUtils.h>
@@ -214,6 +215,41 @@ class JitEngine {
   std::unique_ptr<llvm::orc::LLJIT> mJit;
 };
 
+namespace {
+
+// Making a target machine costs about as much as optimising a small script. The one that told the
+// data layout waits here for the first translation, which would otherwise make its own.
+struct SpareMachine {
+  std::mutex mLock;
+  std::unique_ptr<llvm::TargetMachine> mMachine;
+};
+
+SpareMachine& Spare() {
+  // Never destroyed, since LLVM's own process-wide state may be gone before it.
+  static auto* spare = new SpareMachine;
+  return *spare;
+}
+
+// The machine for code of the level, or null when none can be made; the engine then tries again.
+std::unique_ptr<llvm::TargetMachine> NewTargetMachine(llvm::orc::JITTargetMachineBuilder& builder,
+                                                      int32_t level) {
+  {
+    const std::lock_guard lock(Spare().mLock);
+    if (std::unique_ptr<llvm::TargetMachine> machine = std::move(Spare().mMachine)) {
+      machine->setOptLevel(CodeGenLevel(level));
+      return machine;
+    }
+  }
+  auto created = builder.createTargetMachine();
+  if (!created) {
+    llvm::consumeError(created.takeError());
+    return nullptr;
+  }
+  return std::move(*created);
+}
+
+}  // namespace
+
 std::string JitDataLayout() {
   static const std::string layout = [function = __func__] {
     auto builder = MachineBuilder(0);
@@ -222,13 +258,16 @@ std::string JitDataLayout() {
                     function);
       return std::string();
     }
-    auto dataLayout = builder->getDefaultDataLayoutForTarget();
-    if (!dataLayout) {
-      ReportFailure(__FILE__, __LINE__, "dataLayout",
-                    llvm::toString(dataLayout.takeError()).c_str(), function);
+    auto machine = builder->createTargetMachine();
+    if (!machine) {
+      ReportFailure(__FILE__, __LINE__, "dataLayout", llvm::toString(machine.takeError()).c_str(),
+                    function);
       return std::string();
     }
-    return dataLayout->getStringRepresentation();
+    std::string text = (*machine)->createDataLayout().getStringRepresentation();
+    const std::lock_guard lock(Spare().mLock);
+    Spare().mMachine = std::move(*machine);
+    return text;
   }();
   return layout;
 }
@@ -240,23 +279,10 @@ void ChooseTranslation(CompileOptions& options, int32_t) {
 
 namespace {
 
-// One target machine serves the optimizer and then the code generator: making one costs about as
-// much as optimizing a small script. Null when none could be made; the code generator then tries
-// again.
-std::unique_ptr<llvm::TargetMachine> Optimize(llvm::Module& module, int32_t level,
-                                              llvm::orc::JITTargetMachineBuilder& machineBuilder,
-                                              const JitBindings& bindings,
-                                              const GlobalSymbolTable* classes) {
-  std::unique_ptr<llvm::TargetMachine> machine;
-  auto created = machineBuilder.createTargetMachine();
-  if (created) {
-    machine = std::move(*created);
-  } else {
-    llvm::consumeError(created.takeError());
-  }
-  OptimizeThread optimize(module, level == 2, machine.get(), classes);
+void Optimize(llvm::Module& module, int32_t level, llvm::TargetMachine* machine,
+              const JitBindings& bindings, const GlobalSymbolTable* classes) {
+  OptimizeThread optimize(module, level == 2, machine, classes);
   optimize.Await(bindings.mYield);
-  return machine;
 }
 
 // The engine takes the machine, or makes its own when there is none; the process's symbols stay
@@ -359,8 +385,10 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
                   __func__);
     return nullptr;
   }
-  std::unique_ptr<llvm::TargetMachine> machine;
-  if (optimize) machine = Optimize(module, level, *machineBuilder, bindings, classes);
+  // One machine serves the optimiser and then the code generator.
+  std::unique_ptr<llvm::TargetMachine> machine =
+      NewTargetMachine(*machineBuilder, optimize ? level : 0);
+  if (optimize) Optimize(module, level, machine.get(), bindings, classes);
 
   auto engine = std::make_unique<JitEngine>();
   auto jit = NewJit(std::move(*machineBuilder), machine, bindings);
