@@ -9,6 +9,8 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
+#include <variant>
 
 #include <llvm/ExecutionEngine/Orc/CompileUtils.h>
 #include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
@@ -107,11 +109,20 @@ llvm::CodeGenOptLevel CodeGenLevel(int32_t level) {
 
 llvm::Expected<llvm::orc::JITTargetMachineBuilder> MachineBuilder(int32_t level) {
   EnsureNativeTarget();
-  auto builder = llvm::orc::JITTargetMachineBuilder::detectHost();
-  if (!builder) return builder.takeError();
-  builder->setRelocationModel(llvm::Reloc::PIC_);
-  builder->setCodeModel(llvm::CodeModel::Small);
-  builder->setCodeGenOptLevel(CodeGenLevel(level));
+  // The processor and its features stay as they are while the process runs, so they are asked
+  // for once; what the answer is when they cannot be told is kept too.
+  static const auto host = []() -> std::variant<llvm::orc::JITTargetMachineBuilder, std::string> {
+    auto detected = llvm::orc::JITTargetMachineBuilder::detectHost();
+    if (!detected) return llvm::toString(detected.takeError());
+    return std::move(*detected);
+  }();
+  if (const auto* failure = std::get_if<std::string>(&host)) {
+    return llvm::createStringError(llvm::inconvertibleErrorCode(), *failure);
+  }
+  llvm::orc::JITTargetMachineBuilder builder = std::get<llvm::orc::JITTargetMachineBuilder>(host);
+  builder.setRelocationModel(llvm::Reloc::PIC_);
+  builder.setCodeModel(llvm::CodeModel::Small);
+  builder.setCodeGenOptLevel(CodeGenLevel(level));
   return builder;
 }
 
