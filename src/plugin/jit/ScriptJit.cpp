@@ -109,8 +109,8 @@ llvm::CodeGenOptLevel CodeGenLevel(int32_t level) {
 
 llvm::Expected<llvm::orc::JITTargetMachineBuilder> MachineBuilder(int32_t level) {
   EnsureNativeTarget();
-  // The processor and its features stay as they are while the process runs, so they are asked
-  // for once; what the answer is when they cannot be told is kept too.
+  // The processor and its features do not change while the process runs: they are detected once,
+  // and so is a failure to detect them.
   static const auto host = []() -> std::variant<llvm::orc::JITTargetMachineBuilder, std::string> {
     auto detected = llvm::orc::JITTargetMachineBuilder::detectHost();
     if (!detected) return llvm::toString(detected.takeError());
@@ -290,12 +290,6 @@ void ChooseTranslation(CompileOptions& options, int32_t) {
 
 namespace {
 
-void Optimize(llvm::Module& module, int32_t level, llvm::TargetMachine* machine,
-              const JitBindings& bindings, const GlobalSymbolTable* classes) {
-  OptimizeThread optimize(module, level == 2, machine, classes);
-  optimize.Await(bindings.mYield);
-}
-
 // The engine takes the machine, or makes its own when there is none; the process's symbols stay
 // out of its reach.
 llvm::Expected<std::unique_ptr<llvm::orc::LLJIT>> NewJit(
@@ -390,16 +384,19 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
   // Code that runs at most once cannot earn back the time spent on optimising it. A module that
   // holds nothing else is translated as at level 0, but still eagerly on a worker.
   const bool optimize = level > 0 and !LeaveRunOnceCodeUnoptimized(module);
-  auto machineBuilder = MachineBuilder(optimize ? level : 0);
+  const int32_t codeLevel = optimize ? level : 0;
+  auto machineBuilder = MachineBuilder(codeLevel);
   if (!machineBuilder) {
     ReportFailure(__FILE__, __LINE__, "engine", llvm::toString(machineBuilder.takeError()).c_str(),
                   __func__);
     return nullptr;
   }
   // One machine serves the optimiser and then the code generator.
-  std::unique_ptr<llvm::TargetMachine> machine =
-      NewTargetMachine(*machineBuilder, optimize ? level : 0);
-  if (optimize) Optimize(module, level, machine.get(), bindings, classes);
+  std::unique_ptr<llvm::TargetMachine> machine = NewTargetMachine(*machineBuilder, codeLevel);
+  if (optimize) {
+    OptimizeThread optimizer(module, level == 2, machine.get(), classes);
+    optimizer.Await(bindings.mYield);
+  }
 
   auto engine = std::make_unique<JitEngine>();
   auto jit = NewJit(std::move(*machineBuilder), machine, bindings);
