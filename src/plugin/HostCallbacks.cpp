@@ -1,12 +1,15 @@
 #include "plugin/HostCallbacks.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <functional>
 
 #include "compiler/core/symbols/LinkNames.h"
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/miner/DeclarationParser.h"
+#include "platform/ASCIICase.h"
 #include "support/Failure.h"
 
 namespace korvel {
@@ -120,11 +123,57 @@ void DeclareHostProperty(MemberSymbol& unit, const KORVstring& name, const IRDat
   if (record.mSetter) declare(record.mSetter, true);
 }
 
-void EncodeHostCallbacks(const ScriptEngine& engine, MemberSymbol& framework,
-                         HostEntryMap* entries) {
+std::string_view PlainMethodName(std::string_view declaration) {
+  const auto isLetter = [](char c) {
+    const uint8_t lower = LowerASCII(static_cast<uint8_t>(c));
+    return lower >= 'a' && lower <= 'z';
+  };
+  const auto isNameCharacter = [&](char c) {
+    return isLetter(c) || (c >= '0' && c <= '9') || c == '_';
+  };
+  const auto skipSpaces = [&] {
+    while (!declaration.empty() && (declaration.front() == ' ' || declaration.front() == '\t')) {
+      declaration.remove_prefix(1);
+    }
+  };
+  skipSpaces();
+  const size_t keyword = StartsWithIgnoringASCIICase(declaration, "Function ") ? 9
+                         : StartsWithIgnoringASCIICase(declaration, "Sub ")    ? 4
+                                                                               : 0;
+  if (keyword == 0) return {};
+  declaration.remove_prefix(keyword);
+  skipSpaces();
+  size_t length = 0;
+  while (length < declaration.size() && isNameCharacter(declaration[length])) ++length;
+  const std::string_view name = declaration.substr(0, length);
+  declaration.remove_prefix(length);
+  skipSpaces();
+  if (name.empty() || !isLetter(name.front()) || !declaration.starts_with('(')) {
+    return {};
+  }
+  return name;
+}
+
+NameSearch::NameSearch(std::string_view text) : mLowered(text) {
+  for (char& c : mLowered) c = static_cast<char>(LowerASCII(static_cast<uint8_t>(c)));
+}
+
+bool NameSearch::MayMention(std::string_view name) const {
+  std::string lowered(name);
+  for (char& c : lowered) c = static_cast<char>(LowerASCII(static_cast<uint8_t>(c)));
+  return std::search(mLowered.begin(), mLowered.end(),
+                     std::boyer_moore_horspool_searcher(lowered.begin(), lowered.end())) !=
+         mLowered.end();
+}
+
+void EncodeHostCallbacks(const ScriptEngine& engine, MemberSymbol& framework, HostEntryMap* entries,
+                         std::string_view source) {
   if (!KV_CHECK(entries, "entryTable")) return;
+  const NameSearch mentions(source);
   HostMethodList methods(engine.GetContext(), *entries);
   for (const HostMethod& record : engine.HostMethods()) {
+    const std::string_view name = PlainMethodName(record.mDeclaration.View());
+    if (!name.empty() && !mentions.MayMention(name)) continue;
     methods.Accept(ExtractMethodDeclaration(record.mDeclaration.CString(), nullptr), record);
   }
   methods.AddTo(framework);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "abi/PluginRecords.h"
@@ -55,9 +57,26 @@ class HostMethodList {
 void DeclareHostProperty(MemberSymbol& unit, const KORVstring& name, const IRDataType& type,
                          const HostProperty& record, HostObject context, HostEntryMap& entries);
 
-// Declares all the engine's host members in the framework unit.
-void EncodeHostCallbacks(const ScriptEngine& engine, MemberSymbol& framework,
-                         HostEntryMap* entries);
+// The name of a host method declared as "Function Name(" or "Sub Name(", keywords in any case;
+// empty when the declaration is written otherwise.
+std::string_view PlainMethodName(std::string_view declaration);
+
+// Whether a text holds a name anywhere, ASCII letters compared without their case as names are:
+// what every mention of the name in the text needs.
+class NameSearch {
+ public:
+  explicit NameSearch(std::string_view text);
+  bool MayMention(std::string_view name) const;
+
+ private:
+  std::string mLowered;
+};
+
+// Declares the engine's host members in the framework unit, but for the host methods of a plain
+// declaration whose name the source cannot mention: a script calls nothing that it does not name,
+// and reading the library's declarations takes longer than compiling a short script.
+void EncodeHostCallbacks(const ScriptEngine& engine, MemberSymbol& framework, HostEntryMap* entries,
+                         std::string_view source);
 
 // An address or offset as the constant of a pointer-wide integer.
 inline ConstantValue AddressConstant(intptr_t value) {

@@ -63,7 +63,7 @@ std::unique_ptr<GlobalSymbolTable> ResolveScriptSymbols(ScriptEngine& engine,
   miner.Add(*constants, KORVstring());
   {
     const std::unique_ptr<UnitSymbol> framework = MakeScriptFramework(&engine);
-    EncodeHostCallbacks(engine, *framework, entries);
+    EncodeHostCallbacks(engine, *framework, entries, source.View());
     miner.Add(*framework, KORVstring());
   }
   miner.Add(*MakeExceptionClasses(), KORVstring());

@@ -109,7 +109,7 @@ TEST_F(ContextMembersTest, TheFrameworkDeclaresTheLibraryAndTheContextMembersThe
   script.SetContext(speaker.get());
   UnitSymbol framework(KORVstring("KvScriptFramework"));
   HostEntryMap entries;
-  EncodeHostCallbacks(EngineOf(script), framework, &entries);
+  EncodeHostCallbacks(EngineOf(script), framework, &entries, "Len Hidden Secret CStr");
 
   // The context's Len() stands beside the library's Len(text); the private members are absent.
   const MethodList lengths = framework.LookupMethods(KORVstring("Len"), kAnyCall);
@@ -131,6 +131,19 @@ TEST_F(ContextMembersTest, TheFrameworkDeclaresTheLibraryAndTheContextMembersThe
   CodeAddress getter = nullptr;
   EXPECT_TRUE(entries.GetEntry(AccessorLinkName(reinterpret_cast<CodeAddress>(Volume)), getter));
   EXPECT_EQ(getter, reinterpret_cast<CodeAddress>(Volume));
+}
+
+TEST_F(ContextMembersTest, TheFrameworkLeavesOutTheHostMethodsThatTheSourceCannotName) {
+  Script script("ZumiScript");
+  UnitSymbol framework(KORVstring("KvScriptFramework"));
+  HostEntryMap entries;
+  EncodeHostCallbacks(EngineOf(script), framework, &entries, "Print Str(ABS(-2)) ' mid");
+  for (const char* named : {"Str", "Abs", "Mid"}) {
+    EXPECT_FALSE(IsEmpty(framework.LookupMethods(KORVstring(named), kAnyCall))) << named;
+  }
+  for (const char* unnamed : {"Len", "Left", "Sqrt"}) {
+    EXPECT_TRUE(IsEmpty(framework.LookupMethods(KORVstring(unnamed), kAnyCall))) << unnamed;
+  }
 }
 
 TEST_F(ContextMembersTest, TheSourceEndsWithALineFeedAndStopsAtANul) {

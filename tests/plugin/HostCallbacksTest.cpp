@@ -143,5 +143,30 @@ TEST_F(HostCallbacksTest, APropertyBecomesItsAccessors) {
   EXPECT_TRUE(IsEmpty(unit.LookupMethods(KORVstring("Refused"), kAnyCall)));
 }
 
+TEST(PlainMethodNameTest, NamesOnlyAFunctionOrSubFollowedByItsParameters) {
+  const struct {
+    const char* declaration;
+    const char* name;
+  } cases[] = {
+      {"Function Abs(val As Double) As Double", "Abs"},
+      {"  sub  Beep_2 ( )", "Beep_2"},
+      {"FUNCTION Len(Extends text As String) As Integer", "Len"},
+      {"Sub Beep", ""},
+      {"Protected Function Hidden() As Integer", ""},
+      {"Function 2Abs()", ""},
+      {"Functional(x As Integer)", ""},
+      {"Function Pair.Left(x As Integer)", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlainMethodName(c.declaration), c.name) << c.declaration;
+}
+
+TEST(NameSearchTest, FindsANameAnywhereInAnyCaseOfItsLetters) {
+  const NameSearch search("x = 2ABS(y)+\u00e9len(s) ' atan2");
+  for (const char* name : {"Abs", "abs", "Len", "ATan2", "x"}) {
+    EXPECT_TRUE(search.MayMention(name)) << name;
+  }
+  for (const char* name : {"Mid", "Lens", "absy"}) EXPECT_FALSE(search.MayMention(name)) << name;
+}
+
 }  // namespace
 }  // namespace korvel

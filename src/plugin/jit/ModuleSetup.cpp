@@ -1,5 +1,9 @@
 #include "plugin/jit/ModuleSetup.h"
 
+#include <algorithm>
+
+#include <llvm/ADT/SmallVector.h>
+#include <llvm/Analysis/CFG.h>
 #include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/Module.h>
@@ -49,6 +53,35 @@ void MakeFunctionsPrivate(llvm::Module& module) {
       function.setLinkage(llvm::GlobalValue::PrivateLinkage);
     }
   }
+}
+
+bool LeaveRunOnceCodeUnoptimized(llvm::Module& module) {
+  const auto loopFree = [](const llvm::Function& function) {
+    llvm::SmallVector<std::pair<const llvm::BasicBlock*, const llvm::BasicBlock*>> backEdges;
+    llvm::FindFunctionBackedges(function, backEdges);
+    return backEdges.empty();
+  };
+  const auto markIfLoopFree = [&](llvm::Function& function, std::vector<llvm::Function*>& marked) {
+    if (function.isDeclaration() or function.hasOptNone() or !loopFree(function)) return;
+    function.addFnAttr(llvm::Attribute::NoInline);
+    function.addFnAttr(llvm::Attribute::OptimizeNone);
+    marked.push_back(&function);
+  };
+
+  std::vector<llvm::Function*> marked;
+  if (llvm::Function* main = module.getFunction(kMainName)) markIfLoopFree(*main, marked);
+  for (size_t next = 0; next < marked.size(); ++next) {
+    for (llvm::BasicBlock& block : *marked[next]) {
+      for (llvm::Instruction& instruction : block) {
+        auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction);
+        llvm::Function* callee = call ? call->getCalledFunction() : nullptr;
+        if (callee and callee->hasOneUse()) markIfLoopFree(*callee, marked);
+      }
+    }
+  }
+  return std::ranges::all_of(module, [](const llvm::Function& function) {
+    return function.isDeclaration() or function.hasOptNone();
+  });
 }
 
 void KeepFramePointers(llvm::Module& module) {

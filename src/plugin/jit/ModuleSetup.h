@@ -14,6 +14,11 @@ namespace korvel {
 // Every function that the module defines becomes private to it, except "% main", the one entry.
 void MakeFunctionsPrivate(llvm::Module& module);
 
+// Marks "optnone" every function that runs at most once in a run, since optimising it cannot earn
+// back its cost: a function without a loop that is "% main", or whose one use is a direct call from
+// a function so marked. The answer is whether every function that the module defines is marked.
+bool LeaveRunOnceCodeUnoptimized(llvm::Module& module);
+
 // Keeps the frame pointer in every function, so that the frames of compiled code can be walked.
 void KeepFramePointers(llvm::Module& module);
 

@@ -1,6 +1,7 @@
 #include "plugin/jit/Optimizer.h"
 
 #include <llvm/Passes/PassBuilder.h>
+#include <llvm/Passes/StandardInstrumentations.h>
 
 #include "abi/Intrinsics.h"
 #include "compiler/backends/llvm/Devirtualizer.h"
@@ -21,7 +22,11 @@ void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machin
   tuning.LoopUnrolling = high;
   tuning.LoopVectorization = high;
   tuning.SLPVectorization = high;
-  llvm::PassBuilder builder(machine, tuning);
+  // Functions marked "optnone" are left as they are.
+  llvm::PassInstrumentationCallbacks instrumentation;
+  llvm::OptNoneInstrumentation optNone(false);
+  optNone.registerCallbacks(instrumentation);
+  llvm::PassBuilder builder(machine, tuning, std::nullopt, &instrumentation);
   builder.registerModuleAnalyses(modules);
   builder.registerCGSCCAnalyses(calls);
   builder.registerFunctionAnalyses(functions);

@@ -13,6 +13,7 @@ class GlobalSymbolTable;
 // The standard pipeline, at its lightest for Low and its fullest for High, with the inliner; then
 // the devirtualizer, given the classes (which may be null); then the yield throttle. The target
 // machine, which may be null, tells the pipeline the costs of the machine that the code is for.
+// Functions marked "optnone" are passed over.
 void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machine,
                     const GlobalSymbolTable* classes);
 

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
+#include <string>
+#include <variant>
 
 #include <llvm/ExecutionEngine/Orc/CompileUtils.h>
 #include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
@@ -106,11 +109,20 @@ llvm::CodeGenOptLevel CodeGenLevel(int32_t level) {
 
 llvm::Expected<llvm::orc::JITTargetMachineBuilder> MachineBuilder(int32_t level) {
   EnsureNativeTarget();
-  auto builder = llvm::orc::JITTargetMachineBuilder::detectHost();
-  if (!builder) return builder.takeError();
-  builder->setRelocationModel(llvm::Reloc::PIC_);
-  builder->setCodeModel(llvm::CodeModel::Small);
-  builder->setCodeGenOptLevel(CodeGenLevel(level));
+  // The processor and its features do not change while the process runs: they are detected once,
+  // and so is a failure to detect them.
+  static const auto host = []() -> std::variant<llvm::orc::JITTargetMachineBuilder, std::string> {
+    auto detected = llvm::orc::JITTargetMachineBuilder::detectHost();
+    if (!detected) return llvm::toString(detected.takeError());
+    return std::move(*detected);
+  }();
+  if (const auto* failure = std::get_if<std::string>(&host)) {
+    return llvm::createStringError(llvm::inconvertibleErrorCode(), *failure);
+  }
+  llvm::orc::JITTargetMachineBuilder builder = std::get<llvm::orc::JITTargetMachineBuilder>(host);
+  builder.setRelocationModel(llvm::Reloc::PIC_);
+  builder.setCodeModel(llvm::CodeModel::Small);
+  builder.setCodeGenOptLevel(CodeGenLevel(level));
   return builder;
 }
 
@@ -214,6 +226,41 @@ class JitEngine {
   std::unique_ptr<llvm::orc::LLJIT> mJit;
 };
 
+namespace {
+
+// Making a target machine costs about as much as optimising a small script. The one that told the
+// data layout waits here for the first translation, which would otherwise make its own.
+struct SpareMachine {
+  std::mutex mLock;
+  std::unique_ptr<llvm::TargetMachine> mMachine;
+};
+
+SpareMachine& Spare() {
+  // Never destroyed, since LLVM's own process-wide state may be gone before it.
+  static auto* spare = new SpareMachine;
+  return *spare;
+}
+
+// The machine for code of the level, or null when none can be made; the engine then tries again.
+std::unique_ptr<llvm::TargetMachine> NewTargetMachine(llvm::orc::JITTargetMachineBuilder& builder,
+                                                      int32_t level) {
+  {
+    const std::lock_guard lock(Spare().mLock);
+    if (std::unique_ptr<llvm::TargetMachine> machine = std::move(Spare().mMachine)) {
+      machine->setOptLevel(CodeGenLevel(level));
+      return machine;
+    }
+  }
+  auto created = builder.createTargetMachine();
+  if (!created) {
+    llvm::consumeError(created.takeError());
+    return nullptr;
+  }
+  return std::move(*created);
+}
+
+}  // namespace
+
 std::string JitDataLayout() {
   static const std::string layout = [function = __func__] {
     auto builder = MachineBuilder(0);
@@ -222,13 +269,16 @@ std::string JitDataLayout() {
                     function);
       return std::string();
     }
-    auto dataLayout = builder->getDefaultDataLayoutForTarget();
-    if (!dataLayout) {
-      ReportFailure(__FILE__, __LINE__, "dataLayout",
-                    llvm::toString(dataLayout.takeError()).c_str(), function);
+    auto machine = builder->createTargetMachine();
+    if (!machine) {
+      ReportFailure(__FILE__, __LINE__, "dataLayout", llvm::toString(machine.takeError()).c_str(),
+                    function);
       return std::string();
     }
-    return dataLayout->getStringRepresentation();
+    std::string text = (*machine)->createDataLayout().getStringRepresentation();
+    const std::lock_guard lock(Spare().mLock);
+    Spare().mMachine = std::move(*machine);
+    return text;
   }();
   return layout;
 }
@@ -239,25 +289,6 @@ void ChooseTranslation(CompileOptions& options, int32_t) {
 }
 
 namespace {
-
-// One target machine serves the optimizer and then the code generator: making one costs about as
-// much as optimizing a small script. Null when none could be made; the code generator then tries
-// again.
-std::unique_ptr<llvm::TargetMachine> Optimize(llvm::Module& module, int32_t level,
-                                              llvm::orc::JITTargetMachineBuilder& machineBuilder,
-                                              const JitBindings& bindings,
-                                              const GlobalSymbolTable* classes) {
-  std::unique_ptr<llvm::TargetMachine> machine;
-  auto created = machineBuilder.createTargetMachine();
-  if (created) {
-    machine = std::move(*created);
-  } else {
-    llvm::consumeError(created.takeError());
-  }
-  OptimizeThread optimize(module, level == 2, machine.get(), classes);
-  optimize.Await(bindings.mYield);
-  return machine;
-}
 
 // The engine takes the machine, or makes its own when there is none; the process's symbols stay
 // out of its reach.
@@ -345,19 +376,27 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
   if (!KV_CHECK(code.IsValid() and code->Module() and code->Context(), "module")) return nullptr;
   llvm::Module& module = *code->Module();
   if (!KV_CHECK(module.getFunction(kMainName), "main")) return nullptr;
-  auto machineBuilder = MachineBuilder(level);
-  if (!machineBuilder) {
-    ReportFailure(__FILE__, __LINE__, "engine", llvm::toString(machineBuilder.takeError()).c_str(),
-                  __func__);
-    return nullptr;
-  }
   if (module.getDataLayout().isDefault()) module.setDataLayout(JitDataLayout());
 
   MakeFunctionsPrivate(module);
   CreateInitializersAndFinalizers(code);
   KeepFramePointers(module);
-  std::unique_ptr<llvm::TargetMachine> machine;
-  if (level > 0) machine = Optimize(module, level, *machineBuilder, bindings, classes);
+  // Code that runs at most once cannot earn back the time spent on optimising it. A module that
+  // holds nothing else is translated as at level 0, but still eagerly on a worker.
+  const bool optimize = level > 0 and !LeaveRunOnceCodeUnoptimized(module);
+  const int32_t codeLevel = optimize ? level : 0;
+  auto machineBuilder = MachineBuilder(codeLevel);
+  if (!machineBuilder) {
+    ReportFailure(__FILE__, __LINE__, "engine", llvm::toString(machineBuilder.takeError()).c_str(),
+                  __func__);
+    return nullptr;
+  }
+  // One machine serves the optimiser and then the code generator.
+  std::unique_ptr<llvm::TargetMachine> machine = NewTargetMachine(*machineBuilder, codeLevel);
+  if (optimize) {
+    OptimizeThread optimizer(module, level == 2, machine.get(), classes);
+    optimizer.Await(bindings.mYield);
+  }
 
   auto engine = std::make_unique<JitEngine>();
   auto jit = NewJit(std::move(*machineBuilder), machine, bindings);

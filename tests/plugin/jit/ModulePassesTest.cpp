@@ -254,5 +254,94 @@ TEST_F(ModulePassesTest, ARaiseReachesTheHandlerOfADirectCallerWithoutAThrow) {
   EXPECT_EQ(Callees(*code.getFunction("inner")), "inner.raising RuntimeReraiseException");
 }
 
+// The functions that the module defines and that are marked to be left unoptimised, in order.
+std::string Unoptimized(const llvm::Module& module) {
+  std::string names;
+  for (const llvm::Function& function : module) {
+    if (function.hasOptNone() and function.hasFnAttribute(llvm::Attribute::NoInline)) {
+      names += (names.empty() ? "" : " ") + function.getName().str();
+    }
+  }
+  return names;
+}
+
+TEST_F(ModulePassesTest, OnlyCodeThatRunsAtMostOnceInARunIsLeftUnoptimized) {
+  // once is called from main alone, and nested from once alone; twice has two calls, looping
+  // has a loop, so what they call may run many times; listed is in a table.
+  llvm::Module& code = Parse(R"(
+    @table = global ptr @listed
+    define void @nested() {
+      ret void
+    }
+    define void @once() {
+      call void @nested()
+      ret void
+    }
+    define void @underTwice() {
+      ret void
+    }
+    define void @twice() {
+      call void @underTwice()
+      ret void
+    }
+    define void @underLooping() {
+      ret void
+    }
+    define void @looping(i1 %again) {
+    entry:
+      br label %body
+    body:
+      call void @underLooping()
+      br i1 %again, label %body, label %done
+    done:
+      ret void
+    }
+    define void @listed() {
+      ret void
+    }
+    define ptr @"% main"() {
+      call void @once()
+      call void @twice()
+      call void @twice()
+      call void @looping(i1 true)
+      call void @listed()
+      ret ptr null
+    }
+  )");
+  EXPECT_FALSE(LeaveRunOnceCodeUnoptimized(code));
+  EXPECT_EQ(Unoptimized(code), "nested once % main");
+  std::string report;
+  llvm::raw_string_ostream stream(report);
+  EXPECT_FALSE(llvm::verifyModule(code, &stream)) << report;
+}
+
+TEST_F(ModulePassesTest, AModuleWhoseCodeAllRunsOnceHasNothingToOptimise) {
+  llvm::Module& once = Parse(R"(
+    declare void @Print()
+    define void @"% initialize"() {
+      ret void
+    }
+    define ptr @"% main"() {
+      call void @"% initialize"()
+      call void @Print()
+      ret ptr null
+    }
+  )");
+  EXPECT_TRUE(LeaveRunOnceCodeUnoptimized(once));
+  // A loop in main makes all of it worth optimising.
+  llvm::Module& looping = Parse(R"(
+    define ptr @"% main"(i1 %again) {
+    entry:
+      br label %body
+    body:
+      br i1 %again, label %body, label %done
+    done:
+      ret ptr null
+    }
+  )");
+  EXPECT_FALSE(LeaveRunOnceCodeUnoptimized(looping));
+  EXPECT_EQ(Unoptimized(looping), "");
+}
+
 }  // namespace
 }  // namespace korvel
