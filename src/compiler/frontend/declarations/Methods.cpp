@@ -358,7 +358,7 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* scopeValue, SemBase* paramet
 
   code->AddLine(TacOpcode::Enter, gContext->GetStringLiteral(method->GetLinkName()),
                 scopeValue ? scopeValue->GetAddr() : nilTacAddr);
-  code->Append(CompileFunctionProlog(scopeValue, parameters));
+  code->Append(CompileFunctionProlog(scopeValue, parameters, body));
   if (self) {
     const int32_t headerSize = gContext->mTarget.RuntimeStructureSize(LayoutRecord::ObjectHeader);
     code->AddLine(TacOpcode::SetSelf, FindLocalSymbol(self, false)->GetAddr(),
@@ -481,20 +481,35 @@ void FetchStructureResultAddress(SemCode* code) {
   ProhibitSymbolInitialization(returnName);
 }
 
-// Counted parameters are locked for the method's run, or, by the pragma's choice, not released
-// at its end.
-void HoldCountedParameters(SemBase* parameters, const std::vector<SemBase*>& fetched,
-                           SemCode* code) {
-  if (gContext->mPragmas.mLockRefCountedParameters) {
-    for (SemBase* variable : fetched) {
-      if (variable->GetType().RefCounted()) code->AddLine(TacOpcode::Lock, variable->GetAddr());
+// Whether the body stores into the variable or takes its address: either gives up the value the
+// variable held, which must then be the method's own reference.
+bool WritesVariable(SemBase* body, const TacAddr* variable) {
+  if (!body or !body->Code()) return false;
+  for (const TacLine& line : *body->Code()) {
+    if (line.result == variable or (line.opcode == TacOpcode::Varptr and line.opA == variable)) {
+      return true;
     }
-    return;
   }
+  return false;
+}
+
+// Counted parameters are locked for the method's run, or, by the pragma's choice, neither locked
+// nor released at its end, unless the body writes them.
+void HoldCountedParameters(SemBase* parameters, const std::vector<SemBase*>& fetched, SemBase* body,
+                           SemCode* code) {
+  const bool lockAll = gContext->mPragmas.mLockRefCountedParameters;
+  for (SemBase* variable : fetched) {
+    if (variable->GetType().RefCounted() and
+        (lockAll or WritesVariable(body, variable->GetAddr()))) {
+      code->AddLine(TacOpcode::Lock, variable->GetAddr());
+    }
+  }
+  if (lockAll) return;
   // Parameters that were not locked are not the method's to release.
   ForEachElement(parameters, [&](SemBase* element) {
-    if (element->IsIdentifier() and element->GetType().RefCounted() and
-        FindLocalSymbol(element, false)) {
+    if (!element->IsIdentifier() or !element->GetType().RefCounted()) return;
+    SemBase* variable = FindLocalSymbol(element, false);
+    if (variable and !WritesVariable(body, variable->GetAddr())) {
       ProhibitSymbolFinalization(element);
     }
   });
@@ -502,7 +517,7 @@ void HoldCountedParameters(SemBase* parameters, const std::vector<SemBase*>& fet
 
 }  // namespace
 
-SemCode* CompileFunctionProlog(SemBase* scopeValue, SemBase* parameters) {
+SemCode* CompileFunctionProlog(SemBase* scopeValue, SemBase* parameters, SemBase* body) {
   SemCode* code = NewSemCode(IRDataType(), nullptr);
   const std::vector<SemBase*> fetched = WrittenParameters(parameters);
   for (SemBase* variable : std::views::reverse(fetched)) {
@@ -510,7 +525,7 @@ SemCode* CompileFunctionProlog(SemBase* scopeValue, SemBase* parameters) {
   }
   FetchStructureResultAddress(code);
   InitializeSymbols(ScopeOf(scopeValue), code);
-  HoldCountedParameters(parameters, fetched, code);
+  HoldCountedParameters(parameters, fetched, body, code);
   if (gContext->mPragmas.mStackOverflowChecking) code->CallIntrinsic(Intrinsic::RuntimeCheckStack);
   return code;
 }

@@ -24,7 +24,8 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* scope, SemBase* parameters, 
                             SemBase* body);
 // The fetches of the parameters, last first, the zeroing of the scope's variables, the locks
 // of reference-counted parameters and the stack check, as their pragmas ask. The list may be null.
-SemCode* CompileFunctionProlog(SemBase* scope, SemBase* parameters);
+// A counted parameter that the body (when given) writes is locked whatever the pragmas say.
+SemCode* CompileFunctionProlog(SemBase* scope, SemBase* parameters, SemBase* body = nullptr);
 // Whether the code is a whole function: its first line enters one.
 bool IsMethodBody(const TacBlock* code);
 // Whether a method returning the derived type may stand in for one returning the base type.

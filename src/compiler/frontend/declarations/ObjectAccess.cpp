@@ -113,12 +113,13 @@ bool AllocateThroughHook(SemCode* record, SemCode* code) {
   if (IsEmpty(hooks)) return false;
   SemBase* self = CompileSelf();
   SemCode* argument = NewSemCode(IRDataType(kPtrType), nullptr);
+  MethodSymbol* chosen =
+      SelectAppropriateVariant(hooks, self->GetType(), argument, kRequireFunctionResult, nullptr);
+  // Unchosen, the record's code stays with the record, for the plain allocation to take.
+  if (!chosen) return false;
   TacAddr* recordAddr = record->GetAddr();
   argument->Append(record);
   argument->Store(recordAddr, argument->GetAddr());
-  MethodSymbol* chosen =
-      SelectAppropriateVariant(hooks, self->GetType(), argument, kRequireFunctionResult, nullptr);
-  if (!chosen) return false;
   SemCode* call = CompileCall(chosen, self, argument);
   if (!KV_CHECK(call, "allocCode")) return false;
   code->Append(call);
