@@ -111,17 +111,23 @@ TEST_F(DeclaresTest, TheCLibraryIsCalledDirectlyAndAsASoftDeclare) {
   EXPECT_TRUE(handler.messages.empty());
 }
 
-// A function that the library lacks, or a library that is missing, raises where it is called.
+// A function that the library lacks, or a library that is missing, raises where it is called, and
+// again at the next call: a failed search is not remembered as an address.
 TEST_F(DeclaresTest, ASoftDeclareThatIsNotFoundRaisesWhereItIsCalled) {
   for (const char* library : {"libc.so.6", "libkorvel-none.so"}) {
     const std::string text = std::string(kRecord) + "Soft Declare Sub Nowhere Lib \"" + library +
                              "\" ()\n"
                              "Record 1\n"
+                             "Try\n"
+                             "  Nowhere\n"
+                             "Catch\n"
+                             "  Record 2\n"
+                             "End Try\n"
                              "Nowhere\n"
-                             "Record 2\n";
+                             "Record 3\n";
     gRecorded.clear();
     ASSERT_TRUE(Run(text, 0)) << library;
-    EXPECT_EQ(gRecorded, (std::vector<int64_t>{1})) << library;
+    EXPECT_EQ(gRecorded, (std::vector<int64_t>{1, 2})) << library;
     EXPECT_EQ(uncaught, "FunctionNotFoundException") << library;
   }
 }
