@@ -121,7 +121,9 @@ void ConstructLevel(const HostClass* level, HostObject object) {
 // of thousands of classes is listed in the heap rather than walked by recursion.
 void Construct(const HostClass* type, HostObject object) {
   constexpr size_t kListedOnStack = 32;
-  std::array<const HostClass*, kListedOnStack> near{};
+  // Left unset: clearing it would cost more than making the object, and only the entries
+  // written are read.
+  std::array<const HostClass*, kListedOnStack> near;
   std::vector<const HostClass*> far;
   size_t count = 0;
   for (const HostClass* level = type; level; level = level->mSuperclass, ++count) {
