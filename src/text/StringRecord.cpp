@@ -1,11 +1,13 @@
 #include "text/StringRecord.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
 #include "platform/CFString.h"
 #include "support/Failure.h"
 #include "support/SmallBlocks.h"
+#include "text/Characters.h"
 
 namespace korvel {
 namespace {
@@ -26,13 +28,33 @@ StringRecord* CreateStringRecord(uint64_t length) {
   if (reinterpret_cast<uintptr_t>(lengthByte + 1) & 1) ++lengthByte;
   record->mUsageCount = 1;
   record->mText = lengthByte;
-  record->mReserved = 0;
+  record->mSevenBit = kSevenBitUnknown;
   record->mLength = static_cast<uint32_t>(length);
   record->mEncoding = kEncodingNone;
   record->mCFString = nullptr;
   *lengthByte = static_cast<unsigned char>(length < 255 ? length : 255);
   std::memset(lengthByte + 1 + length, 0, 4);
   return record;
+}
+
+bool HasOnlySevenBitBytes(StringRecord* record) {
+  if (!record) return true;
+  std::atomic_ref<uint32_t> state(record->mSevenBit);
+  const uint32_t known = state.load(std::memory_order_relaxed);
+  if (known != kSevenBitUnknown) return known == kSevenBitOnly;
+  const bool sevenBit = SevenBitPrefix(record->Bytes(), record->mLength) == record->mLength;
+  state.store(sevenBit ? kSevenBitOnly : kSevenBitNot, std::memory_order_relaxed);
+  return sevenBit;
+}
+
+bool IsKnownSevenBit(StringRecord* record) {
+  if (!record) return true;
+  return std::atomic_ref<uint32_t>(record->mSevenBit).load(std::memory_order_relaxed) ==
+         kSevenBitOnly;
+}
+
+void SetSevenBitState(StringRecord* record, SevenBitState state) {
+  if (record) std::atomic_ref<uint32_t>(record->mSevenBit).store(state, std::memory_order_relaxed);
 }
 
 void RemoveLastReference(StringRecord* record) {

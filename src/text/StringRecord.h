@@ -21,8 +21,8 @@ inline constexpr TextEncoding kEncodingNone = 0xFFFF;
 struct StringRecord {
   uint32_t mUsageCount;
   unsigned char* mText;  // The length byte; the text follows it.
-  uint32_t mReserved;
-  uint32_t mLength;  // In bytes.
+  uint32_t mSevenBit;    // A SevenBitState, which only the text layer reads and writes.
+  uint32_t mLength;      // In bytes.
   TextEncoding mEncoding;
   void* mCFString;  // Released with the record.
 
@@ -37,6 +37,20 @@ inline constexpr uint64_t kMaxStringLength = 0x7FFFFFFF;
 // A record with one usage count, no encoding and its text unset; null for length 0. Throws
 // std::bad_alloc when the memory cannot be had or the length exceeds kMaxStringLength.
 StringRecord* CreateStringRecord(uint64_t length);
+
+// What is known of whether every byte of a record is below 0x80. A record starts out unknown; the
+// first question settles it, and the answer holds because a record's bytes never change once they
+// are written, except through the one writer that first makes the record private and forgets it.
+enum SevenBitState : uint32_t { kSevenBitUnknown = 0, kSevenBitOnly = 1, kSevenBitNot = 2 };
+
+// Examines the bytes on the first call only; null, the empty string, has none to examine. Records
+// that are constants of compiled code may be asked on several threads at once, so the state is
+// read and written whole.
+bool HasOnlySevenBitBytes(StringRecord* record);
+// Without examining: true only when the record is known to have nothing but seven-bit bytes.
+bool IsKnownSevenBit(StringRecord* record);
+// Records the state, for one who wrote the bytes and knows.
+void SetSevenBitState(StringRecord* record, SevenBitState state);
 
 // Both accept null. Releasing a record whose count is already 0 is a failure, and leaves it.
 inline void AddReference(StringRecord* record) {
