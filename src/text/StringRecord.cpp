@@ -1,6 +1,5 @@
 #include "text/StringRecord.h"
 
-#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -37,24 +36,10 @@ StringRecord* CreateStringRecord(uint64_t length) {
   return record;
 }
 
-bool HasOnlySevenBitBytes(StringRecord* record) {
-  if (!record) return true;
-  std::atomic_ref<uint32_t> state(record->mSevenBit);
-  const uint32_t known = state.load(std::memory_order_relaxed);
-  if (known != kSevenBitUnknown) return known == kSevenBitOnly;
+bool ExamineSevenBitBytes(StringRecord* record) {
   const bool sevenBit = SevenBitPrefix(record->Bytes(), record->mLength) == record->mLength;
-  state.store(sevenBit ? kSevenBitOnly : kSevenBitNot, std::memory_order_relaxed);
+  SetSevenBitState(record, sevenBit ? kSevenBitOnly : kSevenBitNot);
   return sevenBit;
-}
-
-bool IsKnownSevenBit(StringRecord* record) {
-  if (!record) return true;
-  return std::atomic_ref<uint32_t>(record->mSevenBit).load(std::memory_order_relaxed) ==
-         kSevenBitOnly;
-}
-
-void SetSevenBitState(StringRecord* record, SevenBitState state) {
-  if (record) std::atomic_ref<uint32_t>(record->mSevenBit).store(state, std::memory_order_relaxed);
 }
 
 void RemoveLastReference(StringRecord* record) {

@@ -2,6 +2,7 @@
 // a fixed format.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -43,14 +44,28 @@ StringRecord* CreateStringRecord(uint64_t length);
 // are written, except through the one writer that first makes the record private and forgets it.
 enum SevenBitState : uint32_t { kSevenBitUnknown = 0, kSevenBitOnly = 1, kSevenBitNot = 2 };
 
-// Examines the bytes on the first call only; null, the empty string, has none to examine. Records
-// that are constants of compiled code may be asked on several threads at once, so the state is
-// read and written whole.
-bool HasOnlySevenBitBytes(StringRecord* record);
-// Without examining: true only when the record is known to have nothing but seven-bit bytes.
-bool IsKnownSevenBit(StringRecord* record);
+// Records that are constants of compiled code may be asked on several threads at once, so the
+// state is read and written whole.
+inline SevenBitState SevenBitStateOf(StringRecord* record) {
+  return static_cast<SevenBitState>(
+      std::atomic_ref<uint32_t>(record->mSevenBit).load(std::memory_order_relaxed));
+}
 // Records the state, for one who wrote the bytes and knows.
-void SetSevenBitState(StringRecord* record, SevenBitState state);
+inline void SetSevenBitState(StringRecord* record, SevenBitState state) {
+  if (record) std::atomic_ref<uint32_t>(record->mSevenBit).store(state, std::memory_order_relaxed);
+}
+// Examines the bytes and records the answer.
+bool ExamineSevenBitBytes(StringRecord* record);
+// Examines the bytes on the first call only; null, the empty string, has none to examine.
+inline bool HasOnlySevenBitBytes(StringRecord* record) {
+  if (!record) return true;
+  const SevenBitState known = SevenBitStateOf(record);
+  return known == kSevenBitUnknown ? ExamineSevenBitBytes(record) : known == kSevenBitOnly;
+}
+// Without examining: true only when the record is known to have nothing but seven-bit bytes.
+inline bool IsKnownSevenBit(StringRecord* record) {
+  return !record || SevenBitStateOf(record) == kSevenBitOnly;
+}
 
 // Both accept null. Releasing a record whose count is already 0 is a failure, and leaves it.
 inline void AddReference(StringRecord* record) {
