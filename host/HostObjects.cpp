@@ -556,10 +556,8 @@ AttributeEntry* NewAttributeTable(MemberEntry& entry, int32_t count) {
   return entry.mAttributes;
 }
 
-const InterfaceEntry* FindInterfaceEntry(const HostClass* type, const ClassInfo* iface) {
+const InterfaceEntry* SearchInterfaceEntry(const HostClass* type, const ClassInfo* iface) {
   if (!type || !iface) return nullptr;
-  const InterfaceEntry* last = type->mFoundInterface.load(std::memory_order_relaxed);
-  if (last && last->mInterface == iface) return last;
   for (const HostClass* level = type; level; level = level->mSuperclass) {
     const ClassInfo* record = ScriptRecord(level);
     if (!record) continue;
