@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ranges>
 #include <string>
 #include <string_view>
 
@@ -40,7 +41,7 @@ bool IsHeldTemporary(SemBase* value, SemCode* code) {
   const TemporaryList* temporaries = code->Temporaries();
   if (!temporaries) return false;
   // The receiver's own temporary was made last or nearly so.
-  return std::any_of(temporaries->rbegin(), temporaries->rend(), [&](VariableSymbol* temporary) {
+  return std::ranges::any_of(std::views::reverse(*temporaries), [&](VariableSymbol* temporary) {
     return temporary->SymbolTacAddr() == value->GetAddr() and temporary->NeedsFinalization();
   });
 }
