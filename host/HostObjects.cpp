@@ -121,7 +121,9 @@ void ConstructLevel(const HostClass* level, HostObject object) {
 // of thousands of classes is listed in the heap rather than walked by recursion.
 void Construct(const HostClass* type, HostObject object) {
   constexpr size_t kListedOnStack = 32;
-  std::array<const HostClass*, kListedOnStack> near{};
+  // Left unset: clearing it would cost more than making the object, and only the entries
+  // written are read.
+  std::array<const HostClass*, kListedOnStack> near;
   std::vector<const HostClass*> far;
   size_t count = 0;
   for (const HostClass* level = type; level; level = level->mSuperclass, ++count) {
@@ -554,10 +556,8 @@ AttributeEntry* NewAttributeTable(MemberEntry& entry, int32_t count) {
   return entry.mAttributes;
 }
 
-const InterfaceEntry* FindInterfaceEntry(const HostClass* type, const ClassInfo* iface) {
+const InterfaceEntry* SearchInterfaceEntry(const HostClass* type, const ClassInfo* iface) {
   if (!type || !iface) return nullptr;
-  const InterfaceEntry* last = type->mFoundInterface.load(std::memory_order_relaxed);
-  if (last && last->mInterface == iface) return last;
   for (const HostClass* level = type; level; level = level->mSuperclass) {
     const ClassInfo* record = ScriptRecord(level);
     if (!record) continue;

@@ -112,8 +112,15 @@ void RetireScriptClass(ClassInfo* record);
 VtableSlot* NewVtable(int32_t slotCount);
 // The attribute table of a method or property entry, owned by the entry's record.
 AttributeEntry* NewAttributeTable(MemberEntry& entry, int32_t count);
-// The record's entries for the interface, or null when its class does not implement it.
-const InterfaceEntry* FindInterfaceEntry(const HostClass* type, const ClassInfo* iface);
+// The record's entries for the interface, or null when its class does not implement it. Every
+// call through an interface asks, so the entry last found for the class answers inline.
+const InterfaceEntry* SearchInterfaceEntry(const HostClass* type, const ClassInfo* iface);
+inline const InterfaceEntry* FindInterfaceEntry(const HostClass* type, const ClassInfo* iface) {
+  const InterfaceEntry* last =
+      type ? type->mFoundInterface.load(std::memory_order_relaxed) : nullptr;
+  if (last && last->mInterface == iface && iface) return last;
+  return SearchInterfaceEntry(type, iface);
+}
 // An object dies when its last reference goes: destructors run derived first, then the instance
 // finalizers, derived first. A destructor that raises loses its exception; one that stores the
 // object away keeps it alive and whole, and its finalizers run when that reference goes. Long

@@ -357,36 +357,40 @@ HostArray& OneDimension(ArrayObject* object) {
 }
 
 // Makes room at index, which may be one past the end, for the bytes of one element.
-void OpenAt(HostArray& array, int32_t index, const void* bytes) {
+// Makes room for an element at the index, and answers its slot for the caller to fill.
+unsigned char* OpenSlot(HostArray& array, int32_t index) {
   if (index < 0 || static_cast<size_t>(index) > array.mCount) OutOfBounds();
   if (array.mCount >= static_cast<size_t>(INT32_MAX)) OutOfMemory();
-  // The value may lie in the elements themselves, which growing and moving change.
-  const auto* value = static_cast<const unsigned char*>(bytes);
-  std::vector<unsigned char> copy;
-  const auto address = reinterpret_cast<uintptr_t>(value);
-  if (address >= reinterpret_cast<uintptr_t>(At(array, 0)) &&
-      address < reinterpret_cast<uintptr_t>(At(array, array.mCapacity))) {
-    copy.assign(value, value + array.mElementSize);
-    value = copy.data();
-  }
   Reserve(array, array.mCount + 1);
   unsigned char* slot = At(array, static_cast<size_t>(index));
-  std::memmove(slot + array.mElementSize, slot,
-               (array.mCount - static_cast<size_t>(index)) * array.mElementSize);
-  std::memcpy(slot, value, array.mElementSize);
+  if (static_cast<size_t>(index) < array.mCount) {
+    std::memmove(slot + array.mElementSize, slot,
+                 (array.mCount - static_cast<size_t>(index)) * array.mElementSize);
+  }
   SetCount(array, array.mCount + 1);
   array.mUpperBound = static_cast<int32_t>(array.mCount) - 1;
+  return slot;
 }
 
+// The value is the caller's own copy, never one of the elements that opening the slot moves.
 template <typename T>
 void Insert(ArrayObject* object, int32_t index, T value) {
-  HostArray& array = OneDimension(object);
-  OpenAt(array, index, static_cast<const void*>(&value));
+  *reinterpret_cast<T*>(OpenSlot(OneDimension(object), index)) = value;
   Element<T>::Retain(value);
 }
 
 void InsertStructure(ArrayObject* object, int32_t index, const void* value) {
-  OpenAt(OneDimension(object), index, value);
+  HostArray& array = OneDimension(object);
+  // The value may lie in the elements themselves, which growing and moving change.
+  const auto* bytes = static_cast<const unsigned char*>(value);
+  std::vector<unsigned char> copy;
+  const auto address = reinterpret_cast<uintptr_t>(bytes);
+  if (address >= reinterpret_cast<uintptr_t>(At(array, 0)) &&
+      address < reinterpret_cast<uintptr_t>(At(array, array.mCapacity))) {
+    copy.assign(bytes, bytes + array.mElementSize);
+    bytes = copy.data();
+  }
+  std::memcpy(OpenSlot(array, index), bytes, array.mElementSize);
 }
 
 void Remove(ArrayObject* object, int32_t index) {

@@ -19,7 +19,8 @@ void StoreUnit(char* at, uint32_t unit, int32_t unitSize, bool bigEndian) {
   }
 }
 
-TextView::TextView(const KORVstring& text) : mBytes(text.CString()), mLength(text.Length()) {
+TextView::TextView(const KORVstring& text)
+    : mRecord(text.Record()), mBytes(text.CString()), mLength(text.Length()) {
   const TextEncoding encoding = text.Encoding();
   mTables = &GetScriptCharTables(encoding);
   if (encoding == kEncodingUTF8 || encoding == kEncodingASCII) {
@@ -81,6 +82,7 @@ uint32_t TextView::Folded(uint32_t code) const {
 int64_t TextView::OffsetOfChar(int64_t index) const {
   switch (mModel) {
     case CharModel::kUTF8: {
+      if (IsSevenBit()) return std::clamp<int64_t>(index, 0, mLength);
       const char* p = mBytes;
       AdvanceUTF8(p, mBytes + mLength, index);
       return p - mBytes;
@@ -101,6 +103,7 @@ int64_t TextView::CharsBefore(int64_t offset) const {
   offset = std::clamp<int64_t>(offset, 0, mLength);
   switch (mModel) {
     case CharModel::kUTF8: {
+      if (IsSevenBit()) return offset;
       const size_t ascii = SevenBitPrefix(mBytes, offset);
       return ascii + std::count_if(mBytes + ascii, mBytes + offset,
                                    [](char byte) { return !IsUTF8Continuation(byte); });

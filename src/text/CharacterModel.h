@@ -38,10 +38,14 @@ class TextView {
   int64_t CharStart(int64_t offset) const;
   // Whether no character has another case, so that exact byte comparison finds the same.
   bool IsCaseless() const;
+  // Whether every byte is below 0x80, so that in the UTF-8 model each byte is a character. The
+  // record remembers the answer.
+  bool IsSevenBit() const { return HasOnlySevenBitBytes(mRecord); }
 
  private:
   uint32_t Unit(int64_t offset) const;
 
+  StringRecord* mRecord;  // borrowed, as are its bytes
   const char* mBytes;
   int64_t mLength;
   CharModel mModel;

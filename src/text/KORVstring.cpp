@@ -48,15 +48,23 @@ int32_t CompareTexts(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-KORVstring Joined(std::string_view a, std::string_view b, TextEncoding encoding) {
+KORVstring Joined(std::string_view a, std::string_view b, TextEncoding encoding,
+                  SevenBitState sevenBit) {
   KORVstring result;
   result.NewBuffer(uint64_t{a.size()} + b.size());
   if (StringRecord* record = result.Record()) {
     std::memcpy(record->Bytes(), a.data(), a.size());
     std::memcpy(record->Bytes() + a.size(), b.data(), b.size());
     record->mEncoding = encoding;
+    SetSevenBitState(record, sevenBit);
   }
   return result;
+}
+
+// Asking of the parts, each of which is examined once in its life, spares examining the whole.
+SevenBitState JoinedState(const KORVstring& a, const KORVstring& b) {
+  return HasOnlySevenBitBytes(a.Record()) && HasOnlySevenBitBytes(b.Record()) ? kSevenBitOnly
+                                                                              : kSevenBitNot;
 }
 
 const unsigned char kEmptyPString[1] = {0};
@@ -112,6 +120,8 @@ char* KORVstring::MutableChar(int32_t pos) {
     return &outside;
   }
   if (mRecord->mUsageCount != 1) Assign(CString(), Length(), Encoding());
+  // The caller may write any byte there.
+  SetSevenBitState(mRecord, kSevenBitUnknown);
   return mRecord->Bytes() + pos;
 }
 
@@ -122,8 +132,7 @@ int32_t KORVstring::CodeUnitCount() const {
 bool KORVstring::IsSevenBitText() const {
   if (IsEmpty()) return true;
   if (Encoding() >= 0x0100 && Encoding() <= 0x01FF) return false;
-  const std::string_view bytes = View();
-  return SevenBitPrefix(bytes.data(), bytes.size()) == bytes.size();
+  return HasOnlySevenBitBytes(mRecord);
 }
 
 KORVstring KORVstring::Left(int32_t count) const { return Mid(0, count); }
@@ -143,6 +152,7 @@ KORVstring KORVstring::Mid(int32_t start, int32_t count) const {
   if (from == 0 && length == Length()) return *this;
   KORVstring part;
   part.Assign(CString() + from, length, Encoding());
+  if (IsKnownSevenBit(mRecord)) SetSevenBitState(part.Record(), kSevenBitOnly);
   return part;
 }
 
@@ -165,7 +175,7 @@ KORVstring& KORVstring::operator+=(const char* text) {
   if (!mRecord) {
     Assign(text, std::strlen(text), kEncodingNone);
   } else {
-    *this = Joined(View(), text, Encoding());
+    *this = Joined(View(), text, Encoding(), kSevenBitUnknown);
   }
   return *this;
 }
@@ -173,7 +183,8 @@ KORVstring& KORVstring::operator+=(const char* text) {
 KORVstring& KORVstring::operator+=(const KORVstring& other) {
   if (other.IsEmpty()) return *this;
   if (mRecord && Encoding() != other.Encoding()) return *this = *this + other;
-  *this = Joined(View(), other.View(), mRecord ? Encoding() : other.Encoding());
+  *this = Joined(View(), other.View(), mRecord ? Encoding() : other.Encoding(),
+                 JoinedState(*this, other));
   return *this;
 }
 
@@ -192,11 +203,13 @@ int32_t Compare(const KORVstring& a, const KORVstring& b) {
 KORVstring operator+(const KORVstring& a, const KORVstring& b) {
   if (a.IsEmpty()) return b;
   if (b.IsEmpty()) return a;
-  if (a.Encoding() == b.Encoding()) return Joined(a.View(), b.View(), a.Encoding());
+  if (a.Encoding() == b.Encoding()) {
+    return Joined(a.View(), b.View(), a.Encoding(), JoinedState(a, b));
+  }
   KORVstring x = a;
   KORVstring y = b;
   const TextEncoding shared = ConvertToSameEncoding(&x, &y);
-  return Joined(x.View(), y.View(), shared);
+  return Joined(x.View(), y.View(), shared, JoinedState(x, y));
 }
 
 KORVstring ConvertToUTF8(const KORVstring& text) {

@@ -21,7 +21,7 @@ KORVstring CharRange(const KORVstring& s, int64_t first, int64_t count) {
   if (view.Model() == CharModel::kUTF8) {
     // Where every byte up to the end of the range is seven-bit, characters are bytes.
     const int64_t last = std::min(first + std::min(count, view.Length()), view.Length());
-    if (SevenBitPrefix(view.Bytes(), last) == static_cast<size_t>(last)) {
+    if (view.IsSevenBit() || SevenBitPrefix(view.Bytes(), last) == static_cast<size_t>(last)) {
       return s.Mid(static_cast<int32_t>(std::min(first, last)),
                    static_cast<int32_t>(last - std::min(first, last)));
     }

@@ -6,6 +6,7 @@
 #include "platform/CFString.h"
 #include "support/Failure.h"
 #include "support/SmallBlocks.h"
+#include "text/Characters.h"
 
 namespace korvel {
 namespace {
@@ -26,13 +27,19 @@ StringRecord* CreateStringRecord(uint64_t length) {
   if (reinterpret_cast<uintptr_t>(lengthByte + 1) & 1) ++lengthByte;
   record->mUsageCount = 1;
   record->mText = lengthByte;
-  record->mReserved = 0;
+  record->mSevenBit = kSevenBitUnknown;
   record->mLength = static_cast<uint32_t>(length);
   record->mEncoding = kEncodingNone;
   record->mCFString = nullptr;
   *lengthByte = static_cast<unsigned char>(length < 255 ? length : 255);
   std::memset(lengthByte + 1 + length, 0, 4);
   return record;
+}
+
+bool ExamineSevenBitBytes(StringRecord* record) {
+  const bool sevenBit = SevenBitPrefix(record->Bytes(), record->mLength) == record->mLength;
+  SetSevenBitState(record, sevenBit ? kSevenBitOnly : kSevenBitNot);
+  return sevenBit;
 }
 
 void RemoveLastReference(StringRecord* record) {

@@ -2,6 +2,7 @@
 // a fixed format.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,8 +22,8 @@ inline constexpr TextEncoding kEncodingNone = 0xFFFF;
 struct StringRecord {
   uint32_t mUsageCount;
   unsigned char* mText;  // The length byte; the text follows it.
-  uint32_t mReserved;
-  uint32_t mLength;  // In bytes.
+  uint32_t mSevenBit;    // A SevenBitState, which only the text layer reads and writes.
+  uint32_t mLength;      // In bytes.
   TextEncoding mEncoding;
   void* mCFString;  // Released with the record.
 
@@ -37,6 +38,34 @@ inline constexpr uint64_t kMaxStringLength = 0x7FFFFFFF;
 // A record with one usage count, no encoding and its text unset; null for length 0. Throws
 // std::bad_alloc when the memory cannot be had or the length exceeds kMaxStringLength.
 StringRecord* CreateStringRecord(uint64_t length);
+
+// What is known of whether every byte of a record is below 0x80. A record starts out unknown; the
+// first question settles it, and the answer holds because a record's bytes never change once they
+// are written, except through the one writer that first makes the record private and forgets it.
+enum SevenBitState : uint32_t { kSevenBitUnknown = 0, kSevenBitOnly = 1, kSevenBitNot = 2 };
+
+// Records that are constants of compiled code may be asked on several threads at once, so the
+// state is read and written whole.
+inline SevenBitState SevenBitStateOf(StringRecord* record) {
+  return static_cast<SevenBitState>(
+      std::atomic_ref<uint32_t>(record->mSevenBit).load(std::memory_order_relaxed));
+}
+// Records the state, for one who wrote the bytes and knows.
+inline void SetSevenBitState(StringRecord* record, SevenBitState state) {
+  if (record) std::atomic_ref<uint32_t>(record->mSevenBit).store(state, std::memory_order_relaxed);
+}
+// Examines the bytes and records the answer.
+bool ExamineSevenBitBytes(StringRecord* record);
+// Examines the bytes on the first call only; null, the empty string, has none to examine.
+inline bool HasOnlySevenBitBytes(StringRecord* record) {
+  if (!record) return true;
+  const SevenBitState known = SevenBitStateOf(record);
+  return known == kSevenBitUnknown ? ExamineSevenBitBytes(record) : known == kSevenBitOnly;
+}
+// Without examining: true only when the record is known to have nothing but seven-bit bytes.
+inline bool IsKnownSevenBit(StringRecord* record) {
+  return !record || SevenBitStateOf(record) == kSevenBitOnly;
+}
 
 // Both accept null. Releasing a record whose count is already 0 is a failure, and leaves it.
 inline void AddReference(StringRecord* record) {

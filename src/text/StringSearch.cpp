@@ -82,8 +82,8 @@ class Finder {
         mText.Model() == CharModel::kUTF8 || mText.Model() == CharModel::kBytes;
     mExact = matching == Matching::kBytes || mNeedle.IsCaseless();
     mByBytes = matching == Matching::kBytes || (mExact && selfSynchronising);
-    mByASCII =
-        !mByBytes && mText.Model() == CharModel::kUTF8 && IsSevenBit(mText) && IsSevenBit(mNeedle);
+    mByASCII = !mByBytes && mText.Model() == CharModel::kUTF8 && mText.IsSevenBit() &&
+               mNeedle.IsSevenBit();
   }
 
   // The first occurrence that begins at or after the offset, a character start.
@@ -118,10 +118,6 @@ class Finder {
   const TextView& Text() const { return mText; }
 
  private:
-  static bool IsSevenBit(const TextView& view) {
-    return SevenBitPrefix(view.Bytes(), view.Length()) == static_cast<size_t>(view.Length());
-  }
-
   TextView mText;
   TextView mNeedle;
   bool mExact;

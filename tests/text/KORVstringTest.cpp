@@ -20,7 +20,7 @@ TEST(StringRecordTest, HoldsItsTextAtAnEvenAddressBetweenALengthByteAndFourZeros
     for (int attempt = 0; attempt < 4; ++attempt) {
       StringRecord* record = CreateStringRecord(length);
       EXPECT_EQ(record->mUsageCount, 1U);
-      EXPECT_EQ(record->mReserved, 0U);
+      EXPECT_EQ(record->mSevenBit, 0U);
       EXPECT_EQ(record->mLength, length);
       EXPECT_EQ(record->mEncoding, kEncodingNone);
       EXPECT_EQ(record->mCFString, nullptr);
@@ -40,7 +40,7 @@ TEST(StringRecordTest, HoldsItsTextAtAnEvenAddressBetweenALengthByteAndFourZeros
 TEST(StringRecordTest, FieldsLieWhereGeneratedCodeReadsThem) {
   EXPECT_EQ(offsetof(StringRecord, mUsageCount), 0U);
   EXPECT_EQ(offsetof(StringRecord, mText), sizeof(void*));
-  EXPECT_EQ(offsetof(StringRecord, mReserved), 2 * sizeof(void*));
+  EXPECT_EQ(offsetof(StringRecord, mSevenBit), 2 * sizeof(void*));
   EXPECT_EQ(offsetof(StringRecord, mLength), 2 * sizeof(void*) + 4);
   EXPECT_EQ(offsetof(StringRecord, mEncoding), 2 * sizeof(void*) + 8);
 }
@@ -262,6 +262,38 @@ TEST(KORVstringTest, ReportsSixteenBitTextOnlyForUTF16) {
   EXPECT_FALSE(UTF16(u"ab").IsSevenBitText());
   EXPECT_TRUE(KORVstring("ab").IsSevenBitText());
   EXPECT_FALSE(KORVstring("é").IsSevenBitText());
+}
+
+// The answer is remembered in the record, so it must follow every way a text is made or changed.
+TEST(KORVstringTest, KnowsSevenBitTextThroughJoiningCuttingAndWriting) {
+  const KORVstring plain("plain");
+  const KORVstring accented("caf\xC3\xA9");
+  const struct {
+    const char* what;
+    KORVstring text;
+    bool sevenBit;
+  } kCases[] = {
+      {"joined seven-bit texts", plain + KORVstring(" text"), true},
+      {"joined with an accent", plain + accented, false},
+      {"appended accent", KORVstring(plain) += accented, false},
+      {"cut from seven-bit text", (plain + plain).Mid(2, 5), true},
+      {"seven-bit part of accented text", accented.Mid(0, 3), true},
+      {"accented part", accented.Mid(2), false},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.text.IsSevenBitText(), c.sevenBit) << c.what;
+    // Asked again, from what the record now remembers.
+    EXPECT_EQ(c.text.IsSevenBitText(), c.sevenBit) << c.what;
+  }
+
+  KORVstring written = plain + plain;
+  ASSERT_TRUE(written.IsSevenBitText());
+  const KORVstring shared = written;
+  *written.MutableChar(3) = static_cast<char>(0xE9);
+  EXPECT_FALSE(written.IsSevenBitText());
+  EXPECT_TRUE(shared.IsSevenBitText());
+  *written.MutableChar(3) = 'x';
+  EXPECT_TRUE(written.IsSevenBitText());
 }
 
 }  // namespace

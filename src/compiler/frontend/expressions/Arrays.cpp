@@ -125,29 +125,6 @@ SourceRange RangeOf(SemBase* list) {
   return MergeSourceRange(items.front()->GetSourceRange(), items.back()->GetSourceRange());
 }
 
-// Whether the code of the values can run script code (a call, or a release that may run a
-// destructor), which could clear the variable that an array operand was read from.
-bool MayRunScript(std::initializer_list<SemBase*> values) {
-  for (SemBase* list : values) {
-    for (SemBase* value : ListItems(list)) {
-      TacBlock* lines = value->Code();
-      if (!lines) continue;
-      for (const TacLine& line : *lines) {
-        switch (line.opcode) {
-          case TacOpcode::Call:
-          case TacOpcode::CallPtr:
-          case TacOpcode::CallVirtual:
-          case TacOpcode::Intrinsic:
-          case TacOpcode::Unlock:
-          case TacOpcode::SwapLocks: return true;
-          default: break;
-        }
-      }
-    }
-  }
-  return false;
-}
-
 // The array of an operation, read through a reference and tested for nil. An array read from a
 // variable is held by a reference of the operation's own when the code that follows may run
 // script code, so that clearing the variable cannot free the array under the operation.
@@ -220,6 +197,41 @@ bool PushArrayArguments(SemBase* array, std::initializer_list<SemBase*> leading,
 }
 
 }  // namespace
+
+namespace {
+
+// The checks that raise a host exception and otherwise do nothing: what follows them is left
+// undone, and no script code runs before it is.
+bool OnlyRaises(const TacLine& line) {
+  if (!line.opA->IsConstant()) return false;
+  const auto routine = static_cast<Intrinsic>(line.opA->GetValue().SInt32());
+  return routine == Intrinsic::RuntimeNilObject or routine == Intrinsic::RaiseOutOfBoundsException;
+}
+
+}  // namespace
+
+bool MayRunScript(std::initializer_list<SemBase*> values) {
+  for (SemBase* list : values) {
+    for (SemBase* value : ListItems(list)) {
+      TacBlock* lines = value->Code();
+      if (!lines) continue;
+      for (const TacLine& line : *lines) {
+        switch (line.opcode) {
+          case TacOpcode::Intrinsic:
+            if (OnlyRaises(line)) break;
+            return true;
+          case TacOpcode::Call:
+          case TacOpcode::CallPtr:
+          case TacOpcode::CallVirtual:
+          case TacOpcode::Unlock:
+          case TacOpcode::SwapLocks: return true;
+          default: break;
+        }
+      }
+    }
+  }
+  return false;
+}
 
 SemBase* CheckForNil(SemBase* expression) {
   if (!KV_CHECK(expression, "expression")) return expression;

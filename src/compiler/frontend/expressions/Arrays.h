@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/types/IRDataType.h"
@@ -23,6 +24,10 @@ int32_t ArrayElementTypeCode(const IRDataType& element);
 // Whether the bound of a declared array is an integer constant of at least -1 that fits an Int32;
 // reports why not.
 bool ValidateArrayUbound(SemBase* bound);
+
+// Whether the code of the values can run script code (a call, or a release that may run a
+// destructor), which could clear the variable that an operand was read from.
+bool MayRunScript(std::initializer_list<SemBase*> values);
 
 // With NilObjectChecking on, the value (read through a reference) tested for nil; otherwise the
 // expression unchanged.

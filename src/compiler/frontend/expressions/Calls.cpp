@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ranges>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/symbols/ClassSymbol.h"
+#include "compiler/core/symbols/LocalSymbolTable.h"
 #include "compiler/core/symbols/MethodSymbol.h"
 #include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/symbols/Scopes.h"
@@ -32,12 +34,26 @@ SemBase* Temporary(SemCode* code, const IRDataType& type) {
   return code->NewTemp(type, nullptr, true, true);
 }
 
+// Whether the value is a temporary of the statement that holds a reference of its own, which it
+// gives up only when the statement ends: an element read or a function's result. No script code
+// reaches a temporary, so nothing can clear it while the call runs.
+bool IsHeldTemporary(SemBase* value, SemCode* code) {
+  const TemporaryList* temporaries = code->Temporaries();
+  if (!temporaries) return false;
+  // The receiver's own temporary was made last or nearly so.
+  return std::ranges::any_of(std::views::reverse(*temporaries), [&](VariableSymbol* temporary) {
+    return temporary->SymbolTacAddr() == value->GetAddr() and temporary->NeedsFinalization();
+  });
+}
+
 // The receiver's own reference for the length of the call: the arguments may clear the variable
 // it came from, and the call must not reach a freed object. Argument passing takes it for every
-// receiver that arguments follow.
+// receiver that arguments follow, unless the receiver is a temporary that holds one already.
 SemBase* HoldReceiver(SemBase* receiver, SemCode* code) {
   SemBase* value = FlattenExpression(receiver, code);
-  if (!value->GetType().RefCounted() or value->IsConstant()) return value;
+  if (!value->GetType().RefCounted() or value->IsConstant() or IsHeldTemporary(value, code)) {
+    return value;
+  }
   SemBase* held = Temporary(code, value->GetType());
   code->Store(value->GetAddr(), held->GetAddr());
   code->AddLine(TacOpcode::Lock, held->GetAddr());

@@ -303,7 +303,12 @@ SemBase* AccessInstanceProperty(SemBase* object, PropertySymbol* property, SemBa
   }
   SemCode* code = NewSemCode(IRDataType(), nullptr);
   SemBase* target = object;
-  if (value) target = HeldObject(object, code);
+  // A stored field of a type without references is written with nothing released, so only a value
+  // that runs script code can clear the variable before the store.
+  if (value and (property->mCustomAccessors or arguments or property->GetType().RefCounted() or
+                 MayRunScript({value}))) {
+    target = HeldObject(object, code);
+  }
   SemBase* stored = nullptr;
   if (property->mCustomAccessors) {
     if (!arguments) {

@@ -60,26 +60,32 @@ TEST_F(ScopeLookupTest, APrivateModuleMethodIsCalledOnlyFromInside) {
   EXPECT_EQ(missing->GetType().GetMainType(), kSInt32Type);
 }
 
-TEST_F(ScopeLookupTest, AStoredPropertyIsWrittenThroughAHeldObject) {
+// The object is held for the store only when the value's code may run script code that could
+// clear the variable; a check that can only raise leaves the store undone instead.
+TEST_F(ScopeLookupTest, AStoredPropertyIsWrittenThroughAHeldObjectWhenTheValueRunsCode) {
   auto point = Named<ClassSymbol>("Point");
   auto x = Named<PropertySymbol>("x");
   x->SetType(kInt32);
   x->mStorageOffset = 4;
   point->AddProperty(std::move(x));
   SemBase* g = Var("g", IRDataType(kObjectType, point.get()));
-  const int32_t offset = context.mTarget.RuntimeStructureSize(LayoutRecord::ObjectHeader) + 4;
-  EXPECT_EQ(Tac(CompileScopeLookup(g, Name("x"), nullptr, Computed(kSInt32Type, 7),
-                                   kProhibitFunctionResult)),
-            "  IfNEI g:Point, 0 -> L2\n"
-            "  Intrinsic 128\n"
-            "L2:\n"
-            "  Store g:Point -> t1:Point\n"
-            "  Lock t1:Point\n"
-            "  Add t1:Point, " +
-                std::to_string(offset) +
-                " -> t2:Int32\n"
-                "  Nop 7\n"
-                "  Poke t3:Int32 -> t2:Int32\n");
+  const std::string offset =
+      std::to_string(context.mTarget.RuntimeStructureSize(LayoutRecord::ObjectHeader) + 4);
+  const auto nilCheck = [](const std::string& label) {
+    return "  IfNEI g:Point, 0 -> " + label + "\n  Intrinsic 128\n" + label + ":\n";
+  };
+
+  SemBase* calling = Computed(kSInt32Type, 7);
+  calling->AddLine(TacOpcode::Call, StringLiteral(KORVstring("Next")));
+  EXPECT_EQ(Tac(CompileScopeLookup(g, Name("x"), nullptr, calling, kProhibitFunctionResult)),
+            nilCheck("L2") + "  Store g:Point -> t1:Point\n  Lock t1:Point\n  Add t1:Point, " +
+                offset + " -> t2:Int32\n  Nop 7\n  Call \"Next\"\n  Poke t3:Int32 -> t2:Int32\n");
+
+  SemBase* checked = Computed(kSInt32Type, 8);
+  checked->AsCode()->CallIntrinsic(Intrinsic::RuntimeNilObject);
+  EXPECT_EQ(Tac(CompileScopeLookup(g, Name("x"), nullptr, checked, kProhibitFunctionResult)),
+            nilCheck("L3") + "  Add g:Point, " + offset +
+                " -> t1:Int32\n  Nop 8\n  Intrinsic 128\n  Poke t2:Int32 -> t1:Int32\n");
   EXPECT_THAT(Codes(), IsEmpty());
 }
 
