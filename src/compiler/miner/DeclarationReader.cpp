@@ -135,7 +135,9 @@ IRDataType DeclarationReader::ParseOptionalAsClause() {
 }
 
 IRDataType DeclarationReader::ArrayOf(const IRDataType& element, int32_t dimensions) {
-  if (dimensions == 0) return element;
+  // Where the element's type could not be read, the declaration's error stands and no array of
+  // nothing is made for the code above it to take elements from.
+  if (dimensions == 0 or element.IsNoType()) return element;
   if (dimensions > kMaxDimensions) {
     Report(ErrorCode::TooManyDimensions);
     return element;
