@@ -35,6 +35,8 @@ TEST(DeclarationsTest, DeclarationsReportTheirMistakes) {
       {"Module M\n  Sub S()\n  End Sub\nEnd Module", {}},
       {"Sub S(a" + Dimensions(255) + " As Integer)\nEnd Sub", {}},
       {"Sub S(a" + Dimensions(256) + " As Integer)\nEnd Sub", {{18, 0}}},
+      // An array whose element type is left out is none, for the code above it too.
+      {"n = grid(1)\ngrid(0) = 2\nDim n As Integer\nDim grid() As", {{16, 0}, {16, 1}, {1, 3}}},
   };
   for (const auto& each : cases) {
     const testing::Compilation compiled = Compile(each.text);
