@@ -6,7 +6,7 @@
 
 namespace korvel {
 
-void PrintTo(const LocationData& l, std::ostream* out) {
+static void PrintTo(const LocationData& l, std::ostream* out) {
   *out << "{" << l.mLine << "," << l.mEndLine << "," << l.mColumn << "," << l.mEndColumn << ","
        << l.mCharacter << "," << l.mEndCharacter << "}";
 }
