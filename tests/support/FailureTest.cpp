@@ -86,7 +86,6 @@ constexpr int kNoTerminal = 125;
 // Runs body in a child process whose controlling terminal, and standard error, is a new pseudo
 // terminal. Each line of answers is typed once the alert has asked for it; the child exits with
 // the body's result.
-
 TerminalRun RunOnTerminal(const std::function<int()>& body, std::vector<std::string> answers) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   EXPECT_GE(master, 0);
