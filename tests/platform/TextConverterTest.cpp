@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -116,7 +117,8 @@ TEST(CharacterTablesTest, FindsLeadBytesCaseAndOrderThroughTheConverter) {
   FillLeadByteTable(kUTF16, lead);
   EXPECT_EQ(std::count(lead, lead + 256, 1), 0);
 
-  uint8_t upper[256], lower[256];
+  uint8_t upper[256];
+  uint8_t lower[256];
   FillByteCaseTables(kMacRoman, upper, lower);
   EXPECT_EQ(upper[0x8E], 0x83);  // é, É
   EXPECT_EQ(lower[0x83], 0x8E);
@@ -159,16 +161,22 @@ TEST(DecimalTest, WritesFixedAndFloatingStyles) {
   EXPECT_EQ(DecimalText(-1.0 / 0.0, true, 2), "-inf");
 }
 
+struct ReleaseText {
+  void operator()(CFStringRef text) const { CFRelease(text); }
+};
+// Holds the creator's reference to a text, which it releases.
+using OwnedText = std::unique_ptr<const CFStringObject, ReleaseText>;
+
 TEST(CFStringTest, HoldsTextAndGivesItBackInAnyEncoding) {
-  CFStringRef text = CFStringCreateWithBytes("Grüße", 7, kUTF8);
-  ASSERT_NE(text, nullptr);
+  const OwnedText owned(CFStringCreateWithBytes("Grüße", 7, kUTF8));
+  ASSERT_NE(owned, nullptr);
+  CFStringRef text = owned.get();
   EXPECT_EQ(CFStringGetBytes(text, kMacRoman, '?', nullptr, 0), 5U);
   char buffer[8] = {};
   EXPECT_EQ(CFStringGetBytes(text, 0x0600, '?', buffer, sizeof buffer), 5U);
   EXPECT_EQ(std::string_view(buffer, 5), "Gr??e");
   EXPECT_EQ(CFStringGetBytes(text, kUTF8, '?', buffer, 3), 3U);
   EXPECT_EQ(CFRetain(text), text);
-  CFRelease(text);
   CFRelease(text);
   CFRelease(nullptr);
   EXPECT_EQ(CFStringCreateWithBytes("\xFF", 1, kUTF8), nullptr);

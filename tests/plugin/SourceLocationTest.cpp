@@ -1,17 +1,22 @@
 // Where the ranges of compiler diagnostics lie in the source, counted in characters.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "plugin/ScriptEvents.h"
 #include "tests/plugin/PluginFixture.h"
 
 namespace korvel {
-
-void PrintTo(const LocationData& l, std::ostream* out) {
-  *out << "{" << l.mLine << "," << l.mEndLine << "," << l.mColumn << "," << l.mEndColumn << ","
-       << l.mCharacter << "," << l.mEndCharacter << "}";
-}
-
 namespace {
+
+// A location's numbers in the order of its fields, so that a mismatch shows every one of them.
+std::string Shown(const LocationData& l) {
+  std::ostringstream out;
+  out << "{" << l.mLine << "," << l.mEndLine << "," << l.mColumn << "," << l.mEndColumn << ","
+      << l.mCharacter << "," << l.mEndCharacter << "}";
+  return out.str();
+}
 
 struct Case {
   const char* name;
@@ -42,7 +47,7 @@ TEST(SourceLocationTest, RangesBecomeLinesFromOneAndCharacterPositions) {
       {"no text at all", "", SourceRange::Line(0), {1, 1, -1, -1, 0, 0}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(LocateSourceRange(c.text, c.range), c.expected) << c.name;
+    EXPECT_EQ(Shown(LocateSourceRange(c.text, c.range)), Shown(c.expected)) << c.name;
   }
 }
 

@@ -80,6 +80,9 @@ struct TerminalRun {
   int status = 0;
 };
 
+// How a child ends whose new terminal could not become its standard error.
+constexpr int kNoTerminal = 125;
+
 // Runs body in a child process whose controlling terminal, and standard error, is a new pseudo
 // terminal. Each line of answers is typed once the alert has asked for it; the child exits with
 // the body's result.
@@ -94,7 +97,7 @@ TerminalRun RunOnTerminal(const std::function<int()>& body, std::vector<std::str
     alarm(30);  // an alert that never gets its answer must not hold up the tests
     setsid();
     const int slave = open(slavePath.c_str(), O_RDWR);
-    dup2(slave, STDERR_FILENO);
+    if (slave < 0 or dup2(slave, STDERR_FILENO) < 0) _exit(kNoTerminal);
     _exit(body());
   }
   TerminalRun run;

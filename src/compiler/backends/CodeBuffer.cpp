@@ -12,12 +12,11 @@ void CodeBuffer::resize(uint32_t capacity) {
     mLength = capacity;
     mGrowthStep = 16;
   }
-  auto* bytes = static_cast<uint8_t*>(std::realloc(mBuffer.get(), capacity));
+  // realloc takes the old bytes over, except when it fails and leaves them where they were.
+  uint8_t* old = mBuffer.release();
+  auto* bytes = static_cast<uint8_t*>(std::realloc(old, capacity));
   KV_ASSERT(bytes or capacity == 0);
-  if (bytes or capacity == 0) {
-    (void)mBuffer.release();
-    mBuffer.reset(bytes);
-  }
+  mBuffer.reset(bytes or capacity == 0 ? bytes : old);
 }
 
 void CodeBuffer::Reserve(uint32_t count) {

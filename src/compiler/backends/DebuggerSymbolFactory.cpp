@@ -91,6 +91,23 @@ void Replace(StringMap<SmartRef<Table>>& map, const KORVstring& name, std::uniqu
   map.SetEntry(name, SmartRef(std::move(table)));
 }
 
+// Gives a class its superclass's entries once the superclass is finished, and answers whether
+// the class is now finished: false while its superclass is still pending.
+bool InheritFinishedSuperclass(const ClassSymbol& item, const StringMap<bool>& finished,
+                               DebugData& debug) {
+  SmartRef<DebugSymbolTable> childSymbols;
+  KV_ASSERT(debug.classSymbols.GetEntry(item.GetLinkName(), childSymbols));
+  const ClassSymbol* parent = item.SuperclassSymbol();
+  if (!parent) return true;
+  if (!finished.HasEntry(parent->GetLinkName())) return false;
+  SmartRef<DebugSymbolTable> parentSymbols;
+  KV_ASSERT(debug.classSymbols.GetEntry(parent->GetLinkName(), parentSymbols));
+  childSymbols->Inherit(parentSymbols.Get());
+  childSymbols->mSuperclassName = parentSymbols->Name();
+  KV_ASSERT(!(childSymbols->mSuperclassName == childSymbols->Name()));
+  return true;
+}
+
 // Gives each pending class its superclass's finished entries, superclasses first. A class whose
 // superclass never finishes (a hidden one, or one outside the program) is finished without them
 // once a walk finishes nothing.
@@ -100,17 +117,7 @@ void InheritClassEntries(std::vector<const ClassSymbol*> pending, DebugData& deb
     bool progress = false;
     for (size_t index = pending.size(); index-- > 0;) {
       const ClassSymbol* item = pending[index];
-      SmartRef<DebugSymbolTable> childSymbols;
-      KV_ASSERT(debug.classSymbols.GetEntry(item->GetLinkName(), childSymbols));
-      const ClassSymbol* parent = item->SuperclassSymbol();
-      if (parent) {
-        if (!finished.HasEntry(parent->GetLinkName())) continue;
-        SmartRef<DebugSymbolTable> parentSymbols;
-        KV_ASSERT(debug.classSymbols.GetEntry(parent->GetLinkName(), parentSymbols));
-        childSymbols->Inherit(parentSymbols.Get());
-        childSymbols->mSuperclassName = parentSymbols->Name();
-        KV_ASSERT(!(childSymbols->mSuperclassName == childSymbols->Name()));
-      }
+      if (!InheritFinishedSuperclass(*item, finished, debug)) continue;
       finished.SetEntry(item->GetLinkName(), true);
       pending.erase(pending.begin() + std::ptrdiff_t(index));
       progress = true;

@@ -59,7 +59,7 @@ void MachineCodeGenerator::AddImport(uint32_t kind, const KORVstring& name,
 
 void MachineCodeGenerator::MakeImportListPermanent(RelocatableCodeBuffer* targetFunc) {
   if (!KV_CHECK(targetFunc)) return;
-  if (!KV_CHECK(targetFunc->mImports.size() == 0)) return;
+  if (!KV_CHECK(targetFunc->mImports.empty())) return;
   if (mPendingCount == 0) return;
   SimpleVector<ImportEntry> imports(mPendingCount);
   for (uint32_t index = 0; index < mPendingCount; ++index) {

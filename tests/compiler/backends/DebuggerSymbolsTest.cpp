@@ -43,7 +43,8 @@ TEST(LineIndexTest, AnOffsetThatGoesBackIsReportedAndKept) {
 }
 
 TEST(LineIndexTest, JoinedFunctionsKeepTheirLinesAtTheirCode) {
-  RelocatableCodeBuffer first(false), second(false);
+  RelocatableCodeBuffer first(false);
+  RelocatableCodeBuffer second(false);
   first.Append32(0);
   first.mLineIndex.AddEntry(0, 1);
   second.Append8(0x90);
@@ -71,6 +72,7 @@ std::unique_ptr<DebugSymbolEntry> Stored(const char* name, int32_t offset) {
 
 std::vector<std::string> Names(const DebugSymbolTable& table) {
   std::vector<std::string> names;
+  names.reserve(table.Count());
   for (uint32_t index = 0; index < table.Count(); ++index) {
     names.emplace_back(table.Entry(index).mDisplayName.View());
   }
@@ -78,7 +80,8 @@ std::vector<std::string> Names(const DebugSymbolTable& table) {
 }
 
 TEST(DebugSymbolTableTest, InheritedEntriesComeFirstInReverse) {
-  DebugSymbolTable parent("A"), child("B");
+  DebugSymbolTable parent("A");
+  DebugSymbolTable child("B");
   for (const char* name : {"a", "b", "c"}) parent.AddEntry(Stored(name, 8));
   for (const char* name : {"x", "y"}) child.AddEntry(Stored(name, 20));
   child.Inherit(&parent);

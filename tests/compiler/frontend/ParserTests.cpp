@@ -33,13 +33,14 @@ using ::testing::Pair;
 class RecordingListener final : public ErrorListener {
  public:
   bool CompilerError(const DiagnosticRecord& record) override {
-    errors.push_back({record.GetCode(), record.GetSourceRange()});
+    errors.emplace_back(record.GetCode(), record.GetSourceRange());
     return false;
   }
   bool ParseProgress(int32_t, int32_t) override { return ++progressReports > stopAfterReports; }
 
   std::vector<std::pair<int32_t, int32_t>> CodesAndLines() const {
     std::vector<std::pair<int32_t, int32_t>> codes;
+    codes.reserve(errors.size());
     for (const auto& [code, range] : errors) codes.emplace_back(code, range.line);
     return codes;
   }
@@ -279,7 +280,7 @@ TEST(ParserTest, RandomBytesGiveDiagnosticsOnly) {
                                "&h",  "&c",   "1.5e", ",",    ".", "'"};
   for (int32_t round = 0; round < 2000; ++round) {
     std::string text;
-    const int32_t length = static_cast<int32_t>(random() % 200);
+    const auto length = static_cast<int32_t>(random() % 200);
     for (int32_t at = 0; at < length; ++at) {
       if (round % 2) {
         text += words[random() % std::size(words)];

@@ -234,12 +234,12 @@ MethodList ClassSymbol::LookupKeptMethods(KnownName name) const {
     }
     unkept.push_back(level);
   }
-  for (auto level = unkept.rbegin(); level != unkept.rend(); ++level) {
+  for (const ClassSymbol* level : std::views::reverse(unkept)) {
     MethodList inherited = found;
-    found = (*level)->MemberSymbol::LookupMethods(WellKnownName(name), kPlainCall);
+    found = level->MemberSymbol::LookupMethods(WellKnownName(name), kPlainCall);
     if (inherited.IsValid()) AddInherited(found, *inherited);
-    found = NullIfEmpty(found);
-    (*level)->mKeptMethods[name] = found;
+    if (IsEmpty(found)) found.Release();
+    level->mKeptMethods[name] = found;
   }
   return CopyOf(found);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,10 +59,10 @@ class CGIA32Test : public ::testing::Test {
   // The listing without the frame: from behind MOV [EBP-F], ESP up to the epilogue's pops.
   Code Body(uint32_t index = 0) {
     Code code = Listing(index);
-    auto start = std::find_if(code.begin(), code.end(), [](const std::string& text) {
+    auto start = std::ranges::find_if(code, [](const std::string& text) {
       return text.starts_with("mov DWORD PTR [ebp-") && text.ends_with(",esp");
     });
-    auto end = std::find(code.begin(), code.end(), "pop ebp");
+    auto end = std::ranges::find(code, "pop ebp");
     if (start == code.end() || end == code.end()) return code;
     while (end != start + 1 &&
            ((end - 1)->starts_with("pop e") || (end - 1)->starts_with("add esp")))
@@ -193,7 +194,7 @@ TEST_F(CGIA32Test, UnsignedMultiplicationForgetsWhatEDXHeld) {
   program.Emit(TacOpcode::Leave);
   Generate();
   const Code body = Body();
-  const auto mul = std::find(body.begin(), body.end(), "mul ecx");
+  const auto mul = std::ranges::find(body, "mul ecx");
   ASSERT_NE(mul, body.end());
   EXPECT_NE(std::find(mul, body.end(), "mov edx,DWORD PTR [ebp-0x14]"), body.end())
       << ::testing::PrintToString(body);
@@ -395,7 +396,7 @@ TEST_F(CGIA32Test, AnExceptionForAGlobalArrivesInEAXBehindTheBlock) {
   EXPECT_EQ(f.mImports[1].mKind, uint32_t{kImportGlobal});
   EXPECT_EQ(f.mImports[1].mOffset, block + 14 + 1) << "MOV r32, imm32 of the global's address";
   const Code code = Listing();
-  EXPECT_NE(std::find(code.begin(), code.end(), "mov DWORD PTR [ecx],eax"), code.end())
+  EXPECT_NE(std::ranges::find(code, "mov DWORD PTR [ecx],eax"), code.end())
       << ::testing::PrintToString(code);
 }
 
@@ -591,7 +592,7 @@ TEST_F(CGIA32Test, AFloatingFieldIsReadThroughAGeneralBaseRegister) {
   program.Emit(TacOpcode::Leave);
   Generate({.mUseSSE2FloatingPointMath = 1});
   const Code body = Body();
-  const auto load = std::find_if(body.begin(), body.end(), [](const std::string& line) {
+  const auto load = std::ranges::find_if(body, [](const std::string& line) {
     return line.starts_with("movsd xmm") && line.find("+0x10]") != std::string::npos;
   });
   ASSERT_NE(load, body.end()) << ::testing::PrintToString(body);

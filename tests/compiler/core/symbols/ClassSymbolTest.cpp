@@ -55,7 +55,7 @@ TEST(ClassSymbol, FindsWhatItsSuperclassDoesNotKeepPrivate) {
   Add<ConstantSymbol>(*base, "Limit", MemberSymbol::kPublic);
   Add<ConstantSymbol>(*base, "Secret", MemberSymbol::kPrivate);
   Add<ClassSymbol>(*base, "Inner", MemberSymbol::kPrivate);
-  ClassSymbol* outer = Add<ClassSymbol>(module, "Inner", MemberSymbol::kPublic);
+  auto* outer = Add<ClassSymbol>(module, "Inner", MemberSymbol::kPublic);
   Add<PropertySymbol>(module, "ModuleOnly", MemberSymbol::kPublic);
 
   EXPECT_NE(derived->LookupProperty(KORVstring("open")), nullptr);
@@ -148,7 +148,8 @@ TEST(InterfaceSymbol, GathersAggregatedMethodsUntilACycle) {
 }
 
 TEST(InterfaceSymbol, ComparesAggregatesBySymbolNotByName) {
-  ModuleSymbol m(KORVstring("M")), n(KORVstring("N"));
+  ModuleSymbol m(KORVstring("M"));
+  ModuleSymbol n(KORVstring("N"));
   auto* mine = Add<InterfaceSymbol>(m, "I", MemberSymbol::kPublic);
   auto* other = Add<InterfaceSymbol>(n, "I", MemberSymbol::kPublic);
   mine->SetLinkName(KORVstring("M.I"));
@@ -160,6 +161,7 @@ TEST(InterfaceSymbol, ComparesAggregatesBySymbolNotByName) {
 TEST(InterfaceSymbol, WalksADiamondOncePerInterface) {
   // Each level aggregates the next twice over; every walk must visit each interface once.
   std::vector<std::unique_ptr<InterfaceSymbol>> levels;
+  levels.reserve(40);
   for (int level = 0; level < 40; ++level) {
     levels.push_back(Named<InterfaceSymbol>(("I" + std::to_string(level)).c_str()));
   }

@@ -93,6 +93,7 @@ std::unique_ptr<ConstantTerm> Next() { return nullptr; }
 std::vector<std::unique_ptr<ConstantTerm>> Members(
     const std::vector<std::optional<int32_t>>& given) {
   std::vector<std::unique_ptr<ConstantTerm>> list;
+  list.reserve(given.size());
   for (const std::optional<int32_t>& value : given) {
     list.push_back(value ? Int32Term(*value) : Next());
   }

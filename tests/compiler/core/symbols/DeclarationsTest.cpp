@@ -177,10 +177,10 @@ TEST(MethodSymbol, FitsTheCallFormsByItsRoles) {
     EXPECT_EQ(each.method->IsExtensionMethod(), each.extension);
     EXPECT_EQ(each.method->IsParamArrayMethod(), each.paramArray);
     std::vector<CallForm> fits;
-    // The last form is a number that names none.
-    // NOLINTNEXTLINE(clang-analyzer-optin.core.EnumCastOutOfRange)
+    // NOLINTNEXTLINE(clang-analyzer-optin.core.EnumCastOutOfRange): a number that names no form.
+    const auto unnamed = static_cast<CallForm>(5);
     for (const CallForm form : {kAnyCall, kPlainCall, kExtensionCall, kAssignmentCall,
-                                kExtensionAssignmentCall, static_cast<CallForm>(5)}) {
+                                kExtensionAssignmentCall, unnamed}) {
       if (MatchesCallForm(each.method.get(), form)) fits.push_back(form);
     }
     EXPECT_EQ(fits, each.fits);

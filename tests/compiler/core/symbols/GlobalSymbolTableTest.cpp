@@ -50,8 +50,9 @@ std::unique_ptr<MethodSymbol> Tagged(const char* name, const char* tag) {
 
 TEST(GlobalSymbolTable, CopiesUnitsAndReportsTheUsedOnes) {
   GlobalSymbolTable global;
-  UnitSymbol framework(KORVstring("Framework")), script(KORVstring("Script")),
-      constants{KORVstring()};
+  UnitSymbol framework(KORVstring("Framework"));
+  UnitSymbol script(KORVstring("Script"));
+  UnitSymbol constants{KORVstring()};
   framework.AddMethod(Method("Print", {}));
   script.AddMethod(Method("Main", {}));
   script.AddProperty(std::make_unique<PropertySymbol>(KORVstring("Count")));
@@ -146,7 +147,8 @@ TEST(GlobalSymbolTable, CopiesAModuleOnlyWhileItHasNoContainer) {
   SourceUnitDependencyLink link(KORVstring("U"), KORVstring(), nullptr);
   EXPECT_EQ(CloneSymbol(static_cast<const ModuleSymbol&>(unit), &link)->Kind(), Symbol::kModule);
   EXPECT_TRUE(failures.calls.empty());
-  ModuleSymbol parent(KORVstring("P")), child(KORVstring("C"));
+  ModuleSymbol parent(KORVstring("P"));
+  ModuleSymbol child(KORVstring("C"));
   child.SetContainer(&parent);
   CloneSymbol(child, &link);
   EXPECT_EQ(failures.TakeConditions(), (std::vector<std::string>{"not original.mParent"}));

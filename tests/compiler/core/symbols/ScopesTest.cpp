@@ -35,7 +35,7 @@ class ScopesTest : public ::testing::Test {
  protected:
   ScopesTest() { context.mErrorListener = &listener; }
 
-  SemBase* Identifier(const char* name, IRDataType type = IRDataType(kSInt32Type)) {
+  SemBase* Identifier(const char* name, const IRDataType& type = IRDataType(kSInt32Type)) {
     SemBase* identifier = NewSemIdentifierAt(KORVstring(name), SourceRange::Line(3));
     identifier->SetType(type);
     return identifier;

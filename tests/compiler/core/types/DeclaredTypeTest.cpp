@@ -30,7 +30,8 @@ TEST(DeclaredType, AnUnnamedDeclarationIsAnInternalFailure) {
 }
 
 TEST(DeclaredType, EqualOnlyForTheSameDeclaration) {
-  ClassSymbol a{KORVstring("A")}, b{KORVstring("B")};
+  ClassSymbol a{KORVstring("A")};
+  ClassSymbol b{KORVstring("B")};
   EnumSymbol colour{KORVstring("Colour")};
   EXPECT_EQ(IRDataType(kObjectType, &a), IRDataType(kObjectType, &a));
   EXPECT_NE(IRDataType(kObjectType, &a), IRDataType(kObjectType, &b));
@@ -39,19 +40,28 @@ TEST(DeclaredType, EqualOnlyForTheSameDeclaration) {
 }
 
 TEST(DeclaredType, TheDeclarationMustFitTheMainType) {
-  RecordingHandler failures;
   ClassSymbol widget{KORVstring("Widget")};
   EnumSymbol colour{KORVstring("Colour")};
   StructureSymbol point{KORVstring("Point")};
-  IRDataType(kObjectType, &widget);
-  IRDataType(kStructureType, &point);
-  IRDataType(kUInt8Type, &colour);
-  EXPECT_TRUE(failures.calls.empty());
-  IRDataType(kStructureType, &widget);
-  IRDataType(kSInt32Type, &point);
-  IRDataType(kObjectType, &colour);
-  IRDataType(kObjectType, nullptr);
-  EXPECT_EQ(failures.calls.size(), 4U);
+  const struct {
+    const char* what;
+    MainType mainType;
+    DeclarationSymbol* declaration;
+    bool fits;
+  } cases[] = {
+      {"an object of a class", kObjectType, &widget, true},
+      {"a structure", kStructureType, &point, true},
+      {"a number of an enumeration", kUInt8Type, &colour, true},
+      {"a structure of a class", kStructureType, &widget, false},
+      {"a number of a structure", kSInt32Type, &point, false},
+      {"an object of an enumeration", kObjectType, &colour, false},
+      {"an object of nothing", kObjectType, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    RecordingHandler failures;
+    const IRDataType type(c.mainType, c.declaration);
+    EXPECT_EQ(failures.calls.size(), c.fits ? 0U : 1U) << c.what;
+  }
 }
 
 TEST(DeclaredType, AStructureTakesItsLaidOutSize) {
