@@ -51,7 +51,7 @@ TEST(CommandTest, ArgumentsAndFilesThatItCannotUse) {
 // A script with no statements at all runs, and ends as any finished script does.
 TEST(CommandTest, AnEmptyScriptRunsAndCompletes) {
   const std::string path = testing::TempDir() + "empty.kv";
-  std::ofstream{path};
+  std::ofstream(path).close();
   const Outcome outcome = RunCommand("-O0 " + path);
   EXPECT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_EQ(outcome.output, "");

@@ -33,6 +33,7 @@ IRDataType ObjectTypeSymbol::InstanceType() const {
 
 void ObjectTypeSymbol::ResolveSuperclasses(TypeVisitor& visitor) {
   mSuperclass = visitor.Visit(mSuperclass, mParent);
+  SuperclassResolved();
   TypeSymbol::ResolveSuperclasses(visitor);
 }
 
@@ -109,14 +110,12 @@ void ClassSymbol::ResolveConstants(ConstantVisitor& visitor) {
   for (TypeIterator it(mMembers); it.Next();) it.Value()->ResolveConstants(visitor);
 }
 
-void ClassSymbol::ResolveSuperclasses(TypeVisitor& visitor) {
-  mSuperclass = visitor.Visit(mSuperclass, mParent);
+void ClassSymbol::SuperclassResolved() {
   // No chain resolved so far loops, so this walk ends: at a class without superclass, or here.
   if (InheritsFrom(this)) {
     mHeldSuperclass = mSuperclass;
     mSuperclass = IRDataType();
   }
-  TypeSymbol::ResolveSuperclasses(visitor);
 }
 
 void ClassSymbol::RestoreHeldSuperclass() {
@@ -141,10 +140,8 @@ Symbol* ClassSymbol::FindInChain(const KORVstring& name, KindId kind) const {
 }
 
 bool ClassSymbol::InheritsFrom(const DeclarationSymbol* ancestor) const {
-  for (const ClassSymbol* level : SuperclassChain(SuperclassSymbol())) {
-    if (level == ancestor) return true;
-  }
-  return false;
+  return std::ranges::any_of(SuperclassChain(SuperclassSymbol()),
+                             [&](const ClassSymbol* level) { return level == ancestor; });
 }
 
 PropertySymbol* ClassSymbol::LookupProperty(const KORVstring& name) const {

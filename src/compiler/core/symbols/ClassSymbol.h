@@ -2,6 +2,7 @@
 // Implements clauses of methods.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@ class ObjectTypeSymbol : public TypeSymbol {
   int32_t Kind() const override { return kObjectType; }
   // An object type whose value is a reference to an instance of this declaration.
   IRDataType InstanceType() const override;
+  // Resolves the superclass, lets the subclass look at it, then resolves the nested types'.
   void ResolveSuperclasses(TypeVisitor& visitor) override;
 
   // The type named by Inherits; kNoType when there is none.
@@ -36,6 +38,8 @@ class ObjectTypeSymbol : public TypeSymbol {
 
  protected:
   ObjectTypeSymbol(const ObjectTypeSymbol& original, SourceUnitDependencyLink* sourceUnit);
+  // Called once the superclass is resolved, before the nested types are.
+  virtual void SuperclassResolved() {}
 };
 
 // One Implements clause of a method: an interface, one of its methods by name, and the method of
@@ -69,10 +73,6 @@ class ClassSymbol final : public ObjectTypeSymbol {
   void ResolveTypes(TypeVisitor& visitor) override;
   void ResolveConstants(ConstantVisitor& visitor) override;
 
-  // Resolves the superclass, then those of the nested types. A superclass whose chain would lead
-  // back to this class is held aside instead, so that the lookups made while superclasses are
-  // being resolved, which walk the chains resolved so far, never go round.
-  void ResolveSuperclasses(TypeVisitor& visitor) override;
   // Gives back the superclass held aside, for the declaration pass to decide where the cycle is
   // cut.
   void RestoreHeldSuperclass();
@@ -143,6 +143,10 @@ class ClassSymbol final : public ObjectTypeSymbol {
   // Private is not inherited, and hides what lies further up.
   Symbol* FindInChain(const KORVstring& name, KindId kind) const;
 
+  // A superclass whose chain would lead back to this class is held aside, so that the lookups made
+  // while superclasses are being resolved, which walk the chains resolved so far, never go round.
+  void SuperclassResolved() override;
+
   IRDataType mHeldSuperclass;
   mutable std::map<KnownName, MethodList> mKeptMethods;
   std::vector<std::unique_ptr<HandledEvent>> mHandledEvents;
@@ -159,16 +163,25 @@ class SuperclassChain {
 
   class Iterator {
    public:
+    using value_type = const ClassSymbol*;
+    using difference_type = std::ptrdiff_t;
+
+    Iterator() = default;
     explicit Iterator(const ClassSymbol* level) : mLevel(level) {}
     const ClassSymbol* operator*() const { return mLevel; }
     Iterator& operator++() {
       mLevel = mLevel->SuperclassSymbol();
       return *this;
     }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
     bool operator==(const Iterator& other) const { return mLevel == other.mLevel; }
 
    private:
-    const ClassSymbol* mLevel;
+    const ClassSymbol* mLevel = nullptr;
   };
 
   Iterator begin() const { return Iterator(mFirst); }

@@ -2,6 +2,7 @@
 // that grammar actions splice together in source order and back ends walk line by line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -79,6 +80,10 @@ class TacBlock {
 
   class ConstIterator {
    public:
+    using value_type = TacLine;
+    using difference_type = std::ptrdiff_t;
+
+    ConstIterator() = default;
     explicit ConstIterator(const TacLine* line) : mLine(line) {}
     const TacLine& operator*() const { return *mLine; }
     const TacLine* operator->() const { return mLine; }
@@ -86,10 +91,15 @@ class TacBlock {
       mLine = mLine->next;
       return *this;
     }
+    ConstIterator operator++(int) {
+      ConstIterator before = *this;
+      ++*this;
+      return before;
+    }
     bool operator==(const ConstIterator&) const = default;
 
    private:
-    const TacLine* mLine;
+    const TacLine* mLine = nullptr;
   };
   ConstIterator begin() const { return ConstIterator(mHead); }
   ConstIterator end() const { return ConstIterator(nullptr); }

@@ -1,5 +1,7 @@
 #include "compiler/frontend/declarations/Access.h"
 
+#include <algorithm>
+
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/symbols/ClassSymbol.h"
 #include "compiler/core/symbols/ConstantSymbol.h"
@@ -37,10 +39,9 @@ bool HasPermission(const ClassSymbol* target, int32_t scope, FirstDeclared&& fir
   if (SameClass(target, current)) return true;
   if (scope == MemberSymbol::kPrivate) return false;
   const ClassSymbol* first = firstDeclared();
-  for (const ClassSymbol* ancestor : SuperclassChain(current->SuperclassSymbol())) {
-    if (SameClass(ancestor, first)) return true;
-  }
-  return false;
+  return std::ranges::any_of(
+      SuperclassChain(current->SuperclassSymbol()),
+      [&](const ClassSymbol* ancestor) { return SameClass(ancestor, first); });
 }
 
 }  // namespace

@@ -485,12 +485,9 @@ void FetchStructureResultAddress(SemCode* code) {
 // variable held, which must then be the method's own reference.
 bool WritesVariable(SemBase* body, const TacAddr* variable) {
   if (!body or !body->Code()) return false;
-  for (const TacLine& line : *body->Code()) {
-    if (line.result == variable or (line.opcode == TacOpcode::Varptr and line.opA == variable)) {
-      return true;
-    }
-  }
-  return false;
+  return std::ranges::any_of(*body->Code(), [&](const TacLine& line) {
+    return line.result == variable or (line.opcode == TacOpcode::Varptr and line.opA == variable);
+  });
 }
 
 // Counted parameters are locked for the method's run, or, by the pragma's choice, neither locked
