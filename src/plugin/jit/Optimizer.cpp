@@ -33,13 +33,14 @@ void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machin
   builder.registerLoopAnalyses(loops);
   builder.crossRegisterProxies(loops, functions, calls, modules);
 
-  // Calls that the devirtualizer makes direct, the throttle's count of calls, and a raise in a
-  // callee that now goes straight to the caller's handler are then open to the inliner.
+  // Calls that the devirtualizer makes direct, a raise in a callee that now goes straight to the
+  // caller's handler, and the throttle's count of calls are then open to the inliner. Raises are
+  // carried before the throttle adds its stores, which would hide the shape of the handlers.
   builder.registerPipelineStartEPCallback(
       [classes](llvm::ModulePassManager& passes, llvm::OptimizationLevel) {
         if (classes) AddDevirtualizer(passes, *classes);
-        passes.addPass(YieldThrottlePass(IntrinsicLinkName(Intrinsic::KORVYieldToKV)));
         passes.addPass(ReturnedExceptionPass());
+        passes.addPass(YieldThrottlePass(IntrinsicLinkName(Intrinsic::KORVYieldToKV)));
       });
   llvm::ModulePassManager pipeline = builder.buildPerModuleDefaultPipeline(
       high ? llvm::OptimizationLevel::O3 : llvm::OptimizationLevel::O1);

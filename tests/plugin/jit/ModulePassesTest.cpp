@@ -14,6 +14,7 @@
 #include <llvm/Support/raw_ostream.h>
 
 #include "plugin/jit/ModuleSetup.h"
+#include "plugin/jit/Optimizer.h"
 #include "plugin/jit/ReturnedExceptionPass.h"
 #include "plugin/jit/YieldThrottlePass.h"
 
@@ -252,6 +253,44 @@ TEST_F(ModulePassesTest, ARaiseReachesTheHandlerOfADirectCallerWithoutAThrow) {
   // Only a nil object still goes to the routine; the table keeps a function that throws.
   EXPECT_EQ(Callees(*code.getFunction("inner.raising")), "RuntimeLockObject RuntimeRaiseException");
   EXPECT_EQ(Callees(*code.getFunction("inner")), "inner.raising RuntimeReraiseException");
+}
+
+// In a loop that yields, the throttle's stores around calls must not hide the handler from the
+// pass that carries raises: the whole pipeline still lets the raise reach it without a throw.
+TEST_F(ModulePassesTest, ARaiseReachesTheHandlerOfACallerThatYieldsWithoutAThrow) {
+  llvm::Module& code = Parse(R"(
+    declare void @RuntimeRaiseException(ptr)
+    declare ptr @__kv_take_current_exception(ptr)
+    declare void @KORVYieldToKV()
+    declare i32 @personality(...)
+    define private i32 @inner(ptr %failure) noinline {
+      call void @RuntimeRaiseException(ptr %failure)
+      ret i32 1
+    }
+    define i32 @outer(ptr %failure, i32 %rounds) personality ptr @personality {
+    entry:
+      br label %loop
+    loop:
+      %round = phi i32 [ 0, %entry ], [ %next, %latch ]
+      %result = invoke i32 @inner(ptr %failure) to label %latch unwind label %pad
+    pad:
+      %caught = landingpad { ptr, i32 } catch ptr null
+      %thrown = extractvalue { ptr, i32 } %caught, 0
+      %taken = call ptr @__kv_take_current_exception(ptr %thrown)
+      br label %latch
+    latch:
+      call void @KORVYieldToKV()
+      %next = add i32 %round, 1
+      %more = icmp slt i32 %next, %rounds
+      br i1 %more, label %loop, label %done
+    done:
+      ret i32 0
+    }
+  )");
+  OptimizeModule(code, true, nullptr, nullptr);
+  const std::string callees = Callees(*code.getFunction("outer"));
+  EXPECT_NE(callees.find("inner.raising"), std::string::npos) << callees;
+  EXPECT_EQ(callees.find("RuntimeReraiseException"), std::string::npos) << callees;
 }
 
 // The functions that the module defines and that are marked to be left unoptimised, in order.
