@@ -56,10 +56,11 @@ class CompiledProgram {
   // Takes the module out of the storage, which must hold LLVM code with "% main". Level 0
   // translates lazily, on the first call of Main; levels 1 and 2 optimise and translate at once,
   // each on a worker thread while the calling thread yields. Code that runs at most once in a run
-  // is left unoptimised, and a module of nothing else is only translated. A name that the module uses and that
-  // is not bound is error BackendFailed to the listener (which may be null), with the name; the
-  // answer is then null, as it is after an internal failure. The classes, which may be null, let
-  // the optimiser call directly what no subclass overrides; they are needed only during Create.
+  // is left unoptimised, and a module of nothing else is only translated. A name that the module
+  // uses and that is not bound is error BackendFailed to the listener (which may be null), with the
+  // name; the answer is then null, as it is after an internal failure. The classes, which may be
+  // null, let the optimiser call directly what no subclass overrides; they are needed only during
+  // Create.
   static std::unique_ptr<CompiledProgram> Create(const SmartRef<LLVMCodeStorage>& code,
                                                  int32_t level, const JitBindings& bindings,
                                                  ErrorListener* listener,
