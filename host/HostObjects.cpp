@@ -21,12 +21,6 @@
 namespace korvel {
 namespace {
 
-std::string Folded(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = static_cast<char>(LowerASCII(c));
-  return folded;
-}
-
 struct ClassRegistry {
   std::vector<std::unique_ptr<HostClass>> mClasses;  // Never freed: objects point at them.
   std::unordered_map<std::string, HostClass*> mByName;
@@ -343,7 +337,7 @@ std::string_view DeclaredName(std::string_view declaration) {
 }
 
 HostClass* FindClass(std::string_view name) {
-  auto found = Registry().mByName.find(Folded(name));
+  auto found = Registry().mByName.find(LoweredASCII(name));
   return found == Registry().mByName.end() ? nullptr : found->second;
 }
 
@@ -364,7 +358,7 @@ HostClass* DefineClass(std::string_view name, HostClass* superclass, size_t inst
   type->mVtable = {VtableSlot{type.get()}, VtableSlot{nullptr}};
   HostClass* result = type.get();
   Registry().mClasses.push_back(std::move(type));
-  Registry().mByName[Folded(name)] = result;
+  Registry().mByName[LoweredASCII(name)] = result;
   return result;
 }
 

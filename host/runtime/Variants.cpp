@@ -618,9 +618,7 @@ int32_t VariantHash(HostObject variant) {
     case Operand::kNil: break;
     case Operand::kObject: hash = std::hash<const void*>()(variant); break;
     case Operand::kText: {
-      std::string folded(KORVstring(value.mValue->mString).View());
-      for (char& byte : folded) byte = static_cast<char>(LowerASCII(static_cast<uint8_t>(byte)));
-      hash = std::hash<std::string>()(folded);
+      hash = std::hash<std::string>()(LoweredASCII(KORVstring(value.mValue->mString).View()));
       break;
     }
     case Operand::kOther: hash = std::hash<int64_t>()(value.Whole()); break;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace korvel {
@@ -20,6 +21,14 @@ constexpr int32_t CompareIgnoringASCIICase(std::string_view a, std::string_view 
     if (x != y) return x - y;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The text with its ASCII letters in lower case, a key under which names that differ only in
+// letter case meet.
+inline std::string LoweredASCII(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = static_cast<char>(LowerASCII(static_cast<uint8_t>(c)));
+  return lowered;
 }
 
 constexpr bool StartsWithIgnoringASCIICase(std::string_view text, std::string_view start) {

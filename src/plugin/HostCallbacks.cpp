@@ -154,13 +154,10 @@ std::string_view PlainMethodName(std::string_view declaration) {
   return name;
 }
 
-NameSearch::NameSearch(std::string_view text) : mLowered(text) {
-  for (char& c : mLowered) c = static_cast<char>(LowerASCII(static_cast<uint8_t>(c)));
-}
+NameSearch::NameSearch(std::string_view text) : mLowered(LoweredASCII(text)) {}
 
 bool NameSearch::MayMention(std::string_view name) const {
-  std::string lowered(name);
-  for (char& c : lowered) c = static_cast<char>(LowerASCII(static_cast<uint8_t>(c)));
+  const std::string lowered = LoweredASCII(name);
   return std::search(mLowered.begin(), mLowered.end(),
                      std::boyer_moore_horspool_searcher(lowered.begin(), lowered.end())) !=
          mLowered.end();
