@@ -322,39 +322,36 @@ SemBase* CompileStructureCast(SemBase* structure, const IRDataType& newType, Sem
 
 namespace {
 
-// The source's conversion functions whose result converts to the target.
-MethodList ConversionsOutOf(const IRDataType& sourceType, const IRDataType& newType,
-                            const KORVstring& name) {
-  MethodList list =
-      static_cast<MemberSymbol*>(sourceType.Declaration())->LookupMethods(name, kAnyCall);
+// The methods of that name that the type declares or inherits, those the test refuses left out.
+template <typename Usable>
+MethodList ConversionMethods(const IRDataType& type, const KORVstring& name, Usable usable) {
+  MethodList list = static_cast<MemberSymbol*>(type.Declaration())->LookupMethods(name, kAnyCall);
   if (!list.IsValid()) return list;
   for (uint32_t index = list->size(); index-- > 0;) {
     const MethodSymbol* method = (*list)[index];
-    if (!KV_CHECK(method, "possibleConverter")) continue;
-    const bool usable = method->CountParameters() <= 1 &&
-                        !(method->GetReturnType() == sourceType) &&
-                        CanConvert(newType, method->GetReturnType(), nullptr, kImplicit);
-    if (!usable) list->erase(index);
+    if (!KV_CHECK(method, "possibleConverter") or !usable(*method)) list->erase(index);
   }
   return list;
+}
+
+// The source's conversion functions whose result converts to the target.
+MethodList ConversionsOutOf(const IRDataType& sourceType, const IRDataType& newType,
+                            const KORVstring& name) {
+  return ConversionMethods(sourceType, name, [&](const MethodSymbol& method) {
+    return method.CountParameters() <= 1 && !(method.GetReturnType() == sourceType) &&
+           CanConvert(newType, method.GetReturnType(), nullptr, kImplicit);
+  });
 }
 
 // The target's conversion subroutines, in assignment form, whose value the source converts to.
 MethodList ConversionsInto(const IRDataType& newType, const IRDataType& sourceType,
                            const KORVstring& name) {
-  MethodList list =
-      static_cast<MemberSymbol*>(newType.Declaration())->LookupMethods(name, kAnyCall);
-  if (!list.IsValid()) return list;
-  for (uint32_t index = list->size(); index-- > 0;) {
-    const MethodSymbol* method = (*list)[index];
-    if (!KV_CHECK(method, "possibleConverter")) continue;
-    bool usable = method->CountParameters() == 2 && !HasReturnType(method);
-    const ParameterSymbol* parameter = usable ? method->GetParameter(1) : nullptr;
-    usable = usable && KV_CHECK(parameter, "param") && !(parameter->GetType() == newType) &&
-             CanConvert(parameter->GetType(), sourceType, nullptr, kImplicit);
-    if (!usable) list->erase(index);
-  }
-  return list;
+  return ConversionMethods(newType, name, [&](const MethodSymbol& method) {
+    if (method.CountParameters() != 2 or HasReturnType(&method)) return false;
+    const ParameterSymbol* parameter = method.GetParameter(1);
+    return KV_CHECK(parameter, "param") && !(parameter->GetType() == newType) &&
+           CanConvert(parameter->GetType(), sourceType, nullptr, kImplicit);
+  });
 }
 
 }  // namespace
