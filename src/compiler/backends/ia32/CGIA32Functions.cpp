@@ -87,7 +87,7 @@ void CGIA32::tac_Enter(const TacLine& line) {
   }
   KV_CHECK(!mFunc.IsValid(), "!mFunc");
   KV_CHECK(!mLocals);
-  NewFunction(line.opA->GetValue().String());
+  NewFunction(KORVstring(CalleeName(line.opA->GetValue().String())));
   if (line.opB == nilTacAddr) return;
   if (!KV_CHECK(Symbols().IsValid(), "mSymbols")) return;
   if (!KV_CHECK(line.opB->IsConstant()) ||
@@ -489,7 +489,7 @@ void CGIA32::tac_Call(const TacLine& line) {
   PushCallParameters(line.result);
   if (!KV_CHECK(mFunc.IsValid(), "mFunc")) return;
   const KORVstring library = line.opB == nilTacAddr ? KORVstring() : line.opB->GetValue().String();
-  AddImport(kImportCall, line.opA->GetValue().String(), library, 1);
+  AddImport(kImportCall, KORVstring(CalleeName(line.opA->GetValue().String())), library, 1);
   ia32_call_rel32(0);
   FinishCall(line.result);
 }
@@ -522,7 +522,7 @@ void CGIA32::tac_FuncPtr(const TacLine& line) {
   const int32_t r = AllocateRegister(kSelectAnyGPR);
   if (!KV_CHECK(mFunc.IsValid(), "mFunc")) return;
   const KORVstring second = line.opB == nilTacAddr ? KORVstring() : line.opB->GetValue().String();
-  AddImport(kImportFunctionPtr, line.opA->GetValue().String(), second, 1);
+  AddImport(kImportFunctionPtr, KORVstring(CalleeName(line.opA->GetValue().String())), second, 1);
   ia32_mov_r32_imm32(r, 0);
   StoreTacAddr(r, line.result);
 }
