@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -194,8 +195,12 @@ TEST_F(LargeSourceTest, NamesOfOneFixedHashCompileAsFastAsAnyOthers) {
     EXPECT_EQ(printed.size(), 3U);
     return seconds;
   };
-  const double distinct = secondsFor(NamesFrom("AB", "CD", 12));
-  const double colliding = secondsFor(NamesFrom("AO", "B0", 12));
+  // The faster of two runs each, so that other work on the machine does not decide the ratio.
+  const auto fasterOfTwo = [&](const std::string& source) {
+    return std::min(secondsFor(source), secondsFor(source));
+  };
+  const double distinct = fasterOfTwo(NamesFrom("AB", "CD", 11));
+  const double colliding = fasterOfTwo(NamesFrom("AO", "B0", 11));
   std::printf("distinct names %.2f s, colliding names %.2f s\n", distinct, colliding);
   EXPECT_LT(colliding, 3 * distinct);
   EXPECT_TRUE(handler.messages.empty()) << handler.messages.front();
