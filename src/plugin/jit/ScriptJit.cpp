@@ -21,6 +21,7 @@
 #include <llvm/Support/TargetSelect.h>
 #include <llvm/Support/raw_ostream.h>
 
+#include "abi/RuntimeRecords.h"
 #include "compiler/backends/llvm/LLVMBackend.h"
 #include "compiler/backends/llvm/LLVMCodeStorage.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
@@ -343,6 +344,11 @@ bool BindNames(JitEngine& engine, const LLVMCodeStorage& code, const JitBindings
   std::map<std::string, const void*> entries;
   for (const auto& [name, address] : bindings.mEntries) entries[name] = address;
 
+  // The code generator calls this one from the prologues of functions that check the stack, which
+  // no declaration of the module names.
+  if (auto overflow = entries.find(kFrameOverflowEntry); overflow != entries.end()) {
+    bind(kFrameOverflowEntry, overflow->second);
+  }
   bool complete = true;
   for (const std::string& name : UndefinedNames(*code.Module())) {
     if (boundNames.contains(name)) continue;
