@@ -24,6 +24,7 @@
 #include <llvm/Target/TargetMachine.h>
 #include <llvm/Transforms/Utils/Cloning.h>
 
+#include "abi/RuntimeRecords.h"
 #include "compiler/backends/llvm/LLVMBackend.h"
 #include "compiler/backends/llvm/LLVMCodeStorage.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
@@ -372,6 +373,11 @@ bool BindNames(JitEngine& engine, const LLVMCodeStorage& code, const JitBindings
   std::map<std::string, const void*> entries;
   for (const auto& [name, address] : bindings.mEntries) entries[name] = address;
 
+  // The code generator calls this one from the prologues of functions that check the stack, which
+  // no declaration of the module names.
+  if (auto overflow = entries.find(kFrameOverflowEntry); overflow != entries.end()) {
+    bind(kFrameOverflowEntry, overflow->second);
+  }
   bool complete = true;
   for (const std::string& name : UndefinedNames(*code.Module())) {
     if (boundNames.contains(name)) continue;

@@ -144,7 +144,8 @@ class CGLLVM final : public CodeGenerator {
   void CallLockRoutine(Intrinsic routine, const IRDataType& type,
                        std::initializer_list<llvm::Value*> values);
   void CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type, llvm::Value* value);
-  // Raises StackOverflowException when the frame lies below the thread's stack limit.
+  // Raises StackOverflowException, as the function is entered, when its frame would reach below
+  // the thread's stack limit.
   void CheckStack();
   llvm::Function* PersonalityFunction();
   const TacLine* FindHandlerLine() const;
