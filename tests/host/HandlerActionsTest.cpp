@@ -170,8 +170,10 @@ TEST_F(HandlerActionsTest, AnExceptionFromEveryEventAndTheYieldLeavesTheScriptUs
             act(Hook::kCompilerError);
             return false;
           });
-          script.OnRuntimeError([&](HostObject) {
+          ObjectRef reported;
+          script.OnRuntimeError([&](HostObject exception) {
             ++caught;
+            reported = ObjectRef::Retain(exception);
             act(Hook::kRuntimeError);
           });
           gOnYield = [&] { act(Hook::kYield); };
@@ -200,6 +202,9 @@ TEST_F(HandlerActionsTest, AnExceptionFromEveryEventAndTheYieldLeavesTheScriptUs
           }
           if (raised != 0) {
             EXPECT_GT(caught, 0) << "the exception was lost";
+          }
+          if (reported) {
+            EXPECT_EQ(reported.get()->mReferenceCount, 1U) << "the script kept the exception";
           }
           // The other script, refused while the first one compiled, is not left running.
           EXPECT_NE(another.State(), kRunning);
