@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <set>
@@ -146,15 +147,25 @@ llvm::Expected<std::unique_ptr<llvm::orc::ObjectLayer>> NewObjectLayer(
 }
 
 // Work that the calling thread hands to a worker while it goes on yielding to the host. When no
-// thread can be started, the calling thread does the work itself.
+// thread can be started, the calling thread does the work itself. An exception from the yield
+// reaches the caller only once the worker is done with what it works on; the host is not yielded
+// to again meanwhile.
 class YieldingWork : public WorkerThread {
  public:
   void Await(void (*yield)()) {
     Start();
+    std::exception_ptr raised;
     while (IsRunning()) {
-      if (yield) yield();
+      if (yield and !raised) {
+        try {
+          yield();
+        } catch (...) {
+          raised = std::current_exception();
+        }
+      }
       usleep(10);
     }
+    if (raised) std::rethrow_exception(raised);
     if (!mDone) Work();
   }
 
