@@ -16,10 +16,13 @@
 #include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/ExecutionEngine/Orc/RTDyldObjectLinkingLayer.h>
+#include <llvm/IR/LegacyPassManager.h>
 #include <llvm/IR/Module.h>
 #include <llvm/IR/Verifier.h>
 #include <llvm/Support/TargetSelect.h>
 #include <llvm/Support/raw_ostream.h>
+#include <llvm/Target/TargetMachine.h>
+#include <llvm/Transforms/Utils/Cloning.h>
 
 #include "compiler/backends/llvm/LLVMBackend.h"
 #include "compiler/backends/llvm/LLVMCodeStorage.h"
@@ -209,6 +212,32 @@ std::string VerifierReport(const llvm::Module& module) {
   return report;
 }
 
+std::string ModuleText(const llvm::Module& module) {
+  std::string text;
+  llvm::raw_string_ostream stream(text);
+  module.print(stream, nullptr);
+  return text;
+}
+
+// The assembly that the code generator makes of a copy of the module at the level, which is the
+// code that translation makes of the module itself.
+std::string AssemblyText(const llvm::Module& module, int32_t level) {
+  auto builder = MachineBuilder(level);
+  if (!builder) return llvm::toString(builder.takeError());
+  auto machine = builder->createTargetMachine();
+  if (!machine) return llvm::toString(machine.takeError());
+  const std::unique_ptr<llvm::Module> copy = llvm::CloneModule(module);
+  llvm::SmallString<0> text;
+  llvm::raw_svector_ostream stream(text);
+  llvm::legacy::PassManager passes;
+  if ((*machine)->addPassesToEmitFile(passes, stream, nullptr,
+                                      llvm::CodeGenFileType::AssemblyFile)) {
+    return "The code generator cannot write assembly.";
+  }
+  passes.run(*copy);
+  return std::string(text.str());
+}
+
 void ReportBackendFailure(ErrorListener* listener, DiagnosticInfo info) {
   if (listener) {
     listener->CompilerError(
@@ -372,7 +401,8 @@ CompiledProgram::~CompiledProgram() = default;
 std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCodeStorage>& code,
                                                          int32_t level, const JitBindings& bindings,
                                                          ErrorListener* listener,
-                                                         const GlobalSymbolTable* classes) {
+                                                         const GlobalSymbolTable* classes,
+                                                         const CodeListing& listing) {
   if (!KV_CHECK(code.IsValid() and code->Module() and code->Context(), "module")) return nullptr;
   llvm::Module& module = *code->Module();
   if (!KV_CHECK(module.getFunction(kMainName), "main")) return nullptr;
@@ -393,6 +423,7 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
   }
   // One machine serves the optimiser and then the code generator.
   std::unique_ptr<llvm::TargetMachine> machine = NewTargetMachine(*machineBuilder, codeLevel);
+  if (listing) listing("LLVM IR", ModuleText(module));
   if (optimize) {
     OptimizeThread optimizer(module, level == 2, machine.get(), classes);
     optimizer.Await(bindings.mYield);
@@ -413,6 +444,10 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
   if (const std::string report = VerifierReport(module); !report.empty()) {
     ReportFailure(__FILE__, __LINE__, "verifyModule", report.c_str(), __func__);
     return nullptr;
+  }
+  if (listing) {
+    listing(optimize ? "optimised LLVM IR" : "LLVM IR as translated", ModuleText(module));
+    listing("machine code", AssemblyText(module, codeLevel));
   }
   if (llvm::Error error = translator.addIRModule(
           llvm::orc::ThreadSafeModule(code->TakeModule(), code->TakeContext()))) {
@@ -435,13 +470,11 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
   return program;
 }
 
-std::unique_ptr<CompiledProgram> CompiledProgram::Translate(const SmartRef<CodeStorage>& code,
-                                                            int32_t level,
-                                                            const JitBindings& bindings,
-                                                            ErrorListener* listener,
-                                                            const GlobalSymbolTable* classes) {
+std::unique_ptr<CompiledProgram> CompiledProgram::Translate(
+    const SmartRef<CodeStorage>& code, int32_t level, const JitBindings& bindings,
+    ErrorListener* listener, const GlobalSymbolTable* classes, const CodeListing& listing) {
   if (!KV_CHECK(code.IsValid() and code->IsLLVM())) return nullptr;
-  return Create(code.As<LLVMCodeStorage>(), level, bindings, listener, classes);
+  return Create(code.As<LLVMCodeStorage>(), level, bindings, listener, classes, listing);
 }
 
 CompiledProgram::MainFunction CompiledProgram::Main() {

@@ -237,7 +237,8 @@ CompiledProgram::~CompiledProgram() = default;
 std::unique_ptr<CompiledProgram> CompiledProgram::Translate(const SmartRef<CodeStorage>& code,
                                                             int32_t, const JitBindings& bindings,
                                                             ErrorListener* listener,
-                                                            const GlobalSymbolTable*) {
+                                                            const GlobalSymbolTable*,
+                                                            const CodeListing&) {
   if (!KV_CHECK(code.IsValid() and code->IsMachineCode())) return nullptr;
   auto engine = std::make_unique<JitEngine>();
   if (!engine->Load(*code.As<MachineCodeStorage>(), bindings, listener)) return nullptr;
