@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -155,6 +156,53 @@ TEST_F(LargeSourceTest, AChainOfClassesTakesTimeInProportionToItsLength) {
   std::printf("1000 classes %.2f s, 3000 classes %.2f s\n", shorter, longer);
   // Three times the classes take three times as long; nine times would be the square.
   EXPECT_LT(longer, 6 * shorter);
+  EXPECT_TRUE(handler.messages.empty()) << handler.messages.front();
+}
+
+// Names spelled from "AO" and "B0", which a fixed hash of the letters gives one value, declared as
+// globals, as a method's locals and as a class's fields, each with a text literal of its own.
+std::string NamesFrom(const std::string& first, const std::string& second, int bits) {
+  const auto name = [&](int index) {
+    std::string spelled = "N";
+    for (int bit = 0; bit < bits; ++bit) spelled += index >> bit & 1 ? second : first;
+    return spelled;
+  };
+  const int count = 1 << bits;
+  const auto declarations = [&](const char* text) {
+    return Numbered(
+        [&](int i) { return "Dim " + name(i) + " As String = \"" + text + name(i) + "\"\n"; },
+        count);
+  };
+  return declarations("g") + "Sub Locals()\n" + declarations("l") + "Print " + name(count - 1) +
+         "\nEnd Sub\nClass Fields\n" + declarations("f") + "End Class\nLocals\nPrint " + name(1) +
+         "\nDim f As New Fields\nPrint f." + name(2) + "\n";
+}
+
+// A script can choose its names; however it chooses them, each lookup costs about the same.
+TEST_F(LargeSourceTest, NamesOfOneFixedHashCompileAsFastAsAnyOthers) {
+  const auto secondsFor = [&](const std::string& source) {
+    Script script("ZumiScript");
+    std::vector<std::string> printed;
+    script.OnPrint([&](std::string_view text) { printed.emplace_back(text); });
+    script.SetSource(source);
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<CompiledProgram> program =
+        CompileScript(EngineOf(script), kOptimizationLevelNone);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(program);
+    if (program) RunScript(EngineOf(script), *program);
+    EXPECT_EQ(printed.size(), 3U);
+    return seconds;
+  };
+  // The faster of two runs each, so that other work on the machine does not decide the ratio.
+  const auto fasterOfTwo = [&](const std::string& source) {
+    return std::min(secondsFor(source), secondsFor(source));
+  };
+  const double distinct = fasterOfTwo(NamesFrom("AB", "CD", 11));
+  const double colliding = fasterOfTwo(NamesFrom("AO", "B0", 11));
+  std::printf("distinct names %.2f s, colliding names %.2f s\n", distinct, colliding);
+  EXPECT_LT(colliding, 3 * distinct);
   EXPECT_TRUE(handler.messages.empty()) << handler.messages.front();
 }
 

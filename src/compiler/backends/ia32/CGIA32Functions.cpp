@@ -94,7 +94,7 @@ void CGIA32::tac_Enter(const TacLine& line) {
   }
   KV_CHECK(!mFunc.IsValid(), "!mFunc");
   KV_CHECK(!mLocals);
-  NewFunction(line.opA->GetValue().String());
+  NewFunction(KORVstring(CalleeName(line.opA->GetValue().String())));
   if (line.opB == nilTacAddr) return;
   if (!KV_CHECK(Symbols().IsValid(), "mSymbols")) return;
   if (!KV_CHECK(line.opB->IsConstant()) ||
@@ -544,7 +544,7 @@ void CGIA32::tac_Call(const TacLine& line) {
   PushCallParameters(line.result);
   if (!KV_CHECK(mFunc.IsValid(), "mFunc")) return;
   const KORVstring library = line.opB == nilTacAddr ? KORVstring() : line.opB->GetValue().String();
-  AddImport(kImportCall, line.opA->GetValue().String(), library, 1);
+  AddImport(kImportCall, KORVstring(CalleeName(line.opA->GetValue().String())), library, 1);
   ia32_call_rel32(0);
   FinishCall(line.result);
 }
@@ -577,25 +577,12 @@ void CGIA32::tac_FuncPtr(const TacLine& line) {
   const int32_t r = AllocateRegister(kSelectAnyGPR);
   if (!KV_CHECK(mFunc.IsValid(), "mFunc")) return;
   const KORVstring second = line.opB == nilTacAddr ? KORVstring() : line.opB->GetValue().String();
-  AddImport(kImportFunctionPtr, line.opA->GetValue().String(), second, 1);
+  AddImport(kImportFunctionPtr, KORVstring(CalleeName(line.opA->GetValue().String())), second, 1);
   ia32_mov_r32_imm32(r, 0);
   StoreTacAddr(r, line.result);
 }
 
 void CGIA32::tac_HandleException(const TacLine& line) {
-  if (line.result != nilTacAddr) {
-    ia32_jmp_rel32(FindLabel(line.result->GetValue().SInt32(), 1));
-  } else {
-    // Ordinary flow passes the handler by with no exception in its variable, as on the LLVM
-    // route: the code behind the block tells the two ways in by the variable.
-    if (line.opA != nilTacAddr && !line.opA->IsConstant()) {
-      tac_Zero({.opcode = TacOpcode::Zero, .result = line.opA});
-    }
-    ia32_jmp_rel32(14);
-  }
-  // The unwinder skips the epilogue that would restore these, so the prologue saves them all.
-  for (int32_t reg : {kEBX, kESI, kEDI}) mRegs[reg].used = true;
-
   // A frame slot within reach of the 16-bit displacement receives the exception from the host.
   // Any other variable (a global of the main program, a distant slot) is written by the code
   // behind the block, from EAX, where the host then leaves the exception: flags bit 0.
@@ -605,6 +592,20 @@ void CGIA32::tac_HandleException(const TacLine& line) {
     if (!KV_CHECK(!caught->IsConstant())) return;
     near = kStackDataStorage == caught->GetStorageClass() && FrameDisp(caught) >= INT16_MIN;
   }
+  uint32_t overBlock = 0;
+  if (line.result != nilTacAddr) {
+    ia32_jmp_rel32(FindLabel(line.result->GetValue().SInt32(), 1));
+  } else {
+    // Ordinary flow passes the handler by with no exception in its variable, as on the LLVM
+    // route: the code behind the block tells the two ways in by the variable. It lands behind
+    // the store from EAX too, which only the host's way in runs.
+    if (caught != nilTacAddr) tac_Zero({.opcode = TacOpcode::Zero, .result = line.opA});
+    overBlock = CodeBufferLength() + 1;
+    ia32_jmp_rel32(0);
+  }
+  // The unwinder skips the epilogue that would restore these, so the prologue saves them all.
+  for (int32_t reg : {kEBX, kESI, kEDI}) mRegs[reg].used = true;
+
   const uint32_t expectedCodeLength = CodeBufferLength() + 14;
   mFunc->mMarkerOffsets.push_back(CodeBufferLength());
   ia32_Write32(kLandingMarker);
@@ -618,6 +619,7 @@ void CGIA32::tac_HandleException(const TacLine& line) {
     StoreTacAddr(kEAX, caught);
     ForgetRegisters();
   }
+  if (overBlock) mFunc->Set32(overBlock, CodeBufferLength() - (overBlock + 4));
 }
 
 void CGIA32::tac_BeginTry(const TacLine&) {

@@ -21,15 +21,6 @@ std::unique_ptr<CodeGenerator> NewLLVMCodeGenerator(const BuildTarget& target,
   return std::make_unique<CGLLVM>(target, std::move(dataLayout));
 }
 
-std::string LLVMSymbolName(const KORVstring& linkName) {
-  const std::string_view name = linkName.View();
-  const bool looksLikeC =
-      !name.empty() and !std::isdigit(static_cast<unsigned char>(name.front())) and
-      std::ranges::all_of(
-          name, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) or c == '_'; });
-  return looksLikeC ? "%" + std::string(name) : std::string(name);
-}
-
 CGLLVM::CGLLVM(const BuildTarget& target, std::string dataLayout)
     : CodeGenerator(target),
       mDataLayout(std::move(dataLayout)),
@@ -102,7 +93,6 @@ SmartRef<CodeStorage> CGLLVM::Generate(const KORVstring& unitName, const TacBloc
     for (const TacLine& line : *source) {
       if (line.opcode == TacOpcode::Enter and line.opA->IsConstant()) {
         function = line.opA->GetValue().String().View();
-        mDefinedNames.insert(function);
       } else if (line.opcode == TacOpcode::GetParam and line.opA != nilTacAddr) {
         mStructureResults.insert_or_assign(function, line.result->GetType().AsElement());
       } else if (line.opcode == TacOpcode::Leave and IsStructure(line.opA->GetType())) {
@@ -232,11 +222,6 @@ CGLLVM::Prototype CGLLVM::PrototypeForPushed(const TacAddr* result) {
 
 // Functions.
 
-std::string CGLLVM::ModuleName(const KORVstring& linkName) const {
-  const std::string name(linkName.View());
-  return mDefinedNames.contains(name) ? LLVMSymbolName(linkName) : name;
-}
-
 llvm::Function* CGLLVM::GetFunction(const std::string& name, const Prototype& prototype) {
   if (llvm::Function* known = mModule->getFunction(name)) return known;
   auto* function =
@@ -360,7 +345,7 @@ void CGLLVM::BeginFunction(const KORVstring& linkName) {
   IRDataType result = shape.mReturned ? shape.mReturned->GetType() : IRDataType();
   if (shape.mHiddenResult) result = shape.mHiddenResult->GetType().AsElement();
   mPrototype = PrototypeFor(TypesOf(shape.mParameters), result);
-  DefineFunction(ModuleName(linkName));
+  DefineFunction(CalleeName(linkName));
   const bool main = linkName == "% main";
   if (!main) mFunction->setLinkage(llvm::GlobalValue::InternalLinkage);
 
@@ -527,7 +512,7 @@ llvm::Value* CGLLVM::GetStorage(const TacAddr* operand) {
       }
       break;
     case kStaticDataStorage: {
-      const std::string name = LLVMSymbolName(operand->LinkID());
+      const std::string name = ProgramSymbolName(operand->LinkID());
       if (llvm::GlobalVariable* global = mModule->getGlobalVariable(name, true)) return global;
       llvm::GlobalVariable* global = NewGlobal(name, type);
       global->setLinkage(llvm::GlobalValue::InternalLinkage);

@@ -64,7 +64,7 @@ llvm::CallBase* CGLLVM::CallNamed(const std::string& name, const TacAddr* result
 }
 
 llvm::CallBase* CGLLVM::CallScriptFunction(const KORVstring& linkName, const TacAddr* result) {
-  const std::string name = ModuleName(linkName);
+  const std::string name = CalleeName(linkName);
   auto structure = mStructureResults.find(std::string(linkName.View()));
   if (result != nilTacAddr or structure == mStructureResults.end()) {
     return CallNamed(name, result);
@@ -410,7 +410,7 @@ void CGLLVM::tac_FuncPtr(const TacLine& line) {
                 AtLine("line.opA->mType.GetMainType() == kStringType"))) {
     return;
   }
-  const std::string name = ModuleName(line.opA->GetValue().String());
+  const std::string name = CalleeName(line.opA->GetValue().String());
   llvm::Value* address = mModule->getFunction(name);
   if (!address) address = mModule->getGlobalVariable(name, true);
   if (!address) {

@@ -11,7 +11,8 @@
 // - Every landing pad catches all (a null type), so that the personality decides.
 // - A structure result travels through a hidden first parameter, and a structure parameter is
 //   copied by the call; Booleans and small integers are zero- or sign-extended as in C.
-// - Functions and globals whose link names could be taken for C names lie under LLVMSymbolName.
+// - Functions and globals whose link names could be taken for C names lie under
+//   ProgramSymbolName (CodeGenerator.h).
 // - A virtual call carries "kv.vcall" metadata: the class's link name and the slot.
 // - A function that checks the stack carries kStackCheckAttribute, and its prologue calls
 //   kFrameOverflowEntry (abi/RuntimeRecords.h) when its frame would not fit above the limit that
@@ -36,9 +37,6 @@ inline constexpr const char* kStackCheckAttribute = "split-stack";
 // empty). The engine passes its JIT's layout, so that optimisation sees the machine it runs on.
 std::unique_ptr<CodeGenerator> NewLLVMCodeGenerator(const BuildTarget& target,
                                                     std::string dataLayout = {});
-
-// The name under which a script's function or global of this link name lies in the module.
-std::string LLVMSymbolName(const KORVstring& linkName);
 
 // Gives the module's "% initialize" and "% finalize" their bodies, replacing any they had: the
 // first registers the built-in classes that the module uses and calls the recorded initializers,
