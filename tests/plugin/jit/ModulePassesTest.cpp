@@ -5,10 +5,12 @@
 #include <string>
 
 #include <llvm/AsmParser/Parser.h>
+#include <llvm/IR/Dominators.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/IntrinsicInst.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
+#include <llvm/IR/PassInstrumentation.h>
 #include <llvm/IR/Verifier.h>
 #include <llvm/Support/SourceMgr.h>
 #include <llvm/Support/raw_ostream.h>
@@ -16,6 +18,7 @@
 #include "plugin/jit/ModuleSetup.h"
 #include "plugin/jit/Optimizer.h"
 #include "plugin/jit/ReturnedExceptionPass.h"
+#include "plugin/jit/StackCheckPass.h"
 #include "plugin/jit/YieldThrottlePass.h"
 
 namespace korvel {
@@ -380,6 +383,117 @@ TEST_F(ModulePassesTest, AModuleWhoseCodeAllRunsOnceHasNothingToOptimise) {
   )");
   EXPECT_FALSE(LeaveRunOnceCodeUnoptimized(looping));
   EXPECT_EQ(Unoptimized(looping), "");
+}
+
+// Each check below is the code generator's: a compare of the frame with the limit and a branch to
+// an invoke of the routine that raises.
+TEST_F(ModulePassesTest, OnlyTheFirstStackCheckOfAFunctionThatMakesCallsStays) {
+  llvm::Module& code = Parse(R"(
+    declare void @RuntimeCheckStack()
+    declare void @RaiseOutOfBoundsException()
+    declare void @Work()
+    declare i1 @Below()
+    declare i32 @personality(...)
+    define void @leaf(i1 %low, i1 %outside) personality ptr @personality {
+    entry:
+      br i1 %low, label %overflow, label %body
+    overflow:
+      invoke void @RuntimeCheckStack() to label %body unwind label %pad
+    body:
+      br i1 %outside, label %raise, label %done
+    raise:
+      call void @RaiseOutOfBoundsException() noreturn
+      unreachable
+    done:
+      ret void
+    pad:
+      %caught = landingpad { ptr, i32 } catch ptr null
+      ret void
+    }
+    define void @caller(i32 %rounds) personality ptr @personality {
+    entry:
+      %low = call i1 @Below()
+      br i1 %low, label %overflow, label %loop
+    overflow:
+      invoke void @RuntimeCheckStack() to label %loop unwind label %pad
+    loop:
+      %round = phi i32 [ 0, %entry ], [ 0, %overflow ], [ %next, %inlined ]
+      %again = call i1 @Below()
+      br i1 %again, label %inlinedOverflow, label %inlined
+    inlinedOverflow:
+      invoke void @RuntimeCheckStack() to label %inlined unwind label %pad
+    inlined:
+      call void @Work()
+      %next = add i32 %round, 1
+      %more = icmp slt i32 %next, %rounds
+      br i1 %more, label %loop, label %done
+    done:
+      ret void
+    pad:
+      %caught = landingpad { ptr, i32 } catch ptr null
+      ret void
+    }
+  )");
+  llvm::FunctionAnalysisManager analyses;
+  analyses.registerPass([] { return llvm::DominatorTreeAnalysis(); });
+  analyses.registerPass([] { return llvm::PassInstrumentationAnalysis(); });
+  StackCheckPass pass("RuntimeCheckStack");
+  for (llvm::Function& function : code) {
+    if (!function.isDeclaration()) pass.run(function, analyses);
+  }
+  std::string report;
+  llvm::raw_string_ostream stream(report);
+  EXPECT_FALSE(llvm::verifyModule(code, &stream)) << report;
+  // A raise that never returns is no call that a recursion could go through.
+  EXPECT_EQ(Callees(*code.getFunction("leaf")), "RaiseOutOfBoundsException");
+  EXPECT_EQ(Callees(*code.getFunction("caller")), "Below RuntimeCheckStack Below Work");
+}
+
+// A function called in a loop and inlined there leaves no stack check in the loop, and one that
+// the loop calls keeps its own.
+TEST_F(ModulePassesTest, AnInlinedCalleeLeavesNoStackCheckBehind) {
+  llvm::Module& code = Parse(R"(
+    @RuntimeStackLimitOffset = external global i8
+    declare void @RuntimeCheckStack() cold
+    declare void @Work()
+    declare i32 @personality(...)
+    declare ptr @llvm.addressofreturnaddress.p0()
+    define private double @weight(double %x) personality ptr @personality {
+    entry:
+      %limit = load i64, ptr addrspace(257) inttoptr (i64 ptrtoint (ptr @RuntimeStackLimitOffset to i64) to ptr addrspace(257))
+      %address = call ptr @llvm.addressofreturnaddress.p0()
+      %frame = ptrtoint ptr %address to i64
+      %low = icmp ult i64 %frame, %limit
+      br i1 %low, label %overflow, label %body
+    overflow:
+      invoke void @RuntimeCheckStack() to label %body unwind label %pad
+    body:
+      %half = fmul double %x, 5.0e-1
+      ret double %half
+    pad:
+      %caught = landingpad { ptr, i32 } catch ptr null
+      ret double 0.0
+    }
+    define double @sum(ptr %values, i32 %count) {
+    entry:
+      call void @Work()
+      br label %loop
+    loop:
+      %i = phi i32 [ 0, %entry ], [ %next, %loop ]
+      %total = phi double [ 0.0, %entry ], [ %added, %loop ]
+      %at = getelementptr double, ptr %values, i32 %i
+      %value = load double, ptr %at
+      %weighed = call double @weight(double %value)
+      %added = fadd double %total, %weighed
+      %next = add i32 %i, 1
+      %more = icmp slt i32 %next, %count
+      br i1 %more, label %loop, label %done
+    done:
+      ret double %added
+    }
+  )");
+  OptimizeModule(code, true, nullptr, nullptr);
+  EXPECT_EQ(Callees(*code.getFunction("sum")), "Work");
 }
 
 }  // namespace
