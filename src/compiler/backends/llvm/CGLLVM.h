@@ -147,6 +147,8 @@ class CGLLVM final : public CodeGenerator {
   void CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type, llvm::Value* value);
   // Raises StackOverflowException when the frame lies below the thread's stack limit.
   void CheckStack();
+  // A CallArrayPtr of the upper bound, read in place where the array allows.
+  void UpperBoundInPlace(const TacLine& line);
   llvm::Function* PersonalityFunction();
   const TacLine* FindHandlerLine() const;
   void ComputeUnwindBlock();
