@@ -496,5 +496,41 @@ TEST_F(ModulePassesTest, AnInlinedCalleeLeavesNoStackCheckBehind) {
   EXPECT_EQ(Callees(*code.getFunction("sum")), "Work");
 }
 
+// A variable that main alone uses and always sets before reading it, as one declared in a block of
+// main, lives in a register; one that a method also reads stays a variable.
+TEST_F(ModulePassesTest, AVariableOfMainAloneLeavesMemory) {
+  llvm::Module& code = Parse(R"(
+    @acc = internal global double 0.0
+    @shared = internal global double 0.0
+    declare void @Work()
+    define double @method() {
+      %value = load double, ptr @shared
+      ret double %value
+    }
+    define ptr @"% main"(i32 %rounds) {
+    entry:
+      store double 0.0, ptr @acc
+      br label %loop
+    loop:
+      %i = phi i32 [ 0, %entry ], [ %next, %loop ]
+      %old = load double, ptr @acc
+      %added = fadd double %old, 1.0
+      store double %added, ptr @acc
+      call void @Work()
+      %next = add i32 %i, 1
+      %more = icmp slt i32 %next, %rounds
+      br i1 %more, label %loop, label %done
+    done:
+      %last = load double, ptr @acc
+      store double %last, ptr @shared
+      ret ptr null
+    }
+  )");
+  MarkMainNonRecursive(code);
+  OptimizeModule(code, true, nullptr, nullptr);
+  EXPECT_EQ(code.getGlobalVariable("acc", true), nullptr);
+  EXPECT_NE(code.getGlobalVariable("shared", true), nullptr);
+}
+
 }  // namespace
 }  // namespace korvel
