@@ -48,7 +48,7 @@ void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machin
   // loop passes.
   builder.registerPeepholeEPCallback(
       [](llvm::FunctionPassManager& passes, llvm::OptimizationLevel) {
-        passes.addPass(StackCheckPass(IntrinsicLinkName(Intrinsic::RuntimeCheckStack)));
+        passes.addPass(StackCheckPass());
       });
   llvm::ModulePassManager pipeline = builder.buildPerModuleDefaultPipeline(
       high ? llvm::OptimizationLevel::O3 : llvm::OptimizationLevel::O1);

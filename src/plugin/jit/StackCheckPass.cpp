@@ -1,28 +1,36 @@
 #include "plugin/jit/StackCheckPass.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <llvm/IR/Dominators.h>
+#include <llvm/IR/InlineAsm.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/Transforms/Utils/Local.h>
+
+#include "compiler/backends/llvm/LLVMBackend.h"
 
 namespace korvel {
 
 namespace {
 
-bool CallsRoutine(const llvm::CallBase& call, const std::string& name) {
-  const llvm::Function* callee = call.getCalledFunction();
-  return callee and callee->getName() == name;
+// The code generator's instruction that says a check may raise: an empty inline assembly that may
+// unwind.
+bool IsCheckMark(const llvm::Instruction& instruction) {
+  const auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction);
+  const auto* assembly = call ? llvm::dyn_cast<llvm::InlineAsm>(call->getCalledOperand()) : nullptr;
+  return assembly and assembly->getAsmString().empty() and assembly->canThrow();
 }
 
-// Whether a call may add frames below the function's own: any call but an intrinsic's, the raise
-// of a stack overflow, and a routine that never returns, which only raises.
-bool MakesCalls(const llvm::Function& function, const std::string& raiseName) {
+// Whether a call may add frames below the function's own: any call but an intrinsic's, a check's
+// mark, and a routine that never returns, which only raises.
+bool MakesCalls(const llvm::Function& function) {
   for (const llvm::BasicBlock& block : function) {
     for (const llvm::Instruction& instruction : block) {
       const auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction);
-      if (!call or CallsRoutine(*call, raiseName) or call->doesNotReturn()) continue;
+      if (!call or IsCheckMark(*call) or call->doesNotReturn()) continue;
       const llvm::Function* callee = call->getCalledFunction();
       if (!callee or !callee->isIntrinsic()) return true;
     }
@@ -30,57 +38,55 @@ bool MakesCalls(const llvm::Function& function, const std::string& raiseName) {
   return false;
 }
 
-// The branches that go to a block raising a stack overflow when their condition holds.
-std::vector<llvm::BranchInst*> FindChecks(llvm::Function& function, const std::string& raiseName) {
-  std::vector<llvm::BranchInst*> checks;
-  for (llvm::BasicBlock& block : function) {
-    const bool raises = std::ranges::any_of(block, [&](const llvm::Instruction& instruction) {
-      const auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction);
-      return call and CallsRoutine(*call, raiseName);
-    });
-    if (!raises) continue;
-    for (llvm::BasicBlock* test : llvm::predecessors(&block)) {
-      auto* branch = llvm::dyn_cast<llvm::BranchInst>(test->getTerminator());
-      if (branch and branch->isConditional() and branch->getSuccessor(0) == &block and
-          branch->getSuccessor(1) != &block and !llvm::is_contained(checks, branch)) {
-        checks.push_back(branch);
-      }
+// A frame of this size at most fits in the room that the host leaves below the limit, whatever
+// the spills add to it.
+constexpr uint64_t kUncheckedFrameBytes = 4096;
+
+bool HasSmallFrame(const llvm::Function& function) {
+  const llvm::DataLayout& layout = function.getDataLayout();
+  uint64_t bytes = 0;
+  for (const llvm::BasicBlock& block : function) {
+    for (const llvm::Instruction& instruction : block) {
+      const auto* slot = llvm::dyn_cast<llvm::AllocaInst>(&instruction);
+      if (!slot) continue;
+      const std::optional<llvm::TypeSize> size = slot->getAllocationSize(layout);
+      if (!slot->isStaticAlloca() or !size or size->isScalable()) return false;
+      bytes += size->getFixedValue();
     }
   }
-  return checks;
+  return bytes <= kUncheckedFrameBytes;
 }
 
-// The branch goes on as if the frame were above the limit.
-void DropCheck(llvm::BranchInst* branch) {
-  llvm::BasicBlock* overflow = branch->getSuccessor(0);
-  llvm::Value* condition = branch->getCondition();
-  llvm::BranchInst::Create(branch->getSuccessor(1), branch->getIterator());
-  overflow->removePredecessor(branch->getParent());
-  branch->eraseFromParent();
-  llvm::RecursivelyDeleteTriviallyDeadInstructions(condition);
+void DropMark(llvm::Instruction* mark) {
+  if (auto* invoke = llvm::dyn_cast<llvm::InvokeInst>(mark)) mark = llvm::changeToCall(invoke);
+  mark->eraseFromParent();
 }
 
 }  // namespace
 
 llvm::PreservedAnalyses StackCheckPass::run(llvm::Function& function,
                                             llvm::FunctionAnalysisManager& analyses) {
-  const std::vector<llvm::BranchInst*> checks = FindChecks(function, mRaiseName);
-  if (checks.empty()) return llvm::PreservedAnalyses::all();
-  std::vector<llvm::BranchInst*> dropped;
-  if (!MakesCalls(function, mRaiseName)) {
-    dropped = checks;
-  } else {
-    const auto& dominators = analyses.getResult<llvm::DominatorTreeAnalysis>(function);
-    for (llvm::BranchInst* check : checks) {
-      const bool covered = std::ranges::any_of(checks, [&](const llvm::BranchInst* earlier) {
-        return earlier->getParent() != check->getParent() and
-               dominators.dominates(earlier->getParent(), check->getParent());
-      });
-      if (covered) dropped.push_back(check);
+  if (!function.hasFnAttribute(kStackCheckAttribute)) return llvm::PreservedAnalyses::all();
+  std::vector<llvm::Instruction*> marks;
+  for (llvm::BasicBlock& block : function) {
+    for (llvm::Instruction& instruction : block) {
+      if (IsCheckMark(instruction)) marks.push_back(&instruction);
     }
   }
+  std::vector<llvm::Instruction*> dropped;
+  if (!MakesCalls(function) and HasSmallFrame(function)) {
+    function.removeFnAttr(kStackCheckAttribute);
+    dropped = marks;
+  } else {
+    const auto& dominators = analyses.getResult<llvm::DominatorTreeAnalysis>(function);
+    std::ranges::copy_if(marks, std::back_inserter(dropped), [&](const llvm::Instruction* mark) {
+      return std::ranges::any_of(marks, [&](const llvm::Instruction* earlier) {
+        return earlier != mark and dominators.dominates(earlier, mark);
+      });
+    });
+  }
   if (dropped.empty()) return llvm::PreservedAnalyses::all();
-  for (llvm::BranchInst* check : dropped) DropCheck(check);
+  for (llvm::Instruction* mark : dropped) DropMark(mark);
   llvm::removeUnreachableBlocks(function);
   return llvm::PreservedAnalyses::none();
 }

@@ -15,6 +15,7 @@
 #include <llvm/Support/SourceMgr.h>
 #include <llvm/Support/raw_ostream.h>
 
+#include "compiler/backends/llvm/LLVMBackend.h"
 #include "plugin/jit/ModuleSetup.h"
 #include "plugin/jit/Optimizer.h"
 #include "plugin/jit/ReturnedExceptionPass.h"
@@ -58,6 +59,18 @@ class ModulePassesTest : public ::testing::Test {
       }
     }
     return names;
+  }
+
+  // The instructions of stack checks in the function.
+  static int Marks(const llvm::Function& function) {
+    int marks = 0;
+    for (const llvm::BasicBlock& block : function) {
+      for (const llvm::Instruction& instruction : block) {
+        const auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction);
+        if (call and call->isInlineAsm()) ++marks;
+      }
+    }
+    return marks;
   }
 
   llvm::LLVMContext context;
@@ -385,20 +398,16 @@ TEST_F(ModulePassesTest, AModuleWhoseCodeAllRunsOnceHasNothingToOptimise) {
   EXPECT_EQ(Unoptimized(looping), "");
 }
 
-// Each check below is the code generator's: a compare of the frame with the limit and a branch to
-// an invoke of the routine that raises.
+// A check is the code generator's: the function's attribute, which the prologue acts on, and an
+// empty instruction that may raise, which inlining copies into the callers.
 TEST_F(ModulePassesTest, OnlyTheFirstStackCheckOfAFunctionThatMakesCallsStays) {
   llvm::Module& code = Parse(R"(
-    declare void @RuntimeCheckStack()
     declare void @RaiseOutOfBoundsException()
     declare void @Work()
-    declare i1 @Below()
     declare i32 @personality(...)
-    define void @leaf(i1 %low, i1 %outside) personality ptr @personality {
+    define void @leaf(i1 %outside) "split-stack" personality ptr @personality {
     entry:
-      br i1 %low, label %overflow, label %body
-    overflow:
-      invoke void @RuntimeCheckStack() to label %body unwind label %pad
+      invoke void asm sideeffect unwind "", ""() to label %body unwind label %pad
     body:
       br i1 %outside, label %raise, label %done
     raise:
@@ -410,18 +419,19 @@ TEST_F(ModulePassesTest, OnlyTheFirstStackCheckOfAFunctionThatMakesCallsStays) {
       %caught = landingpad { ptr, i32 } catch ptr null
       ret void
     }
-    define void @caller(i32 %rounds) personality ptr @personality {
+    define void @large() "split-stack" {
+      %slots = alloca [8192 x i8]
+      call void asm sideeffect unwind "", ""()
+      store i8 0, ptr %slots
+      ret void
+    }
+    define void @caller(i32 %rounds) "split-stack" personality ptr @personality {
     entry:
-      %low = call i1 @Below()
-      br i1 %low, label %overflow, label %loop
-    overflow:
-      invoke void @RuntimeCheckStack() to label %loop unwind label %pad
+      call void asm sideeffect unwind "", ""()
+      br label %loop
     loop:
-      %round = phi i32 [ 0, %entry ], [ 0, %overflow ], [ %next, %inlined ]
-      %again = call i1 @Below()
-      br i1 %again, label %inlinedOverflow, label %inlined
-    inlinedOverflow:
-      invoke void @RuntimeCheckStack() to label %inlined unwind label %pad
+      %round = phi i32 [ 0, %entry ], [ %next, %inlined ]
+      invoke void asm sideeffect unwind "", ""() to label %inlined unwind label %pad
     inlined:
       call void @Work()
       %next = add i32 %round, 1
@@ -437,45 +447,37 @@ TEST_F(ModulePassesTest, OnlyTheFirstStackCheckOfAFunctionThatMakesCallsStays) {
   llvm::FunctionAnalysisManager analyses;
   analyses.registerPass([] { return llvm::DominatorTreeAnalysis(); });
   analyses.registerPass([] { return llvm::PassInstrumentationAnalysis(); });
-  StackCheckPass pass("RuntimeCheckStack");
   for (llvm::Function& function : code) {
-    if (!function.isDeclaration()) pass.run(function, analyses);
+    if (!function.isDeclaration()) StackCheckPass().run(function, analyses);
   }
   std::string report;
   llvm::raw_string_ostream stream(report);
   EXPECT_FALSE(llvm::verifyModule(code, &stream)) << report;
   // A raise that never returns is no call that a recursion could go through.
   EXPECT_EQ(Callees(*code.getFunction("leaf")), "RaiseOutOfBoundsException");
-  EXPECT_EQ(Callees(*code.getFunction("caller")), "Below RuntimeCheckStack Below Work");
+  EXPECT_FALSE(code.getFunction("leaf")->hasFnAttribute(kStackCheckAttribute));
+  // A large frame needs its check even without calls.
+  EXPECT_EQ(Callees(*code.getFunction("large")), "");
+  EXPECT_EQ(Marks(*code.getFunction("large")), 1);
+  EXPECT_EQ(Marks(*code.getFunction("caller")), 1);
+  EXPECT_TRUE(code.getFunction("caller")->hasFnAttribute(kStackCheckAttribute));
+  const auto* first =
+      llvm::cast<llvm::CallBase>(code.getFunction("caller")->getEntryBlock().getFirstNonPHI());
+  EXPECT_TRUE(first->isInlineAsm());
 }
 
-// A function called in a loop and inlined there leaves no stack check in the loop, and one that
-// the loop calls keeps its own.
+// A function called in a loop and inlined there leaves no check in the loop.
 TEST_F(ModulePassesTest, AnInlinedCalleeLeavesNoStackCheckBehind) {
   llvm::Module& code = Parse(R"(
-    @RuntimeStackLimitOffset = external global i8
-    declare void @RuntimeCheckStack() cold
     declare void @Work()
-    declare i32 @personality(...)
-    declare ptr @llvm.addressofreturnaddress.p0()
-    define private double @weight(double %x) personality ptr @personality {
-    entry:
-      %limit = load i64, ptr addrspace(257) inttoptr (i64 ptrtoint (ptr @RuntimeStackLimitOffset to i64) to ptr addrspace(257))
-      %address = call ptr @llvm.addressofreturnaddress.p0()
-      %frame = ptrtoint ptr %address to i64
-      %low = icmp ult i64 %frame, %limit
-      br i1 %low, label %overflow, label %body
-    overflow:
-      invoke void @RuntimeCheckStack() to label %body unwind label %pad
-    body:
+    define private double @weight(double %x) "split-stack" {
+      call void asm sideeffect unwind "", ""()
       %half = fmul double %x, 5.0e-1
       ret double %half
-    pad:
-      %caught = landingpad { ptr, i32 } catch ptr null
-      ret double 0.0
     }
-    define double @sum(ptr %values, i32 %count) {
+    define double @sum(ptr %values, i32 %count) "split-stack" {
     entry:
+      call void asm sideeffect unwind "", ""()
       call void @Work()
       br label %loop
     loop:
@@ -493,7 +495,7 @@ TEST_F(ModulePassesTest, AnInlinedCalleeLeavesNoStackCheckBehind) {
     }
   )");
   OptimizeModule(code, true, nullptr, nullptr);
-  EXPECT_EQ(Callees(*code.getFunction("sum")), "Work");
+  EXPECT_EQ(Marks(*code.getFunction("sum")), 1);
 }
 
 // A variable that main alone uses and always sets before reading it, as one declared in a block of
