@@ -101,9 +101,13 @@ top_level_item
   | statement
   ;
 
+/* A bad line is passed over, and what follows it is still checked: at the top level, and in a
+   statement list, its first statement included. */
 top_level_items
   : top_level_item
+  | error                           { $$ = nullptr; }
   | top_level_items top_level_item  { $$ = AppendSem($1, $2); }
+  | top_level_items error           { $$ = $1; }
   ;
 
 /* Methods */
@@ -858,6 +862,7 @@ statements_opt
 
 statements
   : statement              { $$ = $1; CHECK(); }
+  | error                  { $$ = nullptr; }
   | statements statement   { $$ = ConcatenateCode($1, $2); }
   | statements error       { $$ = $1; }
   ;
