@@ -105,9 +105,9 @@ top_level_item
    statement list, its first statement included. */
 top_level_items
   : top_level_item
-  | error                           { $$ = nullptr; }
+  | error                           { $$ = nullptr; RecoverAtTopLevel(); }
   | top_level_items top_level_item  { $$ = AppendSem($1, $2); }
-  | top_level_items error           { $$ = $1; }
+  | top_level_items error           { $$ = $1; RecoverAtTopLevel(); }
   ;
 
 /* Methods */

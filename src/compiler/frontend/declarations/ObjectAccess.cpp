@@ -76,7 +76,10 @@ AccessorTarget AccessorCallTarget(const MethodSymbol* accessor) {
 }
 
 SemCode* CallPropertyGetter(SemBase* object, PropertySymbol* property) {
-  if (!IsComputed(object, property)) return NewSemCode(IRDataType(), nullptr);
+  // A property of no type is one whose line was a syntax error, reported already.
+  if (!IsComputed(object, property) or property->GetType().IsNoType()) {
+    return NewSemCode(IRDataType(), nullptr);
+  }
   SemCode* code = NewSemCode(property->GetType(), nullptr);
   ResetReturnTemp(code->Result(), code);
   SemBase* receiver = Receiver(object, code);
