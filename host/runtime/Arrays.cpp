@@ -178,6 +178,7 @@ size_t CountFor(const int32_t* upperBounds, int32_t dimensions, size_t elementSi
 // stays.
 void Reserve(HostArray& array, size_t bytes) {
   if (bytes <= array.mRoom) return;
+  if (bytes > kMaxArrayBytes) OutOfMemory();
   const size_t doubled = std::min(std::max(bytes, array.mRoom * 2), kMaxArrayBytes);
   if (!Rehouse(array, doubled) && !Rehouse(array, bytes)) OutOfMemory();
 }
