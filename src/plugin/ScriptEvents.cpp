@@ -75,6 +75,7 @@ Place Locate(const std::vector<Line>& lines, int32_t lineIndex, int32_t offset, 
 }  // namespace
 
 LocationData LocateSourceRange(std::string_view text, const SourceRange& range) {
+  if (range == SourceRange::Nowhere()) return {0, 0, -1, -1, 0, 0};
   const std::vector<Line> lines = SplitLines(text);
   const Place start = Locate(lines, range.line, range.character, false);
   Place end = Locate(lines, range.endLine, range.endCharacter, true);
