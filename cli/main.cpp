@@ -1,6 +1,7 @@
 // The korvel command: runs one script file, printing what it prints and telling of its mistakes.
 #include <syslog.h>
 #include <unistd.h>
+#include <algorithm>
 #include <csignal>
 
 #include <cstdio>
@@ -33,13 +34,17 @@ enum ExitStatus {
 
 constexpr const char* kUsage =
     "usage: korvel [-O0|-O1|-O2] FILE\n"
+    "       korvel --code [-O0|-O1|-O2] FILE\n"
     "       korvel --help\n"
     "\n"
     "Runs the Korvel script in FILE. -O0, -O1 and -O2 choose how much the script is optimised\n"
-    "before it runs; -O2 is the default.\n";
+    "before it runs; -O2 is the default. With --code it compiles the script without running it\n"
+    "and prints what the compiler makes of it: the three-address code, the LLVM IR before and\n"
+    "after optimisation, and the machine code.\n";
 
 struct Arguments {
   int32_t mLevel = 2;
+  bool mListCode = false;
   std::string mFile;
 };
 
@@ -50,6 +55,8 @@ bool Parse(int argc, char** argv, Arguments& arguments) {
     if (argument.size() == 3 && argument.starts_with("-O") && argument[2] >= '0' &&
         argument[2] <= '2') {
       arguments.mLevel = argument[2] - '0';
+    } else if (argument == "--code") {
+      arguments.mListCode = true;
     } else if (!argument.starts_with("-") && !haveFile) {
       arguments.mFile = argument;
       haveFile = true;
@@ -78,15 +85,16 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return lines;
 }
 
-size_t BytesOfCharacters(std::string_view line, int32_t characters) {
-  size_t position = 0;
-  for (int32_t count = 0; position < line.size() && count < characters; ++count) {
-    ++position;
-    while (position < line.size() && (static_cast<unsigned char>(line[position]) & 0xC0) == 0x80) {
-      ++position;
-    }
+// The line's characters, each as its bytes.
+std::vector<std::string_view> Characters(std::string_view line) {
+  std::vector<std::string_view> characters;
+  for (size_t position = 0; position < line.size();) {
+    size_t next = position + 1;
+    while (next < line.size() && (static_cast<unsigned char>(line[next]) & 0xC0) == 0x80) ++next;
+    characters.push_back(line.substr(position, next - position));
+    position = next;
   }
-  return position;
+  return characters;
 }
 
 class Reporter {
@@ -98,16 +106,20 @@ class Reporter {
                   int32_t code, const ScriptDetails& details) const {
     std::string name = korvel::EnumerationEntryName("ZumiScript", enumeration, code);
     if (name.empty()) name = "Unknown";
-    std::cerr << mFile << ':' << location.mLine;
-    if (location.mColumn >= 0) std::cerr << ':' << location.mColumn + 1;
+    // A diagnostic about the whole text has no line.
+    std::cerr << mFile;
+    if (location.mLine >= 1) std::cerr << ':' << location.mLine;
+    if (location.mLine >= 1 && location.mColumn >= 0) std::cerr << ':' << location.mColumn + 1;
     std::cerr << ": " << kind << ": " << name << " (" << code << ")\n";
     for (const auto& [key, value] : details) std::cerr << "  " << key << ": " << value << '\n';
     Underline(location);
   }
 
   void Uncaught(korvel::HostObject exception) const {
-    std::cerr << mFile << ": uncaught " << korvel::ClassNameOf(exception) << ": "
-              << korvel::ExceptionMessage(exception) << '\n';
+    std::cerr << mFile << ": uncaught " << korvel::ClassNameOf(exception);
+    const std::string message = korvel::ExceptionMessage(exception);
+    if (!message.empty()) std::cerr << ": " << message;
+    std::cerr << '\n';
   }
 
  private:
@@ -115,18 +127,19 @@ class Reporter {
     if (location.mLine < 1 || static_cast<size_t>(location.mLine) > mLines.size()) return;
     const std::string_view line = mLines[location.mLine - 1];
     std::cerr << "  " << line << '\n';
-    const int32_t first = std::max(location.mColumn, 0);
+    // Columns count characters, and so do the marks: one under each character of the range.
+    const std::vector<std::string_view> characters = Characters(line);
+    const auto length = static_cast<int32_t>(characters.size());
+    const int32_t first = std::clamp(location.mColumn, 0, length);
     int32_t last = location.mEndLine == location.mLine && location.mEndColumn >= 0
-                       ? location.mEndColumn
-                       : static_cast<int32_t>(line.size());
-    if (location.mColumn < 0) last = static_cast<int32_t>(line.size());
-    const size_t from = BytesOfCharacters(line, first);
-    const size_t to = std::max(BytesOfCharacters(line, last), from + 1);
-    std::string marks(from, ' ');
-    for (size_t index = 0; index < from; ++index) {
-      if (line[index] == '\t') marks[index] = '\t';
+                       ? std::min(location.mEndColumn, length)
+                       : length;
+    if (location.mColumn < 0) last = length;
+    std::string marks;
+    for (int32_t index = 0; index < first; ++index) {
+      marks += characters[index] == "\t" ? '\t' : ' ';
     }
-    marks.append(std::max<size_t>(to - from, 1), '^');
+    marks.append(std::max(last - first, 1), '^');
     std::cerr << "  " << marks << '\n';
   }
 
@@ -134,6 +147,11 @@ class Reporter {
   std::string mSource;
   std::vector<std::string_view> mLines;
 };
+
+void PrintStage(const char* stage, const char* text, size_t size) {
+  std::cout << ";;;; " << stage << "\n" << std::string_view(text, size);
+  if (size > 0 && text[size - 1] != '\n') std::cout << '\n';
+}
 
 }  // namespace
 
@@ -169,6 +187,10 @@ int main(int argc, char** argv) {
     std::cerr << "korvel: cannot load the scripting plug-in: " << error << '\n';
     return kNoPlugin;
   }
+  if (arguments.mListCode && !plugin->ListCode(&PrintStage)) {
+    std::cerr << "korvel: the scripting plug-in cannot list its code\n";
+    return kNoPlugin;
+  }
 
   const Reporter reporter(arguments.mFile, source);
   bool compileErrors = false;
@@ -202,7 +224,7 @@ int main(int argc, char** argv) {
   });
 
   script.SetSource(source);
-  if (script.Precompile(arguments.mLevel)) script.Run();
+  if (script.Precompile(arguments.mLevel) && !arguments.mListCode) script.Run();
   std::cout.flush();
   if (!std::cout) outputFailed = true;
   if (compileErrors) return kCompileErrors;

@@ -111,8 +111,8 @@ std::unique_ptr<char[]> ZumiScriptEngine::Input(std::string_view prompt, int32_t
 }
 
 bool ZumiScriptEngine::Compile(int32_t level) {
-  mLastErrorLine = -1;
-  mLastWarningLine = -1;
+  mLastErrorLine.reset();
+  mLastWarningLine.reset();
   return ScriptEngine::Compile(level);
 }
 

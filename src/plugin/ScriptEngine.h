@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -144,9 +145,9 @@ class ZumiScriptEngine final : public ScriptEngine {
   void CompilerWarning(const DiagnosticRecord& record) override;
 
  private:
-  // Of the last report in this compilation, -1 for none.
-  int32_t mLastErrorLine = -1;
-  int32_t mLastWarningLine = -1;
+  // Of the last report in this compilation, if any.
+  std::optional<int32_t> mLastErrorLine;
+  std::optional<int32_t> mLastWarningLine;
 };
 
 }  // namespace korvel

@@ -15,7 +15,18 @@ Handler FindHandler(HostObject object, ScriptEvent which) {
   return event ? reinterpret_cast<Handler>(host::EventHandler(object, *event)) : nullptr;
 }
 
-void SetState(HostObject object, ScriptState state) { GetScriptData(object)->mState = state; }
+// Sets the object's state once the handler has returned, or has thrown.
+class StateAfterHandler {
+ public:
+  StateAfterHandler(HostObject object, ScriptState state) : mObject(object), mState(state) {}
+  StateAfterHandler(const StateAfterHandler&) = delete;
+  StateAfterHandler& operator=(const StateAfterHandler&) = delete;
+  ~StateAfterHandler() { GetScriptData(mObject)->mState = mState; }
+
+ private:
+  HostObject mObject;
+  ScriptState mState;
+};
 
 }  // namespace
 
@@ -51,6 +62,7 @@ std::unique_ptr<char[]> RaiseInput(HostObject object, std::string_view prompt,
 
 void RaiseRuntimeError(HostObject object, HostObject exception) {
   host::ObjectLock keep(exception);
+  const StateAfterHandler aborted(object, kStateAborted);
   if (IsZumiScript(object)) {
     auto handler =
         FindHandler<void (*)(HostObject, HostObject)>(object, ScriptEvent::kRuntimeError);
@@ -60,10 +72,10 @@ void RaiseRuntimeError(HostObject object, HostObject exception) {
         FindHandler<void (*)(HostObject, int32_t, HostObject)>(object, ScriptEvent::kRuntimeError);
     if (handler) handler(object, 0, exception);
   }
-  SetState(object, kStateAborted);
 }
 
 void RaiseKvCompilerError(HostObject object, int32_t line, int32_t code) {
+  const StateAfterHandler aborted(object, kStateAborted);
   auto handler = FindHandler<void (*)(HostObject, int32_t, int32_t, HostString)>(
       object, ScriptEvent::kCompilerError);
   if (handler) {
@@ -72,7 +84,6 @@ void RaiseKvCompilerError(HostObject object, int32_t line, int32_t code) {
         host::KORVBuildString(kMessage.data(), static_cast<int32_t>(kMessage.size())));
     handler(object, line, code, message.get());
   }
-  SetState(object, kStateAborted);
 }
 
 bool RaiseZumiDiagnostic(const ScriptEngine& engine, ScriptEvent which,

@@ -48,6 +48,7 @@ SourceLines::Place SourceLines::Locate(int32_t lineIndex, int32_t offset, bool i
 }
 
 LocationData SourceLines::Locate(const SourceRange& range) const {
+  if (range == SourceRange::Nowhere()) return {0, 0, -1, -1, 0, 0};
   const Place start = Locate(range.line, range.character, false);
   Place end = Locate(range.endLine, range.endCharacter, true);
   if (end.mCharacter < start.mCharacter) end = start;

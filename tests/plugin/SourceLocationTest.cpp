@@ -45,6 +45,7 @@ TEST(SourceLocationTest, RangesBecomeLinesFromOneAndCharacterPositions) {
       {"an end before the start", "abcdef\n", {0, 4, 0, 1}, {1, 1, 4, 4, 4, 4}},
       {"a negative line", "ab\n", {-3, 0, 0, 1}, {1, 1, 0, 1, 0, 1}},
       {"no text at all", "", SourceRange::Line(0), {1, 1, -1, -1, 0, 0}},
+      {"no place in the text", "ab\n", SourceRange::Nowhere(), {0, 0, -1, -1, 0, 0}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Shown(LocateSourceRange(c.text, c.range)), Shown(c.expected)) << c.name;

@@ -110,7 +110,7 @@ void AppendMainProgram(SemBase* items) {
     code->Place(done);
     code->AddLine(TacOpcode::Leave, status->GetAddr());
   }
-  gContext->ReportUndefinedLabels(SourceRange());
+  gContext->ReportUndefinedLabels(SourceRange::Nowhere());
 }
 
 }  // namespace

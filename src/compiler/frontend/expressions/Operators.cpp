@@ -272,11 +272,14 @@ SemBase* CompileBinop(SemBase* left, int32_t op, SemBase* right) {
     Warning(WarningCode::FloatingPointComparison, range,
             {{KORVstring("Operator"), KORVstring(op == '=' ? "=" : "<>")}});
   }
-  if (left->IsConstant() && right->IsConstant()) {
+  const IRDataType operandsCommon = common;
+  const IRDataType resultType = ResultTypeOf(op, typeA, typeB, &common);
+  // Constants fold in the type the operation computes in, so that they give what variables
+  // would; operands that no number can stand for are left to the operation to refuse.
+  if (left->IsConstant() && right->IsConstant() &&
+      (common == operandsCommon || operandsCommon.IsNumeric())) {
     if (SemBase* folded = FoldConstantBinop(left, op, right, common, range)) return folded;
   }
-
-  const IRDataType resultType = ResultTypeOf(op, typeA, typeB, &common);
   SemCode* result = NewSemCode(resultType, &range);
   ResetReturnTemp(result->Result(), result);
   if (common.GetMainType() == kStringType) {
