@@ -270,6 +270,12 @@ SemBase* AppendSemItem(SemBase* list, SemBase* item) { return AppendTo(list, ite
 SemBase* ConcatenateCode(SemBase* a, SemBase* b) {
   if (!a) return b;
   if (!b) return a;
+  // After a syntax error the grammar may hand on a value where code stands. As when code is
+  // given such a value to append, that is a syntax error of its own.
+  if (!a->Code()) {
+    korvel::Error(ErrorCode::Syntax, a->GetSourceRange());
+    return b;
+  }
   a->Append(b);
   return a;
 }

@@ -239,7 +239,7 @@ SemBase* CompileEndPropertyAccessor(SemBase* keyword, SemBase* endKeyword, SemBa
 
 SemBase* CompileEvent(SemBase* name, SemBase*, SemBase*, SemBase* passed) {
   ClassSymbol* current = gContext->blocks.CurrentClass();
-  if (!KV_CHECK(current, "searchClass") or !KV_CHECK(name, "ident")) return passed;
+  if (!KV_CHECK_DECLARED(current, "searchClass") or !KV_CHECK(name, "ident")) return passed;
   // A class that handles the event and declares it again passes it on to its subclasses: the
   // ancestors' declaration is then out of sight.
   uint32_t count = 0;

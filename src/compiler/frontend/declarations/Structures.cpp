@@ -13,6 +13,7 @@
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/declarations/Classes.h"
+#include "compiler/frontend/declarations/MainProgram.h"
 #include "compiler/frontend/declarations/Methods.h"
 #include "compiler/frontend/declarations/StructureMethods.h"
 #include "compiler/frontend/expressions/Arrays.h"
@@ -227,7 +228,7 @@ SemBase* CompileStructure(SemBase* name) {
   const uint32_t scope = PushSymTable(std::make_unique<ObjectSymbolTable>(name->toString()));
   SemBase* scopeValue = Int32Value(static_cast<int32_t>(scope));
   DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kStructure);
-  if (!KV_CHECK(declaration, "structDecl")) return scopeValue;
+  if (!KV_CHECK_DECLARED(declaration, "structDecl")) return scopeValue;
   auto* structure = static_cast<StructureSymbol*>(declaration);
   gContext->blocks.Enter(structure);
   bool invalid = false;
