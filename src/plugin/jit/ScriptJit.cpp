@@ -41,7 +41,6 @@ namespace korvel {
 
 namespace {
 
-constexpr const char* kMainName = "% main";
 constexpr const char* kPersonalityName = "__kv_exception_personality";
 
 struct LibraryRoutine {
@@ -428,6 +427,7 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
   MakeFunctionsPrivate(module);
   CreateInitializersAndFinalizers(code);
   KeepFramePointers(module);
+  MarkMainNonRecursive(module);
   // Code that runs at most once cannot earn back the time spent on optimising it. A module that
   // holds nothing else is translated as at level 0, but still eagerly on a worker.
   const bool optimize = level > 0 and !LeaveRunOnceCodeUnoptimized(module);

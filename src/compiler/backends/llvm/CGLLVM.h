@@ -147,6 +147,8 @@ class CGLLVM final : public CodeGenerator {
   // Raises StackOverflowException, as the function is entered, when its frame would reach below
   // the thread's stack limit.
   void CheckStack();
+  // A CallArrayPtr of the upper bound, read in place where the array allows.
+  void UpperBoundInPlace(const TacLine& line);
   llvm::Function* PersonalityFunction();
   const TacLine* FindHandlerLine() const;
   void ComputeUnwindBlock();

@@ -314,6 +314,10 @@ void CGLLVM::tac_CallArrayPtr(const TacLine& line) {
                      mCallingParameters.front()->GetType().GetDimensions() == 1;
   const auto entry =
       known ? static_cast<LayoutField>(line.opB->GetValue().SInt32()) : LayoutField::ArrayRedim;
+  if (entry == LayoutField::ArrayUBound) {
+    UpperBoundInPlace(line);
+    return;
+  }
   const bool reads =
       entry == LayoutField::ArrayGetChecked or entry == LayoutField::ArrayGetUnchecked;
   const bool writes =
@@ -370,6 +374,39 @@ void CGLLVM::tac_CallArrayPtr(const TacLine& line) {
     mBuilder.CreateStore(stored, at)->setMetadata(llvm::LLVMContext::MD_tbaa, mArrayElementAccess);
     if (element.RefCounted()) CallLockRoutineUnlessNil(UnlockFunction(main), element, value);
   }
+  mBuilder.CreateBr(join);
+  mBuilder.SetInsertPoint(join);
+  InvalidateCachedLoads(true);
+}
+
+// The upper bound of an array of one dimension that holds its elements is one below their count;
+// the table answers for an empty array, another dimension and every other array. A loop whose end
+// is the upper bound then reads two fields on each round, which LLVM may keep.
+void CGLLVM::UpperBoundInPlace(const TacLine& line) {
+  const TacAddr* dimension = mCallingParameters.size() == 2 ? mCallingParameters[1] : nullptr;
+  if (!dimension or !dimension->IsConstant() or dimension->GetValue().SInt32() != 1 or
+      line.result == nilTacAddr) {
+    tac_CallPtr(line);
+    return;
+  }
+  llvm::LoadInst* count = mBuilder.CreateLoad(
+      mBuilder.getInt32Ty(), mBuilder.CreateConstInBoundsGEP1_64(
+                                 mBuilder.getInt8Ty(), GetValue(mCallingParameters.front()),
+                                 Target().RuntimeStructureOffset(LayoutField::ArrayDirectCount)));
+  count->setMetadata(llvm::LLVMContext::MD_tbaa, mArrayHeaderAccess);
+  llvm::BasicBlock* inPlace = NewBlock();
+  llvm::BasicBlock* routine = NewBlock();
+  llvm::BasicBlock* join = NewBlock();
+  mBuilder.CreateCondBr(mBuilder.CreateIsNotNull(count), inPlace, routine,
+                        llvm::MDBuilder(*mContext).createLikelyBranchWeights());
+
+  mBuilder.SetInsertPoint(routine);
+  tac_CallPtr(line);
+  mBuilder.CreateBr(join);
+  InvalidateCachedLoads(true);
+
+  mBuilder.SetInsertPoint(inPlace);
+  StoreValue(mBuilder.CreateSub(count, mBuilder.getInt32(1)), line.result);
   mBuilder.CreateBr(join);
   mBuilder.SetInsertPoint(join);
   InvalidateCachedLoads(true);

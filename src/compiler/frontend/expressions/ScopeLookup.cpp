@@ -268,7 +268,7 @@ SemBase* HeldObject(SemBase* object, SemCode* code) {
   if (value->GetType().GetMainType() == kReferenceType) {
     return CompileRefAs(value, value->GetType().AsElement(), code, kImplicit);
   }
-  SemBase* held = code->NewTemp(value->GetType(), nullptr, true, true);
+  SemBase* held = code->NewTemp(value->GetType(), &object->GetSourceRange(), true, true);
   code->Store(value->GetAddr(), held->GetAddr());
   code->AddLine(TacOpcode::Lock, held->GetAddr());
   return held;
