@@ -170,12 +170,13 @@ void CGIA32::EmitStackCheck(int64_t bytes) {
   constexpr int32_t kStackLimitSlot = 0x30;
   constexpr int32_t kAlwaysRoom = 256;
   constexpr uint8_t kGSPrefix = 0x65;
-  const auto toOverflow = [&](void (CGIA32::*jump)(int32_t)) {
-    (this->*jump)(0);
+  enum class When { kAlways, kIfBelow };
+  const auto toOverflow = [&](When when) {
+    when == When::kAlways ? ia32_jmp_rel32(0) : ia32_jb_rel32(0);
     mOverflowJumps.push_back(CodeBufferLength() - 4);
   };
   if (bytes > INT32_MAX) {
-    toOverflow(&CGIA32::ia32_jmp_rel32);
+    toOverflow(When::kAlways);
     return;
   }
   int32_t lowest = kESP;
@@ -183,12 +184,12 @@ void CGIA32::EmitStackCheck(int64_t bytes) {
     // EAX carries no argument at entry. A frame larger than the stack pointer itself borrows.
     ia32_mov_r32_rm32(3, kEAX, kESP);
     ia32_sub_rm32_imm32(3, kEAX, int32_t(bytes));
-    toOverflow(&CGIA32::ia32_jb_rel32);
+    toOverflow(When::kIfBelow);
     lowest = kEAX;
   }
   ia32_Write8(kGSPrefix);
   ia32_cmp_r32_rm32(0, lowest, 5, kStackLimitSlot);
-  toOverflow(&CGIA32::ia32_jb_rel32);
+  toOverflow(When::kIfBelow);
 }
 
 // The routine is entered as if the caller had called it in place of this function, so that the
