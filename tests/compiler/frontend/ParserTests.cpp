@@ -111,7 +111,8 @@ constexpr int32_t kSyntax = static_cast<int32_t>(ErrorCode::Syntax);
 constexpr int32_t kTooDeep = static_cast<int32_t>(ErrorCode::ParserStackOverflow);
 
 // Scripts that parse only once a false #If branch is skipped, which the actions do.
-const std::set<std::string> kNeedSkippedBranches{"conditional_compilation.kv"};
+const std::set<std::string> kNeedSkippedBranches{"conditional_compilation.kv",
+                                                 "unbalanced_branches.kv"};
 
 TEST(ParserTest, EveryScriptParsesWithNoSyntaxErrorButThoseItExpects) {
   const std::vector<std::filesystem::path> scripts = Scripts();
