@@ -43,7 +43,8 @@ bool ExamineSevenBitBytes(StringRecord* record) {
 }
 
 void RemoveLastReference(StringRecord* record) {
-  if (!KV_CHECK(record->mUsageCount)) return;
+  const uint32_t usageCount = record->mUsageCount;
+  if (!KV_CHECK(usageCount)) return;
   record->mUsageCount = 0;
   CFRelease(static_cast<CFStringRef>(record->mCFString));
   FreeSmallBlock(record, BlockClassOf(BlockSizeFor(record->mLength)));

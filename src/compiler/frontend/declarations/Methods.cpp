@@ -347,7 +347,7 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* scopeValue, SemBase* paramet
     KV_CHECK(gContext->blocks.CurrentClass(), "instance methods always live in a class");
     SemBase* found =
         FindLocalSymbol(KnownIdentifier(KnownName::Self, name->GetSourceRange()), true);
-    if (KV_CHECK(found, "self")) {
+    if (KV_CHECK_AS(found, "self")) {
       self = KnownIdentifier(KnownName::Self, name->GetSourceRange());
       self->SetType(found->GetType());
       parameters = AppendSem(self, parameters);
@@ -390,7 +390,7 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* scopeValue, SemBase* paramet
   if (function) {
     SemBase* result =
         FindLocalSymbol(KnownIdentifier(KnownName::Return, name->GetSourceRange()), true);
-    if (KV_CHECK(result, "Return")) returned = result->GetAddr();
+    if (KV_CHECK_AS(result, "Return")) returned = result->GetAddr();
   }
   code->AddLine(TacOpcode::Leave, returned);
 
@@ -611,7 +611,7 @@ void OpenPrototypeScope(SemBase* name) {
 
 SemBase* ValidateDelegateDeclaration(SemBase* name) {
   SemCode* result = NewSemCode(IRDataType(), nullptr);
-  if (!KV_CHECK(name, "ident")) return result;
+  if (!KV_CHECK_AS(name, "ident")) return result;
   auto* container = static_cast<MemberSymbol*>(gContext->blocks.CurrentClassOrModule());
   Symbol* declaration = container
                             ? container->LookupDeclaration(name->toString(), gContext->mUnitName,

@@ -215,7 +215,7 @@ bool ReadConstant(SemBase* constant, T* out) {
 
 template <typename T>
 T ConvertSemValue(SemBase* constant, const IRDataType& type) {
-  if (!KV_CHECK(constant, "ref") || !KV_CHECK(constant->IsConstant(), "ref->IsConstant()")) {
+  if (!KV_CHECK_AS(constant, "ref") || !KV_CHECK_AS(constant->IsConstant(), "ref->IsConstant()")) {
     return T(0);
   }
   T value{};
