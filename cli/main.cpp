@@ -34,13 +34,17 @@ enum ExitStatus {
 
 constexpr const char* kUsage =
     "usage: korvel [-O0|-O1|-O2] FILE\n"
+    "       korvel --code [-O0|-O1|-O2] FILE\n"
     "       korvel --help\n"
     "\n"
     "Runs the Korvel script in FILE. -O0, -O1 and -O2 choose how much the script is optimised\n"
-    "before it runs; -O2 is the default.\n";
+    "before it runs; -O2 is the default. With --code it compiles the script without running it\n"
+    "and prints what the compiler makes of it: the three-address code, the LLVM IR before and\n"
+    "after optimisation, and the machine code.\n";
 
 struct Arguments {
   int32_t mLevel = 2;
+  bool mListCode = false;
   std::string mFile;
 };
 
@@ -51,6 +55,8 @@ bool Parse(int argc, char** argv, Arguments& arguments) {
     if (argument.size() == 3 && argument.starts_with("-O") && argument[2] >= '0' &&
         argument[2] <= '2') {
       arguments.mLevel = argument[2] - '0';
+    } else if (argument == "--code") {
+      arguments.mListCode = true;
     } else if (!argument.starts_with("-") && !haveFile) {
       arguments.mFile = argument;
       haveFile = true;
@@ -142,6 +148,11 @@ class Reporter {
   std::vector<std::string_view> mLines;
 };
 
+void PrintStage(const char* stage, const char* text, size_t size) {
+  std::cout << ";;;; " << stage << "\n" << std::string_view(text, size);
+  if (size > 0 && text[size - 1] != '\n') std::cout << '\n';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,6 +185,10 @@ int main(int argc, char** argv) {
   auto plugin = korvel::PluginLibrary::Load(PluginPath(), &error);
   if (!plugin) {
     std::cerr << "korvel: cannot load the scripting plug-in: " << error << '\n';
+    return kNoPlugin;
+  }
+  if (arguments.mListCode && !plugin->ListCode(&PrintStage)) {
+    std::cerr << "korvel: the scripting plug-in cannot list its code\n";
     return kNoPlugin;
   }
 
@@ -209,7 +224,7 @@ int main(int argc, char** argv) {
   });
 
   script.SetSource(source);
-  if (script.Precompile(arguments.mLevel)) script.Run();
+  if (script.Precompile(arguments.mLevel) && !arguments.mListCode) script.Run();
   std::cout.flush();
   if (!std::cout) outputFailed = true;
   if (compileErrors) return kCompileErrors;

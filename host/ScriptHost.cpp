@@ -183,6 +183,13 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
   return std::unique_ptr<PluginLibrary>(new PluginLibrary(handle));
 }
 
+bool PluginLibrary::ListCode(CodeListingWriter writer) const {
+  auto list = reinterpret_cast<PluginListCodeFunction>(dlsym(mHandle, kPluginListCodeName));
+  if (!list) return false;
+  list(writer);
+  return true;
+}
+
 struct Script::Handlers {
   std::function<void(std::string_view)> mPrint;
   std::function<std::string(std::string_view)> mInput;

@@ -140,6 +140,9 @@ class PluginLibrary {
   // Loads the library and calls its entry; null with the reason in the error on failure.
   static std::unique_ptr<PluginLibrary> Load(const std::string& path, std::string* error);
   void* Handle() const { return mHandle; }
+  // Has every later compilation of the plug-in hand the writer what it makes (its code at each
+  // stage); a null writer stops that. False when the plug-in cannot list its code.
+  bool ListCode(CodeListingWriter writer) const;
 
  private:
   explicit PluginLibrary(void* handle) : mHandle(handle) {}

@@ -19,6 +19,13 @@ using HostResolver = void* (*)(const char* name);
 using PluginMainFunction = void (*)(HostResolver resolver);
 inline constexpr const char* kPluginMainName = "KORVPluginMain";
 
+// A plug-in that compiles may also export, under the name kPluginListCodeName, the function through
+// which a developer's tool asks every later compilation to hand the writer what it makes, stage by
+// stage: the stage's name and its text, which is borrowed for the call. A null writer stops it.
+using CodeListingWriter = void (*)(const char* stage, const char* text, size_t size);
+using PluginListCodeFunction = void (*)(CodeListingWriter writer);
+inline constexpr const char* kPluginListCodeName = "KORVPluginListCode";
+
 inline constexpr int32_t kPluginInterfaceVersion = 12;
 
 // Handles of the host's own things. A host string is the shared string record itself.

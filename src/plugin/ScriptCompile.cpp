@@ -20,6 +20,7 @@ namespace korvel {
 namespace {
 
 bool gCompiling = false;
+CodeListingWriter gListingWriter = nullptr;
 
 class CompilingScope {
  public:
@@ -96,22 +97,29 @@ std::unique_ptr<CompiledProgram> CompileScript(ScriptEngine& engine, int32_t lev
 
   options.SetErrorListener(&engine);
   options.mSandbox = true;
+  if (CodeListingWriter writer = gListingWriter) {
+    options.mListing = [writer](std::string_view stage, std::string_view text) {
+      writer(std::string(stage).c_str(), text.data(), text.size());
+    };
+  }
   SmartRef<CodeStorage> code = Compile(options, source, unitName, symbols.get());
   if (!code.IsValid()) return nullptr;
   return CompiledProgram::Translate(code, level, EngineJitBindings(*entries), &engine,
-                                    symbols.get());
+                                    symbols.get(), options.mListing);
 }
 
+void SetCodeListing(CodeListingWriter writer) { gListingWriter = writer; }
+
 void RunScript(ScriptEngine& engine, CompiledProgram& program) {
-  HostObject exception = nullptr;
+  HostObject raised = nullptr;
   {
     CurrentEngineScope current(&engine);
     StackLimitScope stack;
-    exception = static_cast<HostObject>(program.Run());
+    raised = static_cast<HostObject>(program.Run());
   }
-  if (!exception) return;
-  engine.RuntimeError(exception);
-  host::KORVUnlockObject(exception);
+  // Released even when the handler throws.
+  const host::OwnedObject exception(raised);
+  if (exception.get()) engine.RuntimeError(exception.get());
 }
 
 }  // namespace korvel

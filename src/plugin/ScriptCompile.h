@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "abi/PluginRecords.h"
 #include "plugin/CompileSetup.h"
 #include "plugin/jit/ScriptJit.h"
 #include "text/KORVstring.h"
@@ -36,6 +37,9 @@ std::unique_ptr<GlobalSymbolTable> ResolveScriptSymbols(ScriptEngine& engine,
 // way, from an event or a yield, another is refused with the AlreadyRunning exception of the
 // engine's script object.
 std::unique_ptr<CompiledProgram> CompileScript(ScriptEngine& engine, int32_t level);
+
+// Every later compilation hands the writer what it makes; a null writer stops that.
+void SetCodeListing(CodeListingWriter writer);
 
 // Runs "% main" on this thread with the engine current and the stack checked, and hands an
 // exception that the script did not catch to the engine's RuntimeError, then lets go of it.

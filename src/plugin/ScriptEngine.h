@@ -48,6 +48,7 @@ struct HostProperty {
 
 // What the compiler and the JIT made of the source: translated code and what it keeps alive.
 class CompiledProgram;
+class SourceLines;
 
 // The engine hears of its compilations' errors and warnings as their listener. The base answers
 // false to errors and ignores warnings.
@@ -89,6 +90,8 @@ class ScriptEngine : public ErrorListener {
   HostObject GetContext() const { return mContext; }
   // The UTF-8 source followed by one line feed; empty before any source was set.
   std::string_view SourceText() const;
+  // The index of the source's lines, made when first asked for and kept until the source changes.
+  const SourceLines& SourceLineIndex() const;
   const SimpleVector<HostMethod>& HostMethods() const { return mHostMethods; }
   const SimpleVector<HostProperty>& HostProperties() const { return mHostProperties; }
 
@@ -111,6 +114,7 @@ class ScriptEngine : public ErrorListener {
   HostObject mHostObject;  // Owns the engine; not locked.
   std::unique_ptr<char[]> mSourceText;
   uint32_t mSourceLength = 0;
+  mutable std::unique_ptr<SourceLines> mSourceLines;
   HostObject mContext = nullptr;  // Locked by the script object.
   SimpleVector<HostMethod> mHostMethods;
   SimpleVector<HostProperty> mHostProperties;

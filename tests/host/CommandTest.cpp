@@ -71,6 +71,26 @@ TEST(CommandTest, ACompileErrorIsShownAtItsPlace) {
   EXPECT_EQ(outcome.output.substr(0, expected.size()), expected) << outcome.output;
 }
 
+// With --code the script is compiled and not run, and each stage of what the compiler makes is
+// printed under its heading, in the order in which the compiler makes them.
+TEST(CommandTest, TheCodeOptionListsEveryStageWithoutRunning) {
+  const std::string path = testing::TempDir() + "listed.kv";
+  std::ofstream(path) << "Function Twice(n As Integer) As Integer\n  Return n * 2\nEnd Function\n"
+                         "For i As Integer = 1 To 2\n  Print Str(Twice(21))\nNext\n";
+  const Outcome outcome = RunCommand("--code -O2 " + path);
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  size_t previous = 0;
+  for (const char* stage : {";;;; three-address code\n", ";;;; LLVM IR\n",
+                            ";;;; optimised LLVM IR\n", ";;;; machine code\n"}) {
+    const size_t found = outcome.output.find(stage, previous);
+    ASSERT_NE(found, std::string::npos) << stage << outcome.output;
+    previous = found;
+  }
+  EXPECT_NE(outcome.output.find("Twice"), std::string::npos);
+  EXPECT_NE(outcome.output.find("\tret", previous), std::string::npos);
+  EXPECT_EQ(outcome.output.find("\n42\n"), std::string::npos);
+}
+
 // Columns and marks count characters; a diagnostic about the whole text has no line, and an
 // exception without a message is named alone.
 TEST(CommandTest, ReportsArePlacedByCharacterAndLeaveOutWhatTheyLack) {

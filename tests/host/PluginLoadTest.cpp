@@ -2,6 +2,7 @@
 // properties as the host reads and writes them through the class records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -22,7 +23,7 @@ class PluginLoadTest : public testing::Test {
   }
 };
 
-TEST_F(PluginLoadTest, TheLibraryExportsItsEntryAndNothingElse) {
+TEST_F(PluginLoadTest, TheLibraryExportsItsEntryAndItsListingAndNothingElse) {
   const std::string command = "nm -D --defined-only " KORVEL_PLUGIN_PATH;
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -34,7 +35,8 @@ TEST_F(PluginLoadTest, TheLibraryExportsItsEntryAndNothingElse) {
         text.substr(text.rfind(' ') + 1, text.find_last_not_of('\n') - text.rfind(' ')));
   }
   ASSERT_EQ(pclose(pipe), 0);
-  EXPECT_EQ(symbols, std::vector<std::string>{"KORVPluginMain"});
+  std::ranges::sort(symbols);
+  EXPECT_EQ(symbols, (std::vector<std::string>{"KORVPluginListCode", "KORVPluginMain"}));
 }
 
 TEST_F(PluginLoadTest, TheSevenClassesAreRegisteredWithTheirSuperclasses) {

@@ -76,5 +76,20 @@ TEST_F(SourceLocationEventTest, AZumiScriptErrorArrivesWithItsLocationAndDetails
   EXPECT_EQ(details, (ScriptDetails{{"Name", "y"}, {"Scope", "→"}}));
 }
 
+TEST_F(SourceLocationEventTest, ANewSourceIsLocatedInItsOwnLines) {
+  Script script("ZumiScript");
+  ScriptLocation location;
+  script.OnCompilerError([&](const ScriptLocation& l, int32_t, const ScriptDetails&) {
+    location = l;
+    return false;
+  });
+  script.SetSource("a\nb\n");
+  EngineOf(script).CompilerError(DiagnosticRecord(11, {1, 0, 1, 1}, {}));
+  EXPECT_EQ(location.mCharacter, 2);
+  script.SetSource("\u2192\u2192\u2192\nb\nc\n");
+  EngineOf(script).CompilerError(DiagnosticRecord(11, {2, 0, 2, 1}, {}));
+  EXPECT_EQ(location.mCharacter, 6);
+}
+
 }  // namespace
 }  // namespace korvel

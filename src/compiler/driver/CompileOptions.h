@@ -2,7 +2,9 @@
 // with, the target, the back end, the policies of the compile context and the listener.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "compiler/backends/ia32/MachineCodeOptions.h"
 #include "compiler/core/context/PragmaState.h"
@@ -13,6 +15,10 @@
 namespace korvel {
 
 class ErrorListener;
+
+// Receives what a compilation makes, stage by stage, for an engineer to read: the stage's name and
+// its text, both borrowed for the call.
+using CodeListing = std::function<void(std::string_view stage, std::string_view text)>;
 
 class CompileOptions {
   static constexpr uint32_t kQtyIntrinsicNames = 166;
@@ -46,6 +52,8 @@ class CompileOptions {
   // The Debug pragma reads true whatever the source sets.
   bool mForceDebug = false;
   ErrorListener* mErrorListener = nullptr;
+  // Given the three-address code that goes to the back end; may be empty.
+  CodeListing mListing;
 };
 
 }  // namespace korvel

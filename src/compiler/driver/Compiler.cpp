@@ -7,6 +7,7 @@
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/symbols/ModuleSymbol.h"
+#include "compiler/core/tac/TacLine.h"
 #include "compiler/frontend/Parser.h"
 #include "compiler/lexer/Lexer.h"
 #include "support/Failure.h"
@@ -67,6 +68,7 @@ SmartRef<CodeStorage> GenerateProgram(const CompileOptions& options, SrcContext&
   if (!generator) return {};
   generator->SetDelegate(context.mErrorListener);
   const TacBlock* code = context.mCode ? context.mCode->Code() : nullptr;
+  if (options.mListing and code) options.mListing("three-address code", PrintTac(*code));
   SmartRef<CodeStorage> storage =
       generator->Generate(context.mUnitName, code, context.ScopeRegistryHandle());
   generator.reset();

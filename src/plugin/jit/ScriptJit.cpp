@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <set>
@@ -16,11 +17,15 @@
 #include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/ExecutionEngine/Orc/RTDyldObjectLinkingLayer.h>
+#include <llvm/IR/LegacyPassManager.h>
 #include <llvm/IR/Module.h>
 #include <llvm/IR/Verifier.h>
 #include <llvm/Support/TargetSelect.h>
 #include <llvm/Support/raw_ostream.h>
+#include <llvm/Target/TargetMachine.h>
+#include <llvm/Transforms/Utils/Cloning.h>
 
+#include "abi/RuntimeRecords.h"
 #include "compiler/backends/llvm/LLVMBackend.h"
 #include "compiler/backends/llvm/LLVMCodeStorage.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
@@ -36,7 +41,6 @@ namespace korvel {
 
 namespace {
 
-constexpr const char* kMainName = "% main";
 constexpr const char* kPersonalityName = "__kv_exception_personality";
 
 struct LibraryRoutine {
@@ -142,15 +146,25 @@ llvm::Expected<std::unique_ptr<llvm::orc::ObjectLayer>> NewObjectLayer(
 }
 
 // Work that the calling thread hands to a worker while it goes on yielding to the host. When no
-// thread can be started, the calling thread does the work itself.
+// thread can be started, the calling thread does the work itself. An exception from the yield
+// reaches the caller only once the worker is done with what it works on; the host is not yielded
+// to again meanwhile.
 class YieldingWork : public WorkerThread {
  public:
   void Await(void (*yield)()) {
     Start();
+    std::exception_ptr raised;
     while (IsRunning()) {
-      if (yield) yield();
+      if (yield and !raised) {
+        try {
+          yield();
+        } catch (...) {
+          raised = std::current_exception();
+        }
+      }
       usleep(10);
     }
+    if (raised) std::rethrow_exception(raised);
     if (!mDone) Work();
   }
 
@@ -207,6 +221,32 @@ std::string VerifierReport(const llvm::Module& module) {
   llvm::raw_string_ostream stream(report);
   llvm::verifyModule(module, &stream);
   return report;
+}
+
+std::string ModuleText(const llvm::Module& module) {
+  std::string text;
+  llvm::raw_string_ostream stream(text);
+  module.print(stream, nullptr);
+  return text;
+}
+
+// The assembly that the code generator makes of a copy of the module at the level, which is the
+// code that translation makes of the module itself.
+std::string AssemblyText(const llvm::Module& module, int32_t level) {
+  auto builder = MachineBuilder(level);
+  if (!builder) return llvm::toString(builder.takeError());
+  auto machine = builder->createTargetMachine();
+  if (!machine) return llvm::toString(machine.takeError());
+  const std::unique_ptr<llvm::Module> copy = llvm::CloneModule(module);
+  llvm::SmallString<0> text;
+  llvm::raw_svector_ostream stream(text);
+  llvm::legacy::PassManager passes;
+  if ((*machine)->addPassesToEmitFile(passes, stream, nullptr,
+                                      llvm::CodeGenFileType::AssemblyFile)) {
+    return "The code generator cannot write assembly.";
+  }
+  passes.run(*copy);
+  return std::string(text.str());
 }
 
 void ReportBackendFailure(ErrorListener* listener, DiagnosticInfo info) {
@@ -343,6 +383,11 @@ bool BindNames(JitEngine& engine, const LLVMCodeStorage& code, const JitBindings
   std::map<std::string, const void*> entries;
   for (const auto& [name, address] : bindings.mEntries) entries[name] = address;
 
+  // The code generator calls this one from the prologues of functions that check the stack, which
+  // no declaration of the module names.
+  if (auto overflow = entries.find(kFrameOverflowEntry); overflow != entries.end()) {
+    bind(kFrameOverflowEntry, overflow->second);
+  }
   bool complete = true;
   for (const std::string& name : UndefinedNames(*code.Module())) {
     if (boundNames.contains(name)) continue;
@@ -372,7 +417,8 @@ CompiledProgram::~CompiledProgram() = default;
 std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCodeStorage>& code,
                                                          int32_t level, const JitBindings& bindings,
                                                          ErrorListener* listener,
-                                                         const GlobalSymbolTable* classes) {
+                                                         const GlobalSymbolTable* classes,
+                                                         const CodeListing& listing) {
   if (!KV_CHECK_AS(code.IsValid() and code->Module() and code->Context(), "module")) return nullptr;
   llvm::Module& module = *code->Module();
   if (!KV_CHECK(module.getFunction(kMainName), "main")) return nullptr;
@@ -381,6 +427,7 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
   MakeFunctionsPrivate(module);
   CreateInitializersAndFinalizers(code);
   KeepFramePointers(module);
+  MarkMainNonRecursive(module);
   // Code that runs at most once cannot earn back the time spent on optimising it. A module that
   // holds nothing else is translated as at level 0, but still eagerly on a worker.
   const bool optimize = level > 0 and !LeaveRunOnceCodeUnoptimized(module);
@@ -393,6 +440,7 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
   }
   // One machine serves the optimiser and then the code generator.
   std::unique_ptr<llvm::TargetMachine> machine = NewTargetMachine(*machineBuilder, codeLevel);
+  if (listing) listing("LLVM IR", ModuleText(module));
   if (optimize) {
     OptimizeThread optimizer(module, level == 2, machine.get(), classes);
     optimizer.Await(bindings.mYield);
@@ -413,6 +461,10 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
   if (const std::string report = VerifierReport(module); !report.empty()) {
     ReportFailure(__FILE__, __LINE__, "verifyModule", report.c_str(), __func__);
     return nullptr;
+  }
+  if (listing) {
+    listing(optimize ? "optimised LLVM IR" : "LLVM IR as translated", ModuleText(module));
+    listing("machine code", AssemblyText(module, codeLevel));
   }
   if (llvm::Error error = translator.addIRModule(
           llvm::orc::ThreadSafeModule(code->TakeModule(), code->TakeContext()))) {
@@ -435,13 +487,11 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
   return program;
 }
 
-std::unique_ptr<CompiledProgram> CompiledProgram::Translate(const SmartRef<CodeStorage>& code,
-                                                            int32_t level,
-                                                            const JitBindings& bindings,
-                                                            ErrorListener* listener,
-                                                            const GlobalSymbolTable* classes) {
+std::unique_ptr<CompiledProgram> CompiledProgram::Translate(
+    const SmartRef<CodeStorage>& code, int32_t level, const JitBindings& bindings,
+    ErrorListener* listener, const GlobalSymbolTable* classes, const CodeListing& listing) {
   if (!KV_CHECK(code.IsValid()) || !KV_CHECK(code->IsLLVM())) return nullptr;
-  return Create(code.As<LLVMCodeStorage>(), level, bindings, listener, classes);
+  return Create(code.As<LLVMCodeStorage>(), level, bindings, listener, classes, listing);
 }
 
 CompiledProgram::MainFunction CompiledProgram::Main() {

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "compiler/driver/CompileOptions.h"
 #include "support/SmartRef.h"
 
 namespace korvel {
 
 class CodeStorage;
-class CompileOptions;
 class GlobalSymbolTable;
 
 class ErrorListener;
@@ -60,17 +60,20 @@ class CompiledProgram {
   // uses and that is not bound is error BackendFailed to the listener (which may be null), with the
   // name; the answer is then null, as it is after an internal failure. The classes, which may be
   // null, let the optimiser call directly what no subclass overrides; they are needed only during
-  // Create.
+  // Create. A listing, when there is one, is given the module before and after optimisation and
+  // the machine code that the module becomes.
   static std::unique_ptr<CompiledProgram> Create(const SmartRef<LLVMCodeStorage>& code,
                                                  int32_t level, const JitBindings& bindings,
                                                  ErrorListener* listener,
-                                                 const GlobalSymbolTable* classes = nullptr);
+                                                 const GlobalSymbolTable* classes = nullptr,
+                                                 const CodeListing& listing = {});
   // The same for the code of a compilation set up by ChooseTranslation, whichever back end made
   // it.
   static std::unique_ptr<CompiledProgram> Translate(const SmartRef<CodeStorage>& code,
                                                     int32_t level, const JitBindings& bindings,
                                                     ErrorListener* listener,
-                                                    const GlobalSymbolTable* classes);
+                                                    const GlobalSymbolTable* classes,
+                                                    const CodeListing& listing = {});
   CompiledProgram(const CompiledProgram&) = delete;
   CompiledProgram& operator=(const CompiledProgram&) = delete;
   ~CompiledProgram();

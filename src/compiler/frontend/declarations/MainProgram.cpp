@@ -115,6 +115,10 @@ void AppendMainProgram(SemBase* items) {
 
 }  // namespace
 
+void RecoverAtTopLevel() {
+  if (KV_CHECK(gContext, "gContext")) gContext->ReturnToTopLevel();
+}
+
 void CompileMainProgram(SemBase* items) {
   if (!KV_CHECK(gContext, "gContext")) return;
   // A conditional block still open here was never closed; a false one has swallowed the rest of
