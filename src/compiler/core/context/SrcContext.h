@@ -129,6 +129,9 @@ class SrcContext final : public LiteralTable {
   std::unordered_set<std::string, SeededHasher> mMethodAliases;
   uint32_t mIfDepth = 0;
   SimpleVector<bool> mIfStack;
+  // A false #If branch was passed over. The declaration pass reads every branch, so a block that
+  // such a branch opens or closes makes the two passes read the rest of the text apart.
+  bool mSkippedBranch = false;
   PragmaState mPragmas;
   BuildTarget mTarget;
   bool mNoMainProgram = false;

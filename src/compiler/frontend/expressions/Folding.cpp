@@ -1,7 +1,6 @@
 #include "compiler/frontend/expressions/Folding.h"
 
 #include <cmath>
-#include <limits>
 #include <string>
 #include <type_traits>
 

@@ -1,6 +1,5 @@
 #include "compiler/frontend/expressions/NumericConversions.h"
 
-#include <cmath>
 #include <string_view>
 
 #include "abi/NumberRules.h"

@@ -160,6 +160,7 @@ bool ValidCondition(const SemBase* condition) {
 
 // A branch skipped inside a method body ends with the method at the latest.
 void SkipFalseBranch(bool skipAll) {
+  gContext->mSkippedBranch = true;
   SkipConditionalBlock(skipAll, gContext->blocks.CurrentMethod() != nullptr);
 }
 
