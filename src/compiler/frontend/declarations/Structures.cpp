@@ -240,7 +240,7 @@ SemBase* CompileStructure(SemBase* name) {
 }
 
 SemBase* CompileStructureField(SemBase* name, SemBase* count, SemBase* type, SemBase* size) {
-  if (!KV_CHECK(name, "ident") or !KV_CHECK(type, "type")) return name;
+  if (!KV_CHECK_AS(name, "ident") or !KV_CHECK(type, "type")) return name;
   StructureSymbol* structure = CurrentStructure();
   FieldSymbol* field = structure ? structure->LookupField(name->toString()) : nullptr;
   if (!field) return name;
@@ -316,7 +316,7 @@ SemBase* AccessStringValue(SemBase* structureValue, SemBase* arguments, SemBase*
 
 SemBase* StructureScopeLookup(SemBase* structureValue, SemBase* name, SemBase* arguments,
                               SemBase* value, ResultUsage usage) {
-  if (!KV_CHECK(structureValue, "expr") or !KV_CHECK(name, "ident")) return EmptyCode();
+  if (!KV_CHECK_AS(structureValue, "expr") or !KV_CHECK_AS(name, "ident")) return EmptyCode();
   StructureSymbol* structure = StructureOfValue(structureValue);
   if (!KV_CHECK(structure, "structDecl")) return EmptyCode();
   const KORVstring text = name->toString();
@@ -349,7 +349,7 @@ SemBase* StructureScopeLookup(SemBase* structureValue, SemBase* name, SemBase* a
 
 SemBase* StaticStructureScopeLookup(StructureSymbol* structure, SemBase* name, SemBase* arguments,
                                     SemBase* value, ResultUsage usage) {
-  if (!KV_CHECK(structure, "structDecl") or !KV_CHECK(name, "ident")) return EmptyCode();
+  if (!KV_CHECK(structure, "structDecl") or !KV_CHECK_AS(name, "ident")) return EmptyCode();
   ErrorCode error = ErrorCode::UndefinedIdentifier;
   if (name->toString() == "Size") {
     error = SizeRefusal(arguments, value, usage);
@@ -362,7 +362,7 @@ SemBase* StaticStructureScopeLookup(StructureSymbol* structure, SemBase* name, S
 SemCode* CallStructureStringValueGetter(SemBase* structureValue, SemBase* littleEndian) {
   SemCode* result = ResultCode(IRDataType(kStringType));
   StructureSymbol* structure =
-      KV_CHECK(structureValue, "expr") ? StructureOfValue(structureValue) : nullptr;
+      KV_CHECK_AS(structureValue, "expr") ? StructureOfValue(structureValue) : nullptr;
   if (!KV_CHECK(structure, "structDecl") or !KV_CHECK(littleEndian, "littleEndian")) {
     return result;
   }
@@ -379,9 +379,9 @@ SemCode* CallStructureStringValueSetter(SemBase* structureValue, SemBase* little
                                         SemBase* bytes) {
   SemCode* result = EmptyCode();
   StructureSymbol* structure =
-      KV_CHECK(structureValue, "expr") ? StructureOfValue(structureValue) : nullptr;
+      KV_CHECK_AS(structureValue, "expr") ? StructureOfValue(structureValue) : nullptr;
   if (!KV_CHECK(structure, "structDecl") or !KV_CHECK(littleEndian, "littleEndian") or
-      !KV_CHECK(bytes, "value")) {
+      !KV_CHECK_AS(bytes, "value")) {
     return result;
   }
   TacAddr* reference = AddressOf(structureValue, result)->GetAddr();
