@@ -32,6 +32,32 @@ class CompilingScope {
 
 }  // namespace
 
+bool ScriptDiagnostics::ParseProgress(int32_t currentLine, int32_t lineCount) {
+  return mEngine.ParseProgress(currentLine, lineCount);
+}
+
+bool ScriptDiagnostics::CodeGenProgress(int32_t lineIndex, int32_t lineCount) {
+  return mEngine.CodeGenProgress(lineIndex, lineCount);
+}
+
+bool ScriptDiagnostics::CompilerError(const DiagnosticRecord& record) {
+  if (mStopped) return true;
+  if (record.GetCode() == static_cast<int32_t>(ErrorCode::Syntax)) {
+    const int32_t line = record.GetSourceRange().line;
+    if (!mCompiling) {
+      mDeclarationSyntaxLines.insert(line);
+    } else if (mDeclarationSyntaxLines.contains(line)) {
+      return false;
+    }
+  }
+  mStopped = mEngine.CompilerError(record);
+  return mStopped;
+}
+
+void ScriptDiagnostics::CompilerWarning(const DiagnosticRecord& record) {
+  if (!mStopped) mEngine.CompilerWarning(record);
+}
+
 KORVstring ScriptUnitName(const ScriptEngine& engine) {
   const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&engine));
   const std::string name = std::string("KvScript") +
@@ -58,7 +84,8 @@ JitBindings EngineJitBindings(const HostEntryMap& entries) {
 std::unique_ptr<GlobalSymbolTable> ResolveScriptSymbols(ScriptEngine& engine,
                                                         const BuildTarget& target,
                                                         const KORVstring& source,
-                                                        HostEntryMap* entries) {
+                                                        HostEntryMap* entries,
+                                                        ScriptDiagnostics& diagnostics) {
   Miner miner;
   const std::unique_ptr<UnitSymbol> constants = CreateTargetConstants(ScriptTargetFlags(), target);
   miner.Add(*constants, KORVstring());
@@ -68,9 +95,10 @@ std::unique_ptr<GlobalSymbolTable> ResolveScriptSymbols(ScriptEngine& engine,
     miner.Add(*framework, KORVstring());
   }
   miner.Add(*MakeExceptionClasses(), KORVstring());
+  bool failed = false;
   const std::unique_ptr<UnitSymbol> declarations =
-      ParseDeclarationString(ScriptUnitName(engine), source.CString(), &engine);
-  if (!declarations) return nullptr;
+      ReadDeclarations(ScriptUnitName(engine), source.CString(), &diagnostics, failed);
+  if (failed) diagnostics.SetDeclarationsFailed();
   miner.Add(*declarations, KORVstring());
   return miner.Resolve();
 }
@@ -91,11 +119,13 @@ std::unique_ptr<CompiledProgram> CompileScript(ScriptEngine& engine, int32_t lev
   // The bytes are UTF-8; the compiler reads them as they stand.
   const KORVstring source(engine.SourceText(), kEncodingASCII);
   const KORVstring unitName = ScriptUnitName(engine);
+  ScriptDiagnostics diagnostics(engine);
   const std::unique_ptr<GlobalSymbolTable> symbols =
-      ResolveScriptSymbols(engine, options.mBuildTarget, source, entries.get());
+      ResolveScriptSymbols(engine, options.mBuildTarget, source, entries.get(), diagnostics);
   if (!symbols) return nullptr;
 
-  options.SetErrorListener(&engine);
+  diagnostics.StartCompiling();
+  options.SetErrorListener(&diagnostics);
   options.mSandbox = true;
   if (CodeListingWriter writer = gListingWriter) {
     options.mListing = [writer](std::string_view stage, std::string_view text) {
@@ -103,7 +133,7 @@ std::unique_ptr<CompiledProgram> CompileScript(ScriptEngine& engine, int32_t lev
     };
   }
   SmartRef<CodeStorage> code = Compile(options, source, unitName, symbols.get());
-  if (!code.IsValid()) return nullptr;
+  if (!code.IsValid() || diagnostics.DeclarationsFailed()) return nullptr;
   return CompiledProgram::Translate(code, level, EngineJitBindings(*entries), &engine,
                                     symbols.get(), options.mListing);
 }

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 
 #include "abi/PluginRecords.h"
+#include "compiler/core/diagnostics/Diagnostics.h"
 #include "plugin/CompileSetup.h"
 #include "plugin/jit/ScriptJit.h"
 #include "text/KORVstring.h"
@@ -23,14 +25,42 @@ KORVstring ScriptUnitName(const ScriptEngine& engine);
 // host's exception and frame services, and the host's yield while a worker thread runs.
 JitBindings EngineJitBindings(const HostEntryMap& entries);
 
+// Tells the engine the errors of a script's declarations, and then those of its compilation: a
+// line whose declaration could not be read is not told of a syntax error twice.
+class ScriptDiagnostics final : public ErrorListener {
+ public:
+  explicit ScriptDiagnostics(ErrorListener& engine) : mEngine(engine) {}
+
+  // Whether a declaration could not be read; the source then runs no code.
+  bool DeclarationsFailed() const { return mDeclarationsFailed; }
+  void SetDeclarationsFailed() { mDeclarationsFailed = true; }
+  // What is heard from now on comes from the compilation.
+  void StartCompiling() { mCompiling = true; }
+
+  bool ParseProgress(int32_t currentLine, int32_t lineCount) override;
+  bool CodeGenProgress(int32_t lineIndex, int32_t lineCount) override;
+  bool CompilerError(const DiagnosticRecord& record) override;
+  void CompilerWarning(const DiagnosticRecord& record) override;
+
+ private:
+  ErrorListener& mEngine;
+  std::set<int32_t> mDeclarationSyntaxLines;
+  bool mDeclarationsFailed = false;
+  bool mCompiling = false;
+  // The engine asked to hear no more.
+  bool mStopped = false;
+};
+
 // The symbols that a compilation of the source as the engine's resolves: the target constants,
 // the script framework with the engine's host methods (whose entries go into the map), the
-// exception classes and the source's declarations. Null after a declaration error, which the
-// engine has been told of.
+// exception classes and the source's declarations. A declaration that could not be read is left
+// out and its error told through the diagnostics, so that the rest of the source can still be
+// compiled to find its other errors.
 std::unique_ptr<GlobalSymbolTable> ResolveScriptSymbols(ScriptEngine& engine,
                                                         const BuildTarget& target,
                                                         const KORVstring& source,
-                                                        HostEntryMap* entries);
+                                                        HostEntryMap* entries,
+                                                        ScriptDiagnostics& diagnostics);
 
 // The engine's source compiled at the level, with its errors reported to the engine; null when
 // the source has errors. The compiler's state is the process's: while one compilation is under

@@ -178,9 +178,10 @@ std::unique_ptr<CompiledProgram> CompileWithInspection(ScriptEngine& engine, con
   const std::unique_ptr<HostEntryMap> entries = MakeHostEntryMap();
   const KORVstring unitName = ScriptUnitName(engine);
   const KORVstring source(text, kEncodingASCII);
+  ScriptDiagnostics diagnostics(engine);
   const std::unique_ptr<GlobalSymbolTable> symbols =
-      ResolveScriptSymbols(engine, options.mBuildTarget, source, entries.get());
-  if (!symbols) return nullptr;
+      ResolveScriptSymbols(engine, options.mBuildTarget, source, entries.get(), diagnostics);
+  if (!symbols || diagnostics.DeclarationsFailed()) return nullptr;
   options.SetErrorListener(&engine);
   options.mSandbox = true;
   SmartRef<CodeStorage> code = Compile(options, source, unitName, symbols.get());

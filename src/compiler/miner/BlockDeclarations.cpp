@@ -46,7 +46,7 @@ void DeclarationReader::ParseTopLevelDeclarations(UnitSymbol& unit) {
       case token::Function: {
         std::unique_ptr<MethodSymbol> method = ParseMethodBlock(nullptr, false);
         attributes.DrainInto(*method);
-        unit.AddMethod(std::move(method));
+        if (Readable(*method)) unit.AddMethod(std::move(method));
         break;
       }
       case token::Dim:
@@ -56,26 +56,26 @@ void DeclarationReader::ParseTopLevelDeclarations(UnitSymbol& unit) {
       case token::Const: {
         std::unique_ptr<ConstantSymbol> constant = ParseConstantDeclaration();
         attributes.DrainInto(*constant);
-        unit.AddConstant(std::move(constant));
+        if (Readable(*constant)) unit.AddConstant(std::move(constant));
         SkipLineTokens();
         break;
       }
       case token::Class: {
         std::unique_ptr<ClassSymbol> type = ParseClassDeclaration();
         attributes.DrainInto(*type);
-        unit.AddType(std::move(type));
+        if (Readable(*type)) unit.AddType(std::move(type));
         break;
       }
       case token::Interface: {
         std::unique_ptr<InterfaceSymbol> type = ParseInterfaceDeclaration();
         attributes.DrainInto(*type);
-        unit.AddType(std::move(type));
+        if (Readable(*type)) unit.AddType(std::move(type));
         break;
       }
       case token::Module: {
         std::unique_ptr<ModuleSymbol> module = ParseModuleDeclaration();
         attributes.DrainInto(*module);
-        unit.AddModule(std::move(module));
+        if (Readable(*module)) unit.AddModule(std::move(module));
         break;
       }
       case token::Attributes: attributes = ParseAttributeList(); break;
@@ -124,16 +124,19 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
           method->SetDispatchMethod(MethodSymbol::Virtual);
         }
         attributes.DrainInto(*method);
-        type->AddMethod(std::move(method));
+        if (Readable(*method)) type->AddMethod(std::move(method));
         break;
       }
       case token::Declare:
-        type->AddMethod(declared(ParseExternalDeclaration(statement.soft)));
+        if (auto member = declared(ParseExternalDeclaration(statement.soft)); Readable(*member))
+          type->AddMethod(std::move(member));
         SkipLineText();
         break;
       case token::Property:
-        type->AddProperty(
-            declared(ParsePropertyBlockDeclaration(type.get(), nullptr, statement.shared)));
+        if (auto member =
+                declared(ParsePropertyBlockDeclaration(type.get(), nullptr, statement.shared));
+            Readable(*member))
+          type->AddProperty(std::move(member));
         break;
       case token::Dim:
         NextToken();
@@ -153,27 +156,36 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
       case token::Call:
       case token::AddressOf:
       case token::WeakAddressOf:
-        type->AddProperty(declared(ParsePropertyDeclaration()));
+        if (auto member = declared(ParsePropertyDeclaration()); Readable(*member))
+          type->AddProperty(std::move(member));
         SkipLineText();
         break;
       case token::Const:
-        type->AddConstant(declared(ParseConstantDeclaration()));
+        if (auto member = declared(ParseConstantDeclaration()); Readable(*member))
+          type->AddConstant(std::move(member));
         SkipLineText();
         break;
       case token::Event: {
         std::unique_ptr<MethodSymbol> event = ParseEventDeclaration();
         // Events are raised by their own class only, whatever scope is written.
         Declare(*event, MemberSymbol::kPrivate, attributes);
-        type->AddEvent(std::move(event));
+        if (Readable(*event)) type->AddEvent(std::move(event));
         SkipLineText();
         break;
       }
       case token::Delegate:
-        type->AddType(declared(ParseDelegateDeclaration()));
+        if (auto member = declared(ParseDelegateDeclaration()); Readable(*member))
+          type->AddType(std::move(member));
         SkipLineText();
         break;
-      case token::Structure: type->AddType(declared(ParseStructureDeclaration())); break;
-      case token::Enum: type->AddType(declared(ParseEnumDeclaration())); break;
+      case token::Structure:
+        if (auto member = declared(ParseStructureDeclaration()); Readable(*member))
+          type->AddType(std::move(member));
+        break;
+      case token::Enum:
+        if (auto member = declared(ParseEnumDeclaration()); Readable(*member))
+          type->AddType(std::move(member));
+        break;
       case token::Inherits:
         // A second Inherits line leaves the first superclass; the grammar reports it.
         if (type->GetSuperclass().IsNoType()) {
@@ -222,7 +234,7 @@ std::unique_ptr<InterfaceSymbol> DeclarationReader::ParseInterfaceDeclaration() 
         // An interface method is a prototype alone, with nothing to skip.
         std::unique_ptr<MethodSymbol> method = ParseMethodDeclaration(type.get(), false);
         method->SetDispatchMethod(MethodSymbol::Virtual);
-        type->AddMethod(std::move(method));
+        if (Readable(*method)) type->AddMethod(std::move(method));
         SkipLineText();
         break;
       }
@@ -284,15 +296,19 @@ void DeclarationReader::ParseModuleBody(ModuleSymbol& module) {
       case token::Sub:
       case token::Function:
         // Module methods have no implicit self.
-        module.AddMethod(declared(ParseMethodBlock(nullptr, false)));
+        if (auto member = declared(ParseMethodBlock(nullptr, false)); Readable(*member))
+          module.AddMethod(std::move(member));
         break;
       case token::Declare:
-        module.AddMethod(declared(ParseExternalDeclaration(soft)));
+        if (auto member = declared(ParseExternalDeclaration(soft)); Readable(*member))
+          module.AddMethod(std::move(member));
         soft = false;
         SkipLineText();
         break;
       case token::Property:
-        module.AddProperty(declared(ParsePropertyBlockDeclaration(nullptr, &module, false)));
+        if (auto member = declared(ParsePropertyBlockDeclaration(nullptr, &module, false));
+            Readable(*member))
+          module.AddProperty(std::move(member));
         break;
       case token::Dim:
         NextToken();
@@ -312,22 +328,40 @@ void DeclarationReader::ParseModuleBody(ModuleSymbol& module) {
       case token::Call:
       case token::AddressOf:
       case token::WeakAddressOf:
-        module.AddProperty(declared(ParsePropertyDeclaration()));
+        if (auto member = declared(ParsePropertyDeclaration()); Readable(*member))
+          module.AddProperty(std::move(member));
         SkipLineText();
         break;
       case token::Const:
-        module.AddConstant(declared(ParseConstantDeclaration()));
+        if (auto member = declared(ParseConstantDeclaration()); Readable(*member))
+          module.AddConstant(std::move(member));
         SkipLineText();
         break;
-      case token::Class: module.AddType(declared(ParseClassDeclaration())); break;
-      case token::Interface: module.AddType(declared(ParseInterfaceDeclaration())); break;
-      case token::Structure: module.AddType(declared(ParseStructureDeclaration())); break;
-      case token::Enum: module.AddType(declared(ParseEnumDeclaration())); break;
+      case token::Class:
+        if (auto member = declared(ParseClassDeclaration()); Readable(*member))
+          module.AddType(std::move(member));
+        break;
+      case token::Interface:
+        if (auto member = declared(ParseInterfaceDeclaration()); Readable(*member))
+          module.AddType(std::move(member));
+        break;
+      case token::Structure:
+        if (auto member = declared(ParseStructureDeclaration()); Readable(*member))
+          module.AddType(std::move(member));
+        break;
+      case token::Enum:
+        if (auto member = declared(ParseEnumDeclaration()); Readable(*member))
+          module.AddType(std::move(member));
+        break;
       case token::Delegate:
-        module.AddType(declared(ParseDelegateDeclaration()));
+        if (auto member = declared(ParseDelegateDeclaration()); Readable(*member))
+          module.AddType(std::move(member));
         SkipLineText();
         break;
-      case token::Module: module.AddModule(declared(ParseModuleDeclaration())); break;
+      case token::Module:
+        if (auto member = declared(ParseModuleDeclaration()); Readable(*member))
+          module.AddModule(std::move(member));
+        break;
       case token::End:
         NextToken();
         if (mToken == token::Module) return;
@@ -406,13 +440,21 @@ struct StandaloneScan {
 
 }  // namespace
 
-std::unique_ptr<UnitSymbol> ParseDeclarationString(const KORVstring& unitName, const char* text,
-                                                   ErrorListener* listener) {
+std::unique_ptr<UnitSymbol> ReadDeclarations(const KORVstring& unitName, const char* text,
+                                             ErrorListener* listener, bool& failed) {
   auto unit = std::make_unique<UnitSymbol>(unitName);
   StandaloneScan scan(text);
   DeclarationReader reader(listener);
   reader.ParseTopLevelDeclarations(*unit);
-  if (reader.Failed()) return nullptr;
+  failed = reader.Failed();
+  return unit;
+}
+
+std::unique_ptr<UnitSymbol> ParseDeclarationString(const KORVstring& unitName, const char* text,
+                                                   ErrorListener* listener) {
+  bool failed = false;
+  std::unique_ptr<UnitSymbol> unit = ReadDeclarations(unitName, text, listener, failed);
+  if (failed) return nullptr;
   return unit;
 }
 

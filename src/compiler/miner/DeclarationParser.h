@@ -21,6 +21,11 @@ class UnitSymbol;
 // text whose declarations cannot be read is not compiled.
 std::unique_ptr<UnitSymbol> ParseDeclarationString(const KORVstring& unitName, const char* text,
                                                    ErrorListener* listener);
+// The same reading, answering the unit even after a mistake, with every declaration that could not
+// be read left out, so that the rest of the text can still be checked; failed tells whether a
+// mistake was reported.
+std::unique_ptr<UnitSymbol> ReadDeclarations(const KORVstring& unitName, const char* text,
+                                             ErrorListener* listener, bool& failed);
 
 // One declaration of a host member, such as "Shared Function Now() As Double". The answer is null
 // when the text declares no method (or property). A method of a class is given its owner, so that

@@ -39,6 +39,13 @@ class PendingAttributes {
   std::vector<std::unique_ptr<Attribute>> mItems;
 };
 
+// Whether a declaration was read far enough to be declared: it has its name, and a constant its
+// value. One that was not is left out, its error reported, and the text read on.
+inline bool Readable(const DeclarationSymbol& declaration) { return !declaration.Name().IsEmpty(); }
+inline bool Readable(const ConstantSymbol& constant) {
+  return Readable(static_cast<const DeclarationSymbol&>(constant)) && constant.GetValueTerm();
+}
+
 class DeclarationReader {
  public:
   explicit DeclarationReader(ErrorListener* listener) : mListener(listener) {}
