@@ -234,5 +234,63 @@ TEST_F(LargeSourceTest, ALargeStructureCompilesQuicklyAtEveryLevelAndEachRunStar
   EXPECT_TRUE(handler.messages.empty()) << handler.messages.front();
 }
 
+// A frame is as large as its variables, or as the structures that its calls pass by value. One that
+// does not fit in the stack left raises StackOverflowException before it is made, on a thread of
+// the application's too, and the script catches it and goes on.
+TEST_F(LargeSourceTest, AFrameOfAnySizeFitsOrRaisesStackOverflowBeforeItIsMade) {
+  struct Shape {
+    const char* name;
+    int bytes;
+    bool passed;     // by value, else a variable
+    bool recursive;  // else one call
+    const char* answer;
+  };
+  constexpr int kKB = 1024;
+  constexpr int kMB = 1024 * kKB;
+  const Shape shapes[] = {
+      {"300 KB variable", 300 * kKB, false, false, "2"},
+      {"300 KB variable, recursive", 300 * kKB, false, true, "overflowed"},
+      {"300 KB by value", 300 * kKB, true, false, "0"},
+      {"300 KB by value, recursive", 300 * kKB, true, true, "overflowed"},
+      {"9 MB variable", 9 * kMB, false, false, "overflowed"},
+      {"9 MB by value", 9 * kMB, true, false, "overflowed"},
+      {"9 MB by value, recursive", 9 * kMB, true, true, "overflowed"},
+      {"20 MB variable", 20 * kMB, false, false, "overflowed"},
+      {"20 MB variable, recursive", 20 * kMB, false, true, "overflowed"},
+      {"20 MB by value", 20 * kMB, true, false, "overflowed"},
+  };
+  for (const Shape& shape : shapes) {
+    const std::string call = shape.passed ? "Passed(b, k + 1)" : "Held(k + 1)";
+    const std::string source =
+        "Module M\nStructure Block\na(" + std::to_string(shape.bytes / 4 - 1) +
+        ") As Integer\nEnd Structure\nDim gBlock As Block\nEnd Module\n"
+        "Function Held(k As Integer) As Integer\nDim b As M.Block\nb.a(k) = k + 1\n" +
+        (shape.recursive ? "Return " + call + " + b.a(k)\n" : "Return b.a(k)\n") +
+        "End Function\n"
+        "Function Passed(b As M.Block, k As Integer) As Integer\n" +
+        (shape.recursive ? "Return " + call + " + b.a(1)\n" : "Return b.a(k)\n") +
+        "End Function\n"
+        "Function Start() As Integer\nReturn " +
+        (shape.passed ? "Passed(M.gBlock, 1)" : "Held(1)") +
+        "\nEnd Function\n"
+        "Try\nPrint Str(Start())\nCatch e As StackOverflowException\nPrint \"overflowed\"\n"
+        "End Try\nPrint \"done\"\n";
+    for (int32_t level : {kOptimizationLevelNone, kOptimizationLevelLow, kOptimizationLevelHigh}) {
+      SCOPED_TRACE(std::string(shape.name) + " at level " + std::to_string(level));
+      Script script("ZumiScript");
+      std::vector<std::string> printed;
+      script.OnPrint([&](std::string_view text) { printed.emplace_back(text); });
+      script.SetSource(source);
+      OnThreadWithStack(2 * kMB, [&] {
+        std::unique_ptr<CompiledProgram> program = CompileScript(EngineOf(script), level);
+        ASSERT_TRUE(program);
+        RunScript(EngineOf(script), *program);
+      });
+      EXPECT_THAT(printed, ElementsAre(shape.answer, "done"));
+    }
+  }
+  EXPECT_TRUE(handler.messages.empty()) << handler.messages.front();
+}
+
 }  // namespace
 }  // namespace korvel

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <optional>
 
+#include <llvm/IR/InstIterator.h>
 #include <llvm/IR/MDBuilder.h>
 #include <llvm/TargetParser/Triple.h>
 
@@ -345,13 +346,17 @@ void CGLLVM::BeginFunction(const KORVstring& linkName) {
   if (shape.mHiddenResult) result = shape.mHiddenResult->GetType().AsElement();
   mPrototype = PrototypeFor(TypesOf(shape.mParameters), result);
   DefineFunction(CalleeName(linkName));
-  if (!(linkName == "% main")) mFunction->setLinkage(llvm::GlobalValue::InternalLinkage);
+  const bool main = linkName == "% main";
+  if (!main) mFunction->setLinkage(llvm::GlobalValue::InternalLinkage);
 
   mFirstFetchedArgument = mPrototype.mStructResult and !shape.mHiddenResult ? 1 : 0;
   mNextArgument = mFunction->arg_size();
   mStructResult = mPrototype.mStructResult ? mFunction->getArg(0) : nullptr;
 
   mBuilder.SetInsertPoint(llvm::BasicBlock::Create(*mContext, "entry", mFunction));
+  // The first frame on the stack has no check of its own in the program's text, but structure
+  // temporaries can make it of any size.
+  if (main) CheckStack();
   for (const auto& [offset, operands] : shape.mStackVariables) {
     for (const TacAddr* operand : operands) {
       llvm::Type* type = TypeFor(operand->GetType());
@@ -362,8 +367,37 @@ void CGLLVM::BeginFunction(const KORVstring& linkName) {
   ComputeUnwindBlock();
 }
 
+namespace {
+
+// What LLVM already knows of a frame: its variables and the structures that its calls copy.
+uint64_t KnownFrameBytes(const llvm::Function& function) {
+  const llvm::DataLayout& layout = function.getParent()->getDataLayout();
+  uint64_t bytes = 0;
+  for (const llvm::Instruction& instruction : llvm::instructions(function)) {
+    if (const auto* slot = llvm::dyn_cast<llvm::AllocaInst>(&instruction)) {
+      bytes +=
+          slot->getAllocationSize(layout).value_or(llvm::TypeSize::getFixed(0)).getFixedValue();
+    } else if (const auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction)) {
+      for (unsigned index = 0; index < call->arg_size(); ++index) {
+        if (llvm::Type* copied = call->getParamByValType(index)) {
+          bytes += layout.getTypeAllocSize(copied).getFixedValue();
+        }
+      }
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
 void CGLLVM::EndFunction() {
   if (!KV_CHECK(mFunction, AtLine("EndFunction called outside of function block"))) return;
+  // A large frame stays the callee's, so that its check raises where the call is, as without
+  // optimisation, and not as its caller is entered, before anything of the caller has run.
+  constexpr uint64_t kLargeFrame = uint64_t{64} << 10;
+  if (KnownFrameBytes(*mFunction) >= kLargeFrame) {
+    mFunction->addFnAttr(llvm::Attribute::NoInline);
+  }
   KV_CHECK(mNextArgument == mFirstFetchedArgument,
            AtLine("Not all arguments grabbed from the stack"));
   KV_CHECK(mCallingParameters.empty(),

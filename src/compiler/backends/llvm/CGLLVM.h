@@ -144,8 +144,11 @@ class CGLLVM final : public CodeGenerator {
   void CallLockRoutine(Intrinsic routine, const IRDataType& type,
                        std::initializer_list<llvm::Value*> values);
   void CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type, llvm::Value* value);
-  // Raises StackOverflowException when the frame lies below the thread's stack limit.
+  // Raises StackOverflowException, as the function is entered, when its frame would reach below
+  // the thread's stack limit.
   void CheckStack();
+  // A CallArrayPtr of the upper bound, read in place where the array allows.
+  void UpperBoundInPlace(const TacLine& line);
   llvm::Function* PersonalityFunction();
   const TacLine* FindHandlerLine() const;
   void ComputeUnwindBlock();

@@ -14,6 +14,9 @@
 // - Functions and globals whose link names could be taken for C names lie under
 //   ProgramSymbolName (CodeGenerator.h).
 // - A virtual call carries "kv.vcall" metadata: the class's link name and the slot.
+// - A function that checks the stack carries kStackCheckAttribute, and its prologue calls
+//   kFrameOverflowEntry (abi/RuntimeRecords.h) when its frame would not fit above the limit that
+//   the host keeps in the thread control block.
 #pragma once
 
 #include <memory>
@@ -25,6 +28,10 @@
 namespace korvel {
 
 class LLVMCodeStorage;
+
+// The function attribute with which the code generator checks, in the prologue, that the whole
+// frame fits above the stack limit: the stack check of the StackOverflowChecking pragma.
+inline constexpr const char* kStackCheckAttribute = "split-stack";
 
 // The back end for a target, building modules of the given data layout (LLVM's default when
 // empty). The engine passes its JIT's layout, so that optimisation sees the machine it runs on.

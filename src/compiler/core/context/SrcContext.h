@@ -107,6 +107,11 @@ class SrcContext final : public LiteralTable {
   void PopPragmas();
   void ResetPragmas();
 
+  // Goes back to the top level from wherever the parse stands: closes every block but the
+  // outermost, and brings back the outermost scope, the main program's labels and the pragmas
+  // outside methods. A declaration cut short by a syntax error leaves them open.
+  void ReturnToTopLevel();
+
   ErrorListener* mErrorListener = nullptr;  // Borrowed; may be null.
   LocalSymbolTable* mSymbols = nullptr;     // The current scope; a table of the registry.
   SemCode* mCode = nullptr;                 // The global code; a value of the compilation.

@@ -110,10 +110,14 @@ void AppendMainProgram(SemBase* items) {
     code->Place(done);
     code->AddLine(TacOpcode::Leave, status->GetAddr());
   }
-  gContext->ReportUndefinedLabels(SourceRange());
+  gContext->ReportUndefinedLabels(SourceRange::Nowhere());
 }
 
 }  // namespace
+
+void RecoverAtTopLevel() {
+  if (KV_CHECK(gContext, "gContext")) gContext->ReturnToTopLevel();
+}
 
 void CompileMainProgram(SemBase* items) {
   if (!KV_CHECK(gContext, "gContext")) return;
