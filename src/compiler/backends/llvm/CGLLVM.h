@@ -145,6 +145,8 @@ class CGLLVM final : public CodeGenerator {
   void CallLockRoutine(Intrinsic routine, const IRDataType& type,
                        std::initializer_list<llvm::Value*> values);
   void CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type, llvm::Value* value);
+  llvm::Function* CountingFunction(Intrinsic routine, LayoutField countField, bool adds);
+  llvm::Function* SwappingFunction(Intrinsic lockRoutine, Intrinsic unlockRoutine);
   // Raises StackOverflowException when the frame lies below the thread's stack limit.
   void CheckStack();
   llvm::Function* PersonalityFunction();

@@ -9,6 +9,7 @@
 
 #include "compiler/core/symbols/StructureSymbol.h"
 #include "tests/compiler/backends/llvm/BackendTest.h"
+#include "text/StringRecord.h"
 
 namespace korvel {
 namespace {
@@ -238,6 +239,43 @@ TEST(CallsTest, AVariableLetsGoOfItsValueBeforeTheValueIsReleased) {
   EXPECT_EQ(gReleases[1].value, &b);
   EXPECT_EQ(gReleases[1].variableThen, nullptr);
   EXPECT_EQ(*gWatched, nullptr);
+}
+
+std::vector<void*> gLastReleases;
+void ReleaseLast(void* value) { gLastReleases.push_back(value); }
+
+// Each count of a reference is one call, to a function of the module that counts in place and
+// leaves only the last reference to the host, so that code which stays unoptimised is a block per
+// statement rather than three per count.
+TEST(CallsTest, AReferenceIsCountedInPlaceThroughOneFunctionOfTheModule) {
+  TacProgram program;
+  program.Enter("Count%%s");
+  TacAddr* text = Param(program, program.Local(kStringType));
+  TacAddr* copy = program.Local(kStringType);
+  program.Emit(Op::Lock, text);
+  program.Emit(Op::Store, text, nilTacAddr, copy);
+  program.Emit(Op::Unlock, copy);
+  program.Emit(Op::Store, text, nilTacAddr, copy);
+  program.Emit(Op::Unlock, copy);
+  program.Emit(Op::Leave);
+
+  SmartRef<LLVMCodeStorage> code = GenerateModule(program);
+  ASSERT_TRUE(code.IsValid());
+  const llvm::Function* counting = code->Module()->getFunction("Count%%s");
+  ASSERT_TRUE(counting);
+  EXPECT_EQ(counting->size(), 1U);
+  std::map<std::string, void*> routines = StubRoutines();
+  routines["RuntimeUnlockString"] = reinterpret_cast<void*>(&ReleaseLast);
+  TestJit jit(*code, routines);
+  StringRecord record{};
+  gLastReleases.clear();
+  for (const uint32_t count : {1U, 3U}) {
+    record.mUsageCount = count;
+    jit.Function<void(void*)>("Count%%s")(&record);
+    // Up one, then down two: the last reference is the host's to let go of.
+    EXPECT_EQ(record.mUsageCount, count == 1 ? 1U : count - 1) << count;
+  }
+  EXPECT_EQ(gLastReleases, std::vector<void*>{&record});
 }
 
 }  // namespace
