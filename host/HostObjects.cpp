@@ -15,6 +15,7 @@
 #include "host/ScriptHost.h"
 #include "host/runtime/RuntimeRoutines.h"
 #include "support/Failure.h"
+#include "support/SeededHash.h"
 #include "support/SmallBlocks.h"
 #include "text/KORVstring.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 struct ClassRegistry {
   std::vector<std::unique_ptr<HostClass>> mClasses;  // Never freed: objects point at them.
-  std::unordered_map<std::string, HostClass*> mByName;
+  std::unordered_map<std::string, HostClass*, SeededHasher> mByName;
 };
 
 ClassRegistry& Registry() {

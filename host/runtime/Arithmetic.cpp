@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "abi/NumberRules.h"
 #include "abi/RuntimeRecords.h"
 #include "host/runtime/RuntimeRoutines.h"
 
@@ -94,20 +95,10 @@ int64_t RuntimeMulSInt64(int64_t a, int64_t b) {
 
 uint64_t RuntimeMulUInt64(uint64_t a, uint64_t b) { return a * b; }
 
-int64_t RuntimeDivSInt64(int64_t a, int64_t b) {
-  if (b == 0) return 0;
-  if (b == -1) return RuntimeMulSInt64(a, -1);
-  return a / b;
-}
-
-uint64_t RuntimeDivUInt64(uint64_t a, uint64_t b) { return b == 0 ? 0 : a / b; }
-
-int64_t RuntimeModSInt64(int64_t a, int64_t b) {
-  if (b == 0 || b == -1) return 0;
-  return a % b;
-}
-
-uint64_t RuntimeModUInt64(uint64_t a, uint64_t b) { return b == 0 ? 0 : a % b; }
+int64_t RuntimeDivSInt64(int64_t a, int64_t b) { return WholeQuotient(a, b); }
+uint64_t RuntimeDivUInt64(uint64_t a, uint64_t b) { return WholeQuotient(a, b); }
+int64_t RuntimeModSInt64(int64_t a, int64_t b) { return WholeRemainder(a, b); }
+uint64_t RuntimeModUInt64(uint64_t a, uint64_t b) { return WholeRemainder(a, b); }
 
 int64_t RuntimeShiftLeftInt64(int64_t value, int32_t count) {
   return static_cast<int64_t>(static_cast<uint64_t>(value) << (count & 63));

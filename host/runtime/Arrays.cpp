@@ -6,9 +6,16 @@
 // outside raises OutOfBoundsException from every entry, checked or not, so that no access leaves
 // the elements. A size beyond what can be had raises OutOfMemoryException.
 //
+// The bytes past the elements, up to the room of their block, are always zero, so that an array
+// grows without writing its new elements: a large block is mapped from the system, whose pages take
+// no memory until they are touched, and it grows and shrinks by remapping rather than copying.
+//
 // Strings and objects in an array hold a reference each, and a read gives one to the caller. An
 // element that leaves the array is released only once the array is whole again, since releasing an
 // object may run a destructor that uses the same array.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -35,6 +42,8 @@ namespace {
 // The most bytes that one array's elements may take: a quarter of a 64-bit address space's
 // usable part, or of a 32-bit one.
 constexpr size_t kMaxArrayBytes = size_t{1} << (sizeof(size_t) == 8 ? 38 : 30);
+// Blocks of at least this room are mapped from the system; smaller ones come from the heap.
+constexpr size_t kMappedBytes = size_t{1} << 20;
 
 struct ElementKind {
   ArrayElementCode mCode;
@@ -43,12 +52,12 @@ struct ElementKind {
 };
 
 struct HostArray {
-  // The header, the table and the elements (mCapacity of them; those past mCount are undefined),
-  // where generated code reads them.
+  // The header, the table and the elements, where generated code reads them. Their block has
+  // mRoom bytes, and those past the mCount elements are zero.
   ArrayObject mObject;
   const ElementKind* mKind;
   size_t mCount;
-  size_t mCapacity;
+  size_t mRoom;
   size_t mElementSize;
   int32_t mDimensions;
   int32_t mUpperBound;    // Of the first dimension.
@@ -76,6 +85,68 @@ HostArray* Storage(ArrayObject* array) {
   RaiseHostException("OutOfMemoryException");
 }
 
+bool IsMapped(size_t room) { return room >= kMappedBytes; }
+
+// The room of a block for that many bytes: a mapped block takes whole pages.
+size_t RoomFor(size_t bytes) {
+  if (!IsMapped(bytes)) return std::max<size_t>(bytes, 1);
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
+}
+
+// A block of zeros, or null when the memory cannot be had.
+unsigned char* NewBlock(size_t room) {
+  if (!IsMapped(room)) return static_cast<unsigned char*>(std::calloc(room, 1));
+  void* block = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return block == MAP_FAILED ? nullptr : static_cast<unsigned char*>(block);
+}
+
+void FreeBlock(unsigned char* block, size_t room) {
+  if (IsMapped(room)) {
+    munmap(block, room);
+  } else {
+    std::free(block);
+  }
+}
+
+size_t UsedBytes(const HostArray& array) { return array.mCount * array.mElementSize; }
+
+// Moves the elements to a block with room for that many bytes, at least those in use; false when
+// the memory cannot be had, and the array is then as it was.
+bool Rehouse(HostArray& array, size_t bytes) {
+  const size_t room = RoomFor(bytes);
+  if (room == array.mRoom) return true;
+  unsigned char* block = nullptr;
+  if (IsMapped(room) && IsMapped(array.mRoom)) {
+    void* moved = mremap(array.mObject.mElements, array.mRoom, room, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) return false;
+    block = static_cast<unsigned char*>(moved);
+  } else {
+    block = NewBlock(room);
+    if (!block) return false;
+    std::memcpy(block, array.mObject.mElements, std::min(UsedBytes(array), room));
+    FreeBlock(array.mObject.mElements, array.mRoom);
+  }
+  array.mObject.mElements = block;
+  array.mRoom = room;
+  return true;
+}
+
+// The first element from the index on that has a byte other than zero, or the count. Zero
+// elements hold nothing to release or copy, and a run of them, such as the untouched part of a
+// large block, is passed over a page at a time.
+size_t NextNonZero(const unsigned char* elements, size_t size, size_t index, size_t count) {
+  static const unsigned char kZeros[4096] = {};
+  const size_t end = count * size;
+  for (size_t offset = index * size; offset < end; offset += sizeof kZeros) {
+    if (std::memcmp(elements + offset, kZeros, std::min(end - offset, sizeof kZeros)) != 0) {
+      while (elements[offset] == 0) ++offset;
+      return offset / size;
+    }
+  }
+  return count;
+}
+
 void ReleaseElements(HostArray& array, unsigned char* elements, size_t count) {
   if (array.mKind->mReleaseAll && count) array.mKind->mReleaseAll(elements, count);
 }
@@ -88,7 +159,7 @@ HostClass* ArrayClass() {
     made->mNative.mDestroy = [](HostObject object) {
       HostArray& array = *Of(reinterpret_cast<ArrayObject*>(object));
       ReleaseElements(array, array.mObject.mElements, array.mCount);
-      std::free(array.mObject.mElements);
+      FreeBlock(array.mObject.mElements, array.mRoom);
       if (array.mUpperBounds != &array.mUpperBound) delete[] array.mUpperBounds;
       RemoveReference(array.mStructureName);
     };
@@ -98,6 +169,7 @@ HostClass* ArrayClass() {
 }
 
 // The element count for the bounds, or OutOfMemoryException; a bound below -1 is out of bounds.
+// An element counts as a byte at least, so that a structure without fields has a bounded count.
 size_t CountFor(const int32_t* upperBounds, int32_t dimensions, size_t elementSize) {
   size_t count = 1;
   for (int32_t dimension = 0; dimension < dimensions; ++dimension) {
@@ -106,20 +178,33 @@ size_t CountFor(const int32_t* upperBounds, int32_t dimensions, size_t elementSi
     if (__builtin_mul_overflow(count, extent, &count)) OutOfMemory();
   }
   size_t bytes = 0;
-  if (__builtin_mul_overflow(count, elementSize, &bytes) || bytes > kMaxArrayBytes) OutOfMemory();
+  if (__builtin_mul_overflow(count, std::max<size_t>(elementSize, 1), &bytes) ||
+      bytes > kMaxArrayBytes) {
+    OutOfMemory();
+  }
   return count;
 }
 
-// Room for at least wanted elements; what is there stays.
-void Reserve(HostArray& array, size_t wanted) {
-  if (wanted <= array.mCapacity) return;
-  size_t capacity = std::max({wanted, array.mCapacity * 2, size_t{4}});
-  if (capacity > kMaxArrayBytes / array.mElementSize) capacity = wanted;
-  if (capacity > kMaxArrayBytes / array.mElementSize) OutOfMemory();
-  void* grown = std::realloc(array.mObject.mElements, capacity * array.mElementSize);
-  if (!grown) OutOfMemory();
-  array.mObject.mElements = static_cast<unsigned char*>(grown);
-  array.mCapacity = capacity;
+// Room for at least that many bytes of elements, twice the room when it can be had; what is there
+// stays.
+void Reserve(HostArray& array, size_t bytes) {
+  if (bytes <= array.mRoom) return;
+  if (bytes > kMaxArrayBytes) OutOfMemory();
+  const size_t doubled = std::min(std::max(bytes, array.mRoom * 2), kMaxArrayBytes);
+  if (!Rehouse(array, doubled) && !Rehouse(array, bytes)) OutOfMemory();
+}
+
+// Zeroes the bytes from the end of the elements to the given end, where elements were; a large
+// block first gives back the pages that it no longer needs.
+void Vacate(HostArray& array, size_t end) {
+  const size_t used = UsedBytes(array);
+  if (IsMapped(array.mRoom)) {
+    const size_t room = std::max(RoomFor(used), kMappedBytes);
+    if (room < array.mRoom && mremap(array.mObject.mElements, array.mRoom, room, 0) != MAP_FAILED) {
+      array.mRoom = room;
+    }
+  }
+  std::memset(array.mObject.mElements + used, 0, std::min(end, array.mRoom) - used);
 }
 
 unsigned char* At(HostArray& array, size_t index) {
@@ -186,7 +271,10 @@ T* Typed(HostArray& array) {
 template <typename T>
 void ReleaseAll(unsigned char* elements, size_t count) {
   T* typed = reinterpret_cast<T*>(elements);
-  for (size_t index = 0; index < count; ++index) Element<T>::Release(typed[index]);
+  for (size_t index = NextNonZero(elements, sizeof(T), 0, count); index < count;
+       index = NextNonZero(elements, sizeof(T), index + 1, count)) {
+    Element<T>::Release(typed[index]);
+  }
 }
 
 // Element access. A structure element is read as its address and written from one.
@@ -267,7 +355,9 @@ class Leaving {
   Leaving(const Leaving&) = delete;
   Leaving& operator=(const Leaving&) = delete;
 
+  // An element that holds nothing to release is left where it is.
   void Take(const unsigned char* element) {
+    if (!mArray.mKind->mReleaseAll) return;
     mBytes.insert(mBytes.end(), element, element + mArray.mElementSize);
     ++mCount;
   }
@@ -295,20 +385,32 @@ void Resize(HostArray& array, const int32_t* upperBounds) {
   const size_t size = array.mElementSize;
   if (array.mDimensions == 1) {
     Leaving leaving(array);
+    const size_t used = UsedBytes(array);
     if (count < array.mCount) {
-      for (size_t index = count; index < array.mCount; ++index) leaving.Take(At(array, index));
+      if (array.mKind->mReleaseAll) {
+        for (size_t index = NextNonZero(array.mObject.mElements, size, count, array.mCount);
+             index < array.mCount;
+             index = NextNonZero(array.mObject.mElements, size, index + 1, array.mCount)) {
+          leaving.Take(At(array, index));
+        }
+      }
+      SetUpperBounds(array, upperBounds, count);
+      Vacate(array, used);
     } else {
-      Reserve(array, count);
-      std::memset(At(array, array.mCount), 0, (count - array.mCount) * size);
+      Reserve(array, count * size);
+      SetUpperBounds(array, upperBounds, count);
     }
-    SetUpperBounds(array, upperBounds, count);
     return;
   }
-  auto* resized = static_cast<unsigned char*>(std::calloc(std::max<size_t>(count, 1), size));
+  const size_t room = RoomFor(count * size);
+  unsigned char* resized = NewBlock(room);
   if (!resized) OutOfMemory();
   Leaving leaving(array);
   std::vector<int32_t> subscripts(static_cast<size_t>(array.mDimensions), 0);
-  for (size_t index = 0; index < array.mCount; ++index) {
+  // The new block is zero already.
+  for (size_t index = NextNonZero(array.mObject.mElements, size, 0, array.mCount);
+       index < array.mCount;
+       index = NextNonZero(array.mObject.mElements, size, index + 1, array.mCount)) {
     size_t rest = index;
     for (int32_t dimension = array.mDimensions; dimension-- > 0;) {
       const auto extent = static_cast<size_t>(array.mUpperBounds[dimension]) + 1;
@@ -329,9 +431,9 @@ void Resize(HostArray& array, const int32_t* upperBounds) {
       leaving.Take(At(array, index));
     }
   }
-  std::free(array.mObject.mElements);
+  FreeBlock(array.mObject.mElements, array.mRoom);
   array.mObject.mElements = resized;
-  array.mCapacity = std::max<size_t>(count, 1);
+  array.mRoom = room;
   SetUpperBounds(array, upperBounds, count);
 }
 
@@ -356,12 +458,11 @@ HostArray& OneDimension(ArrayObject* object) {
   return array;
 }
 
-// Makes room at index, which may be one past the end, for the bytes of one element.
 // Makes room for an element at the index, and answers its slot for the caller to fill.
 unsigned char* OpenSlot(HostArray& array, int32_t index) {
   if (index < 0 || static_cast<size_t>(index) > array.mCount) OutOfBounds();
   if (array.mCount >= static_cast<size_t>(INT32_MAX)) OutOfMemory();
-  Reserve(array, array.mCount + 1);
+  Reserve(array, UsedBytes(array) + array.mElementSize);
   unsigned char* slot = At(array, static_cast<size_t>(index));
   if (static_cast<size_t>(index) < array.mCount) {
     std::memmove(slot + array.mElementSize, slot,
@@ -386,7 +487,7 @@ void InsertStructure(ArrayObject* object, int32_t index, const void* value) {
   std::vector<unsigned char> copy;
   const auto address = reinterpret_cast<uintptr_t>(bytes);
   if (address >= reinterpret_cast<uintptr_t>(At(array, 0)) &&
-      address < reinterpret_cast<uintptr_t>(At(array, array.mCapacity))) {
+      address < reinterpret_cast<uintptr_t>(array.mObject.mElements + array.mRoom)) {
     copy.assign(bytes, bytes + array.mElementSize);
     bytes = copy.data();
   }
@@ -400,6 +501,7 @@ void Remove(ArrayObject* object, int32_t index) {
   leaving.Take(At(array, at));
   std::memmove(At(array, at), At(array, at + 1), (array.mCount - at - 1) * array.mElementSize);
   SetCount(array, array.mCount - 1);
+  std::memset(At(array, array.mCount), 0, array.mElementSize);
   array.mUpperBound = static_cast<int32_t>(array.mCount) - 1;
 }
 
@@ -597,15 +699,15 @@ HostArray& MakeArray(const ArrayImplementationTable* (*table)(bool), const Eleme
   const auto dimensions = static_cast<int32_t>(upperBounds.size());
   if (!KV_CHECK(dimensions >= 1, "an array has a dimension")) OutOfBounds();
   const size_t count = CountFor(upperBounds.data(), dimensions, elementSize);
-  auto* elements =
-      static_cast<unsigned char*>(std::calloc(std::max<size_t>(count, 1), elementSize));
+  const size_t room = RoomFor(count * elementSize);
+  unsigned char* elements = NewBlock(room);
   if (!elements) OutOfMemory();
   HostObject object = NewObject(ArrayClass());
   HostArray& array = *Of(reinterpret_cast<ArrayObject*>(object));
   array.mObject.mTable = table(dimensions == 1);
   array.mKind = &kind;
   array.mObject.mElements = elements;
-  array.mCapacity = std::max<size_t>(count, 1);
+  array.mRoom = room;
   array.mElementSize = elementSize;
   array.mDimensions = dimensions;
   array.mUpperBounds =
@@ -661,7 +763,7 @@ HostObject NewHostArray(ArrayElementCode code, const std::vector<int32_t>& upper
 HostObject NewHostStructureArray(HostString typeName, int32_t size,
                                  const std::vector<int32_t>& upperBounds) {
   static const ElementKind kind{ArrayElementCode::kStructure, nullptr};
-  if (!KV_CHECK(size > 0, "a structure has a size")) size = 1;
+  if (!KV_CHECK(size >= 0, "a structure has a size")) size = 0;
   HostArray& array = MakeArray(&StructureTable, kind, static_cast<size_t>(size), upperBounds);
   AddReference(typeName);
   array.mStructureName = typeName;
@@ -726,9 +828,12 @@ HostObject VariantArrayAssignmentWithTypeCheck(const void* kind, HostObject vari
   return CheckedArray(variant, dimensions, [type](HostArray& array) {
     if (array.mKind->mCode != ArrayElementCode::kObject) return false;
     const HostObject* elements = Typed<HostObject>(array);
-    return std::all_of(elements, elements + array.mCount, [type](HostObject element) {
-      return !element || RuntimeObjectIsa(element, type);
-    });
+    for (size_t index = NextNonZero(array.mObject.mElements, sizeof(HostObject), 0, array.mCount);
+         index < array.mCount; index = NextNonZero(array.mObject.mElements, sizeof(HostObject),
+                                                   index + 1, array.mCount)) {
+      if (!RuntimeObjectIsa(elements[index], type)) return false;
+    }
+    return true;
   });
 }
 

@@ -13,7 +13,8 @@ namespace korvel {
 // A new array of default elements with one reference for the caller; an upper bound of -1 makes a
 // dimension empty. Structures need their size: NewHostStructureArray.
 HostObject NewHostArray(ArrayElementCode code, const std::vector<int32_t>& upperBounds);
-// Elements of size bytes each, zeroed; the name is the structure type's, as arrays compare it.
+// Elements of size bytes each, zeroed, and 0 for a structure without fields; the name is the
+// structure type's, as arrays compare it.
 HostObject NewHostStructureArray(HostString typeName, int32_t size,
                                  const std::vector<int32_t>& upperBounds);
 

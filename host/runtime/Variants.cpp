@@ -221,14 +221,12 @@ struct Operand {
   }
   int64_t Whole() const { return mValue ? mValue->mInteger : 0; }
 
-  // A text that spells a number takes part as that number, a Double.
-  bool Numeric() {
-    if (IsNumeric() || mClass == kNil) return true;
-    if (mClass == kText && SpellsNumber(mValue->mString, &mReal)) {
-      mClass = kReal;
-      return true;
-    }
-    return false;
+  // Beside a number, a text takes part as the number it begins with, a Double, as
+  // DoubleValue reads it: one that spells no number counts as 0.
+  void ReadTextAsNumber() {
+    if (mClass != kText) return;
+    mReal = library::StringVal(mValue->mString);
+    mClass = kReal;
   }
 };
 
@@ -279,12 +277,6 @@ int32_t CompareWholes(const Operand& x, const Operand& y) {
   return (p > q) - (p < q);
 }
 
-int32_t CompareAsText(HostObject a, HostObject b) {
-  const KORVstring p = Adopted(VariantToString(a));
-  const KORVstring q = Adopted(VariantToString(b));
-  return RuntimeStringCompare(p.Record(), q.Record());
-}
-
 int32_t Compare(HostObject a, HostObject b) {
   Operand x(a);
   Operand y(b);
@@ -294,8 +286,8 @@ int32_t Compare(HostObject a, HostObject b) {
   }
   if (x.mClass == Operand::kOther || y.mClass == Operand::kOther) return CompareOthers(x, y);
   if (x.mClass == Operand::kNil || y.mClass == Operand::kNil) return CompareWithNil(x, y);
-  // A text that spells no number makes both compare as text.
-  if (!x.Numeric() || !y.Numeric()) return CompareAsText(a, b);
+  x.ReadTextAsNumber();
+  y.ReadTextAsNumber();
   if (x.mClass == Operand::kWhole && y.mClass == Operand::kWhole) return CompareWholes(x, y);
   return Order(x.mReal, y.mReal);
 }
@@ -366,13 +358,8 @@ HostObject Calculate(HostObject a, HostObject b, Arithmetic operation) {
       y.mClass == Operand::kOther) {
     Mismatch();
   }
-  // A text that spells no number can only be joined.
-  if (!x.Numeric() || !y.Numeric()) {
-    if (operation != Arithmetic::kAdd) Mismatch();
-    const KORVstring p = Adopted(VariantToString(a));
-    const KORVstring q = Adopted(VariantToString(b));
-    return TextVariant(p + q);
-  }
+  x.ReadTextAsNumber();
+  y.ReadTextAsNumber();
   switch (operation) {
     case Arithmetic::kDivide: return DoubleToVariant(x.mReal / y.mReal);
     case Arithmetic::kPower: return DoubleToVariant(std::pow(x.mReal, y.mReal));
@@ -665,7 +652,8 @@ HostObject VariantNot(HostObject a) {
 
 HostObject VariantNegate(HostObject a) {
   Operand x(a);
-  if (!x.Numeric() || x.mClass == Operand::kObject) Mismatch();
+  if (x.mClass == Operand::kObject || x.mClass == Operand::kOther) Mismatch();
+  x.ReadTextAsNumber();
   if (x.mClass == Operand::kWhole || x.mClass == Operand::kNil) {
     int64_t result = 0;
     if (!__builtin_sub_overflow(int64_t{0}, x.Whole(), &result)) {

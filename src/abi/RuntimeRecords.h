@@ -193,9 +193,10 @@ struct ExceptionObject {
 // RuntimeException or of one of the subclasses below.
 inline constexpr const char* kHostClassRecordEntry = "RuntimeHostClassRecord";
 
-// The entry whose address is not code but where the stack limit of the running thread lies, as a
-// distance from the thread pointer; generated code compares its frame with the limit.
-inline constexpr const char* kStackLimitOffsetEntry = "RuntimeStackLimitOffset";
+// The routine that the prologue of a function translated by LLVM calls when the frame would reach
+// below the stack limit, by the name that LLVM's code generator gives it; the host binds it to
+// the routine of intrinsic RuntimeCheckStack.
+inline constexpr const char* kFrameOverflowEntry = "__morestack";
 
 // The subclasses of RuntimeException that the host defines and every script may name.
 inline constexpr const char* kScriptExceptionClasses[] = {

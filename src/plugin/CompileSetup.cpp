@@ -55,9 +55,8 @@ std::unique_ptr<HostEntryMap> MakeHostEntryMap() {
                            "RuntimeDebuggerBreak", "BreakOnExceptions"}) {
     entries->SetEntry(hook, EntryAddress(&NothingEntry));
   }
-  entries->SetEntry("RuntimeCheckStack", EntryAddress(&CheckStackEntry));
-  entries->SetEntry(kStackLimitOffsetEntry,
-                    reinterpret_cast<CodeAddress>(StackLimitScope::ThreadPointerOffset()));
+  entries->SetEntry("RuntimeCheckStack", EntryAddress(&StackOverflowEntry));
+  entries->SetEntry(kFrameOverflowEntry, EntryAddress(&StackOverflowEntry));
   entries->SetEntry(kHostClassRecordEntry, host::KVScriptCallResolver(kHostClassRecordEntry));
   for (const KORVstring& name : IntrinsicNames()) {
     if (name.IsEmpty() or entries->HasEntry(name)) continue;

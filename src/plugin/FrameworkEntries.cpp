@@ -25,10 +25,20 @@ namespace {
 
 std::atomic<ScriptEngine*> gCurrentEngine{nullptr};
 uint32_t gLastYieldTick = 0;
-// Every call of a script function reads this. The initial-exec model makes that one load off
-// the thread pointer in place of a call of the dynamic loader; its eight bytes fit in the
-// static TLS space that the loader keeps for libraries opened later.
-__attribute__((tls_model("initial-exec"))) thread_local uintptr_t tStackLimit = 0;
+
+// The word of the thread control block that the x86 ABIs set aside for the lower bound of a
+// segmented stack. The prologue of every compiled function compares its stack pointer, less its
+// frame, with this word, one load off the thread pointer; the C library never writes it.
+#if defined(__x86_64__)
+constexpr uintptr_t kStackLimitSlot = 0x70;
+#else
+constexpr uintptr_t kStackLimitSlot = 0x30;
+#endif
+
+uintptr_t& StackLimitOfCode() {
+  return *reinterpret_cast<uintptr_t*>(static_cast<char*>(__builtin_thread_pointer()) +
+                                       kStackLimitSlot);
+}
 
 // A stack can be unlimited; compiled code counts on no more than this. Under AddressSanitizer each
 // throw clears the marks of the whole stack below it, and an exception that leaves deep recursion
@@ -57,16 +67,6 @@ uintptr_t StackLimitOfThisThread() {
   return usable > margin ? top - usable + margin : 0;
 }
 
-// Kept out of line so that the check that calls it saves no registers.
-[[noreturn, gnu::noinline, gnu::cold]] void RaiseStackOverflow() {
-  // The exception takes a reference of its own; this one goes as the throw leaves this frame.
-  host::OwnedObject exception(host::PluginNewInstance("StackOverflowException"));
-  KV_ASSERT(exception.get());
-  host::RuntimeRaiseException(exception.get());
-  KV_ASSERT(!"RuntimeRaiseException returned");
-  __builtin_unreachable();
-}
-
 }  // namespace
 
 ScriptEngine* CurrentEngine() { return gCurrentEngine.load(std::memory_order_relaxed); }
@@ -78,16 +78,13 @@ CurrentEngineScope::~CurrentEngineScope() {
   gCurrentEngine.store(mOuter, std::memory_order_relaxed);
 }
 
-StackLimitScope::StackLimitScope() : mOuter(tStackLimit) { tStackLimit = StackLimitOfThisThread(); }
-
-StackLimitScope::~StackLimitScope() { tStackLimit = mOuter; }
-
-uintptr_t StackLimitScope::Limit() { return tStackLimit; }
-
-intptr_t StackLimitScope::ThreadPointerOffset() {
-  return reinterpret_cast<intptr_t>(&tStackLimit) -
-         reinterpret_cast<intptr_t>(__builtin_thread_pointer());
+StackLimitScope::StackLimitScope() : mOuter(StackLimitOfCode()) {
+  StackLimitOfCode() = StackLimitOfThisThread();
 }
+
+StackLimitScope::~StackLimitScope() { StackLimitOfCode() = mOuter; }
+
+uintptr_t StackLimitScope::Limit() { return StackLimitOfCode(); }
 
 HostString InputEntry(ScriptEngine* engine, HostString prompt) {
   KV_ASSERT(engine);
@@ -113,9 +110,13 @@ void YieldEntry() {
   gLastYieldTick = TickCount();
 }
 
-void CheckStackEntry() {
-  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  if (here < tStackLimit) RaiseStackOverflow();
+void StackOverflowEntry() {
+  // The exception takes a reference of its own; this one goes as the throw leaves this frame.
+  host::OwnedObject exception(host::PluginNewInstance("StackOverflowException"));
+  KV_ASSERT(exception.get());
+  host::RuntimeRaiseException(exception.get());
+  KV_ASSERT(!"RuntimeRaiseException returned");
+  __builtin_unreachable();
 }
 
 void NothingEntry() {}

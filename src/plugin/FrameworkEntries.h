@@ -40,9 +40,6 @@ class StackLimitScope {
 
   // The lowest address that compiled code may reach before the check raises; 0 when none is set.
   static uintptr_t Limit();
-  // Where the limit lies from the thread pointer: the same on every thread, since the limit is in
-  // the static TLS block.
-  static intptr_t ThreadPointerOffset();
 
  private:
   uintptr_t mOuter;
@@ -55,7 +52,10 @@ void PrintEntry(ScriptEngine* engine, HostString text);
 void RuntimeExitEntry();
 // Yields to the host through the current engine, at most once per tick.
 void YieldEntry();
-void CheckStackEntry();
+// Raises StackOverflowException. The prologue of a compiled function calls it, before it makes its
+// frame, when the frame would reach below the stack limit. It is entered with the stack aligned
+// for neither convention, and realigns it.
+[[noreturn, gnu::force_align_arg_pointer, gnu::noinline, gnu::cold]] void StackOverflowEntry();
 // For the hooks that have nothing to do here.
 void NothingEntry();
 

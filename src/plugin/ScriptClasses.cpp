@@ -301,9 +301,17 @@ void ScriptMethodRun(HostObject object) {
   // A handler may let go of the last reference; the engine must outlive its own Run.
   host::ObjectLock keepAlive(object);
   ScriptData* data = GetScriptData(object);
+  const int32_t found = data->mState;
   data->mState = kStateRunning;
   if (data->mEngine) {
-    data->mEngine->Run();
+    try {
+      data->mEngine->Run();
+    } catch (...) {
+      // Nothing ended the run, such as the refusal of a compilation while another is under way,
+      // or a handler's exception while the source compiles: the state is as the run found it.
+      if (data->mState == kStateRunning) data->mState = found;
+      throw;
+    }
     if (data->mState != kStateRunning) return;
   }
   data->mState = kStateCompleted;

@@ -111,15 +111,15 @@ std::unique_ptr<CompiledProgram> CompileScript(ScriptEngine& engine, int32_t lev
 void SetCodeListing(CodeListingWriter writer) { gListingWriter = writer; }
 
 void RunScript(ScriptEngine& engine, CompiledProgram& program) {
-  HostObject exception = nullptr;
+  HostObject raised = nullptr;
   {
     CurrentEngineScope current(&engine);
     StackLimitScope stack;
-    exception = static_cast<HostObject>(program.Run());
+    raised = static_cast<HostObject>(program.Run());
   }
-  if (!exception) return;
-  engine.RuntimeError(exception);
-  host::KORVUnlockObject(exception);
+  // Released even when the handler throws.
+  const host::OwnedObject exception(raised);
+  if (exception.get()) engine.RuntimeError(exception.get());
 }
 
 }  // namespace korvel

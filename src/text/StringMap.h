@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "support/Failure.h"
+#include "support/SeededHash.h"
 #include "text/KORVstring.h"
 
 namespace korvel {
@@ -21,25 +22,14 @@ namespace korvel {
 // Keys that match whatever the case of their ASCII letters.
 struct IgnoreCaseKeys {
   static uint32_t Hash(std::string_view key) {
-    uint32_t hash = 0;
-    for (const char byte : key) {
-      const char folded = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte;
-      hash = hash * 31 + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(folded)));
-    }
-    return hash;
+    return static_cast<uint32_t>(SeededHashIgnoringCase(key));
   }
   static bool Equal(const KORVstring& stored, const KORVstring& probe) { return stored == probe; }
 };
 
 // Keys that match only byte for byte, in the same encoding.
 struct ExactKeys {
-  static uint32_t Hash(std::string_view key) {
-    uint32_t hash = 0;
-    for (const char byte : key) {
-      hash = hash * 31 + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(byte)));
-    }
-    return hash;
-  }
+  static uint32_t Hash(std::string_view key) { return static_cast<uint32_t>(SeededHash(key)); }
   static bool Equal(const KORVstring& stored, const KORVstring& probe) {
     if (stored.Record() == probe.Record()) return true;
     if (!stored.Record() || !probe.Record()) return false;

@@ -146,6 +146,10 @@ StringRecord* StringOpsClassic::Right(StringRecord* s, int32_t n) {
     RetreatUTF8(p, view.Bytes(), n);
     return text.Mid(static_cast<int32_t>(p - view.Bytes())).Detach();
   }
+  if (view.Model() == CharModel::kUnits) {
+    const int64_t bytes = int64_t{n} * view.UnitSize();
+    return text.Mid(static_cast<int32_t>(std::max<int64_t>(view.Length() - bytes, 0))).Detach();
+  }
   const int64_t count = view.CharCount();
   return CharRange(text, std::max<int64_t>(count - n, 0), n).Detach();
 }
@@ -199,7 +203,7 @@ uint32_t StringOpsClassic::AscB(StringRecord* s) {
 }
 
 int32_t StringOpsClassic::CharStartOffset(StringRecord* s, int32_t offset) {
-  if (!s || offset <= 0) return s ? offset : 0;
+  if (!s || offset <= 0 || s->mEncoding == kEncodingASCII) return s ? offset : 0;
   return static_cast<int32_t>(TextView(Held(s)).CharStart(offset));
 }
 

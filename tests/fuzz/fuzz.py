@@ -20,9 +20,13 @@ import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-# Operators and punctuation that the keywords alone do not give.
+# Operators and punctuation that the keywords alone do not give, the closing words of blocks, and
+# bounds and values at the edges of what sizes and layouts hold.
 SYMBOLS = ["(", ")", ",", ".", "=", "<>", "<=", ">=", "+", "-", "*", "/", "\\", "^", "&h", "&b",
-           "&o", "&c", "\"", "_\n", "\n", ":", "//", "'", "#pragma", "#If", "#EndIf", "#Else"]
+           "&o", "&c", "\"", "_\n", "\n", ":", "//", "'", "#pragma", "#If", "#EndIf", "#Else",
+           "End Structure", "End Module", "End Class", "As Double\n", "(2000000000)",
+           "(268435455)", "(65535)", "(-1)", "2147483647", "4294967295", "&h7FFFFFFF",
+           "9223372036854775807", "1e308"]
 
 
 def dictionary(path):

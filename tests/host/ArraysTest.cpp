@@ -1,9 +1,11 @@
 // The host's arrays through their tables, as compiled code calls them: what a script cannot
 // arrange, such as a destructor that changes the array its object is leaving.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -135,6 +137,71 @@ TEST(ArraysTest, GrowingSortingAndRefusing) {
               NewArray(ArrayElementCode::kInt64, {INT32_MAX, INT32_MAX, 7});
             }),
             "OutOfMemoryException");
+}
+
+// Objects among zeros, some at the edges of pages, are released wherever they lie: by a shrink
+// and with the array.
+TEST(ArraysTest, ObjectsAmongZerosAreReleasedWhereverTheyLie) {
+  static HostClass* counted = [] {
+    HostClass* made = DefineClass("_ArraysTestCounted", nullptr, 0);
+    made->mNative.mDestroy = [](HostObject) { ++gDestroyed; };
+    return made;
+  }();
+  gDestroyed = 0;
+  {
+    const ObjectRef array = NewArray(ArrayElementCode::kObject, {2999});
+    const Table<HostObject> objects{AsArray(array)};
+    for (int32_t index : {0, 511, 512, 1023, 1024, 2047, 2999}) {
+      const ObjectRef object = ObjectRef::Adopt(NewObject(counted));
+      objects.Set(object.get(), index);
+    }
+    objects.Redim(1023);
+    EXPECT_EQ(gDestroyed, 3);
+    EXPECT_TRUE(ObjectRef::Adopt(objects.Get(1023)));
+  }
+  EXPECT_EQ(gDestroyed, 7);
+}
+
+size_t ResidentBytes() {
+  size_t pages = 0;
+  size_t resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A Redim writes no element: memory is taken only where elements are written, and elements that
+// come back after a shrink are zero, in large blocks and small ones.
+TEST(ArraysTest, ElementsTakeMemoryOnlyWhereWrittenAndComeBackZero) {
+  constexpr int32_t kLarge = 100'000'000;  // 800 MB, which a 32-bit process's array may take.
+  const size_t before = ResidentBytes();
+  for (const std::vector<int32_t>& steps :
+       {std::vector<int32_t>{kLarge, 1000, 3, 200'000, 10, kLarge / 2, kLarge},
+        std::vector<int32_t>{1000, 3, 200, 10, 300'000}}) {
+    const ObjectRef array = NewArray(ArrayElementCode::kDouble, {-1});
+    const Table<double> reals{AsArray(array)};
+    // The elements written so far, which a shrink leaves behind.
+    std::vector<int32_t> written;
+    for (int32_t upper : steps) {
+      const int32_t previous = reals.UBound();
+      reals.Redim(upper);
+      for (int32_t index : written) {
+        if (index > previous and index <= upper) {
+          EXPECT_EQ(reals.Get(index), 0.0) << index << " of " << upper;
+        }
+      }
+      for (int32_t index : {0, upper / 2, upper - 1}) {
+        reals.Set(9, index);
+        written.push_back(index);
+      }
+      reals.Remove(upper);
+      reals.Insert(upper, 8);
+      reals.Remove(upper);
+      written.push_back(upper);
+    }
+    EXPECT_EQ(reals.Get(0), 9.0);
+    EXPECT_EQ(reals.UBound(), steps.back() - 1);
+  }
+  EXPECT_LT(ResidentBytes() - before, size_t{64} << 20);
 }
 
 }  // namespace

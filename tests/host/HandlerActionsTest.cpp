@@ -114,10 +114,111 @@ TEST_F(HandlerActionsTest, AHandlerMayRunResetOrChangeItsScriptFromEveryEvent) {
         }
 
         printed.clear();
-        script.Reset();
         script.SetSource("Print \"after\"\n");
         script.Run();
         EXPECT_EQ(printed, std::vector<std::string>{"after"});
+      }
+    }
+  }
+}
+
+// What leaves a handler of the application's: an exception of its own, or the refusal that comes
+// from running a second script while the first is being compiled.
+enum class Escape { kThrow, kRunAnother };
+
+// A script's State, and Precompile's levels.
+constexpr int32_t kRunning = 1;
+constexpr int32_t kCompleted = 2;
+constexpr int32_t kAborted = 3;
+constexpr int32_t kRunOnly = -1;  // No Precompile before the Run.
+
+// Wherever the exception comes from, at every level, it reaches the application or the script,
+// and the script object serves the next run, with no Reset, as before.
+TEST_F(HandlerActionsTest, AnExceptionFromEveryEventAndTheYieldLeavesTheScriptUsable) {
+  for (const char* flavour : {"ZumiScript", "KvScript"}) {
+    for (const Case& c : kCases) {
+      for (int32_t level : {kRunOnly, 0, 1, 2}) {
+        for (Escape escape : {Escape::kThrow, Escape::kRunAnother}) {
+          SCOPED_TRACE(std::string(flavour) + " hook " + std::to_string(static_cast<int>(c.hook)) +
+                       " level " + std::to_string(level) + " escape " +
+                       std::to_string(static_cast<int>(escape)));
+          Script script(flavour);
+          Script another("KvScript");
+          another.SetSource("Print \"another\"\n");
+          another.Run();
+          std::vector<std::string> printed;
+          int raised = 0;
+          int caught = 0;
+          const auto act = [&](Hook hook) {
+            if (hook != c.hook or raised != 0) return;
+            ++raised;
+            if (escape == Escape::kThrow) throw ScriptException(NewInstance("RuntimeException"));
+            another.Run();
+            --raised;
+          };
+          script.OnPrint([&](std::string_view text) {
+            printed.emplace_back(text);
+            act(Hook::kPrint);
+          });
+          script.OnInput([&](std::string_view) {
+            act(Hook::kInput);
+            return std::string("typed");
+          });
+          script.OnCompilerWarning([&](const ScriptLocation&, int32_t, const ScriptDetails&) {
+            act(Hook::kCompilerWarning);
+          });
+          script.OnCompilerError([&](const ScriptLocation&, int32_t, const ScriptDetails&) {
+            act(Hook::kCompilerError);
+            return false;
+          });
+          ObjectRef reported;
+          script.OnRuntimeError([&](HostObject exception) {
+            ++caught;
+            reported = ObjectRef::Retain(exception);
+            act(Hook::kRuntimeError);
+          });
+          gOnYield = [&] { act(Hook::kYield); };
+
+          script.SetSource(c.source);
+          for (bool precompile : {true, false}) {
+            if (precompile and level == kRunOnly) continue;
+            try {
+              if (precompile) {
+                script.Precompile(level);
+              } else {
+                script.Run();
+              }
+            } catch (const ScriptException&) {
+              ++caught;
+            }
+          }
+          gOnYield = nullptr;
+          // A run-time exception, and a KvScript's compiler error, abort the script even when
+          // their handler throws.
+          if ((c.hook == Hook::kRuntimeError and raised != 0) or
+              (c.hook == Hook::kCompilerError and not script.IsZumiScript())) {
+            EXPECT_EQ(script.State(), kAborted);
+          } else {
+            EXPECT_NE(script.State(), kRunning);
+          }
+          if (raised != 0) {
+            EXPECT_GT(caught, 0) << "the exception was lost";
+          }
+          if (reported) {
+            EXPECT_EQ(reported.get()->mReferenceCount, 1U) << "the script kept the exception";
+          }
+          // The other script, refused while the first one compiled, keeps its state.
+          EXPECT_EQ(another.State(), kCompleted) << "as a refused Run found it";
+          another.SetSource("Print \"again\"\n");
+          another.Run();
+          EXPECT_EQ(another.State(), kCompleted);
+
+          printed.clear();
+          script.SetSource("Print \"after\"\n");
+          script.Run();
+          EXPECT_EQ(printed, std::vector<std::string>{"after"});
+          EXPECT_EQ(script.State(), kCompleted);
+        }
       }
     }
   }

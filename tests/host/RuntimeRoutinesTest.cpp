@@ -499,7 +499,8 @@ TEST(RuntimeRoutinesTest, VariantsGiveBackAddressesAndStructuresOnlyAsTheyWentIn
 }
 
 // Two Variants combine by what they hold: whole numbers widen rather than overflow, strings join
-// and compare ignoring case, a string that spells a number counts as one, objects by identity.
+// and compare ignoring case, a string beside a number counts as the number it begins with (0
+// when it spells none), objects by identity.
 TEST(RuntimeRoutinesTest, VariantOperatorsCombineByWhatTheyHold) {
   using Binary = HostObject (*)(HostObject, HostObject);
   const auto int32 = Entry<HostObject (*)(int32_t)>("Int32ToVariant");
@@ -525,7 +526,8 @@ TEST(RuntimeRoutinesTest, VariantOperatorsCombineByWhatTheyHold) {
   EXPECT_EQ(apply("VariantDivide", two.get(), two.get()), "1");
   EXPECT_EQ(apply("VariantAdd", ab.get(), ab.get()), "abab");
   EXPECT_EQ(apply("VariantAdd", twelve.get(), two.get()), "14");
-  EXPECT_EQ(apply("VariantAdd", ab.get(), two.get()), "ab2");
+  EXPECT_EQ(apply("VariantAdd", ab.get(), two.get()), "2");
+  EXPECT_EQ(apply("VariantSubtract", two.get(), ab.get()), "2");
   EXPECT_EQ(apply("VariantAnd", big.get(), two.get()), "2");
 
   const auto compare = Entry<int32_t (*)(HostObject, HostObject)>("VariantCompare");
@@ -533,6 +535,7 @@ TEST(RuntimeRoutinesTest, VariantOperatorsCombineByWhatTheyHold) {
   EXPECT_EQ(compare(ab.get(), upper.get()), 0);
   EXPECT_LT(compare(two.get(), twelve.get()), 0);
   EXPECT_GT(compare(two.get(), half.get()), 0);
+  EXPECT_LT(compare(ab.get(), half.get()), 0);
   EXPECT_EQ(compare(nullptr, nullptr), 0);
   const ObjectRef first = NewInstance("Dictionary");
   const ObjectRef second = NewInstance("Dictionary");

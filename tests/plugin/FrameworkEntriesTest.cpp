@@ -66,7 +66,6 @@ TEST_F(FrameworkEntriesTest, TheStackLimitLiesInsideTheThreadsStackAndComesBackA
     const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     EXPECT_GT(StackLimitScope::Limit(), 0U);
     EXPECT_LT(StackLimitScope::Limit(), here);
-    CheckStackEntry();
   }
   EXPECT_EQ(StackLimitScope::Limit(), 0U);
 }
@@ -78,7 +77,7 @@ TEST_F(FrameworkEntriesTest, ThePlugInsEntriesTakePrecedenceAndEveryRoutineHasAn
   EXPECT_EQ(yield, reinterpret_cast<CodeAddress>(&YieldEntry));
   CodeAddress stack = nullptr;
   ASSERT_TRUE(entries->GetEntry(KORVstring("RuntimeCheckStack"), stack));
-  EXPECT_EQ(stack, reinterpret_cast<CodeAddress>(&CheckStackEntry));
+  EXPECT_EQ(stack, reinterpret_cast<CodeAddress>(&StackOverflowEntry));
   for (const char* routine : {"RuntimeUnlockObject", "RuntimeRaiseException", "RuntimeExit"}) {
     EXPECT_TRUE(entries->HasEntry(KORVstring(routine))) << routine;
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -158,6 +159,53 @@ TEST_F(LargeSourceTest, AChainOfClassesTakesTimeInProportionToItsLength) {
   EXPECT_TRUE(handler.messages.empty()) << handler.messages.front();
 }
 
+// Names spelled from "AO" and "B0", which a fixed hash of the letters gives one value, declared as
+// globals, as a method's locals and as a class's fields, each with a text literal of its own.
+std::string NamesFrom(const std::string& first, const std::string& second, int bits) {
+  const auto name = [&](int index) {
+    std::string spelled = "N";
+    for (int bit = 0; bit < bits; ++bit) spelled += index >> bit & 1 ? second : first;
+    return spelled;
+  };
+  const int count = 1 << bits;
+  const auto declarations = [&](const char* text) {
+    return Numbered(
+        [&](int i) { return "Dim " + name(i) + " As String = \"" + text + name(i) + "\"\n"; },
+        count);
+  };
+  return declarations("g") + "Sub Locals()\n" + declarations("l") + "Print " + name(count - 1) +
+         "\nEnd Sub\nClass Fields\n" + declarations("f") + "End Class\nLocals\nPrint " + name(1) +
+         "\nDim f As New Fields\nPrint f." + name(2) + "\n";
+}
+
+// A script can choose its names; however it chooses them, each lookup costs about the same.
+TEST_F(LargeSourceTest, NamesOfOneFixedHashCompileAsFastAsAnyOthers) {
+  const auto secondsFor = [&](const std::string& source) {
+    Script script("ZumiScript");
+    std::vector<std::string> printed;
+    script.OnPrint([&](std::string_view text) { printed.emplace_back(text); });
+    script.SetSource(source);
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<CompiledProgram> program =
+        CompileScript(EngineOf(script), kOptimizationLevelNone);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(program);
+    if (program) RunScript(EngineOf(script), *program);
+    EXPECT_EQ(printed.size(), 3U);
+    return seconds;
+  };
+  // The faster of two runs each, so that other work on the machine does not decide the ratio.
+  const auto fasterOfTwo = [&](const std::string& source) {
+    return std::min(secondsFor(source), secondsFor(source));
+  };
+  const double distinct = fasterOfTwo(NamesFrom("AB", "CD", 11));
+  const double colliding = fasterOfTwo(NamesFrom("AO", "B0", 11));
+  std::printf("distinct names %.2f s, colliding names %.2f s\n", distinct, colliding);
+  EXPECT_LT(colliding, 3 * distinct);
+  EXPECT_TRUE(handler.messages.empty()) << handler.messages.front();
+}
+
 // A structure variable of thousands of bytes, once reset as a single stored value, took the
 // translation minutes at every level above none.
 TEST_F(LargeSourceTest, ALargeStructureCompilesQuicklyAtEveryLevelAndEachRunStartsItAfresh) {
@@ -182,6 +230,64 @@ TEST_F(LargeSourceTest, ALargeStructureCompilesQuicklyAtEveryLevelAndEachRunStar
     EXPECT_LT(seconds, 10);
     RunScript(EngineOf(script), *program);
     EXPECT_THAT(printed, ElementsAre("4 0", "4 0"));
+  }
+  EXPECT_TRUE(handler.messages.empty()) << handler.messages.front();
+}
+
+// A frame is as large as its variables, or as the structures that its calls pass by value. One that
+// does not fit in the stack left raises StackOverflowException before it is made, on a thread of
+// the application's too, and the script catches it and goes on.
+TEST_F(LargeSourceTest, AFrameOfAnySizeFitsOrRaisesStackOverflowBeforeItIsMade) {
+  struct Shape {
+    const char* name;
+    int bytes;
+    bool passed;     // by value, else a variable
+    bool recursive;  // else one call
+    const char* answer;
+  };
+  constexpr int kKB = 1024;
+  constexpr int kMB = 1024 * kKB;
+  const Shape shapes[] = {
+      {"300 KB variable", 300 * kKB, false, false, "2"},
+      {"300 KB variable, recursive", 300 * kKB, false, true, "overflowed"},
+      {"300 KB by value", 300 * kKB, true, false, "0"},
+      {"300 KB by value, recursive", 300 * kKB, true, true, "overflowed"},
+      {"9 MB variable", 9 * kMB, false, false, "overflowed"},
+      {"9 MB by value", 9 * kMB, true, false, "overflowed"},
+      {"9 MB by value, recursive", 9 * kMB, true, true, "overflowed"},
+      {"20 MB variable", 20 * kMB, false, false, "overflowed"},
+      {"20 MB variable, recursive", 20 * kMB, false, true, "overflowed"},
+      {"20 MB by value", 20 * kMB, true, false, "overflowed"},
+  };
+  for (const Shape& shape : shapes) {
+    const std::string call = shape.passed ? "Passed(b, k + 1)" : "Held(k + 1)";
+    const std::string source =
+        "Module M\nStructure Block\na(" + std::to_string(shape.bytes / 4 - 1) +
+        ") As Integer\nEnd Structure\nDim gBlock As Block\nEnd Module\n"
+        "Function Held(k As Integer) As Integer\nDim b As M.Block\nb.a(k) = k + 1\n" +
+        (shape.recursive ? "Return " + call + " + b.a(k)\n" : "Return b.a(k)\n") +
+        "End Function\n"
+        "Function Passed(b As M.Block, k As Integer) As Integer\n" +
+        (shape.recursive ? "Return " + call + " + b.a(1)\n" : "Return b.a(k)\n") +
+        "End Function\n"
+        "Function Start() As Integer\nReturn " +
+        (shape.passed ? "Passed(M.gBlock, 1)" : "Held(1)") +
+        "\nEnd Function\n"
+        "Try\nPrint Str(Start())\nCatch e As StackOverflowException\nPrint \"overflowed\"\n"
+        "End Try\nPrint \"done\"\n";
+    for (int32_t level : {kOptimizationLevelNone, kOptimizationLevelLow, kOptimizationLevelHigh}) {
+      SCOPED_TRACE(std::string(shape.name) + " at level " + std::to_string(level));
+      Script script("ZumiScript");
+      std::vector<std::string> printed;
+      script.OnPrint([&](std::string_view text) { printed.emplace_back(text); });
+      script.SetSource(source);
+      OnThreadWithStack(2 * kMB, [&] {
+        std::unique_ptr<CompiledProgram> program = CompileScript(EngineOf(script), level);
+        ASSERT_TRUE(program);
+        RunScript(EngineOf(script), *program);
+      });
+      EXPECT_THAT(printed, ElementsAre(shape.answer, "done"));
+    }
   }
   EXPECT_TRUE(handler.messages.empty()) << handler.messages.front();
 }

@@ -57,13 +57,18 @@ TEST(WorkerThreadTest, RunsUntilItsWorkIsDone) {
 }
 
 // Exits with 0 when Start, in an address space with room for small allocations but not for a
-// thread's stack, comes back with the worker not running and its work not done.
+// thread's stack, comes back with the worker not running and its work not done. The stack asked
+// for is larger than any that the C library keeps from threads that have ended, which it would
+// hand out again without asking the system for memory.
 [[noreturn]] void StartWithoutRoom() {
   GatedWorker worker;
   pthread_attr_t defaults;
   size_t stackSize = 0;
   pthread_getattr_default_np(&defaults);
   pthread_attr_getstacksize(&defaults, &stackSize);
+  stackSize *= 8;
+  pthread_attr_setstacksize(&defaults, stackSize);
+  pthread_setattr_default_np(&defaults);
   size_t pages = 0;
   std::ifstream("/proc/self/statm") >> pages;
   rlimit room{};

@@ -1,10 +1,21 @@
 #include "compiler/backends/CodeGenerator.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "compiler/backends/CodeStorage.h"
 
 namespace korvel {
+
+std::string ProgramSymbolName(const KORVstring& linkName) {
+  const std::string_view name = linkName.View();
+  const bool looksLikeC =
+      !name.empty() and !std::isdigit(static_cast<unsigned char>(name.front())) and
+      std::ranges::all_of(
+          name, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) or c == '_'; });
+  return looksLikeC ? "%" + std::string(name) : std::string(name);
+}
 
 CodeGenerator::~CodeGenerator() = default;
 
@@ -14,6 +25,12 @@ SmartRef<CodeStorage> CodeGenerator::Generate(const KORVstring&, const TacBlock*
   if (!KV_CHECK(source)) return {};
   mSource = source;
   mSymbols = std::move(symbols);
+  mProgramFunctions.clear();
+  for (const TacLine& line : *source) {
+    if (line.opcode == TacOpcode::Enter and line.opA->IsConstant()) {
+      mProgramFunctions.emplace(line.opA->GetValue().String().View());
+    }
+  }
 
   int32_t total = 0;
   if (mDelegate) {
@@ -175,6 +192,11 @@ const KORVstring& CodeGenerator::RuntimeName(Intrinsic routine) {
     return none;
   }
   return mRuntimeNames[number];
+}
+
+std::string CodeGenerator::CalleeName(const KORVstring& linkName) const {
+  std::string name(linkName.View());
+  return mProgramFunctions.contains(name) ? ProgramSymbolName(linkName) : name;
 }
 
 }  // namespace korvel

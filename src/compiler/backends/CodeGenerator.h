@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "abi/Intrinsics.h"
@@ -29,6 +30,11 @@ enum class ArithmeticClass : int32_t {
   kCurrency = 4,
   kFloat = 5,  // Single, Double
 };
+
+// The name under which the program's own function or global of a link name lies, apart from the
+// run-time routines and the host's entries: one that could be taken for a C name is put under
+// "%", so that no name a script declares reaches what the host binds.
+std::string ProgramSymbolName(const KORVstring& linkName);
 
 class CodeGenerator {
  public:
@@ -86,6 +92,9 @@ class CodeGenerator {
   bool LineHasStructureOperand(const TacLine& line);
 
   const KORVstring& RuntimeName(Intrinsic routine);
+  // The name by which code reaches the function of a link name: one of the program's own
+  // functions under ProgramSymbolName, anything else (a method of the host, a Declare) as it is.
+  std::string CalleeName(const KORVstring& linkName) const;
 
   const BuildTarget& Target() const { return mTarget; }
   const TacBlock* Source() const { return mSource; }
@@ -104,6 +113,7 @@ class CodeGenerator {
   SourceRange mCurrentRange;
   bool mStop = false;
   SimpleVector<KORVstring> mRuntimeNames;
+  std::set<std::string> mProgramFunctions;  // the link names of the Enter lines
   ErrorListener* mDelegate = nullptr;
   std::string mFailureText;
 };

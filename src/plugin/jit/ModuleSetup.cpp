@@ -14,8 +14,6 @@ namespace korvel {
 
 namespace {
 
-constexpr const char* kMainName = "% main";
-
 // The variables that each run starts afresh.
 bool IsReset(const llvm::GlobalVariable& global) {
   return global.hasInitializer() and !global.isConstant();
@@ -82,6 +80,10 @@ bool LeaveRunOnceCodeUnoptimized(llvm::Module& module) {
   return std::ranges::all_of(module, [](const llvm::Function& function) {
     return function.isDeclaration() or function.hasOptNone();
   });
+}
+
+void MarkMainNonRecursive(llvm::Module& module) {
+  if (llvm::Function* main = module.getFunction(kMainName)) main->setDoesNotRecurse();
 }
 
 void KeepFramePointers(llvm::Module& module) {

@@ -11,6 +11,9 @@ class Module;
 
 namespace korvel {
 
+// The one entry of a script's module.
+inline constexpr const char* kMainName = "% main";
+
 // Every function that the module defines becomes private to it, except "% main", the one entry.
 void MakeFunctionsPrivate(llvm::Module& module);
 
@@ -18,6 +21,13 @@ void MakeFunctionsPrivate(llvm::Module& module);
 // back its cost: a function without a loop that is "% main", or whose one use is a direct call from
 // a function so marked. The answer is whether every function that the module defines is marked.
 bool LeaveRunOnceCodeUnoptimized(llvm::Module& module);
+
+// Tells the optimiser that "% main" does not call itself, so that a variable of main that no other
+// function uses and that main always sets before reading it, as one declared in a block of main,
+// becomes a stack slot, kept in a register. A run nested in another from an event does run main
+// again; but it starts from fresh globals and gives the outer run its own back when it ends, so
+// either way each run sees its own values alone.
+void MarkMainNonRecursive(llvm::Module& module);
 
 // Keeps the frame pointer in every function, so that the frames of compiled code can be walked.
 void KeepFramePointers(llvm::Module& module);

@@ -1,11 +1,13 @@
 #include "plugin/jit/Optimizer.h"
 
+#include <llvm/IR/Module.h>
 #include <llvm/Passes/PassBuilder.h>
 #include <llvm/Passes/StandardInstrumentations.h>
 
 #include "abi/Intrinsics.h"
 #include "compiler/backends/llvm/Devirtualizer.h"
 #include "plugin/jit/ReturnedExceptionPass.h"
+#include "plugin/jit/StackCheckPass.h"
 #include "plugin/jit/YieldThrottlePass.h"
 
 namespace korvel {
@@ -41,6 +43,12 @@ void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machin
         if (classes) AddDevirtualizer(passes, *classes);
         passes.addPass(ReturnedExceptionPass());
         passes.addPass(YieldThrottlePass(IntrinsicLinkName(Intrinsic::KORVYieldToKV)));
+      });
+  // The stack checks that inlining copied, which would otherwise stay in the loops, go before the
+  // loop passes.
+  builder.registerPeepholeEPCallback(
+      [](llvm::FunctionPassManager& passes, llvm::OptimizationLevel) {
+        passes.addPass(StackCheckPass());
       });
   llvm::ModulePassManager pipeline = builder.buildPerModuleDefaultPipeline(
       high ? llvm::OptimizationLevel::O3 : llvm::OptimizationLevel::O1);

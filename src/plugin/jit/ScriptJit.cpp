@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <set>
@@ -24,6 +25,7 @@
 #include <llvm/Target/TargetMachine.h>
 #include <llvm/Transforms/Utils/Cloning.h>
 
+#include "abi/RuntimeRecords.h"
 #include "compiler/backends/llvm/LLVMBackend.h"
 #include "compiler/backends/llvm/LLVMCodeStorage.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
@@ -39,7 +41,6 @@ namespace korvel {
 
 namespace {
 
-constexpr const char* kMainName = "% main";
 constexpr const char* kPersonalityName = "__kv_exception_personality";
 
 struct LibraryRoutine {
@@ -145,15 +146,25 @@ llvm::Expected<std::unique_ptr<llvm::orc::ObjectLayer>> NewObjectLayer(
 }
 
 // Work that the calling thread hands to a worker while it goes on yielding to the host. When no
-// thread can be started, the calling thread does the work itself.
+// thread can be started, the calling thread does the work itself. An exception from the yield
+// reaches the caller only once the worker is done with what it works on; the host is not yielded
+// to again meanwhile.
 class YieldingWork : public WorkerThread {
  public:
   void Await(void (*yield)()) {
     Start();
+    std::exception_ptr raised;
     while (IsRunning()) {
-      if (yield) yield();
+      if (yield and !raised) {
+        try {
+          yield();
+        } catch (...) {
+          raised = std::current_exception();
+        }
+      }
       usleep(10);
     }
+    if (raised) std::rethrow_exception(raised);
     if (!mDone) Work();
   }
 
@@ -372,6 +383,11 @@ bool BindNames(JitEngine& engine, const LLVMCodeStorage& code, const JitBindings
   std::map<std::string, const void*> entries;
   for (const auto& [name, address] : bindings.mEntries) entries[name] = address;
 
+  // The code generator calls this one from the prologues of functions that check the stack, which
+  // no declaration of the module names.
+  if (auto overflow = entries.find(kFrameOverflowEntry); overflow != entries.end()) {
+    bind(kFrameOverflowEntry, overflow->second);
+  }
   bool complete = true;
   for (const std::string& name : UndefinedNames(*code.Module())) {
     if (boundNames.contains(name)) continue;
@@ -411,6 +427,7 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
   MakeFunctionsPrivate(module);
   CreateInitializersAndFinalizers(code);
   KeepFramePointers(module);
+  MarkMainNonRecursive(module);
   // Code that runs at most once cannot earn back the time spent on optimising it. A module that
   // holds nothing else is translated as at level 0, but still eagerly on a worker.
   const bool optimize = level > 0 and !LeaveRunOnceCodeUnoptimized(module);

@@ -15,15 +15,20 @@ namespace korvel {
 namespace {
 
 // The rare part of a call: reads the counter, yields once it has passed the deadline, and returns
-// the calls to count down before the next read. It leaves the count to the caller, so that a loop
-// that calls nothing else may keep the count in a register.
+// the calls to count down before the next read: a batch while the last one took a small share of
+// the interval, none after a slow one. It leaves the count to the caller, so that a loop that
+// calls nothing else may keep the count in a register.
 llvm::Function* MakeClockCheck(llvm::Module& module, llvm::Function* yield) {
   llvm::LLVMContext& context = module.getContext();
   llvm::Type* cycles = llvm::Type::getInt64Ty(context);
-  auto* deadline =
-      llvm::cast<llvm::GlobalVariable>(module.getOrInsertGlobal("__gNextYieldTime", cycles));
-  deadline->setLinkage(llvm::GlobalValue::InternalLinkage);
-  deadline->setInitializer(llvm::ConstantInt::get(cycles, 0));
+  const auto cycleGlobal = [&](const char* name) {
+    auto* global = llvm::cast<llvm::GlobalVariable>(module.getOrInsertGlobal(name, cycles));
+    global->setLinkage(llvm::GlobalValue::InternalLinkage);
+    global->setInitializer(llvm::ConstantInt::get(cycles, 0));
+    return global;
+  };
+  llvm::GlobalVariable* deadline = cycleGlobal("__gNextYieldTime");
+  llvm::GlobalVariable* lastRead = cycleGlobal("__gLastClockRead");
   llvm::Function* counter =
       llvm::Intrinsic::getDeclaration(&module, llvm::Intrinsic::readcyclecounter);
   llvm::Type* calls = llvm::Type::getInt32Ty(context);
@@ -37,15 +42,23 @@ llvm::Function* MakeClockCheck(llvm::Module& module, llvm::Function* yield) {
   auto* due = llvm::BasicBlock::Create(context, "needsToYield", check);
 
   llvm::IRBuilder<> builder(entry);
-  llvm::Value* next = llvm::ConstantInt::get(calls, kYieldCallsBetweenReads - 1);
   llvm::Value* now = builder.CreateCall(counter);
+  llvm::Value* elapsed = builder.CreateSub(now, builder.CreateLoad(cycles, lastRead));
+  builder.CreateStore(now, lastRead);
+  llvm::Value* cheap = builder.CreateICmpULT(
+      elapsed, llvm::ConstantInt::get(cycles, kYieldIntervalCycles / kYieldCallsBetweenReads));
+  llvm::Value* next =
+      builder.CreateSelect(cheap, llvm::ConstantInt::get(calls, kYieldCallsBetweenReads - 1),
+                           llvm::ConstantInt::get(calls, 0));
   builder.CreateCondBr(builder.CreateICmpUGT(now, builder.CreateLoad(cycles, deadline)), due,
                        early);
   builder.SetInsertPoint(early);
   builder.CreateRet(next);
   builder.SetInsertPoint(due);
   builder.CreateCall(yield->getFunctionType(), yield)->setCallingConv(yield->getCallingConv());
+  // The host's time in the yield is not the script's.
   llvm::Value* after = builder.CreateCall(counter);
+  builder.CreateStore(after, lastRead);
   builder.CreateStore(
       builder.CreateAdd(after, llvm::ConstantInt::get(cycles, kYieldIntervalCycles)), deadline);
   builder.CreateRet(next);

@@ -16,7 +16,9 @@ namespace korvel {
 
 // Cycles from one yield to the next.
 inline constexpr uint64_t kYieldIntervalCycles = 166'666'667;
-// Reading the cycle counter costs many rounds of a small loop, so it is read on one call in these.
+// Reading the cycle counter costs many rounds of a small loop, so it is read on one call in these
+// while calls are cheap: once the calls between two reads took more than this share of the
+// interval, it is read on the next call, so that slow rounds still yield once per interval.
 inline constexpr uint32_t kYieldCallsBetweenReads = 64;
 
 class YieldThrottlePass : public llvm::PassInfoMixin<YieldThrottlePass> {
@@ -24,8 +26,9 @@ class YieldThrottlePass : public llvm::PassInfoMixin<YieldThrottlePass> {
   explicit YieldThrottlePass(std::string yieldName) : mYieldName(std::move(yieldName)) {}
 
   // Leaves a module that does not declare the yield function as it is. One that does gets the
-  // deadline "__gNextYieldTime", 0 at first so that the first call yields, the count of calls
-  // "__gYieldCountdown" before the next read of the counter, and the two functions.
+  // deadline "__gNextYieldTime", 0 at first so that the first call yields, the counter's value at
+  // the last read "__gLastClockRead", the count of calls "__gYieldCountdown" before the next read
+  // of the counter, and the two functions.
   llvm::PreservedAnalyses run(llvm::Module& module, llvm::ModuleAnalysisManager& analyses);
   static bool isRequired() { return true; }
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,8 @@ void Record(int32_t value) { gCalls.recorded.push_back(value); }
 void Show(StringRecord* text) { gCalls.shown.emplace_back(KORVstring(text).View()); }
 void CountYield() { ++gCalls.yields; }
 void Handled() { ++gCalls.handled; }
+// A library call that takes longer than the interval between yields.
+void Linger() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 // Runs the program again from inside its own run, once.
 CompiledProgram* gNestedProgram = nullptr;
 void Nest() {
@@ -109,6 +112,7 @@ class JitTest : public ::testing::TestWithParam<int32_t> {
                                                        {"Show", entry(&Show)},
                                                        {"KORVYieldToKV", entry(&CountYield)},
                                                        {"Handled", entry(&Handled)},
+                                                       {"Linger", entry(&Linger)},
                                                        {"Nest", entry(&Nest)},
                                                        {"SeeRun", entry(&SeeRun)},
                                                        {"Thrower", entry(&Thrower)},
@@ -265,6 +269,24 @@ TEST_P(JitTest, YieldsInACalledFunctionAndItsCallerAreThrottledAsOne) {
     EXPECT_GE(gCalls.yields, 1);
     EXPECT_LT(gCalls.yields, kRounds / 1000);
   }
+}
+
+TEST_P(JitTest, RoundsSlowerThanTheIntervalYieldAtLeastOncePerInterval) {
+  // for i = 1 to n: yield; Linger
+  constexpr int32_t kRounds = 10;
+  TacAddr* i = program.Local(kSInt32Type);
+  TacAddr* loop = program.NewLabel();
+  program.Enter("% main");
+  program.Emit(Op::Store, program.Int(0), nilTacAddr, i);
+  program.Emit(Op::Label, loop);
+  Intrinsic(Intrinsic::KORVYieldToKV);
+  program.Call("Linger", {});
+  program.Emit(Op::Add, i, program.Int(1), i);
+  program.Emit(Op::IfLTI, i, program.Int(kRounds), loop);
+  program.Emit(Op::Leave, program.Nil(kObjectType));
+  EXPECT_EQ(RunMain(Bindings()), nullptr);
+  // The interval is at most 170 ms on a processor of 1 GHz; the rounds take a second in all.
+  EXPECT_GE(gCalls.yields, 5);
 }
 
 TEST_P(JitTest, TheHostIsYieldedToWhileAWorkerOptimisesAndTranslates) {

@@ -5,17 +5,21 @@
 #include <string>
 
 #include <llvm/AsmParser/Parser.h>
+#include <llvm/IR/Dominators.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/IntrinsicInst.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
+#include <llvm/IR/PassInstrumentation.h>
 #include <llvm/IR/Verifier.h>
 #include <llvm/Support/SourceMgr.h>
 #include <llvm/Support/raw_ostream.h>
 
+#include "compiler/backends/llvm/LLVMBackend.h"
 #include "plugin/jit/ModuleSetup.h"
 #include "plugin/jit/Optimizer.h"
 #include "plugin/jit/ReturnedExceptionPass.h"
+#include "plugin/jit/StackCheckPass.h"
 #include "plugin/jit/YieldThrottlePass.h"
 
 namespace korvel {
@@ -55,6 +59,18 @@ class ModulePassesTest : public ::testing::Test {
       }
     }
     return names;
+  }
+
+  // The instructions of stack checks in the function.
+  static int Marks(const llvm::Function& function) {
+    int marks = 0;
+    for (const llvm::BasicBlock& block : function) {
+      for (const llvm::Instruction& instruction : block) {
+        const auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction);
+        if (call and call->isInlineAsm()) ++marks;
+      }
+    }
+    return marks;
   }
 
   llvm::LLVMContext context;
@@ -380,6 +396,142 @@ TEST_F(ModulePassesTest, AModuleWhoseCodeAllRunsOnceHasNothingToOptimise) {
   )");
   EXPECT_FALSE(LeaveRunOnceCodeUnoptimized(looping));
   EXPECT_EQ(Unoptimized(looping), "");
+}
+
+// A check is the code generator's: the function's attribute, which the prologue acts on, and an
+// empty instruction that may raise, which inlining copies into the callers.
+TEST_F(ModulePassesTest, OnlyTheFirstStackCheckOfAFunctionThatMakesCallsStays) {
+  llvm::Module& code = Parse(R"(
+    declare void @RaiseOutOfBoundsException()
+    declare void @Work()
+    declare i32 @personality(...)
+    define void @leaf(i1 %outside) "split-stack" personality ptr @personality {
+    entry:
+      invoke void asm sideeffect unwind "", ""() to label %body unwind label %pad
+    body:
+      br i1 %outside, label %raise, label %done
+    raise:
+      call void @RaiseOutOfBoundsException() noreturn
+      unreachable
+    done:
+      ret void
+    pad:
+      %caught = landingpad { ptr, i32 } catch ptr null
+      ret void
+    }
+    define void @large() "split-stack" {
+      %slots = alloca [8192 x i8]
+      call void asm sideeffect unwind "", ""()
+      store i8 0, ptr %slots
+      ret void
+    }
+    define void @caller(i32 %rounds) "split-stack" personality ptr @personality {
+    entry:
+      call void asm sideeffect unwind "", ""()
+      br label %loop
+    loop:
+      %round = phi i32 [ 0, %entry ], [ %next, %inlined ]
+      invoke void asm sideeffect unwind "", ""() to label %inlined unwind label %pad
+    inlined:
+      call void @Work()
+      %next = add i32 %round, 1
+      %more = icmp slt i32 %next, %rounds
+      br i1 %more, label %loop, label %done
+    done:
+      ret void
+    pad:
+      %caught = landingpad { ptr, i32 } catch ptr null
+      ret void
+    }
+  )");
+  llvm::FunctionAnalysisManager analyses;
+  analyses.registerPass([] { return llvm::DominatorTreeAnalysis(); });
+  analyses.registerPass([] { return llvm::PassInstrumentationAnalysis(); });
+  for (llvm::Function& function : code) {
+    if (!function.isDeclaration()) StackCheckPass().run(function, analyses);
+  }
+  std::string report;
+  llvm::raw_string_ostream stream(report);
+  EXPECT_FALSE(llvm::verifyModule(code, &stream)) << report;
+  // A raise that never returns is no call that a recursion could go through.
+  EXPECT_EQ(Callees(*code.getFunction("leaf")), "RaiseOutOfBoundsException");
+  EXPECT_FALSE(code.getFunction("leaf")->hasFnAttribute(kStackCheckAttribute));
+  // A large frame needs its check even without calls.
+  EXPECT_EQ(Callees(*code.getFunction("large")), "");
+  EXPECT_EQ(Marks(*code.getFunction("large")), 1);
+  EXPECT_EQ(Marks(*code.getFunction("caller")), 1);
+  EXPECT_TRUE(code.getFunction("caller")->hasFnAttribute(kStackCheckAttribute));
+  const auto* first =
+      llvm::cast<llvm::CallBase>(code.getFunction("caller")->getEntryBlock().getFirstNonPHI());
+  EXPECT_TRUE(first->isInlineAsm());
+}
+
+// A function called in a loop and inlined there leaves no check in the loop.
+TEST_F(ModulePassesTest, AnInlinedCalleeLeavesNoStackCheckBehind) {
+  llvm::Module& code = Parse(R"(
+    declare void @Work()
+    define private double @weight(double %x) "split-stack" {
+      call void asm sideeffect unwind "", ""()
+      %half = fmul double %x, 5.0e-1
+      ret double %half
+    }
+    define double @sum(ptr %values, i32 %count) "split-stack" {
+    entry:
+      call void asm sideeffect unwind "", ""()
+      call void @Work()
+      br label %loop
+    loop:
+      %i = phi i32 [ 0, %entry ], [ %next, %loop ]
+      %total = phi double [ 0.0, %entry ], [ %added, %loop ]
+      %at = getelementptr double, ptr %values, i32 %i
+      %value = load double, ptr %at
+      %weighed = call double @weight(double %value)
+      %added = fadd double %total, %weighed
+      %next = add i32 %i, 1
+      %more = icmp slt i32 %next, %count
+      br i1 %more, label %loop, label %done
+    done:
+      ret double %added
+    }
+  )");
+  OptimizeModule(code, true, nullptr, nullptr);
+  EXPECT_EQ(Marks(*code.getFunction("sum")), 1);
+}
+
+// A variable that main alone uses and always sets before reading it, as one declared in a block of
+// main, lives in a register; one that a method also reads stays a variable.
+TEST_F(ModulePassesTest, AVariableOfMainAloneLeavesMemory) {
+  llvm::Module& code = Parse(R"(
+    @acc = internal global double 0.0
+    @shared = internal global double 0.0
+    declare void @Work()
+    define double @method() {
+      %value = load double, ptr @shared
+      ret double %value
+    }
+    define ptr @"% main"(i32 %rounds) {
+    entry:
+      store double 0.0, ptr @acc
+      br label %loop
+    loop:
+      %i = phi i32 [ 0, %entry ], [ %next, %loop ]
+      %old = load double, ptr @acc
+      %added = fadd double %old, 1.0
+      store double %added, ptr @acc
+      call void @Work()
+      %next = add i32 %i, 1
+      %more = icmp slt i32 %next, %rounds
+      br i1 %more, label %loop, label %done
+    done:
+      %last = load double, ptr @acc
+      store double %last, ptr @shared
+      ret ptr null
+    }
+  )");
+  MarkMainNonRecursive(code);
+  OptimizeModule(code, true, nullptr, nullptr);
+  EXPECT_EQ(code.getGlobalVariable("acc", true), nullptr);
+  EXPECT_NE(code.getGlobalVariable("shared", true), nullptr);
 }
 
 }  // namespace

@@ -201,6 +201,12 @@ class CGIA32 final : public MachineCodeGenerator, private IA32OpWriter {
   void AppendBody(RelocatableCodeBuffer& body);
   void LoadReturnValue(const TacAddr* value, bool popsPointer, int32_t structReturnOffset);
   void EmitEpilogue(int32_t area, const SavedRegisters& saved, int32_t removed, bool popsPointer);
+  // The stack check, made before anything of the frame: when the frame and what the body's calls
+  // push would reach below the stack limit that the host keeps in the thread control block, it
+  // jumps to the raising routine through the jump that EmitStackOverflowJump places behind the
+  // epilogue. A small frame costs one comparison of ESP itself.
+  void EmitStackCheck(int64_t bytes);
+  void EmitStackOverflowJump();
   int32_t FindLabel(int32_t label, int32_t opcodeLength);
   int32_t FrameSize() const;
   void PushTacAddr(const TacAddr* value);
@@ -230,6 +236,9 @@ class CGIA32 final : public MachineCodeGenerator, private IA32OpWriter {
   std::vector<const TacAddr*> mParameters;
   int32_t mCallingConvention = 0;  // 1: the function removes its own parameters
   const TacAddr* mStructReturn = nullptr;
+  bool mChecksStack = false;
+  int32_t mPushedBytes = 0;              // the most that one call of the body pushes
+  std::vector<uint32_t> mOverflowJumps;  // the displacement fields of the stack check's jumps
 };
 
 }  // namespace korvel

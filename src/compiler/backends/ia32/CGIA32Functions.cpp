@@ -1,10 +1,12 @@
 // Functions, their frames and parameters, calls of every kind, and the markers through which the
 // host finds exception handlers in the code.
 #include <algorithm>
+#include <cstdint>
 #include <ranges>
 #include <string>
 
 #include "compiler/backends/ia32/CGIA32.h"
+#include "compiler/core/symbols/KnownNames.h"
 #include "compiler/core/symbols/LocalSymbolTable.h"
 #include "support/Failure.h"
 
@@ -55,6 +57,11 @@ void CGIA32::NewFunction(const KORVstring& name) {
   mObjectBaseOffset = 0;
   mCallingConvention = 0;
   mStructReturn = nullptr;
+  // The first frame on the stack has no check of its own in the program's text, but structure
+  // temporaries can make it of any size.
+  mChecksStack = name == WellKnownName(KnownName::Main);
+  mPushedBytes = 0;
+  mOverflowJumps.clear();
   ResetRegisters();
 }
 
@@ -87,7 +94,7 @@ void CGIA32::tac_Enter(const TacLine& line) {
   }
   KV_CHECK(!mFunc.IsValid(), "!mFunc");
   KV_CHECK(!mLocals);
-  NewFunction(line.opA->GetValue().String());
+  NewFunction(KORVstring(CalleeName(line.opA->GetValue().String())));
   if (line.opB == nilTacAddr) return;
   if (!KV_CHECK(Symbols().IsValid(), "mSymbols")) return;
   if (!KV_CHECK(line.opB->IsConstant()) ||
@@ -114,9 +121,10 @@ void CGIA32::tac_Leave(const TacLine& line) {
 
   const bool popsPointer = mStructReturn && (mOptions.mStructReturnPopsPointer & 1);
   if (line.opA != nilTacAddr) LoadReturnValue(line.opA, popsPointer, structReturnOffset);
-  MakeImportListPermanent(mFunc.Get());
   // The hidden pointer that RET 4 removes is not counted among the parameters removed here.
   EmitEpilogue(area, saved, popsPointer ? parameterBytes - 4 : parameterBytes, popsPointer);
+  EmitStackOverflowJump();
+  MakeImportListPermanent(mFunc.Get());
   EndFunction();
 }
 
@@ -127,6 +135,12 @@ int32_t CGIA32::ReservedArea(int32_t frame, const SavedRegisters& saved) const {
 }
 
 void CGIA32::EmitPrologue(int32_t frame, int32_t area, const SavedRegisters& saved) {
+  if (mChecksStack) {
+    // The area is counted without sign: a frame beyond the reach of a 32-bit displacement still
+    // gets the check, which then never lets it be made.
+    EmitStackCheck(4 + int64_t(uint32_t(area)) + 4 * std::ranges::count(saved, true) +
+                   mPushedBytes);
+  }
   ia32_push_r32(kEBP);
   ia32_mov_r32_rm32(3, kEBP, kESP);
   if (area > 0) {
@@ -148,6 +162,43 @@ void CGIA32::EmitPrologue(int32_t frame, int32_t area, const SavedRegisters& sav
     mFunc->mSavedRegisters.push_back({kCalleeSaved[index], below});
   }
   ia32_mov_rm32_r32(2, kESP, kEBP, -frame);
+}
+
+void CGIA32::EmitStackCheck(int64_t bytes) {
+  // Where the thread pointer's segment keeps the limit, and how far below the limit the host's
+  // margin always has room for.
+  constexpr int32_t kStackLimitSlot = 0x30;
+  constexpr int32_t kAlwaysRoom = 256;
+  constexpr uint8_t kGSPrefix = 0x65;
+  const auto toOverflow = [&](void (CGIA32::*jump)(int32_t)) {
+    (this->*jump)(0);
+    mOverflowJumps.push_back(CodeBufferLength() - 4);
+  };
+  if (bytes > INT32_MAX) {
+    toOverflow(&CGIA32::ia32_jmp_rel32);
+    return;
+  }
+  int32_t lowest = kESP;
+  if (bytes >= kAlwaysRoom) {
+    // EAX carries no argument at entry. A frame larger than the stack pointer itself borrows.
+    ia32_mov_r32_rm32(3, kEAX, kESP);
+    ia32_sub_rm32_imm32(3, kEAX, int32_t(bytes));
+    toOverflow(&CGIA32::ia32_jb_rel32);
+    lowest = kEAX;
+  }
+  ia32_Write8(kGSPrefix);
+  ia32_cmp_r32_rm32(0, lowest, 5, kStackLimitSlot);
+  toOverflow(&CGIA32::ia32_jb_rel32);
+}
+
+// The routine is entered as if the caller had called it in place of this function, so that the
+// exception comes from the caller's call, and no rule of this function's frame is needed.
+void CGIA32::EmitStackOverflowJump() {
+  if (mOverflowJumps.empty()) return;
+  const uint32_t jump = CodeBufferLength();
+  for (uint32_t field : mOverflowJumps) mFunc->Set32(field, jump - (field + 4));
+  AddImport(kImportCall, RuntimeName(Intrinsic::RuntimeCheckStack), 1);
+  ia32_jmp_rel32(0);
 }
 
 int32_t CGIA32::CopyParameters(int32_t* structReturnOffset) {
@@ -350,14 +401,13 @@ void CGIA32::PushCallParameters(const TacAddr* result) {
   if (!KV_CHECK(result, "result")) result = nilTacAddr;
   const bool hiddenResult = result != nilTacAddr && !result->IsConstant() &&
                             IsStructureAddress(result) && result->GetType().StorageSize() >= 9;
+  int32_t n = hiddenResult ? 4 : 0;
+  for (const TacAddr* argument : mArguments) n += RoundUp4(argument->GetType().StorageSize());
   if (mOptions.mStackAlignment & 1) {
-    int32_t n = hiddenResult ? 4 : 0;
-    for (const TacAddr* argument : mArguments) n += RoundUp4(argument->GetType().StorageSize());
-    while (n % 16 != 0) {
-      ia32_push_r32(kEAX);
-      n += 4;
-    }
+    for (; n % 16 != 0; n += 4) ia32_push_r32(kEAX);
   }
+  // The stack check counts these with the frame.
+  mPushedBytes = std::max(mPushedBytes, n);
   for (const TacAddr* value : std::views::reverse(mArguments)) PushArgument(value);
   if (hiddenResult) ia32_push_r32(LoadSymbolAddress(result, kSelectAnyGPR));
 }
@@ -482,6 +532,11 @@ void CGIA32::Routine(Intrinsic routine, std::initializer_list<TacAddr*> argument
 void CGIA32::tac_Intrinsic(const TacLine& line) {
   const int32_t functionID = line.opA->GetValue().SInt32();
   if (!KV_CHECK(functionID >= 0 && functionID < kQtyIntrinsics)) return;
+  if (static_cast<Intrinsic>(functionID) == Intrinsic::RuntimeCheckStack && mArguments.empty() &&
+      line.result == nilTacAddr) {
+    mChecksStack = true;
+    return;
+  }
   CallIntrinsicRoutine(functionID, line.result);
 }
 
@@ -489,7 +544,7 @@ void CGIA32::tac_Call(const TacLine& line) {
   PushCallParameters(line.result);
   if (!KV_CHECK(mFunc.IsValid(), "mFunc")) return;
   const KORVstring library = line.opB == nilTacAddr ? KORVstring() : line.opB->GetValue().String();
-  AddImport(kImportCall, line.opA->GetValue().String(), library, 1);
+  AddImport(kImportCall, KORVstring(CalleeName(line.opA->GetValue().String())), library, 1);
   ia32_call_rel32(0);
   FinishCall(line.result);
 }
@@ -522,25 +577,12 @@ void CGIA32::tac_FuncPtr(const TacLine& line) {
   const int32_t r = AllocateRegister(kSelectAnyGPR);
   if (!KV_CHECK(mFunc.IsValid(), "mFunc")) return;
   const KORVstring second = line.opB == nilTacAddr ? KORVstring() : line.opB->GetValue().String();
-  AddImport(kImportFunctionPtr, line.opA->GetValue().String(), second, 1);
+  AddImport(kImportFunctionPtr, KORVstring(CalleeName(line.opA->GetValue().String())), second, 1);
   ia32_mov_r32_imm32(r, 0);
   StoreTacAddr(r, line.result);
 }
 
 void CGIA32::tac_HandleException(const TacLine& line) {
-  if (line.result != nilTacAddr) {
-    ia32_jmp_rel32(FindLabel(line.result->GetValue().SInt32(), 1));
-  } else {
-    // Ordinary flow passes the handler by with no exception in its variable, as on the LLVM
-    // route: the code behind the block tells the two ways in by the variable.
-    if (line.opA != nilTacAddr && !line.opA->IsConstant()) {
-      tac_Zero({.opcode = TacOpcode::Zero, .result = line.opA});
-    }
-    ia32_jmp_rel32(14);
-  }
-  // The unwinder skips the epilogue that would restore these, so the prologue saves them all.
-  for (int32_t reg : {kEBX, kESI, kEDI}) mRegs[reg].used = true;
-
   // A frame slot within reach of the 16-bit displacement receives the exception from the host.
   // Any other variable (a global of the main program, a distant slot) is written by the code
   // behind the block, from EAX, where the host then leaves the exception: flags bit 0.
@@ -550,6 +592,20 @@ void CGIA32::tac_HandleException(const TacLine& line) {
     if (!KV_CHECK(!caught->IsConstant())) return;
     near = kStackDataStorage == caught->GetStorageClass() && FrameDisp(caught) >= INT16_MIN;
   }
+  uint32_t overBlock = 0;
+  if (line.result != nilTacAddr) {
+    ia32_jmp_rel32(FindLabel(line.result->GetValue().SInt32(), 1));
+  } else {
+    // Ordinary flow passes the handler by with no exception in its variable, as on the LLVM
+    // route: the code behind the block tells the two ways in by the variable. It lands behind
+    // the store from EAX too, which only the host's way in runs.
+    if (caught != nilTacAddr) tac_Zero({.opcode = TacOpcode::Zero, .result = line.opA});
+    overBlock = CodeBufferLength() + 1;
+    ia32_jmp_rel32(0);
+  }
+  // The unwinder skips the epilogue that would restore these, so the prologue saves them all.
+  for (int32_t reg : {kEBX, kESI, kEDI}) mRegs[reg].used = true;
+
   const uint32_t expectedCodeLength = CodeBufferLength() + 14;
   mFunc->mMarkerOffsets.push_back(CodeBufferLength());
   ia32_Write32(kLandingMarker);
@@ -563,6 +619,7 @@ void CGIA32::tac_HandleException(const TacLine& line) {
     StoreTacAddr(kEAX, caught);
     ForgetRegisters();
   }
+  if (overBlock) mFunc->Set32(overBlock, CodeBufferLength() - (overBlock + 4));
 }
 
 void CGIA32::tac_BeginTry(const TacLine&) {

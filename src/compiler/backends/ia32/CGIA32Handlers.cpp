@@ -434,7 +434,7 @@ void CGIA32::DivideOrModulo(const TacLine& line, bool modulo) {
   Touch(a);
   Touch(b);
   Touch(kEDX);
-  // A zero divisor gives 0, or the dividend as remainder; the most negative Int32 divided by -1
+  // A zero divisor gives 0, as quotient and as remainder; the most negative Int32 divided by -1
   // wraps to itself with remainder 0, where the division instruction would trap.
   ia32_cmp_rm32_imm32(3, b, 0);
   const uint32_t skipZero = CodeBufferLength() + 2;
@@ -454,11 +454,8 @@ void CGIA32::DivideOrModulo(const TacLine& line, bool modulo) {
   ia32_jmp_rel32(0);
   // Divisor 0.
   mFunc->Set32(skipZero, CodeBufferLength() - (skipZero + 4));
-  if (modulo) {
-    ia32_mov_r32_rm32(3, kEDX, kEAX);
-  } else {
-    ia32_xor_r32_rm32(3, kEAX, kEAX);
-  }
+  const int32_t result = modulo ? kEDX : kEAX;
+  ia32_xor_r32_rm32(3, result, result);
   if (isSigned) {
     const uint32_t skipEnd2 = CodeBufferLength() + 1;
     ia32_jmp_rel32(0);
@@ -472,7 +469,7 @@ void CGIA32::DivideOrModulo(const TacLine& line, bool modulo) {
     mFunc->Set32(skipEnd2, CodeBufferLength() - (skipEnd2 + 4));
   }
   mFunc->Set32(skipEnd, CodeBufferLength() - (skipEnd + 4));
-  StoreTacAddr(modulo ? kEDX : kEAX, line.result);
+  StoreTacAddr(result, line.result);
 }
 
 void CGIA32::tac_Div(const TacLine& line) {

@@ -469,11 +469,19 @@ void CGIA32::LoadInt64TacAddr(const TacAddr* source, int32_t* hiReg, int32_t* lo
       LoadGlobal(source, 2);
       ia32_mov_r32_rm32(0, *hiReg, 5, 4);
     } else {
-      const Memory m =
-          FrameOrFieldMemory(source, SchemeExclude(*hiReg, SchemeExclude(*loReg, kSelectAnyGPR)));
-      ia32_mov_r32_rm32(m.mod, *loReg, m.rm, m.disp);
+      // A field's base comes from the caller's scheme, which leaves out what the caller holds;
+      // when the pair takes all of it, the low register serves as base, read after the high word.
+      RegisterScheme baseScheme = SchemeExclude(*hiReg, SchemeExclude(*loReg, scheme));
+      if (baseScheme == 0) baseScheme = SchemeExclude(*hiReg, scheme);
+      const Memory m = FrameOrFieldMemory(source, baseScheme);
       const Memory high = At(m.rm, m.disp + 4);
-      ia32_mov_r32_rm32(high.mod, *hiReg, high.rm, high.disp);
+      if (m.rm == *loReg) {
+        ia32_mov_r32_rm32(high.mod, *hiReg, high.rm, high.disp);
+        ia32_mov_r32_rm32(m.mod, *loReg, m.rm, m.disp);
+      } else {
+        ia32_mov_r32_rm32(m.mod, *loReg, m.rm, m.disp);
+        ia32_mov_r32_rm32(high.mod, *hiReg, high.rm, high.disp);
+      }
     }
   } else {
     *loReg = LoadTacAddr(source, scheme);

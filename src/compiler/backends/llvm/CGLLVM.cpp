@@ -7,6 +7,7 @@
 #include <cctype>
 #include <optional>
 
+#include <llvm/IR/InstIterator.h>
 #include <llvm/IR/MDBuilder.h>
 #include <llvm/TargetParser/Triple.h>
 
@@ -18,15 +19,6 @@ namespace korvel {
 std::unique_ptr<CodeGenerator> NewLLVMCodeGenerator(const BuildTarget& target,
                                                     std::string dataLayout) {
   return std::make_unique<CGLLVM>(target, std::move(dataLayout));
-}
-
-std::string LLVMSymbolName(const KORVstring& linkName) {
-  const std::string_view name = linkName.View();
-  const bool looksLikeC =
-      !name.empty() and !std::isdigit(static_cast<unsigned char>(name.front())) and
-      std::ranges::all_of(
-          name, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) or c == '_'; });
-  return looksLikeC ? "%" + std::string(name) : std::string(name);
 }
 
 CGLLVM::CGLLVM(const BuildTarget& target, std::string dataLayout)
@@ -101,7 +93,6 @@ SmartRef<CodeStorage> CGLLVM::Generate(const KORVstring& unitName, const TacBloc
     for (const TacLine& line : *source) {
       if (line.opcode == TacOpcode::Enter and line.opA->IsConstant()) {
         function = line.opA->GetValue().String().View();
-        mDefinedNames.insert(function);
       } else if (line.opcode == TacOpcode::GetParam and line.opA != nilTacAddr) {
         mStructureResults.insert_or_assign(function, line.result->GetType().AsElement());
       } else if (line.opcode == TacOpcode::Leave and IsStructure(line.opA->GetType())) {
@@ -231,11 +222,6 @@ CGLLVM::Prototype CGLLVM::PrototypeForPushed(const TacAddr* result) {
 
 // Functions.
 
-std::string CGLLVM::ModuleName(const KORVstring& linkName) const {
-  const std::string name(linkName.View());
-  return mDefinedNames.contains(name) ? LLVMSymbolName(linkName) : name;
-}
-
 llvm::Function* CGLLVM::GetFunction(const std::string& name, const Prototype& prototype) {
   if (llvm::Function* known = mModule->getFunction(name)) return known;
   auto* function =
@@ -359,14 +345,18 @@ void CGLLVM::BeginFunction(const KORVstring& linkName) {
   IRDataType result = shape.mReturned ? shape.mReturned->GetType() : IRDataType();
   if (shape.mHiddenResult) result = shape.mHiddenResult->GetType().AsElement();
   mPrototype = PrototypeFor(TypesOf(shape.mParameters), result);
-  DefineFunction(ModuleName(linkName));
-  if (!(linkName == "% main")) mFunction->setLinkage(llvm::GlobalValue::InternalLinkage);
+  DefineFunction(CalleeName(linkName));
+  const bool main = linkName == "% main";
+  if (!main) mFunction->setLinkage(llvm::GlobalValue::InternalLinkage);
 
   mFirstFetchedArgument = mPrototype.mStructResult and !shape.mHiddenResult ? 1 : 0;
   mNextArgument = mFunction->arg_size();
   mStructResult = mPrototype.mStructResult ? mFunction->getArg(0) : nullptr;
 
   mBuilder.SetInsertPoint(llvm::BasicBlock::Create(*mContext, "entry", mFunction));
+  // The first frame on the stack has no check of its own in the program's text, but structure
+  // temporaries can make it of any size.
+  if (main) CheckStack();
   for (const auto& [offset, operands] : shape.mStackVariables) {
     for (const TacAddr* operand : operands) {
       llvm::Type* type = TypeFor(operand->GetType());
@@ -377,8 +367,37 @@ void CGLLVM::BeginFunction(const KORVstring& linkName) {
   ComputeUnwindBlock();
 }
 
+namespace {
+
+// What LLVM already knows of a frame: its variables and the structures that its calls copy.
+uint64_t KnownFrameBytes(const llvm::Function& function) {
+  const llvm::DataLayout& layout = function.getParent()->getDataLayout();
+  uint64_t bytes = 0;
+  for (const llvm::Instruction& instruction : llvm::instructions(function)) {
+    if (const auto* slot = llvm::dyn_cast<llvm::AllocaInst>(&instruction)) {
+      bytes +=
+          slot->getAllocationSize(layout).value_or(llvm::TypeSize::getFixed(0)).getFixedValue();
+    } else if (const auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction)) {
+      for (unsigned index = 0; index < call->arg_size(); ++index) {
+        if (llvm::Type* copied = call->getParamByValType(index)) {
+          bytes += layout.getTypeAllocSize(copied).getFixedValue();
+        }
+      }
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
 void CGLLVM::EndFunction() {
   if (!KV_CHECK(mFunction, AtLine("EndFunction called outside of function block"))) return;
+  // A large frame stays the callee's, so that its check raises where the call is, as without
+  // optimisation, and not as its caller is entered, before anything of the caller has run.
+  constexpr uint64_t kLargeFrame = uint64_t{64} << 10;
+  if (KnownFrameBytes(*mFunction) >= kLargeFrame) {
+    mFunction->addFnAttr(llvm::Attribute::NoInline);
+  }
   KV_CHECK(mNextArgument == mFirstFetchedArgument,
            AtLine("Not all arguments grabbed from the stack"));
   KV_CHECK(mCallingParameters.empty(),
@@ -493,7 +512,7 @@ llvm::Value* CGLLVM::GetStorage(const TacAddr* operand) {
       }
       break;
     case kStaticDataStorage: {
-      const std::string name = LLVMSymbolName(operand->LinkID());
+      const std::string name = ProgramSymbolName(operand->LinkID());
       if (llvm::GlobalVariable* global = mModule->getGlobalVariable(name, true)) return global;
       llvm::GlobalVariable* global = NewGlobal(name, type);
       global->setLinkage(llvm::GlobalValue::InternalLinkage);

@@ -63,9 +63,8 @@ class CGLLVM final : public CodeGenerator {
   Prototype PrototypeForPushed(const TacAddr* result);
   static std::vector<IRDataType> TypesOf(const std::vector<const TacAddr*>& operands);
 
-  // Functions and their names. A script's own function or global whose link name could be taken
-  // for a C library function or a run-time routine gets a name of its own in the module.
-  std::string ModuleName(const KORVstring& linkName) const;
+  // Functions. A script's own function or global whose link name could be taken for a C library
+  // function or a run-time routine lies under ProgramSymbolName.
   llvm::Function* GetFunction(const std::string& name, const Prototype& prototype);
   llvm::Function* GetHostFunction(Intrinsic routine, llvm::FunctionType* type);
   // What a function's lines up to its Leave show of its prototype and its stack variables.
@@ -147,8 +146,11 @@ class CGLLVM final : public CodeGenerator {
   void CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type, llvm::Value* value);
   llvm::Function* CountingFunction(Intrinsic routine, LayoutField countField, bool adds);
   llvm::Function* SwappingFunction(Intrinsic lockRoutine, Intrinsic unlockRoutine);
-  // Raises StackOverflowException when the frame lies below the thread's stack limit.
+  // Raises StackOverflowException, as the function is entered, when its frame would reach below
+  // the thread's stack limit.
   void CheckStack();
+  // A CallArrayPtr of the upper bound, read in place where the array allows.
+  void UpperBoundInPlace(const TacLine& line);
   llvm::Function* PersonalityFunction();
   const TacLine* FindHandlerLine() const;
   void ComputeUnwindBlock();
@@ -166,8 +168,6 @@ class CGLLVM final : public CodeGenerator {
   std::map<const void*, llvm::StructType*> mStructureTypes;
   // Texts and encodings of the string constants, with the global that stands for each.
   std::map<std::pair<std::string, TextEncoding>, llvm::GlobalVariable*> mStringConstants;
-  // Link names of the functions that the program defines.
-  std::set<std::string> mDefinedNames;
   std::map<std::string, IRDataType> mStructureResults;
 
   // The function being generated, and what belongs to it.

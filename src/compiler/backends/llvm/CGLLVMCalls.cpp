@@ -4,12 +4,14 @@
 #include <string_view>
 
 #include <llvm/IR/CallingConv.h>
+#include <llvm/IR/InlineAsm.h>
 #include <llvm/IR/Intrinsics.h>
 #include <llvm/IR/MDBuilder.h>
 
 #include "abi/RuntimeLayout.h"
 #include "abi/RuntimeRecords.h"
 #include "compiler/backends/llvm/CGLLVM.h"
+#include "compiler/backends/llvm/LLVMBackend.h"
 
 namespace korvel {
 
@@ -68,7 +70,7 @@ llvm::CallBase* CGLLVM::CallNamed(const std::string& name, const TacAddr* result
 }
 
 llvm::CallBase* CGLLVM::CallScriptFunction(const KORVstring& linkName, const TacAddr* result) {
-  const std::string name = ModuleName(linkName);
+  const std::string name = CalleeName(linkName);
   auto structure = mStructureResults.find(std::string(linkName.View()));
   if (result != nilTacAddr or structure == mStructureResults.end()) {
     return CallNamed(name, result);
@@ -261,8 +263,8 @@ void CGLLVM::tac_Intrinsic(const TacLine& line) {
     return;
   }
   const auto routine = static_cast<Intrinsic>(line.opA->GetValue().SInt32());
-  if (routine == Intrinsic::RuntimeCheckStack and Target().Is64Bit() and
-      mCallingParameters.empty() and line.result == nilTacAddr) {
+  if (routine == Intrinsic::RuntimeCheckStack and mCallingParameters.empty() and
+      line.result == nilTacAddr) {
     CheckStack();
     return;
   }
@@ -270,30 +272,18 @@ void CGLLVM::tac_Intrinsic(const TacLine& line) {
   EmitCall(GetHostFunction(routine, prototype.mType), true, line.result);
 }
 
-// The limit lies in the thread's static TLS, at the same distance from the FS base on every thread;
-// the host gives that distance as the address of an entry. Only a frame below the limit calls the
-// routine, which raises.
+// The code generator's prologue then compares the stack pointer, less the frame as it is finally
+// laid out (spills and the outgoing arguments of calls included), with the limit that the host
+// keeps in the thread control block, and calls the host's kFrameOverflowEntry, which raises,
+// before it makes a frame that would not fit. A frame of a few hundred bytes costs one comparison
+// of the stack pointer itself. The raise comes before anything of the function runs; an empty
+// instruction that may raise says so at its start, so that optimisation keeps the function from
+// being taken for one that never raises, and the handlers of calls to it.
 void CGLLVM::CheckStack() {
-  llvm::GlobalVariable* distance = mModule->getGlobalVariable(kStackLimitOffsetEntry);
-  if (!distance) distance = NewGlobal(kStackLimitOffsetEntry, mBuilder.getInt8Ty());
-  constexpr unsigned kFSAddressSpace = 257;
-  llvm::Value* limit = mBuilder.CreateLoad(
-      mBuilder.getInt64Ty(),
-      mBuilder.CreateIntToPtr(mBuilder.CreatePtrToInt(distance, mBuilder.getInt64Ty()),
-                              mBuilder.getPtrTy(kFSAddressSpace)));
-  llvm::Function* entryAddress = llvm::Intrinsic::getDeclaration(
-      mModule.get(), llvm::Intrinsic::addressofreturnaddress, {PointerType()});
-  llvm::Value* frame =
-      mBuilder.CreatePtrToInt(mBuilder.CreateCall(entryAddress), mBuilder.getInt64Ty());
-  llvm::BasicBlock* overflow = NewBlock();
-  llvm::BasicBlock* rest = NewBlock();
-  mBuilder.CreateCondBr(mBuilder.CreateICmpULT(frame, limit), overflow, rest,
-                        llvm::MDBuilder(*mContext).createUnlikelyBranchWeights());
-  mBuilder.SetInsertPoint(overflow);
-  const Prototype prototype = PrototypeFor({}, IRDataType());
-  EmitCall(GetHostFunction(Intrinsic::RuntimeCheckStack, prototype.mType), true, nilTacAddr);
-  mBuilder.CreateBr(rest);
-  mBuilder.SetInsertPoint(rest);
+  mFunction->addFnAttr(kStackCheckAttribute);
+  auto* mayRaise = llvm::InlineAsm::get(llvm::FunctionType::get(mBuilder.getVoidTy(), false), "",
+                                        "", true, false, llvm::InlineAsm::AD_ATT, true);
+  mBuilder.CreateCall(mayRaise)->setMemoryEffects(llvm::MemoryEffects::none());
 }
 
 namespace {
@@ -383,6 +373,10 @@ void CGLLVM::tac_CallArrayPtr(const TacLine& line) {
                      mCallingParameters.front()->GetType().GetDimensions() == 1;
   const auto entry =
       known ? static_cast<LayoutField>(line.opB->GetValue().SInt32()) : LayoutField::ArrayRedim;
+  if (entry == LayoutField::ArrayUBound) {
+    UpperBoundInPlace(line);
+    return;
+  }
   const bool reads =
       entry == LayoutField::ArrayGetChecked or entry == LayoutField::ArrayGetUnchecked;
   const bool writes =
@@ -444,6 +438,39 @@ void CGLLVM::tac_CallArrayPtr(const TacLine& line) {
   InvalidateCachedLoads(true);
 }
 
+// The upper bound of an array of one dimension that holds its elements is one below their count;
+// the table answers for an empty array, another dimension and every other array. A loop whose end
+// is the upper bound then reads two fields on each round, which LLVM may keep.
+void CGLLVM::UpperBoundInPlace(const TacLine& line) {
+  const TacAddr* dimension = mCallingParameters.size() == 2 ? mCallingParameters[1] : nullptr;
+  if (!dimension or !dimension->IsConstant() or dimension->GetValue().SInt32() != 1 or
+      line.result == nilTacAddr) {
+    tac_CallPtr(line);
+    return;
+  }
+  llvm::LoadInst* count = mBuilder.CreateLoad(
+      mBuilder.getInt32Ty(), mBuilder.CreateConstInBoundsGEP1_64(
+                                 mBuilder.getInt8Ty(), GetValue(mCallingParameters.front()),
+                                 Target().RuntimeStructureOffset(LayoutField::ArrayDirectCount)));
+  count->setMetadata(llvm::LLVMContext::MD_tbaa, mArrayHeaderAccess);
+  llvm::BasicBlock* inPlace = NewBlock();
+  llvm::BasicBlock* routine = NewBlock();
+  llvm::BasicBlock* join = NewBlock();
+  mBuilder.CreateCondBr(mBuilder.CreateIsNotNull(count), inPlace, routine,
+                        llvm::MDBuilder(*mContext).createLikelyBranchWeights());
+
+  mBuilder.SetInsertPoint(routine);
+  tac_CallPtr(line);
+  mBuilder.CreateBr(join);
+  InvalidateCachedLoads(true);
+
+  mBuilder.SetInsertPoint(inPlace);
+  StoreValue(mBuilder.CreateSub(count, mBuilder.getInt32(1)), line.result);
+  mBuilder.CreateBr(join);
+  mBuilder.SetInsertPoint(join);
+  InvalidateCachedLoads(true);
+}
+
 void CGLLVM::tac_CallVirtual(const TacLine& line) {
   if (!KV_CHECK(!mCallingParameters.empty(), AtLine("mCallingParameters.size() > 0")) or
       !KV_CHECK(line.opA->IsConstant() and line.opA->GetType().GetMainType() == kSInt32Type,
@@ -479,7 +506,7 @@ void CGLLVM::tac_FuncPtr(const TacLine& line) {
                 AtLine("line.opA->mType.GetMainType() == kStringType"))) {
     return;
   }
-  const std::string name = ModuleName(line.opA->GetValue().String());
+  const std::string name = CalleeName(line.opA->GetValue().String());
   llvm::Value* address = mModule->getFunction(name);
   if (!address) address = mModule->getGlobalVariable(name, true);
   if (!address) {

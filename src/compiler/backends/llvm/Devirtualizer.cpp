@@ -158,7 +158,7 @@ class Devirtualizer : public llvm::PassInfoMixin<Devirtualizer> {
   // module's. Null when the name is taken by something else.
   static llvm::Function* MethodFunction(llvm::Module& module, const MethodSymbol& method) {
     const KORVstring linkName = method.GetLinkName();
-    if (llvm::Function* defined = module.getFunction(LLVMSymbolName(linkName))) return defined;
+    if (llvm::Function* defined = module.getFunction(ProgramSymbolName(linkName))) return defined;
     const std::string name(linkName.View());
     if (llvm::GlobalValue* known = module.getNamedValue(name)) {
       return llvm::dyn_cast<llvm::Function>(known);

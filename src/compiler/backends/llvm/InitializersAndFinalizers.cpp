@@ -13,7 +13,7 @@ namespace {
 
 // A script's function lies under its module name; a name the module lacks is skipped.
 void CallIfPresent(llvm::Module& module, llvm::IRBuilder<>& builder, const KORVstring& linkName) {
-  llvm::Function* function = module.getFunction(LLVMSymbolName(linkName));
+  llvm::Function* function = module.getFunction(ProgramSymbolName(linkName));
   if (!function) function = module.getFunction(linkName.CString());
   if (!function) return;
   builder.CreateCall(function->getFunctionType(), function)

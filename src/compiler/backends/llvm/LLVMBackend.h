@@ -11,8 +11,12 @@
 // - Every landing pad catches all (a null type), so that the personality decides.
 // - A structure result travels through a hidden first parameter, and a structure parameter is
 //   copied by the call; Booleans and small integers are zero- or sign-extended as in C.
-// - Functions and globals whose link names could be taken for C names lie under LLVMSymbolName.
+// - Functions and globals whose link names could be taken for C names lie under
+//   ProgramSymbolName (CodeGenerator.h).
 // - A virtual call carries "kv.vcall" metadata: the class's link name and the slot.
+// - A function that checks the stack carries kStackCheckAttribute, and its prologue calls
+//   kFrameOverflowEntry (abi/RuntimeRecords.h) when its frame would not fit above the limit that
+//   the host keeps in the thread control block.
 #pragma once
 
 #include <memory>
@@ -25,13 +29,14 @@ namespace korvel {
 
 class LLVMCodeStorage;
 
+// The function attribute with which the code generator checks, in the prologue, that the whole
+// frame fits above the stack limit: the stack check of the StackOverflowChecking pragma.
+inline constexpr const char* kStackCheckAttribute = "split-stack";
+
 // The back end for a target, building modules of the given data layout (LLVM's default when
 // empty). The engine passes its JIT's layout, so that optimisation sees the machine it runs on.
 std::unique_ptr<CodeGenerator> NewLLVMCodeGenerator(const BuildTarget& target,
                                                     std::string dataLayout = {});
-
-// The name under which a script's function or global of this link name lies in the module.
-std::string LLVMSymbolName(const KORVstring& linkName);
 
 // Gives the module's "% initialize" and "% finalize" their bodies, replacing any they had: the
 // first registers the built-in classes that the module uses and calls the recorded initializers,

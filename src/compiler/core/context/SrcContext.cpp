@@ -34,7 +34,7 @@ TacAddr* LiteralTable::Own(std::unique_ptr<TacAddr> operand) {
 
 TacAddr* LiteralTable::GetLiteral(int64_t value, MainType type) {
   const auto low = static_cast<uint32_t>(value);
-  auto interned = [&](std::unordered_map<uint32_t, TacAddr*>& literals) {
+  auto interned = [&](LiteralMap& literals) {
     TacAddr*& operand = literals[low];
     if (!operand) {
       operand = Own(std::make_unique<TacConstantAddr>(ConstantValue(static_cast<int32_t>(low)),
@@ -191,6 +191,15 @@ void SrcContext::PushPragmas() { mPragmaStack.push_back(mPragmas); }
 
 void SrcContext::PopPragmas() {
   if (KV_CHECK(!mPragmaStack.empty())) mPragmas = mPragmaStack.pop_back();
+}
+
+void SrcContext::ReturnToTopLevel() {
+  blocks.LeaveAllButOutermost();
+  mSymbols = mScopeRegistry->Get(0);
+  if (!mPragmaStack.empty()) mPragmas = mPragmaStack[0];
+  mPragmaStack.clear();
+  if (!mOuterLabels.empty()) mLabels = std::move(mOuterLabels.front());
+  mOuterLabels.clear();
 }
 
 void SrcContext::ResetPragmas() {

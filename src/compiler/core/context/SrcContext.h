@@ -17,6 +17,7 @@
 #include "compiler/core/symbols/SymbolTable.h"
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/core/types/BuildTarget.h"
+#include "support/SeededHash.h"
 #include "support/SimpleVector.h"
 #include "support/SmartRef.h"
 #include "text/KORVstring.h"
@@ -56,9 +57,11 @@ class LiteralTable {
 
  private:
   SimpleVector<std::unique_ptr<TacAddr>> mOperands;
-  std::unordered_map<uint32_t, TacAddr*> mInt32Literals;
-  std::unordered_map<uint32_t, TacAddr*> mUInt32Literals;
-  std::unordered_map<std::string, TacAddr*> mStringLiterals;
+  // Keyed by what the script wrote, so hashed with the process's secret.
+  using LiteralMap = std::unordered_map<uint32_t, TacAddr*, SeededHasher>;
+  LiteralMap mInt32Literals;
+  LiteralMap mUInt32Literals;
+  std::unordered_map<std::string, TacAddr*, SeededHasher> mStringLiterals;
 };
 
 class SrcContext final : public LiteralTable {
@@ -104,6 +107,11 @@ class SrcContext final : public LiteralTable {
   void PopPragmas();
   void ResetPragmas();
 
+  // Goes back to the top level from wherever the parse stands: closes every block but the
+  // outermost, and brings back the outermost scope, the main program's labels and the pragmas
+  // outside methods. A declaration cut short by a syntax error leaves them open.
+  void ReturnToTopLevel();
+
   ErrorListener* mErrorListener = nullptr;  // Borrowed; may be null.
   LocalSymbolTable* mSymbols = nullptr;     // The current scope; a table of the registry.
   SemCode* mCode = nullptr;                 // The global code; a value of the compilation.
@@ -118,9 +126,12 @@ class SrcContext final : public LiteralTable {
   std::unordered_set<const Symbol*> mCompiledTypes;
   std::vector<std::pair<const Symbol*, SourceRange>> mRecordUses;
   // The Alias texts of the script's own methods met so far: each names one function.
-  std::unordered_set<std::string> mMethodAliases;
+  std::unordered_set<std::string, SeededHasher> mMethodAliases;
   uint32_t mIfDepth = 0;
   SimpleVector<bool> mIfStack;
+  // A false #If branch was passed over. The declaration pass reads every branch, so a block that
+  // such a branch opens or closes makes the two passes read the rest of the text apart.
+  bool mSkippedBranch = false;
   PragmaState mPragmas;
   BuildTarget mTarget;
   bool mNoMainProgram = false;

@@ -157,8 +157,10 @@ void BlockSymbolTable::PrepareVariable(VariableSymbol* variable) {
       variable->Name() + KORVstring(" ") + FormatHex8(mIdentity), variable->GetType());
   KV_ASSERT(shadow);
   CloneStorage(variable, shadow);
-  if (!shadow->NeedsInitialization()) variable->ClearNeedsInitialization();
-  if (!shadow->NeedsFinalization()) variable->ClearNeedsFinalization();
+  // A Static keeps its value from one round of the block to the next; its shadow's table
+  // releases it at the end.
+  if (mDeclaringStatic or !shadow->NeedsInitialization()) variable->ClearNeedsInitialization();
+  if (mDeclaringStatic or !shadow->NeedsFinalization()) variable->ClearNeedsFinalization();
   shadow->MarkInternal();
   variable->SetShadow(shadow);
 }
@@ -167,12 +169,14 @@ void BlockSymbolTable::StaticStorageMode() {
   KV_ASSERT(mNext);
   mNext->StaticStorageMode();
   mStorageMode = mNext->GetStorageMode();
+  mDeclaringStatic = true;
 }
 
 void BlockSymbolTable::NormalStorageMode() {
   KV_ASSERT(mNext);
   mNext->NormalStorageMode();
   mStorageMode = mNext->GetStorageMode();
+  mDeclaringStatic = false;
 }
 
 bool BlockSymbolTable::IsMethodTable() const {

@@ -198,6 +198,9 @@ class BlockSymbolTable final : public LocalSymbolTable {
  private:
   // Unique among the blocks of the process, for the names of shadow variables.
   uint32_t mIdentity;
+  // Within the declaration of a Static. The main program's storage is static for every
+  // variable, so the storage mode cannot tell a Static from a Dim there.
+  bool mDeclaringStatic = false;
 };
 
 // Owns every scope table pushed during one compilation, in push order; the index is the scope id.

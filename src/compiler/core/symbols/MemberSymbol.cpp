@@ -12,6 +12,7 @@
 #include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/core/symbols/TypeSymbol.h"
 #include "support/Failure.h"
+#include "support/SeededHash.h"
 
 namespace korvel {
 
@@ -95,7 +96,7 @@ void RelinkAccessors(const PropertySymbol& source, PropertySymbol* copy,
 }
 
 struct MemberSymbol::LinkNameIndex {
-  std::unordered_map<std::string, std::vector<MethodSymbol*>> methods;
+  std::unordered_map<std::string, std::vector<MethodSymbol*>, SeededHasher> methods;
   uint32_t memberCount = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/SourceRange.h"
 #include "support/Failure.h"
+#include "support/SeededHash.h"
 
 namespace korvel {
 
@@ -28,12 +29,7 @@ Symbol::Symbol(const Symbol& original, SourceUnitDependencyLink* sourceUnit)
 Symbol::~Symbol() { KV_CHECK(nullptr == mOwner); }
 
 uint32_t NameHash(const KORVstring& text) {
-  uint32_t hash = 0;
-  for (char byte : text.View()) {
-    if (byte >= 'a' and byte <= 'z') byte = static_cast<char>(byte - 0x20);
-    hash = hash * 31 + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(byte)));
-  }
-  return hash;
+  return static_cast<uint32_t>(SeededHashIgnoringCase(text.View()));
 }
 
 void MarkSourceUnitUsed(const Symbol* symbol) {

@@ -19,6 +19,7 @@
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/frontend/Parser.h"
+#include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/SemLists.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Lifetimes.h"
@@ -612,14 +613,8 @@ void OpenPrototypeScope(SemBase* name) {
 SemBase* ValidateDelegateDeclaration(SemBase* name) {
   SemCode* result = NewSemCode(IRDataType(), nullptr);
   if (!KV_CHECK(name, "ident")) return result;
-  auto* container = static_cast<MemberSymbol*>(gContext->blocks.CurrentClassOrModule());
-  Symbol* declaration = container
-                            ? container->LookupDeclaration(name->toString(), gContext->mUnitName,
-                                                           name->GetSourceRange().line)
-                            : nullptr;
-  if (!KV_CHECK(declaration and declaration->IsA(Symbol::kDelegate), "delegateDecl")) {
-    return result;
-  }
+  DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kDelegate);
+  if (!KV_CHECK(declaration, "delegateDecl")) return result;
   const MethodSymbol* invoke = static_cast<DelegateSymbol*>(declaration)->GetInvokeMethod();
   if (!invoke) return result;
   const SourceRange& range = name->GetSourceRange();

@@ -347,11 +347,16 @@ SemBase* CompileUBoundFunction(SemBase* arguments) {
     dimension = CompileRefAs(given[1], IRDataType(kSInt32Type), code)->GetAddr();
   }
   if (given.size() > 2) Error(ErrorCode::TooManyParameters, given[2]->GetSourceRange());
-  SemBase* routine = LoadRoutine(code, operand, LayoutField::ArrayUBound);
-  code->PushParam(operand->GetAddr());
-  code->PushParam(dimension);
-  code->AddLine(TacOpcode::CallPtr, routine->GetAddr(), nilTacAddr, code->GetAddr());
+  EmitUpperBound(code, operand, dimension, code->GetAddr());
   return code;
+}
+
+void EmitUpperBound(SemCode* code, SemBase* array, TacAddr* dimension, TacAddr* result) {
+  SemBase* routine = LoadRoutine(code, array, LayoutField::ArrayUBound);
+  code->PushParam(array->GetAddr());
+  code->PushParam(dimension);
+  code->AddLine(TacOpcode::CallArrayPtr, routine->GetAddr(), EntryOperand(LayoutField::ArrayUBound),
+                result);
 }
 
 SemBase* ArrayBinop(SemBase* left, int32_t op, SemBase* right) {
@@ -438,7 +443,7 @@ void CallEntry(MethodCode& method, LayoutField entry, std::initializer_list<TacA
 
 SemBase* LastIndex(MethodCode& method) {
   SemBase* last = method.code->NewTemp(IRDataType(kSInt32Type), nullptr, true, false);
-  CallEntry(method, LayoutField::ArrayUBound, {gOneOperand}, last->GetAddr());
+  EmitUpperBound(method.code, method.array, gOneOperand, last->GetAddr());
   return last;
 }
 

@@ -15,6 +15,7 @@ namespace korvel {
 
 class SemBase;
 class SemCode;
+class TacAddr;
 
 // A new array of the element type that the carrier has, with the upper bounds of the list (none
 // gives one empty dimension). The carrier's range locates an element type that no array holds.
@@ -40,6 +41,9 @@ SemBase* GetArrayElement(SemBase* array, SemBase* subscripts);
 void SetArrayElementValue(SemBase* array, SemBase* subscripts, SemBase* value, SemCode* code);
 // UBound(array [, dimension]): the upper bound of a dimension counted from 1.
 SemBase* CompileUBoundFunction(SemBase* arguments);
+// Appends to code the call that stores into result the upper bound of the array's dimension, which
+// is counted from 1. The array is a value that is not nil.
+void EmitUpperBound(SemCode* code, SemBase* array, TacAddr* dimension, TacAddr* result);
 // = and <> of two arrays compare their identity; other operators are refused.
 SemBase* ArrayBinop(SemBase* left, int32_t op, SemBase* right);
 

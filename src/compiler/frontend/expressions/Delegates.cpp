@@ -112,7 +112,16 @@ MethodList WithoutInstanceMethods(const MethodList& methods) {
   return shared;
 }
 
-SemBase* AddressOfMethod(const MethodList& candidates, SemBase* name, SemBase* target, bool weak) {
+// Where the candidates were found, which decides whether the code may take them as it may call
+// them: the class, or none for a module's members (private ones reachable from inside it) and an
+// interface's.
+struct Reach {
+  const ClassSymbol* cls = nullptr;
+  bool reachesPrivate = true;
+};
+
+SemBase* AddressOfMethod(const MethodList& candidates, SemBase* name, SemBase* target, bool weak,
+                         Reach reach = {}) {
   const SourceRange& range = name->GetSourceRange();
   if (IsEmpty(candidates)) {
     Error(ErrorCode::UndefinedIdentifier, range);
@@ -123,6 +132,10 @@ SemBase* AddressOfMethod(const MethodList& candidates, SemBase* name, SemBase* t
     return Nothing();
   }
   MethodSymbol* method = (*candidates)[0];
+  if (!MayCallMethod(method, reach.cls, reach.reachesPrivate)) {
+    Error(ErrorCode::AccessProtectedMethod, range);
+    return Nothing();
+  }
   // An event, a Soft or Selector Declare and a delegate's Invoke have no address to take; nor has
   // a method whose hidden arguments the host supplies, which a delegate would let the script
   // choose.
@@ -351,6 +364,7 @@ SemBase* CompileAddressOf(SemBase* base, SemBase* name, bool weak) {
   const KORVstring text = name->toString();
   MethodList candidates;
   SemBase* target = nullptr;
+  Reach reach;
   if (base->IsIdentifier()) {
     // The name of a class offers its shared methods.
     DeclarationSymbol* declaration = base->GetType().Declaration();
@@ -358,14 +372,19 @@ SemBase* CompileAddressOf(SemBase* base, SemBase* name, bool weak) {
       Error(ErrorCode::Syntax, base->GetSourceRange());
       return Nothing();
     }
-    candidates = WithoutInstanceMethods(
-        static_cast<ClassSymbol*>(declaration)->LookupMethods(text, kPlainCall));
+    reach.cls = static_cast<ClassSymbol*>(declaration);
+    candidates = WithoutInstanceMethods(reach.cls->LookupMethods(text, kPlainCall));
     target = base;
   } else if (base->IsName()) {
     DeclarationSymbol* declaration = static_cast<SemName*>(base)->Symbol();
     if (!KV_CHECK(declaration, "scopeSymbol")) return Nothing();
     if (declaration->IsA(Symbol::kMember)) {
       candidates = static_cast<MemberSymbol*>(declaration)->LookupMethods(text, kPlainCall);
+    }
+    if (declaration->IsA(Symbol::kClass)) {
+      reach.cls = static_cast<ClassSymbol*>(declaration);
+    } else {
+      reach.reachesPrivate = gContext->blocks.IsOwnerOnStack(declaration);
     }
   } else {
     IRDataType type = base->GetType();
@@ -380,8 +399,9 @@ SemBase* CompileAddressOf(SemBase* base, SemBase* name, bool weak) {
       candidates = static_cast<MemberSymbol*>(declaration)->LookupMethods(text, kPlainCall);
       target = base;
     }
+    if (declaration->IsA(Symbol::kClass)) reach.cls = static_cast<ClassSymbol*>(declaration);
   }
-  return AddressOfMethod(candidates, name, target, weak);
+  return AddressOfMethod(candidates, name, target, weak, reach);
 }
 
 }  // namespace korvel

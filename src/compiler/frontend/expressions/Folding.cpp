@@ -5,45 +5,17 @@
 #include <string>
 #include <type_traits>
 
+#include "abi/NumberRules.h"
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/tac/TacAddr.h"
+#include "compiler/frontend/expressions/NumericConversions.h"
 #include "compiler/frontend/expressions/Operators.h"
 #include "support/Failure.h"
 
 namespace korvel {
 namespace {
-
-constexpr int64_t kLargestInt32 = 2147483647;
-constexpr int64_t kSmallestInt32 = -2147483648LL;
-
-// Reals become 64-bit integers toward zero. Out of range, or NaN, a signed result is the smallest
-// value, as the machine's truncating conversion gives it; an unsigned one takes negative values
-// through the signed conversion, and is 0 beyond.
-template <typename T>
-T TruncateReal(double value) {
-  constexpr double k2To63 = 9223372036854775808.0;
-  const double truncated = std::trunc(value);
-  if (truncated >= -k2To63 && truncated < k2To63) {
-    return static_cast<T>(static_cast<int64_t>(truncated));
-  }
-  if constexpr (std::is_signed_v<T>) {
-    return std::numeric_limits<T>::min();
-  } else {
-    return truncated >= k2To63 && truncated < 2 * k2To63 ? static_cast<T>(truncated) : T(0);
-  }
-}
-
-int32_t TruncateToInt32(double value) {
-  const double truncated = std::trunc(value);
-  // Written so that NaN falls outside the range too.
-  // NOLINTNEXTLINE(readability-simplify-boolean-expr)
-  if (!(truncated >= -2147483648.0 && truncated < 2147483648.0)) {
-    return static_cast<int32_t>(kSmallestInt32);
-  }
-  return static_cast<int32_t>(truncated);
-}
 
 SemBase* BooleanValue(bool value, const SourceRange& range) {
   return NewSemValue(value ? gTrueOperand : gFalseOperand, &range);
@@ -63,31 +35,17 @@ SemBase* FoldComparison(int32_t op, Less less, Equal equal, const SourceRange& r
   }
 }
 
-// The integer rows; operands are already narrowed to the common type, as the run-time operation
-// would see them.
+// The integer rows; the operands are already converted to the common type, as the run-time
+// operation sees them.
 template <typename T>
 SemBase* FoldIntegers(T a, int32_t op, T b, const IRDataType& common, const SourceRange& range) {
   using U = std::make_unsigned_t<T>;
-  const bool isSigned = std::is_signed_v<T>;
-  // Division by zero gives a value instead of trapping.
-  const int64_t byZero = isSigned && a < 0 ? kSmallestInt32 : kLargestInt32;
-  const bool wraps = isSigned && a == std::numeric_limits<T>::min() && b == T(-1);
   switch (op) {
     case '+': return MakeSemValue<T>(static_cast<T>(U(a) + U(b)), common, range);
     case '-': return MakeSemValue<T>(static_cast<T>(U(a) - U(b)), common, range);
     case '*': return MakeSemValue<T>(static_cast<T>(U(a) * U(b)), common, range);
-    case '\\':
-      if (b == 0) return MakeSemValue<T>(static_cast<T>(byZero), common, range);
-      return MakeSemValue<T>(wraps ? a : T(a / b), common, range);
-    case kOperatorMod:
-      if (b == 0) return MakeSemValue<T>(static_cast<T>(byZero), common, range);
-      return MakeSemValue<T>(wraps ? T(0) : T(a % b), common, range);
-    case '/':
-      return MakeSemValue<double>(static_cast<double>(a) / static_cast<double>(b),
-                                  IRDataType(kReal64Type), range);
-    case '^':
-      return MakeSemValue<double>(std::pow(static_cast<double>(a), static_cast<double>(b)),
-                                  IRDataType(kReal64Type), range);
+    case '\\': return MakeSemValue<T>(WholeQuotient(a, b), common, range);
+    case kOperatorMod: return MakeSemValue<T>(WholeRemainder(a, b), common, range);
     case kOperatorAnd: return MakeSemValue<T>(a & b, common, range);
     case kOperatorOr: return MakeSemValue<T>(a | b, common, range);
     case kOperatorXor: return MakeSemValue<T>(a ^ b, common, range);
@@ -97,21 +55,11 @@ SemBase* FoldIntegers(T a, int32_t op, T b, const IRDataType& common, const Sour
   }
 }
 
-// Integer results of 32-bit common types keep their low 32 bits, so the operands do too.
-template <typename T>
-T NarrowToCommon(T value, const IRDataType& common) {
-  switch (common.GetMainType()) {
-    case kSInt32Type: return static_cast<T>(static_cast<int32_t>(value));
-    case kUInt32Type: return static_cast<T>(static_cast<uint32_t>(value));
-    default: return value;
-  }
-}
-
 template <typename T>
 SemBase* FoldIntegerOperands(SemBase* left, int32_t op, SemBase* right, const IRDataType& common,
                              const SourceRange& range) {
-  const T a = NarrowToCommon(ConvertSemValue<T>(left, common), common);
-  const T b = NarrowToCommon(ConvertSemValue<T>(right, common), common);
+  const T a = ConvertSemValue<T>(left, common);
+  const T b = ConvertSemValue<T>(right, common);
   return FoldIntegers<T>(a, op, b, common, range);
 }
 
@@ -125,21 +73,6 @@ SemBase* FoldReals(SemBase* left, int32_t op, SemBase* right, const IRDataType& 
     case '*': return MakeSemValue<double>(a * b, common, range);
     case '/': return MakeSemValue<double>(a / b, common, range);
     case '^': return MakeSemValue<double>(std::pow(a, b), common, range);
-    case '\\':
-    case kOperatorMod: {
-      const int32_t dividend = TruncateToInt32(a);
-      const int32_t divisor = TruncateToInt32(b);
-      const IRDataType int32(kSInt32Type);
-      if (divisor == 0) {
-        const bool negative = a < 0 || std::isnan(a);
-        return MakeSemValue<int32_t>(
-            static_cast<int32_t>(negative ? kSmallestInt32 : kLargestInt32), int32, range);
-      }
-      // In 64 bits the smallest Int32 divided by -1 cannot trap; its low half wraps.
-      const int64_t quotient =
-          op == '\\' ? int64_t{dividend} / divisor : int64_t{dividend} % divisor;
-      return MakeSemValue<int32_t>(static_cast<int32_t>(quotient), int32, range);
-    }
     default:
       return FoldComparison(
           op, [&](bool swapped) { return swapped ? b < a : a < b; }, [&] { return a == b; }, range);
@@ -169,44 +102,20 @@ SemBase* FoldEquality(SemBase* left, int32_t op, SemBase* right, bool asTruth,
   return nullptr;
 }
 
-// The constant's value in C++, by its own type; a real reads as a double.
-template <typename T>
-bool ReadConstant(SemBase* constant, T* out) {
-  const ConstantValue value = constant->GetValue();
-  const auto stored = [&]() -> int64_t {
-    return value.StoredKind() == ConstantValue::kStoredSInt64 ? value.SInt64() : value.SInt32();
-  };
-  const auto real = [&]() -> double {
-    return value.StoredKind() == ConstantValue::kStoredReal32 ? value.Real32() : value.Real64();
-  };
-  switch (constant->GetType().GetMainType()) {
+// The numbers that a conversion reads.
+bool IsReadable(const IRDataType& type) {
+  switch (type.GetMainType()) {
     case kSInt8Type:
     case kSInt16Type:
-    case kSInt32Type: *out = static_cast<T>(static_cast<int32_t>(stored())); return true;
+    case kSInt32Type:
     case kUInt8Type:
     case kUInt16Type:
-    case kUInt32Type: *out = static_cast<T>(static_cast<uint32_t>(stored())); return true;
-    case kSInt64Type: *out = static_cast<T>(stored()); return true;
+    case kUInt32Type:
+    case kSInt64Type:
     case kUInt64Type:
-      *out = std::is_floating_point_v<T> ? static_cast<T>(static_cast<uint64_t>(stored()))
-                                         : static_cast<T>(stored());
-      return true;
     case kReal32Type:
     case kReal64Type:
-      if constexpr (std::is_floating_point_v<T>) {
-        *out = real();
-      } else {
-        *out = TruncateReal<T>(real());
-      }
-      return true;
-    // Currency stores its value times 10,000.
-    case kCurrencyType:
-      if constexpr (std::is_floating_point_v<T>) {
-        *out = static_cast<T>(stored()) / 10000;
-      } else {
-        *out = static_cast<T>(stored() / 10000);
-      }
-      return true;
+    case kCurrencyType: return true;
     default: return false;
   }
 }
@@ -218,11 +127,23 @@ T ConvertSemValue(SemBase* constant, const IRDataType& type) {
   if (!KV_CHECK(constant, "ref") || !KV_CHECK(constant->IsConstant(), "ref->IsConstant()")) {
     return T(0);
   }
-  T value{};
-  if (ReadConstant(constant, &value)) return value;
-  TypeMismatchError(constant->GetSourceRange(), type,
-                    IRDataType(constant->GetType().GetMainType()));
-  return T(0);
+  const IRDataType own = constant->GetType();
+  SemBase* converted = IsReadable(own) ? ConvertNumericConstant(own, type, constant->GetValue(),
+                                                                false, constant->GetSourceRange())
+                                       : nullptr;
+  if (!converted) {
+    TypeMismatchError(constant->GetSourceRange(), type, IRDataType(own.GetMainType()));
+    return T(0);
+  }
+  const ConstantValue value = converted->GetValue();
+  switch (type.GetMainType()) {
+    case kUInt32Type: return static_cast<T>(static_cast<uint32_t>(value.SInt32()));
+    case kSInt64Type:
+    case kUInt64Type: return static_cast<T>(value.SInt64());
+    case kReal32Type: return static_cast<T>(value.Real32());
+    case kReal64Type: return static_cast<T>(value.Real64());
+    default: return static_cast<T>(value.SInt32());
+  }
 }
 
 template int64_t ConvertSemValue<int64_t>(SemBase*, const IRDataType&);
@@ -233,7 +154,7 @@ template <typename T>
 SemBase* MakeSemValue(T value, const IRDataType& type, const SourceRange& range) {
   const auto integer = [&]() -> int64_t {
     if constexpr (std::is_floating_point_v<T>) {
-      return TruncateReal<int64_t>(value);
+      return RealToInteger<int64_t>(value);
     } else {
       return static_cast<int64_t>(value);
     }

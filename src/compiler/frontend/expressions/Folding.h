@@ -11,14 +11,15 @@ class SemBase;
 struct SourceRange;
 
 // The folded literal over the range; a value without code after a reported mismatch; null when
-// the operator is not folded for the common type, so that it is compiled as for variables.
-// Integer division by zero gives the largest Int32, or the smallest for a negative dividend; the
-// most negative integer divided by -1 wraps, and its remainder is 0.
+// the operator is not folded for the common type, so that it is compiled as for variables. The
+// common type is the one the operation computes in (Double for / and ^, an integer for \ and
+// Mod), and each operand is converted to it as at run time, so the value is the one variables
+// would give: integer division by zero gives 0, as does its remainder.
 SemBase* FoldConstantBinop(SemBase* left, int32_t op, SemBase* right, const IRDataType& common,
                            const SourceRange& range);
 
-// A constant's value read as the folding type asks; a type that cannot be read is a mismatch
-// reported against the given type, and reads as 0.
+// A constant's value converted to the folding type, as the run-time conversion gives it; a type
+// that cannot be read is a mismatch reported against the given type, and reads as 0.
 template <typename T>
 T ConvertSemValue(SemBase* constant, const IRDataType& type);
 // A typed literal holding the value.

@@ -7,8 +7,10 @@
 
 namespace korvel {
 
+class ClassSymbol;
 class ConstantSymbol;
 class IRDataType;
+class MethodSymbol;
 class PropertySymbol;
 class SemBase;
 struct SourceRange;
@@ -32,6 +34,10 @@ SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, 
 // error over the base and the name, and a placeholder.
 SemBase* ExtensionLookup(SemBase* base, SemBase* name, SemBase* arguments, SemBase* value,
                          ResultUsage usage, ErrorCode pending);
+// Whether the code being compiled may call the method, found among the members of the class, or
+// of a module or an interface when the class is null: of a module, a private method only from
+// code that reaches its private members, code inside the module.
+bool MayCallMethod(const MethodSymbol* method, const ClassSymbol* cls, bool reachesPrivate);
 // What a failed lookup answers once its error is reported: an Int32 value where a value is
 // required, else nothing, on the current line, so that the statement raises no further error.
 SemBase* LookupPlaceholder(ResultUsage usage);

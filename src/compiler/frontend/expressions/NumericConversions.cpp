@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "abi/NumberRules.h"
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
@@ -19,9 +20,6 @@ namespace {
 bool DeclarationIs(const IRDataType& type, Symbol::KindId kind) {
   return type.Declaration() && type.Declaration()->IsA(kind);
 }
-
-// Currency constants store their value times this.
-constexpr int64_t kCurrencyScale = 10000;
 
 // A numeric constant as the conversion reads it: integers exactly, with their signedness, reals
 // as doubles.
@@ -42,8 +40,8 @@ int64_t StoredInteger(const ConstantValue& value) {
   switch (value.StoredKind()) {
     case ConstantValue::kStoredSInt32: return value.SInt32();
     case ConstantValue::kStoredSInt64: return value.SInt64();
-    case ConstantValue::kStoredReal32: return static_cast<int64_t>(value.Real32());
-    case ConstantValue::kStoredReal64: return static_cast<int64_t>(value.Real64());
+    case ConstantValue::kStoredReal32: return RealToInteger<int64_t>(value.Real32());
+    case ConstantValue::kStoredReal64: return RealToInteger<int64_t>(value.Real64());
     default: return 0;
   }
 }
@@ -80,26 +78,26 @@ Number ReadNumber(const IRDataType& type, const ConstantValue& value) {
   return number;
 }
 
-// A real truncated toward zero and wrapped to 64 bits, as an integer constant too long for its
-// type wraps. A NaN gives 0.
-int64_t RealToIntegerBits(double value) {
-  if (std::isnan(value)) return 0;
-  const double truncated = std::trunc(value);
-  constexpr double k2To63 = 9223372036854775808.0;
-  if (truncated >= -k2To63 && truncated < k2To63) return static_cast<int64_t>(truncated);
-  if (std::isinf(truncated)) return 0;
-  constexpr double k2To64 = 2 * k2To63;
-  double wrapped = std::fmod(truncated, k2To64);
-  if (wrapped < 0) wrapped += k2To64;
-  if (wrapped >= k2To64) return 0;
-  return static_cast<int64_t>(static_cast<uint64_t>(wrapped));
-}
-
-int64_t IntegerBits(const IRDataType& sourceType, const ConstantValue& value,
+// A real or Currency becomes an integer as the run-time conversion makes it: through the
+// saturating conversion of 32 bits, of the target's signedness, for types of that width or less,
+// and of 64 bits for the others. Integers keep their bits.
+int64_t IntegerBits(const IRDataType& sourceType, MainType target, const ConstantValue& value,
                     const Number& number) {
-  // Currency truncates exactly, without passing through a double.
-  if (sourceType.GetMainType() == kCurrencyType) return StoredInteger(value) / kCurrencyScale;
-  return number.isReal ? RealToIntegerBits(number.real) : number.bits;
+  const bool currency = sourceType.GetMainType() == kCurrencyType;
+  if (!currency and !number.isReal) return number.bits;
+  const auto convert = [&]<typename Integer>() -> int64_t {
+    // Currency truncates exactly, without passing through a double.
+    return static_cast<int64_t>(currency ? CurrencyToInteger<Integer>(StoredInteger(value))
+                                         : RealToInteger<Integer>(number.real));
+  };
+  switch (target) {
+    case kSInt64Type: return convert.operator()<int64_t>();
+    case kUInt64Type: return convert.operator()<uint64_t>();
+    case kSInt8Type:
+    case kSInt16Type:
+    case kSInt32Type: return convert.operator()<int32_t>();
+    default: return convert.operator()<uint32_t>();
+  }
 }
 
 // The bits narrowed to the width of the integer type, extended by its sign.
@@ -200,8 +198,8 @@ SemBase* ConvertNumericConstant(const IRDataType& sourceType, const IRDataType& 
     case kUInt32Type:
     case kSInt64Type:
     case kUInt64Type:
-      literal = gContext->GetLiteral(NarrowToWidth(IntegerBits(sourceType, value, number), target),
-                                     target);
+      literal = gContext->GetLiteral(
+          NarrowToWidth(IntegerBits(sourceType, target, value, number), target), target);
       break;
     case kReal32Type:
       literal = gContext->GetTypedLiteral(ConstantValue(static_cast<float>(number.AsDouble())),
@@ -225,7 +223,7 @@ SemBase* ConvertNumericConstant(const IRDataType& sourceType, const IRDataType& 
                        range, sourceType, newType);
     }
   }
-  return NewSemValue(literal, nullptr);
+  return NewSemValue(literal, &range);
 }
 
 SemBase* CompileNumericConversion(SemBase* value, const IRDataType& newType, SemCode* code,

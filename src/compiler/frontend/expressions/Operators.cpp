@@ -272,11 +272,14 @@ SemBase* CompileBinop(SemBase* left, int32_t op, SemBase* right) {
     Warning(WarningCode::FloatingPointComparison, range,
             {{KORVstring("Operator"), KORVstring(op == '=' ? "=" : "<>")}});
   }
-  if (left->IsConstant() && right->IsConstant()) {
+  const IRDataType operandsCommon = common;
+  const IRDataType resultType = ResultTypeOf(op, typeA, typeB, &common);
+  // Constants fold in the type the operation computes in, so that they give what variables
+  // would; operands that no number can stand for are left to the operation to refuse.
+  if (left->IsConstant() && right->IsConstant() &&
+      (common == operandsCommon || operandsCommon.IsNumeric())) {
     if (SemBase* folded = FoldConstantBinop(left, op, right, common, range)) return folded;
   }
-
-  const IRDataType resultType = ResultTypeOf(op, typeA, typeB, &common);
   SemCode* result = NewSemCode(resultType, &range);
   ResetReturnTemp(result->Result(), result);
   if (common.GetMainType() == kStringType) {
@@ -379,7 +382,8 @@ SemBase* CompileNegation(SemBase* operand) {
   if (IsObject(type)) return ObjectNegation(operand);
   if (type.GetMainType() == kVariantType) return VariantNegation(operand);
   if (operand->IsConstant()) return ConstantNegation(operand);
-  SemCode* code = NewSemCode(IRDataType(NegatedType(type.GetMainType())), nullptr);
+  SemCode* code =
+      NewSemCode(IRDataType(NegatedType(type.GetMainType())), &operand->GetSourceRange());
   SemBase* value = CompileRefAs(operand, type, code);
   if (!type.IsNumeric()) {
     Error(ErrorCode::UndefinedOperator, operand->GetSourceRange());
@@ -423,7 +427,8 @@ SemBase* ConstantNegation(SemBase* operand) {
       Error(ErrorCode::UndefinedOperator, operand->GetSourceRange());
       return Placeholder(type);
   }
-  return NewSemValue(gContext->GetTypedLiteral(result, IRDataType(negated)), nullptr);
+  return NewSemValue(gContext->GetTypedLiteral(result, IRDataType(negated)),
+                     &operand->GetSourceRange());
 }
 
 SemBase* CompileIs(SemBase* left, SemBase* right) {

@@ -95,7 +95,7 @@ SemBase* CallChosenMethod(const MethodList& methods, const MethodCall& call, Sem
       SelectAppropriateVariant(methods, receiverType, callArguments, usage, pending);
   if (!method) return nullptr;
   if (call.dispatch == MethodCall::kSharedOnly and method->IsInstanceMethod()) return nullptr;
-  if (call.cls ? !MayAccess(call.cls, method) : !call.reachesPrivate and IsPrivate(method)) {
+  if (!MayCallMethod(method, call.cls, call.reachesPrivate)) {
     *pending = ErrorCode::AccessProtectedMethod;
     return nullptr;
   }
@@ -107,6 +107,10 @@ SemBase* CallChosenMethod(const MethodList& methods, const MethodCall& call, Sem
 }
 
 }  // namespace
+
+bool MayCallMethod(const MethodSymbol* method, const ClassSymbol* cls, bool reachesPrivate) {
+  return cls ? MayAccess(cls, method) : reachesPrivate or !IsPrivate(method);
+}
 
 SemBase* ExtensionLookup(SemBase* base, SemBase* name, SemBase* arguments, SemBase* value,
                          ResultUsage usage, ErrorCode pending) {
@@ -264,7 +268,7 @@ SemBase* HeldObject(SemBase* object, SemCode* code) {
   if (value->GetType().GetMainType() == kReferenceType) {
     return CompileRefAs(value, value->GetType().AsElement(), code, kImplicit);
   }
-  SemBase* held = code->NewTemp(value->GetType(), nullptr, true, true);
+  SemBase* held = code->NewTemp(value->GetType(), &object->GetSourceRange(), true, true);
   code->Store(value->GetAddr(), held->GetAddr());
   code->AddLine(TacOpcode::Lock, held->GetAddr());
   return held;

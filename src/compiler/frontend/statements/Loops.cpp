@@ -1,6 +1,5 @@
 #include "compiler/frontend/statements/Loops.h"
 
-#include "abi/RuntimeLayout.h"
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
@@ -165,25 +164,13 @@ SemBase* CompileNextEachLoop(SemBase* variable, SemBase* collection, SemBase* lo
     return code;
   }
   SemBase* array = FlattenExpression(collection, code);
-  const BuildTarget& target = gContext->mTarget;
   code->Store(gZeroOperand, counter->GetAddr());
   code->Place(top);
   // The array is read on every round: a body that clears its variable ends the loop, as a nil
   // array runs no round.
   code->AddLine(TacOpcode::IfEQI, array->GetAddr(), gZeroOperand, exit);
   // The upper bound is read on every round, so that the body may add or remove elements.
-  SemBase* routine = code->NewTemp(IRDataType(kPtrType), nullptr, true, false);
-  code->AddLine(
-      TacOpcode::Peek, array->GetAddr(),
-      gContext->GetLiteral(target.RuntimeStructureOffset(LayoutField::ArrayTable), kSInt32Type),
-      routine->GetAddr());
-  code->AddLine(
-      TacOpcode::Peek, routine->GetAddr(),
-      gContext->GetLiteral(target.RuntimeStructureOffset(LayoutField::ArrayUBound), kSInt32Type),
-      routine->GetAddr());
-  code->PushParam(array->GetAddr());
-  code->PushParam(gOneOperand);
-  code->AddLine(TacOpcode::CallPtr, routine->GetAddr(), nilTacAddr, upperBound->GetAddr());
+  EmitUpperBound(code, array, gOneOperand, upperBound->GetAddr());
   code->AddLine(TacOpcode::IfLTI, upperBound->GetAddr(), counter->GetAddr(), exit);
   code->AppendIfCode(AssignVariable(variable, GetArrayElement(array, counter)));
   code->AddLine(TacOpcode::Add, counter->GetAddr(), gOneOperand, counter->GetAddr());

@@ -227,7 +227,7 @@ TEST(CallsTest, AVariableLetsGoOfItsValueBeforeTheValueIsReleased) {
   routines["RuntimeUnlockString"] = reinterpret_cast<void*>(&UnlockString);
   routines["RuntimeLockUnlockStrings"] = reinterpret_cast<void*>(&SwapStrings);
   TestJit jit(*code, routines);
-  gWatched = static_cast<void**>(jit.Address(LLVMSymbolName(KORVstring("held"))));
+  gWatched = static_cast<void**>(jit.Address(ProgramSymbolName(KORVstring("held"))));
   ASSERT_TRUE(gWatched);
   int a = 0;
   int b = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
@@ -12,6 +13,7 @@
 #include <llvm/Support/TargetSelect.h>
 #include <llvm/Support/raw_ostream.h>
 
+#include "abi/RuntimeRecords.h"
 #include "compiler/backends/llvm/Devirtualizer.h"
 
 namespace korvel {
@@ -83,6 +85,8 @@ TestJit::TestJit(LLVMCodeStorage& storage, const std::map<std::string, void*>& s
   bind("memcpy", reinterpret_cast<const void*>(&memcpy));
   bind("memmove", reinterpret_cast<const void*>(&memmove));
   bind("memset", reinterpret_cast<const void*>(&memset));
+  // The prologue's stack check calls it only below a stack limit, which these tests never set.
+  bind(kFrameOverflowEntry, reinterpret_cast<const void*>(&std::abort));
   // What LLVM's code may call by itself.
   using Math = double (*)(double);
   bind("pow", reinterpret_cast<const void*>(static_cast<double (*)(double, double)>(&std::pow)));

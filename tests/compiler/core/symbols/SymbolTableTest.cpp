@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,13 +36,17 @@ std::vector<std::string> InOrder(const SymbolTable& table) {
   return names;
 }
 
-TEST(NameHash, FoldsLetterCaseAndTakesBytesAsSigned) {
-  EXPECT_EQ(NameHash(KORVstring("a")), 65U);
-  EXPECT_EQ(NameHash(KORVstring("A")), 65U);
-  EXPECT_EQ(NameHash(KORVstring("")), 0U);
-  EXPECT_EQ(NameHash(KORVstring("ab")), 65U * 31 + 66);
-  EXPECT_EQ(NameHash(KORVstring("\xE9")), static_cast<uint32_t>(0xE9 - 256));
+// Names a script can write to share a fixed hash ("AO" and "B0", and any text built of them) must
+// not share the table's: a table of thousands of them was searched from end to end on each lookup.
+TEST(NameHash, FoldsLetterCaseAndSpreadsNamesThatAFixedHashWouldGather) {
   EXPECT_EQ(NameHash(KORVstring("Foo")), NameHash(KORVstring("fOO")));
+  EXPECT_NE(NameHash(KORVstring("Foo")), NameHash(KORVstring("Fo")));
+  std::set<uint32_t> hashes;
+  for (const char* name : {"AOAO", "AOB0", "B0AO", "B0B0", "aoB0", "AOAOAOAOB0"}) {
+    hashes.insert(NameHash(KORVstring(name)));
+  }
+  EXPECT_EQ(hashes.size(), 5U);
+  EXPECT_TRUE(hashes.contains(NameHash(KORVstring("b0ao"))));
 }
 
 TEST(SymbolTable, ChainsOneNameNewestFirstAndKeepsInsertionOrder) {

@@ -22,12 +22,12 @@ TEST_F(FoldingTest, ConstantOperatorsFoldByTheirCommonType) {
     int32_t op;
     const char* folded;
   } cases[] = {
-      // Division by zero gives a value of the Int32 range, whatever the width.
-      {Int32(7), Int32(0), kDivide, "2147483647:Int32"},
-      {Int32(-7), Int32(0), kDivide, "-2147483648:Int32"},
-      {Int32(7), Int32(0), kOperatorMod, "2147483647:Int32"},
-      {Literal(7, kUInt32Type), Literal(0, kUInt32Type), kDivide, "2147483647:UInt32"},
-      {Literal(-7, kSInt64Type), Literal(0, kSInt64Type), kDivide, "-2147483648:Int64"},
+      // Division by zero gives 0, as it does at run time, whatever the width.
+      {Int32(7), Int32(0), kDivide, "0:Int32"},
+      {Int32(-7), Int32(0), kDivide, "0:Int32"},
+      {Int32(7), Int32(0), kOperatorMod, "0:Int32"},
+      {Literal(7, kUInt32Type), Literal(0, kUInt32Type), kDivide, "0:UInt32"},
+      {Literal(-7, kSInt64Type), Literal(0, kSInt64Type), kDivide, "0:Int64"},
       {Int32(-7), Int32(2), kDivide, "-3:Int32"},
       {Int32(-7), Int32(2), kOperatorMod, "-1:Int32"},
       // The most negative integer divided by -1 wraps, and leaves no remainder.
@@ -38,15 +38,20 @@ TEST_F(FoldingTest, ConstantOperatorsFoldByTheirCommonType) {
       {Double(-2147483648.0), Double(-1.0), kDivide, "-2147483648:Int32"},
       {Double(-2147483648.0), Double(-1.0), kOperatorMod, "0:Int32"},
       {Int32(INT32_MAX), Int32(1), '+', "-2147483648:Int32"},
-      // Reals divide as integers after truncation.
+      // Reals divide as integers after the saturating conversion to Int32.
       {Double(7.5), Double(2.0), kDivide, "3:Int32"},
-      {Double(7.5), Double(0.0), kOperatorMod, "2147483647:Int32"},
-      {Double(7.5), Double(0.4), kDivide, "2147483647:Int32"},
-      {Double(-7.5), Double(0.4), kDivide, "-2147483648:Int32"},
+      {Double(7.5), Double(0.0), kOperatorMod, "0:Int32"},
+      {Double(7.5), Double(0.4), kDivide, "0:Int32"},
+      {Double(1e10), Double(3.0), kDivide, "715827882:Int32"},
+      {Double(-1e10), Double(3.0), kOperatorMod, "-2:Int32"},
+      // / and ^ compute in Double from each operand's own value.
       {Int32(1), Int32(2), '/', "0.5:Double"},
       {Int32(2), Int32(10), '^', "1024.0:Double"},
-      {Single(1), Single(4), '/', "0.25:Single"},
-      {Single(2), Single(3), '^', "8.0:Single"},
+      {Literal(4294967295, kUInt32Type), Int32(2), '/', "2147483647.5:Double"},
+      {Literal(4294967295, kUInt32Type), Int32(2), '^', "18446744065119617024.0:Double"},
+      {Int32(-7), Literal(4294967295, kUInt32Type), '/', "-0.00000000162981450596:Double"},
+      {Single(1), Single(4), '/', "0.25:Double"},
+      {Single(2), Single(3), '^', "8.0:Double"},
       {Double(1.5), Int32(2), '*', "3.0:Double"},
       // Unsigned operands stay unsigned.
       {Literal(4294967294, kUInt32Type), Literal(2, kUInt32Type), kDivide, "2147483647:UInt32"},

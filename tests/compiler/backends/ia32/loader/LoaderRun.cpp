@@ -13,6 +13,7 @@
 #include "compiler/core/tac/IntrinsicOperands.h"
 #include "host/HostObjects.h"
 #include "host/ScriptHost.h"
+#include "plugin/FrameworkEntries.h"
 #include "plugin/HostCalls.h"
 #include "plugin/jit/ScriptJit.h"
 
@@ -103,6 +104,9 @@ class Program {
       if (!name.IsEmpty())
         bindings.mEntries.emplace_back(name.CString(), ScriptResolve(name.CString()));
     }
+    // The plug-in's, which the main program's stack check jumps to.
+    bindings.mEntries.emplace_back("RuntimeCheckStack",
+                                   reinterpret_cast<const void*>(&StackOverflowEntry));
     bindings.mTakeException = ScriptResolve("TakeCurrentException");
     bindings.mRegisterFrames =
         reinterpret_cast<void (*)(const void*)>(ScriptResolve("RegisterFDE"));

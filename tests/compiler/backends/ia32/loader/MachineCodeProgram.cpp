@@ -2,7 +2,9 @@
 // machine code into this process, so that the plug-in runs them as it runs LLVM's code. The code
 // is mapped writable while it is placed and relocated, and only then executable; its imports are
 // resolved against the generated functions, the host's entries, the globals and the string
-// literals; "% initialize" and "% finalize" are made here from the storage's name maps.
+// literals; "% initialize" and "% finalize" are made here from the storage's name maps. The
+// generated functions lie under ProgramSymbolName, as on the LLVM route, so no name that a script
+// declares takes the place of a run-time routine or another entry of the host.
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/backends/CodeGenerator.h"
 #include "compiler/backends/CodeStorage.h"
 #include "compiler/backends/MachineCodeGenerator.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
@@ -107,19 +110,20 @@ bool JitEngine::Load(const MachineCodeStorage& storage, const JitBindings& bindi
     functions.push_back(function);
     generated[Text(function->mName)] = true;
   }
-  const auto present = [&](const KORVstring& name) { return generated.contains(Text(name)); };
+  // Adds the program's function of this link name, when there is one.
+  const auto addPresent = [&](const KORVstring& linkName, std::vector<KORVstring>& into) {
+    const KORVstring name(ProgramSymbolName(linkName));
+    if (generated.contains(Text(name))) into.push_back(name);
+  };
   std::vector<KORVstring> initializers;
   for (const KORVstring& className : BuiltInClassNames()) {
-    const KORVstring lookup = LookupFunctionName(className);
-    if (present(lookup)) initializers.push_back(lookup);
+    addPresent(LookupFunctionName(className), initializers);
   }
   std::vector<KORVstring> finalizers;
   for (const auto& [map, into] : {std::pair{&storage.mInitializerNames, &initializers},
                                   std::pair{&storage.mFinalizerNames, &finalizers}}) {
     StringMapIterator walk(*map);
-    for (KORVstring function; walk.NextValue(function);) {
-      if (present(function)) into->push_back(function);
-    }
+    for (KORVstring function; walk.NextValue(function);) addPresent(function, *into);
   }
   functions.push_back(CallingFunction(WellKnownName(KnownName::Initialize), initializers));
   functions.push_back(CallingFunction(WellKnownName(KnownName::Finalize), finalizers));
