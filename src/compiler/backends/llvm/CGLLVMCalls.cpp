@@ -94,14 +94,14 @@ void CGLLVM::CallLockRoutine(Intrinsic routine, const IRDataType& type,
   Emit(prototype, GetHostFunction(routine, prototype.mType), values, true);
 }
 
-namespace {
-
 // The reference count that compiled code keeps itself for the routines that count one up or down.
 struct CountedRoutine {
   Intrinsic routine;
   LayoutField count;
   bool adds;
 };
+
+namespace {
 
 constexpr std::array kCountedRoutines = {
     CountedRoutine{Intrinsic::RuntimeLockObject, LayoutField::ObjectReferenceCount, true},
@@ -121,11 +121,13 @@ const CountedRoutine* FindCountedRoutine(Intrinsic routine) {
 
 // Nil needs no lock, and most values that a statement lets go of are nil, so the call is made only
 // for a value that exists; LLVM drops it where the value is known to be nil. A reference that
-// compiled code counts itself is counted by a function of the module's own (CountingFunction).
+// compiled code counts itself is counted as CountingFunction does: in line, or by a call of it
+// where counting is compact.
 void CGLLVM::CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type,
                                       llvm::Value* value) {
   if (routine == Intrinsic::None or llvm::isa<llvm::ConstantPointerNull>(value)) return;
-  if (const CountedRoutine* counted = FindCountedRoutine(routine)) {
+  const CountedRoutine* counted = FindCountedRoutine(routine);
+  if (counted and mCompactCounting) {
     llvm::Function* function = CountingFunction(counted->routine, counted->count, counted->adds);
     Emit(PrototypeFor({type}, {}), function, {value}, true);
     return;
@@ -134,15 +136,44 @@ void CGLLVM::CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type,
   llvm::BasicBlock* join = NewBlock();
   mBuilder.CreateCondBr(mBuilder.CreateIsNull(value), join, present);
   mBuilder.SetInsertPoint(present);
-  CallLockRoutine(routine, type, {value});
+  if (!counted) {
+    CallLockRoutine(routine, type, {value});
+  } else {
+    EmitCountInPlace(mBuilder, *counted, value, join);
+    // The host's release of the last reference may run a destructor.
+    if (!counted->adds) InvalidateCachedLoads(false);
+  }
   mBuilder.CreateBr(join);
   mBuilder.SetInsertPoint(join);
 }
 
-// Passes nil over, and adds a reference in place, or lets one go of in place while others remain:
-// only the last one, which destroys the value, is the host's to let go of. The optimiser inlines
-// the function wherever it optimises, so that it folds what it knows; code that stays unoptimised
-// calls it, which keeps such code, and its translation, small.
+// Adds a reference to a value that exists, or lets one go of in place while others remain: only
+// the last one, which destroys the value, is the host's to let go of. The builder ends in the
+// block that goes on to the join.
+void CGLLVM::EmitCountInPlace(llvm::IRBuilder<>& builder, const CountedRoutine& counted,
+                              llvm::Value* value, llvm::BasicBlock* join) {
+  llvm::Value* field = builder.CreateConstInBoundsGEP1_64(
+      builder.getInt8Ty(), value, Target().RuntimeStructureOffset(counted.count));
+  llvm::Value* count = builder.CreateLoad(builder.getInt32Ty(), field);
+  if (counted.adds) {
+    builder.CreateStore(builder.CreateAdd(count, builder.getInt32(1)), field);
+    return;
+  }
+  llvm::Function* function = builder.GetInsertBlock()->getParent();
+  auto* shared = llvm::BasicBlock::Create(*mContext, "shared", function);
+  auto* last = llvm::BasicBlock::Create(*mContext, "last", function);
+  builder.CreateCondBr(builder.CreateICmpUGT(count, builder.getInt32(1)), shared, last);
+  builder.SetInsertPoint(shared);
+  builder.CreateStore(builder.CreateSub(count, builder.getInt32(1)), field);
+  builder.CreateBr(join);
+  builder.SetInsertPoint(last);
+  llvm::FunctionType* type =
+      llvm::FunctionType::get(builder.getVoidTy(), {PointerType()}, /*isVarArg=*/false);
+  builder.CreateCall(GetHostFunction(counted.routine, type), {value});
+}
+
+// Counts as EmitCountInPlace does, for compact counting, which calls this function where it
+// would count.
 llvm::Function* CGLLVM::CountingFunction(Intrinsic routine, LayoutField countField, bool adds) {
   const std::string name = "% counted " + std::string(RuntimeName(routine).View());
   if (llvm::Function* known = mModule->getFunction(name)) return known;
@@ -152,7 +183,6 @@ llvm::Function* CGLLVM::CountingFunction(Intrinsic routine, LayoutField countFie
   llvm::Function* function =
       llvm::Function::Create(type, llvm::GlobalValue::InternalLinkage, name, *mModule);
   function->addFnAttrs(llvm::AttrBuilder(*mContext, host->getAttributes().getFnAttrs()));
-  function->addFnAttr(llvm::Attribute::InlineHint);
 
   llvm::IRBuilder<> builder(*mContext);
   llvm::Value* value = function->getArg(0);
@@ -162,21 +192,7 @@ llvm::Function* CGLLVM::CountingFunction(Intrinsic routine, LayoutField countFie
   builder.SetInsertPoint(entry);
   builder.CreateCondBr(builder.CreateIsNull(value), done, present);
   builder.SetInsertPoint(present);
-  llvm::Value* field = builder.CreateConstInBoundsGEP1_64(
-      builder.getInt8Ty(), value, Target().RuntimeStructureOffset(countField));
-  llvm::Value* count = builder.CreateLoad(builder.getInt32Ty(), field);
-  if (adds) {
-    builder.CreateStore(builder.CreateAdd(count, builder.getInt32(1)), field);
-  } else {
-    auto* shared = llvm::BasicBlock::Create(*mContext, "shared", function);
-    auto* last = llvm::BasicBlock::Create(*mContext, "last", function);
-    builder.CreateCondBr(builder.CreateICmpUGT(count, builder.getInt32(1)), shared, last);
-    builder.SetInsertPoint(shared);
-    builder.CreateStore(builder.CreateSub(count, builder.getInt32(1)), field);
-    builder.CreateBr(done);
-    builder.SetInsertPoint(last);
-    builder.CreateCall(host, {value});
-  }
+  EmitCountInPlace(builder, {routine, countField, adds}, value, done);
   builder.CreateBr(done);
   builder.SetInsertPoint(done);
   builder.CreateRetVoid();
@@ -244,6 +260,9 @@ void CGLLVM::tac_SwapLocks(const TacLine& line) {
   const CountedRoutine* unlock = FindCountedRoutine(UnlockFunction(main));
   if (lock and unlock and
       (llvm::isa<llvm::ConstantPointerNull>(value) or llvm::isa<llvm::ConstantPointerNull>(old))) {
+    CallLockRoutineUnlessNil(lock->routine, type, value);
+    CallLockRoutineUnlessNil(unlock->routine, type, old);
+  } else if (lock and unlock and !mCompactCounting) {
     CallLockRoutineUnlessNil(lock->routine, type, value);
     CallLockRoutineUnlessNil(unlock->routine, type, old);
   } else if (lock and unlock) {

@@ -244,10 +244,10 @@ TEST(CallsTest, AVariableLetsGoOfItsValueBeforeTheValueIsReleased) {
 std::vector<void*> gLastReleases;
 void ReleaseLast(void* value) { gLastReleases.push_back(value); }
 
-// Each count of a reference is one call, to a function of the module that counts in place and
-// leaves only the last reference to the host, so that code which stays unoptimised is a block per
-// statement rather than three per count.
-TEST(CallsTest, AReferenceIsCountedInPlaceThroughOneFunctionOfTheModule) {
+// A reference is counted in place, the last one left to the host. Compact counting, for code that
+// is not optimised, does it by a call of one function of the module each time, so that such code
+// is a block per statement rather than three per count.
+TEST(CallsTest, AReferenceIsCountedInPlaceInLineOrByAFunctionOfTheModule) {
   TacProgram program;
   program.Enter("Count%%s");
   TacAddr* text = Param(program, program.Local(kStringType));
@@ -259,23 +259,27 @@ TEST(CallsTest, AReferenceIsCountedInPlaceThroughOneFunctionOfTheModule) {
   program.Emit(Op::Unlock, copy);
   program.Emit(Op::Leave);
 
-  SmartRef<LLVMCodeStorage> code = GenerateModule(program);
-  ASSERT_TRUE(code.IsValid());
-  const llvm::Function* counting = code->Module()->getFunction("Count%%s");
-  ASSERT_TRUE(counting);
-  EXPECT_EQ(counting->size(), 1U);
-  std::map<std::string, void*> routines = StubRoutines();
-  routines["RuntimeUnlockString"] = reinterpret_cast<void*>(&ReleaseLast);
-  TestJit jit(*code, routines);
-  StringRecord record{};
-  gLastReleases.clear();
-  for (const uint32_t count : {1U, 3U}) {
-    record.mUsageCount = count;
-    jit.Function<void(void*)>("Count%%s")(&record);
-    // Up one, then down two: the last reference is the host's to let go of.
-    EXPECT_EQ(record.mUsageCount, count == 1 ? 1U : count - 1) << count;
+  for (const bool compact : {false, true}) {
+    SmartRef<LLVMCodeStorage> code = GenerateModule(program, compact);
+    ASSERT_TRUE(code.IsValid());
+    const llvm::Function* counting = code->Module()->getFunction("Count%%s");
+    ASSERT_TRUE(counting);
+    if (compact) {
+      EXPECT_EQ(counting->size(), 1U);
+    }
+    std::map<std::string, void*> routines = StubRoutines();
+    routines["RuntimeUnlockString"] = reinterpret_cast<void*>(&ReleaseLast);
+    TestJit jit(*code, routines);
+    StringRecord record{};
+    gLastReleases.clear();
+    for (const uint32_t count : {1U, 3U}) {
+      record.mUsageCount = count;
+      jit.Function<void(void*)>("Count%%s")(&record);
+      // Up one, then down two: the last reference is the host's to let go of.
+      EXPECT_EQ(record.mUsageCount, count == 1 ? 1U : count - 1) << count << compact;
+    }
+    EXPECT_EQ(gLastReleases, std::vector<void*>{&record}) << compact;
   }
-  EXPECT_EQ(gLastReleases, std::vector<void*>{&record});
 }
 
 }  // namespace
