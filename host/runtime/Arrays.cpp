@@ -508,6 +508,8 @@ void Remove(ArrayObject* object, int32_t index) {
 // Puts element order[k] at k, for every k.
 void Permute(HostArray& array, const std::vector<size_t>& order) {
   const size_t size = array.mElementSize;
+  // Elements without bytes have nothing to move.
+  if (size == 0) return;
   std::vector<unsigned char> moved(order.size() * size);
   for (size_t k = 0; k < order.size(); ++k)
     std::memcpy(&moved[k * size], At(array, order[k]), size);

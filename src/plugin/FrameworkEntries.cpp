@@ -86,19 +86,19 @@ StackLimitScope::~StackLimitScope() { StackLimitOfCode() = mOuter; }
 
 uintptr_t StackLimitScope::Limit() { return StackLimitOfCode(); }
 
-HostString InputEntry(ScriptEngine* engine, HostString prompt) {
-  KV_ASSERT(engine);
+HostString InputEntry(ScriptEngine* corr, HostString prompt) {
+  KV_ASSERT(corr);
   const KORVstring question = ConvertToUTF8(KORVstring(prompt));
   int32_t length = 0;
-  std::unique_ptr<char[]> answer = engine->Input(question.View(), &length);
+  std::unique_ptr<char[]> answer = corr->Input(question.View(), &length);
   if (!answer or length <= 0) return nullptr;
   return KORVstring(std::string_view(answer.get(), static_cast<size_t>(length)), kEncodingUTF8)
       .Detach();
 }
 
-void PrintEntry(ScriptEngine* engine, HostString text) {
-  KV_ASSERT(engine);
-  engine->Print(ConvertToUTF8(KORVstring(text)).View());
+void PrintEntry(ScriptEngine* corr, HostString text) {
+  KV_ASSERT(corr);
+  corr->Print(ConvertToUTF8(KORVstring(text)).View());
 }
 
 void RuntimeExitEntry() { gCurrentEngine.store(nullptr, std::memory_order_relaxed); }

@@ -188,7 +188,7 @@ bool NameSearch::MayMention(std::string_view name) const {
 
 void EncodeHostCallbacks(const ScriptEngine& engine, MemberSymbol& framework, HostEntryMap* entries,
                          std::string_view source) {
-  if (!KV_CHECK(entries, "entryTable")) return;
+  if (!KV_CHECK_AS(entries, "entryTable")) return;
   const NameSearch mentions(source);
   HostMethodList methods(engine.GetContext(), *entries);
   for (const HostMethod& record : engine.HostMethods()) {

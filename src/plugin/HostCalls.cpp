@@ -8,8 +8,6 @@
 namespace korvel {
 namespace {
 
-// Both resolvers are read by the translator's worker thread too.
-std::atomic<HostResolver> gResolver{nullptr};
 std::atomic<HostResolver> sKVScriptResolver{nullptr};
 
 // A null answer is kept as well, so the name is asked for again next time.
@@ -30,6 +28,8 @@ Function Resolve(std::atomic<void*>& cache, const char* name, void* (*lookup)(co
 }
 
 }  // namespace
+
+std::atomic<HostResolver> gResolver{nullptr};
 
 HostResolver PluginResolver() { return gResolver.load(std::memory_order_acquire); }
 void SetPluginResolver(HostResolver resolver) {
@@ -60,13 +60,12 @@ namespace host {
 #include "abi/ScriptServices.def"
 
 void* KVScriptCallResolver(const char* name) {
-  HostResolver resolver = sKVScriptResolver.load(std::memory_order_acquire);
-  if (!resolver) {
-    resolver = reinterpret_cast<HostResolver>(CallResolver("GetKVScriptResolver"));
-    sKVScriptResolver.store(resolver, std::memory_order_release);
-    if (!KV_CHECK(resolver)) return nullptr;
+  if (!sKVScriptResolver) {
+    sKVScriptResolver.store(reinterpret_cast<HostResolver>(CallResolver("GetKVScriptResolver")),
+                            std::memory_order_release);
+    if (!KV_CHECK(sKVScriptResolver)) return nullptr;
   }
-  return resolver(name);
+  return sKVScriptResolver.load(std::memory_order_acquire)(name);
 }
 
 CodeAddress EventHandler(HostObject object, const PluginEvent& event) {

@@ -3,6 +3,7 @@
 // answer 0, null or false without calling anything.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -10,7 +11,9 @@
 
 namespace korvel {
 
-// Null until the host has called the entry.
+// The host's resolver, null until the host has called the entry. Both resolvers are read by the
+// translator's worker thread too.
+extern std::atomic<HostResolver> gResolver;
 HostResolver PluginResolver();
 void SetPluginResolver(HostResolver resolver);
 

@@ -7,7 +7,7 @@
 
 extern "C" [[gnu::visibility("default")]] void KORVPluginMain(korvel::HostResolver resolver) {
   using namespace korvel;
-  KV_CHECK(!PluginResolver() && "Plugin loaded twice?");
+  KV_CHECK(!gResolver && "Plugin loaded twice?");
   SetPluginResolver(resolver);
   host::RegisterPluginVersion(kPluginInterfaceVersion);
   RegisterScriptClasses();

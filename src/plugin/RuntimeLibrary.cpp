@@ -18,11 +18,11 @@ constexpr LibraryFunction kLibraryFunctions[] = {
 
 }  // namespace
 
-void CommonScriptInstallRuntime(ScriptData* data) {
-  KV_CHECK(kStateRunning != data->mState);
+void CommonScriptInstallRuntime(ScriptData* me) {
+  KV_CHECK(kStateRunning != me->mState);
   for (const LibraryFunction& function : kLibraryFunctions) {
-    data->mEngine->RegisterHostMethod(host::KVScriptCallResolver(function.mEntry), false,
-                                      function.mDeclaration);
+    me->mEngine->RegisterHostMethod(host::KVScriptCallResolver(function.mEntry), false,
+                                    function.mDeclaration);
   }
 }
 

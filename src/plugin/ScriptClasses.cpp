@@ -358,23 +358,23 @@ void CommonScriptSetContext(HostObject object, intptr_t, HostObject context) {
   CommonScriptInstallRuntime(data);
   if (!context) return;
 
-  HostClass* type = host::RuntimeClassOf(context);
-  if (!KV_CHECK(type, "the context object has no class")) return;
-  for (int32_t index = 0, count = host::KORVCountClassMethods(type); index < count; ++index) {
+  HostClass* defn = host::RuntimeClassOf(context);
+  if (!KV_CHECK(defn, "the context object has no class")) return;
+  for (int32_t index = 0, count = host::KORVCountClassMethods(defn); index < count; ++index) {
     CodeAddress function = nullptr;
     HostString declaration = nullptr;
-    if (host::KORVGetClassMethod(type, index, &function, &declaration)) {
+    if (host::KORVGetClassMethod(defn, index, &function, &declaration)) {
       const KORVstring text = FromHostString(declaration);
       if (!IsPrivate(text.View())) engine->RegisterHostMethod(function, true, text.CString());
     }
     if (declaration) host::KORVUnlockString(declaration);
   }
-  for (int32_t index = 0, count = host::KORVCountClassProperties(type); index < count; ++index) {
+  for (int32_t index = 0, count = host::KORVCountClassProperties(defn); index < count; ++index) {
     CodeAddress getter = nullptr;
     CodeAddress setter = nullptr;
     intptr_t parameter = 0;
     HostString declaration = nullptr;
-    if (host::KORVGetClassProperty(type, index, &getter, &setter, &parameter, &declaration)) {
+    if (host::KORVGetClassProperty(defn, index, &getter, &setter, &parameter, &declaration)) {
       const KORVstring text = FromHostString(declaration);
       if (!IsPrivate(text.View())) {
         engine->RegisterHostProperty(getter, setter, parameter, text.CString());

@@ -29,13 +29,13 @@ void ScriptEngine::Yield() {  // NOLINT(readability-make-member-function-const)
 
 void ScriptEngine::DropCompiledProgram() { mProgram.reset(); }
 
-void ScriptEngine::SetSource(const char* bytes, int32_t length) {
-  KV_ASSERT(bytes);
+void ScriptEngine::SetSource(const char* sourceBuf, int32_t length) {
+  KV_ASSERT(sourceBuf);
   DropCompiledProgram();
   // The text stops at a NUL, as a C text would; the compiler wants it to end with a line feed.
-  const size_t kept = strnlen(bytes, static_cast<size_t>(std::max(length, 0)));
+  const size_t kept = strnlen(sourceBuf, static_cast<size_t>(std::max(length, 0)));
   mSourceText = std::make_unique<char[]>(kept + 2);
-  std::memcpy(mSourceText.get(), bytes, kept);
+  std::memcpy(mSourceText.get(), sourceBuf, kept);
   mSourceText[kept] = '\n';
   mSourceText[kept + 1] = '\0';
   mSourceLength = static_cast<uint32_t>(kept + 1);
@@ -56,12 +56,12 @@ void ScriptEngine::SetContext(HostObject context) {
   mContext = context;
 }
 
-void ScriptEngine::RegisterHostMethod(CodeAddress entry, bool isContextMember,
+void ScriptEngine::RegisterHostMethod(CodeAddress entrypoint, bool isContextMember,
                                       const char* declaration) {
-  KV_ASSERT(entry);
+  KV_ASSERT(entrypoint);
   KV_ASSERT(declaration);
   DropCompiledProgram();
-  mHostMethods.push_back({entry, KORVstring(declaration, kEncodingASCII), isContextMember});
+  mHostMethods.push_back({entrypoint, KORVstring(declaration, kEncodingASCII), isContextMember});
 }
 
 void ScriptEngine::RegisterHostProperty(CodeAddress getter, CodeAddress setter, intptr_t parameter,

@@ -18,7 +18,8 @@ SourceLines::SourceLines(std::string_view text) {
   int32_t character = 0;
   size_t start = 0;
   while (start < text.size()) {
-    const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    size_t end = start;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
     size_t next = end;
     if (next < text.size()) next += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
     const std::string_view bytes = text.substr(start, end - start);

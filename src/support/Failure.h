@@ -48,6 +48,15 @@ FailureHandler* SetFailureHandler(FailureHandler* handler);
                             ::korvel::detail::CheckFailed(__FILE__, __LINE__, #condition, \
                                                           __func__ __VA_OPT__(, ) __VA_ARGS__))
 
+// The same, reporting the condition by the text given: the words under which the failure is known,
+// where the code's own would read otherwise.
+//
+//   if (!KV_CHECK_AS(cls, "newObjClass")) return;
+#define KV_CHECK_AS(condition, text, ...)                                           \
+  ::korvel::detail::Checked(static_cast<bool>(condition) ||                         \
+                            ::korvel::detail::CheckFailed(__FILE__, __LINE__, text, \
+                                                          __func__ __VA_OPT__(, ) __VA_ARGS__))
+
 // For an invariant without which there is no going on.
 #define KV_ASSERT(condition)    \
   (static_cast<bool>(condition) \

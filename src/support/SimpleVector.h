@@ -22,6 +22,7 @@ class SimpleVector {
   SimpleVector() = default;
   explicit SimpleVector(uint32_t size) {
     SetCapacity(size);
+    if (size > 0) KV_CHECK(mBuf);
     mQtyItems = size;
   }
   SimpleVector(std::initializer_list<T> items) : SimpleVector(items.size()) {
@@ -49,12 +50,19 @@ class SimpleVector {
 
   // Reaching past the last item, but within the capacity, extends the vector to that position.
   T& operator[](uint32_t index) {
-    if (!KV_CHECK(index < mBufItems)) return Spare();
+    if (index >= mBufItems) {
+      KV_CHECK(0);
+      return Spare();
+    }
     mQtyItems = std::max(mQtyItems, index + 1);
     return mBuf[index];
   }
   const T& operator[](uint32_t index) const {
-    return KV_CHECK(index < mBufItems) ? mBuf[index] : Spare();
+    if (index >= mBufItems) {
+      KV_CHECK(0);
+      return Spare();
+    }
+    return mBuf[index];
   }
 
   T& peek_back() { return const_cast<T&>(std::as_const(*this).peek_back()); }
@@ -72,7 +80,13 @@ class SimpleVector {
     }
     mBuf[mQtyItems++] = std::move(item);
   }
-  T pop_back() { return KV_CHECK(mQtyItems > 0) ? std::move(mBuf[--mQtyItems]) : T(); }
+  T pop_back() {
+    if (mQtyItems == 0) {
+      KV_CHECK(0);
+      return T();
+    }
+    return std::move(mBuf[--mQtyItems]);
+  }
 
   void append(const SimpleVector& other) {
     for (uint32_t index = 0, count = other.size(); index < count; ++index) push_back(other[index]);

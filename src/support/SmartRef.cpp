@@ -3,7 +3,7 @@
 namespace korvel {
 
 RefRep::~RefRep() {
-  KV_CHECK(mRefCount == 0);
+  KV_CHECK(not mRefCount);
   if (mObject) mDelete(mObject);
 }
 

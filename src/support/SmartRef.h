@@ -67,17 +67,17 @@ class SmartRef {
   ~SmartRef() { Release(); }
 
   void Release() {
-    RefRep* rep = std::exchange(mRep, nullptr);
     mObject = nullptr;
-    if (!rep) return;
-    --rep->mRefCount;
-    if (!KV_CHECK(rep->mRefCount >= 0)) return;
-    if (rep->mRefCount != 0) return;
+    if (!mRep) return;
+    --mRep->mRefCount;
     // A record below the first page is really a small integer stored where a record belongs,
     // and was never allocated.
+    const bool last =
+        KV_CHECK(mRep->mRefCount >= 0) && mRep->mRefCount == 0 &&
+        KV_CHECK((unsigned long)mRep >= 0x1000);  // NOLINT(google-readability-casting)
+    RefRep* rep = std::exchange(mRep, nullptr);
     // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
-    if (!KV_CHECK(reinterpret_cast<uintptr_t>(rep) >= 0x1000)) return;
-    detail::ReleaseLastReference(rep);
+    if (last) detail::ReleaseLastReference(rep);
   }
 
   bool IsValid() const { return mObject != nullptr; }

@@ -112,7 +112,8 @@ const unsigned char* KORVstring::PString() const {
 
 const char16_t* KORVstring::WString() const {
   if (!mRecord) return kEmptyWString;
-  if (!KV_CHECK(Encoding() == kEncodingUTF16 || Encoding() == kEncodingUTF16LE)) {
+  if (Encoding() != kEncodingUTF16 && Encoding() != kEncodingUTF16LE) {
+    KV_CHECK(0);
     return kEmptyWString;
   }
   return reinterpret_cast<const char16_t*>(mRecord->Bytes());
@@ -121,10 +122,10 @@ const char16_t* KORVstring::WString() const {
 char* KORVstring::MutableChar(int32_t pos) {
   if (!mRecord) {
     static char scratch;
-    KV_CHECK(pos == 0);
+    KV_CHECK(not pos);
     return &scratch;
   }
-  if (!KV_CHECK(pos >= 0 && pos < Length())) {
+  if (!KV_CHECK_AS(pos >= 0 && pos < Length(), "not (pos < 0 || pos >= Length())")) {
     static char outside;
     return &outside;
   }

@@ -117,7 +117,7 @@ class StringMap {
   // reported and left standing on nothing.
   void DeleteAll() {
     if (!mBins) return;
-    if (!KV_CHECK(nullptr == mIterators)) {
+    if (!KV_CHECK(NULL == mIterators)) {
       for (Iterator* iterator = mIterators; iterator; iterator = iterator->mNextIterator) {
         iterator->mCurrent = nullptr;
         iterator->mStarted = true;
@@ -157,11 +157,11 @@ class StringMap {
     return node;
   }
 
-  void ResizeBins(uint32_t count) {
-    if (count == mQtyBins) return;
-    if (!KV_CHECK(count > 0)) return;
-    mBins = std::make_unique<Node*[]>(count);
-    mQtyBins = count;
+  void ResizeBins(uint32_t newSize) {
+    if (newSize == mQtyBins) return;
+    if (!KV_CHECK(newSize > 0)) return;
+    mBins = std::make_unique<Node*[]>(newSize);
+    mQtyBins = newSize;
     for (Node* node = mFirst; node; node = node->mOrderNext) {
       Node*& bin = mBins[Keys::Hash(node->mKey.View()) % mQtyBins];
       node->mBinNext = std::exchange(bin, node);
@@ -175,7 +175,7 @@ class StringMap {
   }
 
   void DetachIterators() {
-    if (KV_CHECK(nullptr == mIterators)) return;
+    if (KV_CHECK(NULL == mIterators)) return;
     for (Iterator* iterator = mIterators; iterator;) {
       Iterator* next = iterator->mNextIterator;
       iterator->mMap = nullptr;

@@ -104,7 +104,8 @@ bool ExamineSevenBitBytes(StringRecord* record) {
 }
 
 void RemoveLastReference(StringRecord* record) {
-  if (!KV_CHECK(record->mUsageCount)) return;
+  const uint32_t usageCount = record->mUsageCount;
+  if (!KV_CHECK(usageCount)) return;
   if (!KV_CHECK(!IsSharedRecord(record), "A shared record is released more than it was taken")) {
     return;
   }

@@ -231,9 +231,18 @@ uint32_t CodeAt(const TextView& view, TextEncoding encoding, int64_t at, int64_t
   return static_cast<uint8_t>(view.Bytes()[at]);
 }
 
+// Trim hands over only the encodings that it walks as they are.
+bool IsTrimmable(TextEncoding encoding) {
+  return KV_CHECK_AS(
+      encoding == kEncodingUTF8 || encoding == kEncodingUTF16 || encoding == kEncodingASCII,
+      "theStr.Encoding() == kEncodingUTF8 or theStr.Encoding() == kEncodingUTF16 or "
+      "theStr.Encoding() == kEncodingASCII");
+}
+
 // The offset of the first character that is not white space (the length when none is), and
 // the offset after the last one (0 when none is).
 int64_t FindFirstNonWhitespaceBytePos(const TextView& view, TextEncoding encoding) {
+  if (view.Length() == 0 || !IsTrimmable(encoding)) return 0;
   int64_t at = 0;
   for (int64_t next; at < view.Length(); at = next) {
     if (!IsWhitespace(view, encoding, CodeAt(view, encoding, at, next))) break;
@@ -242,6 +251,7 @@ int64_t FindFirstNonWhitespaceBytePos(const TextView& view, TextEncoding encodin
 }
 
 int64_t FindLastNonWhitespaceBytePos(const TextView& view, TextEncoding encoding) {
+  if (view.Length() == 0 || !IsTrimmable(encoding)) return 0;
   int64_t last = 0;
   for (int64_t at = 0, next; at < view.Length(); at = next) {
     if (!IsWhitespace(view, encoding, CodeAt(view, encoding, at, next))) last = next;

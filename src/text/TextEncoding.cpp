@@ -88,7 +88,7 @@ TextEncoding CommonEncoding(TextEncoding a, TextEncoding b, bool allowConversion
 }
 
 TextEncoding ConvertToSameEncoding(KORVstring* s1, KORVstring* s2) {
-  if (!KV_CHECK(s1 && s2)) return kEncodingNone;
+  if (!KV_CHECK(s1 and s2)) return kEncodingNone;
   if (!s1->Record()) return s2->Encoding();
   const TextEncoding a = s1->Encoding();
   const TextEncoding b = s2->Encoding();

@@ -120,8 +120,7 @@ TEST(SimpleVectorTest, BadPositionsAreReportedAndChangeNothing) {
   vector.insert(6, 3);
   vector.erase(2);
   EXPECT_EQ(failures.TakeConditions(),
-            (std::vector<std::string>{"index < mBufItems", "index < mBufItems", "mQtyItems > 0",
-                                      "mQtyItems <= mBufItems and mQtyItems > 0",
+            (std::vector<std::string>{"0", "0", "0", "mQtyItems <= mBufItems and mQtyItems > 0",
                                       "index <= mQtyItems", "index < mQtyItems"}));
   EXPECT_EQ(Items(vector), (std::vector{4, 5}));
   EXPECT_TRUE(none.empty());

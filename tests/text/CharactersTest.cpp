@@ -73,7 +73,7 @@ TEST(TextEncodingTest, ConvertsOnlyWhatCannotBeShared) {
 
   RecordingHandler handler;
   EXPECT_EQ(ConvertToSameEncoding(nullptr, &utf8), kEncodingNone);
-  EXPECT_EQ(handler.TakeConditions(), std::vector<std::string>{"s1 && s2"});
+  EXPECT_EQ(handler.TakeConditions(), std::vector<std::string>{"s1 and s2"});
 }
 
 TEST(TextEncodingTest, RelabelsASCIIAndRemembersTheLastConversion) {

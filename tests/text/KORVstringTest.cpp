@@ -60,7 +60,7 @@ TEST(StringRecordTest, ReleasingARecordTwiceIsAFailureThatLeavesItAlone) {
   EXPECT_TRUE(handler.TakeConditions().empty());
   record->mUsageCount = 0;
   RemoveReference(record);
-  EXPECT_EQ(handler.TakeConditions(), std::vector<std::string>{"record->mUsageCount"});
+  EXPECT_EQ(handler.TakeConditions(), std::vector<std::string>{"usageCount"});
   record->mUsageCount = 1;
   RemoveReference(record);
 }
@@ -117,7 +117,8 @@ TEST(KORVstringTest, WritingASharedTextCopiesItFirst) {
   b.MutableChar(-1);
   KORVstring().MutableChar(0);
   KORVstring().MutableChar(1);
-  EXPECT_EQ(handler.TakeConditions().size(), 3U);
+  const std::string outside = "not (pos < 0 || pos >= Length())";
+  EXPECT_EQ(handler.TakeConditions(), (std::vector<std::string>{outside, outside, "not pos"}));
   EXPECT_EQ(b.View(), "YXc");
 }
 
@@ -258,7 +259,7 @@ TEST(KORVstringTest, ReportsSixteenBitTextOnlyForUTF16) {
   EXPECT_EQ(KORVstring("abcdefgh", kEncodingUTF32).CodeUnitCount(), 2);
   EXPECT_EQ(KORVstring("ab", kEncodingUTF16LE).WString()[0], u'b' * 256 + u'a');
   EXPECT_EQ(KORVstring("ab").WString()[0], 0);
-  EXPECT_EQ(handler.TakeConditions().size(), 1U);
+  EXPECT_EQ(handler.TakeConditions(), std::vector<std::string>{"0"});
   EXPECT_FALSE(UTF16(u"ab").IsSevenBitText());
   EXPECT_TRUE(KORVstring("ab").IsSevenBitText());
   EXPECT_FALSE(KORVstring("é").IsSevenBitText());

@@ -159,14 +159,14 @@ TEST(StringMapTest, IteratorsStillWalkingWhenTheEntriesGoAreReported) {
   EXPECT_EQ(map.Count(), 0U);
   EXPECT_FALSE(walk.Next());
   map.SetEntry("y", 2);
-  EXPECT_EQ(failures.TakeConditions(), (std::vector<std::string>{"nullptr == mIterators"}));
+  EXPECT_EQ(failures.TakeConditions(), (std::vector<std::string>{"NULL == mIterators"}));
 
   {
     auto doomed = std::make_unique<StringMap<int>>();
     doomed->SetEntry("z", 3);
     const std::unique_ptr<StringMap<int>::Iterator> orphan = doomed->NewIterator();
     doomed.reset();
-    EXPECT_EQ(failures.TakeConditions(), (std::vector<std::string>{"nullptr == mIterators"}));
+    EXPECT_EQ(failures.TakeConditions(), (std::vector<std::string>{"NULL == mIterators"}));
     EXPECT_FALSE(orphan->Next());
   }
   EXPECT_TRUE(failures.calls.empty());

@@ -47,16 +47,16 @@ void CodeBuffer::Set32(uint32_t offset, uint32_t value) {
   }
 }
 
-void CodeBuffer::Append(const void* bytes, uint32_t count) {
+void CodeBuffer::Append(const void* buffer, uint32_t count) {
   if (count == 0) return;
-  KV_ASSERT(bytes);
+  KV_ASSERT(buffer);
   // The source may lie in this buffer, which Reserve can move.
-  const bool inside = mBuffer and bytes >= mBuffer.get() and bytes < mBuffer.get() + mLength;
+  const bool inside = mBuffer and buffer >= mBuffer.get() and buffer < mBuffer.get() + mLength;
   const uint32_t insideOffset =
-      inside ? static_cast<uint32_t>(static_cast<const uint8_t*>(bytes) - mBuffer.get()) : 0;
+      inside ? static_cast<uint32_t>(static_cast<const uint8_t*>(buffer) - mBuffer.get()) : 0;
   Reserve(count);
-  if (inside) bytes = mBuffer.get() + insideOffset;
-  std::memmove(mBuffer.get() + mLength, bytes, count);
+  if (inside) buffer = mBuffer.get() + insideOffset;
+  std::memmove(mBuffer.get() + mLength, buffer, count);
   mLength += count;
 }
 

@@ -21,7 +21,7 @@ CodeGenerator::~CodeGenerator() = default;
 
 SmartRef<CodeStorage> CodeGenerator::Generate(const KORVstring&, const TacBlock* source,
                                               SmartRef<LocalTableRegistry> symbols) {
-  KV_CHECK(symbols.Get());
+  KV_CHECK_AS(symbols.Get(), "symbols");
   if (!KV_CHECK(source)) return {};
   mSource = source;
   mSymbols = std::move(symbols);
@@ -160,13 +160,14 @@ ArithmeticClass CodeGenerator::BinaryArithClass(const TacLine& line) {
 
 bool CodeGenerator::CheckFloatOperands(const TacLine& line) {
   if (!line.opA->GetType().IsFloat()) return false;
-  KV_CHECK(line.opB == nilTacAddr or line.opB->GetType().IsFloat(),
-           AtLine("Floating operand with another"));
+  KV_CHECK_AS(line.opB == nilTacAddr or line.opB->GetType().IsFloat(),
+              "line.opB == nilTacAddr or line.opB->mType.IsFloat()",
+              AtLine("Floating operand with another"));
   return true;
 }
 
 bool CodeGenerator::Is64BitAddress(const TacAddr* operand) {
-  if (!KV_CHECK(operand, AtLine(""))) return false;
+  if (!KV_CHECK_AS(operand, "addr", AtLine(""))) return false;
   const IRDataType& type = operand->GetType();
   return type.GetMainType() == kCurrencyType or (type.IsInteger() and type.StorageSize() == 8);
 }
@@ -176,7 +177,7 @@ bool CodeGenerator::LineHas64BitOperand(const TacLine& line) {
 }
 
 bool CodeGenerator::IsStructureAddress(const TacAddr* operand) {
-  if (!KV_CHECK(operand, AtLine(""))) return false;
+  if (!KV_CHECK_AS(operand, "addr", AtLine(""))) return false;
   return operand->GetType().GetMainType() == kStructureType;
 }
 

@@ -14,7 +14,7 @@ SmartRef<CodeStorage> MachineCodeGenerator::Generate(const KORVstring& unitName,
                                                      const TacBlock* source,
                                                      SmartRef<LocalTableRegistry> symbols) {
   mCode = std::make_unique<MachineCodeStorage>(Target());
-  if (!KV_CHECK(mCode.IsValid(), "mCode")) return {};
+  if (!KV_CHECK_AS(mCode.IsValid(), "mCode")) return {};
   mCode->mUnitName = unitName;
   mFunc.Release();
   mPendingCount = 0;
@@ -36,14 +36,14 @@ SmartRef<CodeStorage> MachineCodeGenerator::Generate(const KORVstring& unitName,
 }
 
 void MachineCodeGenerator::NewFunction(const KORVstring& name) {
-  if (!KV_CHECK(mCode.IsValid(), "mCode")) return;
+  if (!KV_CHECK_AS(mCode.IsValid(), "mCode")) return;
   mFunc = mCode->AddCodeBuffer();
-  if (!KV_CHECK(mFunc.IsValid(), "mFunc")) return;
+  if (!KV_CHECK_AS(mFunc.IsValid(), "mFunc")) return;
   mFunc->mName = name;
 }
 
 void MachineCodeGenerator::FinishFunction() {
-  if (!KV_CHECK(mFunc.IsValid(), "mFunc")) return;
+  if (!KV_CHECK_AS(mFunc.IsValid(), "mFunc")) return;
   mCode->mFunctions.push_back(mFunc);
   mFunc.Release();
 }
@@ -59,7 +59,7 @@ void MachineCodeGenerator::AddImport(uint32_t kind, const KORVstring& name,
 
 void MachineCodeGenerator::MakeImportListPermanent(RelocatableCodeBuffer* targetFunc) {
   if (!KV_CHECK(targetFunc)) return;
-  if (!KV_CHECK(targetFunc->mImports.empty())) return;
+  if (!KV_CHECK(targetFunc->mImports.size() == 0)) return;
   if (mPendingCount == 0) return;
   SimpleVector<ImportEntry> imports(mPendingCount);
   for (uint32_t index = 0; index < mPendingCount; ++index) {

@@ -31,18 +31,19 @@ std::unique_ptr<CodeGenerator> NewBackEnd(const CompileOptions& options) {
     KV_ASSERT(!"This build has no LLVM back end.");
 #endif
   }
-  KV_ASSERT(options.mBuildTarget.Arch() == kI386 or
-            !"Unsupported target/codegenerator combination.");
+  if (options.mBuildTarget.Arch() != kI386) {
+    KV_ASSERT(!"Unsupported target/codegenerator combination.");
+  }
   auto generator = std::make_unique<CGIA32>(options.mBuildTarget);
   generator->SetOptions(options.mMachineCodeOptions, options.mIntrinsicNames);
   return generator;
 }
 
 void CopyNames(const StringMap<KORVstring>& names, StringMap<KORVstring>& into) {
-  std::unique_ptr<StringMap<KORVstring>::Iterator> name = names.NewIterator();
-  KV_ASSERT(name);
+  std::unique_ptr<StringMap<KORVstring>::Iterator> iter = names.NewIterator();
+  KV_ASSERT(iter);
   KORVstring function;
-  while (name->NextValue(function)) into.SetEntry(name->Key(), function);
+  while (iter->NextValue(function)) into.SetEntry(iter->Key(), function);
 }
 
 }  // namespace

@@ -181,8 +181,8 @@ void ComputePropertyStorage(ClassSymbol& type, PropertySymbol& property) {
   }
   if (propertyType.GetMainType() == kStructureType) {
     DeclarationSymbol* declaration = propertyType.Declaration();
-    if (!KV_CHECK(declaration, "decl") ||
-        !KV_CHECK(declaration->IsA(Symbol::kStructure), "decl->IsA( Symbol::kStructure )")) {
+    if (!KV_CHECK_AS(declaration, "decl") ||
+        !KV_CHECK_AS(declaration->IsA(Symbol::kStructure), "decl->IsA( Symbol::kStructure )")) {
       return;
     }
     CalculateStorageSize(static_cast<StructureSymbol*>(declaration));

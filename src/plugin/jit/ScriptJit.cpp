@@ -420,7 +420,7 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
                                                          ErrorListener* listener,
                                                          const GlobalSymbolTable* classes,
                                                          const CodeListing& listing) {
-  if (!KV_CHECK(code.IsValid() and code->Module() and code->Context(), "module")) return nullptr;
+  if (!KV_CHECK_AS(code.IsValid() and code->Module() and code->Context(), "module")) return nullptr;
   llvm::Module& module = *code->Module();
   if (!KV_CHECK(module.getFunction(kMainName), "main")) return nullptr;
   if (module.getDataLayout().isDefault()) module.setDataLayout(JitDataLayout());
@@ -491,7 +491,7 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
 std::unique_ptr<CompiledProgram> CompiledProgram::Translate(
     const SmartRef<CodeStorage>& code, int32_t level, const JitBindings& bindings,
     ErrorListener* listener, const GlobalSymbolTable* classes, const CodeListing& listing) {
-  if (!KV_CHECK(code.IsValid() and code->IsLLVM())) return nullptr;
+  if (!KV_CHECK(code.IsValid()) || !KV_CHECK(code->IsLLVM())) return nullptr;
   return Create(code.As<LLVMCodeStorage>(), level, bindings, listener, classes, listing);
 }
 

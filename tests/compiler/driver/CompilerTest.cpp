@@ -120,7 +120,7 @@ TEST_F(CompilerTest, A32BitTargetGetsMachineCodeWithTheListenerAttached) {
   EXPECT_EQ(machine.mUnitName.View(), "Unit");
   ASSERT_EQ(machine.mFunctions.size(), 1U);
   EXPECT_EQ(machine.mFunctions[0]->mName.View(), "% main");
-  EXPECT_EQ(machine.mFunctions[0]->Data()[0], 0x55) << "PUSH EBP";
+  EXPECT_EQ(machine.mFunctions[0]->Data()[0], 0x65) << "the stack check's CMP ESP, GS:[limit]";
 }
 
 // One call more than the generator holds imports for ends the compilation, and the listener that

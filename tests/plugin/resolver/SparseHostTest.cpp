@@ -68,7 +68,7 @@ TEST(SparseHostTest, TheEntryCompletesAndEveryOtherFunctionAnswersNothing) {
   EXPECT_EQ(host::KVScriptCallResolver("StringLen"), nullptr);
   EXPECT_EQ(host::RuntimeClassOf(nullptr), nullptr);
   EXPECT_EQ(host::KORVCountClassMethods(nullptr), 0);
-  EXPECT_EQ(recorder.conditions.size(), 3U);
+  EXPECT_EQ(recorder.conditions, std::vector<std::string>(3, "sKVScriptResolver"));
   SetFailureHandler(replaced);
 }
 

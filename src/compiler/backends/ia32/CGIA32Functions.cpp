@@ -28,18 +28,18 @@ void CGIA32::SetOptions(const MachineCodeOptions& options, const SimpleVector<KO
 }
 
 uint32_t CGIA32::CodeBufferLength() const {
-  if (!KV_CHECK(mFunc.IsValid(), "mFunc")) return 0;
+  if (!KV_CHECK_AS(mFunc.IsValid(), "mFunc")) return 0;
   return mFunc->Length();
 }
 
 void CGIA32::ia32_Write8(uint8_t value) {
-  if (KV_CHECK(mFunc.IsValid(), "mFunc")) mFunc->Append8(value);
+  if (KV_CHECK_AS(mFunc.IsValid(), "mFunc")) mFunc->Append8(value);
 }
 void CGIA32::ia32_Write16(uint16_t value) {
-  if (KV_CHECK(mFunc.IsValid(), "mFunc")) mFunc->Append16(value);
+  if (KV_CHECK_AS(mFunc.IsValid(), "mFunc")) mFunc->Append16(value);
 }
 void CGIA32::ia32_Write32(uint32_t value) {
-  if (KV_CHECK(mFunc.IsValid(), "mFunc")) mFunc->Append32(value);
+  if (KV_CHECK_AS(mFunc.IsValid(), "mFunc")) mFunc->Append32(value);
 }
 
 void CGIA32::BeginInstruction(const TacLine& line) {
@@ -67,7 +67,7 @@ void CGIA32::NewFunction(const KORVstring& name) {
 
 void CGIA32::EndFunction() {
   FinishFunction();
-  KV_CHECK(mCode.IsValid(), "mCode");
+  KV_CHECK_AS(mCode.IsValid(), "mCode");
   mLocals = nullptr;
   mCallingConvention = 0;
   if (!mFixups.empty()) AbortCodeGen(ErrorCode::JumpToMissingLabel);
@@ -76,7 +76,7 @@ void CGIA32::EndFunction() {
 }
 
 int32_t CGIA32::FindLabel(int32_t label, int32_t opcodeLength) {
-  if (!KV_CHECK(mFunc.IsValid(), "mFunc")) return 0;
+  if (!KV_CHECK_AS(mFunc.IsValid(), "mFunc")) return 0;
   const uint32_t field = CodeBufferLength() + uint32_t(opcodeLength);
   for (const LabelRecord& defined : mLabels) {
     if (defined.label == label) return int32_t(defined.offset) - int32_t(field + 4);
@@ -92,11 +92,11 @@ void CGIA32::tac_Enter(const TacLine& line) {
       !KV_CHECK(kStringType == line.opA->GetType().GetMainType())) {
     return;
   }
-  KV_CHECK(!mFunc.IsValid(), "!mFunc");
+  KV_CHECK_AS(!mFunc.IsValid(), "!mFunc");
   KV_CHECK(!mLocals);
   NewFunction(KORVstring(CalleeName(line.opA->GetValue().String())));
   if (line.opB == nilTacAddr) return;
-  if (!KV_CHECK(Symbols().IsValid(), "mSymbols")) return;
+  if (!KV_CHECK_AS(Symbols().IsValid(), "mSymbols")) return;
   if (!KV_CHECK(line.opB->IsConstant()) ||
       !KV_CHECK(kSInt32Type == line.opB->GetType().GetMainType())) {
     return;
@@ -105,10 +105,10 @@ void CGIA32::tac_Enter(const TacLine& line) {
 }
 
 void CGIA32::tac_Leave(const TacLine& line) {
-  if (!KV_CHECK(mFunc.IsValid(), "mFunc")) return;
+  if (!KV_CHECK_AS(mFunc.IsValid(), "mFunc")) return;
   SmartRef<RelocatableCodeBuffer> body = mFunc;
   mFunc = mCode->AddCodeBuffer();
-  if (!KV_CHECK(mFunc.IsValid(), "mFunc") || !KV_CHECK(body.IsValid(), "body")) return;
+  if (!KV_CHECK_AS(mFunc.IsValid(), "mFunc") || !KV_CHECK_AS(body.IsValid(), "body")) return;
   mFunc->mName = body->mName;
 
   const int32_t frame = FrameSize();
@@ -170,12 +170,13 @@ void CGIA32::EmitStackCheck(int64_t bytes) {
   constexpr int32_t kStackLimitSlot = 0x30;
   constexpr int32_t kAlwaysRoom = 256;
   constexpr uint8_t kGSPrefix = 0x65;
-  const auto toOverflow = [&](void (CGIA32::*jump)(int32_t)) {
-    (this->*jump)(0);
+  enum class When { kAlways, kIfBelow };
+  const auto toOverflow = [&](When when) {
+    when == When::kAlways ? ia32_jmp_rel32(0) : ia32_jb_rel32(0);
     mOverflowJumps.push_back(CodeBufferLength() - 4);
   };
   if (bytes > INT32_MAX) {
-    toOverflow(&CGIA32::ia32_jmp_rel32);
+    toOverflow(When::kAlways);
     return;
   }
   int32_t lowest = kESP;
@@ -183,12 +184,12 @@ void CGIA32::EmitStackCheck(int64_t bytes) {
     // EAX carries no argument at entry. A frame larger than the stack pointer itself borrows.
     ia32_mov_r32_rm32(3, kEAX, kESP);
     ia32_sub_rm32_imm32(3, kEAX, int32_t(bytes));
-    toOverflow(&CGIA32::ia32_jb_rel32);
+    toOverflow(When::kIfBelow);
     lowest = kEAX;
   }
   ia32_Write8(kGSPrefix);
   ia32_cmp_r32_rm32(0, lowest, 5, kStackLimitSlot);
-  toOverflow(&CGIA32::ia32_jb_rel32);
+  toOverflow(When::kIfBelow);
 }
 
 // The routine is entered as if the caller had called it in place of this function, so that the
@@ -206,7 +207,7 @@ int32_t CGIA32::CopyParameters(int32_t* structReturnOffset) {
   int32_t bytes = 0;
   for (const TacAddr* p : std::views::reverse(mParameters)) {
     ia32_mov_r32_rm32(3, kEAX, kEBP);
-    if (!KV_CHECK(p, "param")) continue;
+    if (!KV_CHECK_AS(p, "param")) continue;
     const int32_t position = 8 + bytes;
     if (p == mStructReturn) *structReturnOffset = position;
     bytes += CopyParameter(p, position);
@@ -272,7 +273,7 @@ void CGIA32::LoadReturnValue(const TacAddr* value, bool popsPointer, int32_t str
   if (value->GetType().IsFloat()) {
     PushFloatTacAddr(value);
   } else if (popsPointer) {
-    KV_CHECK(structReturnOffset, "structReturnStackOffset");
+    KV_CHECK_AS(structReturnOffset, "structReturnStackOffset");
     ia32_mov_r32_rm32(1, kEAX, kEBP, structReturnOffset);
   } else if (IsWide(value) || (IsStructureAddress(value) && size > 4 && size <= 8)) {
     int32_t rH = kNoRegister;
@@ -435,7 +436,7 @@ void CGIA32::PushArgument(const TacAddr* value) {
       const Memory m = At(a, offset);
       ia32_push_rm32(m.mod, m.rm, m.disp);
     }
-    KV_CHECK(-4 == offset, "0 == offset");
+    KV_CHECK_AS(-4 == offset, "0 == offset");
   } else {
     PushTacAddr(value);
   }
@@ -542,7 +543,7 @@ void CGIA32::tac_Intrinsic(const TacLine& line) {
 
 void CGIA32::tac_Call(const TacLine& line) {
   PushCallParameters(line.result);
-  if (!KV_CHECK(mFunc.IsValid(), "mFunc")) return;
+  if (!KV_CHECK_AS(mFunc.IsValid(), "mFunc")) return;
   const KORVstring library = line.opB == nilTacAddr ? KORVstring() : line.opB->GetValue().String();
   AddImport(kImportCall, KORVstring(CalleeName(line.opA->GetValue().String())), library, 1);
   ia32_call_rel32(0);
@@ -575,7 +576,7 @@ void CGIA32::tac_CallVirtual(const TacLine& line) {
 
 void CGIA32::tac_FuncPtr(const TacLine& line) {
   const int32_t r = AllocateRegister(kSelectAnyGPR);
-  if (!KV_CHECK(mFunc.IsValid(), "mFunc")) return;
+  if (!KV_CHECK_AS(mFunc.IsValid(), "mFunc")) return;
   const KORVstring second = line.opB == nilTacAddr ? KORVstring() : line.opB->GetValue().String();
   AddImport(kImportFunctionPtr, KORVstring(CalleeName(line.opA->GetValue().String())), second, 1);
   ia32_mov_r32_imm32(r, 0);

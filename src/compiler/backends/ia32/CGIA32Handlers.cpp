@@ -117,7 +117,7 @@ void CGIA32::ZeroStructure(const TacAddr* target) {
     ia32_mov_rm8_r8(m.mod, z, m.rm, m.disp);
     k += 1;
   }
-  KV_CHECK(k == rest, "offset == bytes");
+  KV_CHECK_AS(k == rest, "offset == bytes");
 }
 
 void CGIA32::tac_EndianSwap(const TacLine& line) {
@@ -161,7 +161,7 @@ void CGIA32::tac_EndianSwap(const TacLine& line) {
 }
 
 void CGIA32::tac_Varptr(const TacLine& line) {
-  if (!KV_CHECK(!line.opA->IsConstant()) || !KV_CHECK(mFunc.IsValid(), "mFunc")) return;
+  if (!KV_CHECK(!line.opA->IsConstant()) || !KV_CHECK_AS(mFunc.IsValid(), "mFunc")) return;
   StoreTacAddr(LoadSymbolAddress(line.opA, kSelectAnyGPR), line.result);
 }
 
@@ -507,7 +507,7 @@ void CGIA32::tac_Mod(const TacLine& line) {
 }
 
 void CGIA32::tac_Pow(const TacLine& line) {
-  if (!KV_CHECK(BinaryArithClass(line) == ArithmeticClass::kFloat, "0")) return;
+  if (!KV_CHECK_AS(BinaryArithClass(line) == ArithmeticClass::kFloat, "0")) return;
   Routine(Intrinsic::RuntimePow, {line.opA, line.opB}, line.result);
 }
 
@@ -750,7 +750,7 @@ void CGIA32::tac_BitShiftRight(const TacLine& line) { Shift(line, false); }
 void CGIA32::tac_Label(const TacLine& line) {
   if (!KV_CHECK(line.opA->IsConstant()) ||
       !KV_CHECK(kSInt32Type == line.opA->GetType().GetMainType()) ||
-      !KV_CHECK(mFunc.IsValid(), "mFunc")) {
+      !KV_CHECK_AS(mFunc.IsValid(), "mFunc")) {
     return;
   }
   ForgetRegisters();

@@ -119,7 +119,7 @@ int32_t CGIA32::AllocateRegister(RegisterScheme scheme, int32_t preferred) {
 void CGIA32::LoadGlobal(const TacAddr* var, uint32_t adjust) {
   if (!KV_CHECK(!var->IsConstant())) return;
   AddImport(kImportGlobal, var->LinkID(), adjust);
-  if (!KV_CHECK(mCode.IsValid(), "mCode")) return;
+  if (!KV_CHECK_AS(mCode.IsValid(), "mCode")) return;
   if (!mCode->mGlobalVariables.HasEntry(var->LinkID())) {
     mCode->mGlobalVariables.SetEntry(var->LinkID(), var->GetType().StorageSize());
   }
@@ -189,7 +189,7 @@ int32_t CGIA32::LoadTacAddr(const TacAddr* operand, RegisterScheme scheme) {
     case kSInt16Type: preferred = kEAX; break;
     default: break;
   }
-  if (!KV_CHECK(scheme, "regScheme")) scheme = kSelectAnyGPR;
+  if (!KV_CHECK_AS(scheme, "regScheme")) scheme = kSelectAnyGPR;
   const bool xmm = IsXMMScheme(scheme);
   if (xmm) preferred = kNoRegister;
 
@@ -259,7 +259,7 @@ bool CGIA32::LoadConstant(int32_t r, const TacAddr* operand) {
 }
 
 void CGIA32::LoadRealConstant(int32_t r, const TacAddr* operand) {
-  if (!KV_CHECK(SSE2(), "mOptions.mUseSSE2FloatingPointMath")) return;
+  if (!KV_CHECK_AS(SSE2(), "mOptions.mUseSSE2FloatingPointMath")) return;
   const bool dbl = operand->GetType().GetMainType() == kReal64Type;
   // Through the stack: there is no immediate form of an XMM load.
   if (dbl) {
@@ -301,7 +301,7 @@ CGIA32::Memory CGIA32::SourceMemory(const TacAddr* operand, int32_t r, RegisterS
         mRegs[r].Clear();
       }
       const Memory m = FrameOrFieldMemory(operand, baseScheme);
-      KV_CHECK(xmm || baseScheme != scheme || m.rm == r, "reg == base");
+      KV_CHECK_AS(xmm || baseScheme != scheme || m.rm == r, "reg == base");
       return m;
     }
     default: return FrameOrFieldMemory(operand, kSelectAnyGPR);
@@ -354,7 +354,7 @@ bool CGIA32::LoadFromMemory(int32_t r, const TacAddr* operand, const Memory& m) 
 void CGIA32::StoreTacAddr(int32_t reg, const TacAddr* dest) {
   if (!KV_CHECK(reg >= 0 && reg < 8)) return;
   if (!KV_CHECK(!dest->IsConstant())) return;
-  if (!KV_CHECK(mFunc.IsValid(), "mFunc")) return;
+  if (!KV_CHECK_AS(mFunc.IsValid(), "mFunc")) return;
   const IRDataType& type = dest->GetType();
   const MainType main = type.GetMainType();
   if (!KV_CHECK(SSE2() or not type.IsFloat())) return;

@@ -156,7 +156,7 @@ llvm::Type* CGLLVM::TypeFor(const IRDataType& type) {
 }
 
 llvm::StructType* CGLLVM::StructureTypeFor(const IRDataType& type) {
-  KV_CHECK(type.Declaration(), AtLine("decl and decl->IsA( Symbol::kStructure )"));
+  KV_CHECK_AS(type.Declaration(), "decl and decl->IsA( Symbol::kStructure )", AtLine(""));
   llvm::StructType*& known = mStructureTypes[type.Declaration()];
   if (!known) {
     llvm::Type* bytes = llvm::ArrayType::get(mBuilder.getInt8Ty(), type.StorageSize());
@@ -399,10 +399,10 @@ void CGLLVM::EndFunction() {
   if (KnownFrameBytes(*mFunction) >= kLargeFrame) {
     mFunction->addFnAttr(llvm::Attribute::NoInline);
   }
-  KV_CHECK(mNextArgument == mFirstFetchedArgument,
-           AtLine("Not all arguments grabbed from the stack"));
-  KV_CHECK(mCallingParameters.empty(),
-           AtLine("Function still has arguments pushed -- expected a call"));
+  KV_CHECK_AS(mNextArgument == mFirstFetchedArgument, "mIncomingArgs == mFunction->arg_begin()",
+              AtLine("Not all arguments grabbed from the stack"));
+  KV_CHECK_AS(mCallingParameters.empty(), "mCallingParameters.size() == 0",
+              AtLine("Function still has arguments pushed -- expected a call"));
   // Blocks that nothing finished, such as the rest after the last return, end the function too.
   for (llvm::BasicBlock& block : *mFunction) {
     if (!block.getTerminator()) {
@@ -459,7 +459,8 @@ void CGLLVM::tac_Leave(const TacLine& line) {
 void CGLLVM::tac_GetParam(const TacLine& line) {
   if (!KV_CHECK(mFunction and mNextArgument > mFirstFetchedArgument,
                 AtLine("All function arguments have already been fetched")) or
-      !KV_CHECK(line.result != nilTacAddr, AtLine("line.result and line.result != nilTacAddr"))) {
+      !KV_CHECK_AS(line.result != nilTacAddr, "line.result and line.result != nilTacAddr",
+                   AtLine(""))) {
     return;
   }
   llvm::Argument* argument = mFunction->getArg(--mNextArgument);
@@ -472,12 +473,12 @@ void CGLLVM::tac_GetParam(const TacLine& line) {
 }
 
 void CGLLVM::tac_SetSelf(const TacLine& line) {
-  if (!KV_CHECK(line.opB->IsConstant() and line.opB->GetType().IsInteger(),
-                AtLine("line.opB->IsConstant() && line.opB->mType.IsInteger()")) or
-      !KV_CHECK(line.opA->GetType().GetMainType() == kObjectType,
-                AtLine("line.opA->mType.GetMainType() == kObjectType")) or
-      !KV_CHECK(!mSelfValue and mSelfStorageOffset == 0,
-                AtLine("mSelfValue == NULL && mSelfStorageOffset == 0"))) {
+  if (!KV_CHECK_AS(line.opB->IsConstant() and line.opB->GetType().IsInteger(),
+                   "line.opB->IsConstant() && line.opB->mType.IsInteger()", AtLine("")) or
+      !KV_CHECK_AS(line.opA->GetType().GetMainType() == kObjectType,
+                   "line.opA->mType.GetMainType() == kObjectType", AtLine("")) or
+      !KV_CHECK_AS(!mSelfValue and mSelfStorageOffset == 0,
+                   "mSelfValue == NULL && mSelfStorageOffset == 0", AtLine(""))) {
     return;
   }
   mSelfValue = GetValue(line.opA);
@@ -492,8 +493,8 @@ bool CGLLVM::IsStackVariable(const TacAddr* operand) const {
 }
 
 llvm::Value* CGLLVM::GetStorage(const TacAddr* operand) {
-  if (!KV_CHECK(operand and operand != nilTacAddr, AtLine("addr and addr != nilTacAddr")) or
-      !KV_CHECK(!operand->IsConstant(), AtLine("!addr->IsConstant()"))) {
+  if (!KV_CHECK_AS(operand and operand != nilTacAddr, "addr and addr != nilTacAddr", AtLine("")) or
+      !KV_CHECK_AS(!operand->IsConstant(), "!addr->IsConstant()", AtLine(""))) {
     return llvm::PoisonValue::get(PointerType());
   }
   llvm::Type* type = TypeFor(operand->GetType());
@@ -551,7 +552,7 @@ CGLLVM::VariableRecord* CGLLVM::RecordFor(const TacAddr* operand) {
 }
 
 llvm::Value* CGLLVM::GetValue(const TacAddr* operand) {
-  if (!KV_CHECK(operand and operand != nilTacAddr, AtLine("addr and addr != nilTacAddr"))) {
+  if (!KV_CHECK_AS(operand and operand != nilTacAddr, "addr and addr != nilTacAddr", AtLine(""))) {
     return llvm::PoisonValue::get(mBuilder.getInt32Ty());
   }
   if (operand->IsConstant()) return ConstantFor(operand);
@@ -629,8 +630,8 @@ llvm::Value* CGLLVM::ConstantFor(const TacAddr* operand) {
       [[fallthrough]];
     default:
       if (llvmType->isPointerTy()) {
-        KV_CHECK(value.IsNil() or value.StoredKind() == ConstantValue::kStoredNone,
-                 AtLine("addr->GetValue().IsNil()"));
+        KV_CHECK_AS(value.IsNil() or value.StoredKind() == ConstantValue::kStoredNone,
+                    "addr->GetValue().IsNil()", AtLine(""));
         return llvm::Constant::getNullValue(llvmType);
       }
       KV_CHECK(
@@ -654,7 +655,7 @@ llvm::Value* CGLLVM::StringConstant(const KORVstring& text) {
 
 void CGLLVM::StoreValue(llvm::Value* value, const TacAddr* destination) {
   if (!KV_CHECK(value, AtLine("value")) or
-      !KV_CHECK(destination and destination != nilTacAddr, AtLine("destination"))) {
+      !KV_CHECK_AS(destination and destination != nilTacAddr, "destination", AtLine(""))) {
     return;
   }
   const IRDataType& type = destination->GetType();
@@ -686,7 +687,7 @@ void CGLLVM::StoreValue(llvm::Value* value, const TacAddr* destination) {
 }
 
 void CGLLVM::StoreNull(const TacAddr* destination) {
-  if (!KV_CHECK(destination and destination != nilTacAddr, AtLine("destination"))) return;
+  if (!KV_CHECK_AS(destination and destination != nilTacAddr, "destination", AtLine(""))) return;
   if (IsStructure(destination->GetType())) {
     mBuilder.CreateMemSet(GetStorage(destination), mBuilder.getInt8(0),
                           destination->GetType().StorageSize(), llvm::MaybeAlign(1));
@@ -714,9 +715,9 @@ llvm::BasicBlock* CGLLVM::NewBlock(const char* name) {
 }
 
 llvm::BasicBlock* CGLLVM::LabelBlock(const TacAddr* label) {
-  if (!KV_CHECK(label and label != nilTacAddr, AtLine("label && label != nilTacAddr")) or
-      !KV_CHECK(label->GetType().GetMainType() == kSInt32Type,
-                AtLine("label->mType.GetMainType() == kSInt32Type"))) {
+  if (!KV_CHECK_AS(label and label != nilTacAddr, "label && label != nilTacAddr", AtLine("")) or
+      !KV_CHECK_AS(label->GetType().GetMainType() == kSInt32Type,
+                   "label->mType.GetMainType() == kSInt32Type", AtLine(""))) {
     return NewBlock();
   }
   llvm::BasicBlock*& block = mLabelBlocks[label->GetValue().SInt32()];
@@ -843,9 +844,9 @@ llvm::Value* CGLLVM::ConvertByInstruction(llvm::Value* value, const IRDataType& 
 
 llvm::Value* CGLLVM::ConvertValue(llvm::Value* value, const IRDataType& from,
                                   const IRDataType& to) {
-  if (!KV_CHECK(value, AtLine("val")) or
-      !KV_CHECK(!from.IsNoType(), AtLine("inputType != kNoType")) or
-      !KV_CHECK(!to.IsNoType(), AtLine("outputType != kNoType"))) {
+  if (!KV_CHECK_AS(value, "val", AtLine("")) or
+      !KV_CHECK_AS(!from.IsNoType(), "inputType != kNoType", AtLine("")) or
+      !KV_CHECK_AS(!to.IsNoType(), "outputType != kNoType", AtLine(""))) {
     return value;
   }
   llvm::Type* target = TypeFor(to);

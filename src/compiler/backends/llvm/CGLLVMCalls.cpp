@@ -40,7 +40,7 @@ llvm::CallBase* CGLLVM::Emit(const Prototype& prototype, llvm::Value* callee,
 
 llvm::CallBase* CGLLVM::EmitCall(llvm::Value* callee, bool mayInvoke, const TacAddr* result,
                                  const IRDataType* ignoredStructure) {
-  if (!KV_CHECK(callee, AtLine("funcPtr")) or !KV_CHECK(result, AtLine("result"))) {
+  if (!KV_CHECK_AS(callee, "funcPtr", AtLine("")) or !KV_CHECK(result, AtLine("result"))) {
     mCallingParameters.clear();
     return nullptr;
   }
@@ -221,8 +221,8 @@ llvm::Function* CGLLVM::SwappingFunction(Intrinsic lockRoutine, Intrinsic unlock
 }
 
 void CGLLVM::tac_Lock(const TacLine& line) {
-  if (!KV_CHECK(line.opA->GetType().RefCounted(), AtLine("line.opA->mType.RefCounted()")) or
-      !KV_CHECK(mCallingParameters.empty(), AtLine("mCallingParameters.size() == 0"))) {
+  if (!KV_CHECK_AS(line.opA->GetType().RefCounted(), "line.opA->mType.RefCounted()", AtLine("")) or
+      !KV_CHECK_AS(mCallingParameters.empty(), "mCallingParameters.size() == 0", AtLine(""))) {
     return;
   }
   const IRDataType& type = line.opA->GetType();
@@ -232,8 +232,8 @@ void CGLLVM::tac_Lock(const TacLine& line) {
 // The variable lets go of its value before the value is released, so that a destructor that runs
 // meanwhile cannot reach the value through it.
 void CGLLVM::tac_Unlock(const TacLine& line) {
-  if (!KV_CHECK(line.opA->GetType().RefCounted(), AtLine("line.opA->mType.RefCounted()")) or
-      !KV_CHECK(mCallingParameters.empty(), AtLine("mCallingParameters.size() == 0"))) {
+  if (!KV_CHECK_AS(line.opA->GetType().RefCounted(), "line.opA->mType.RefCounted()", AtLine("")) or
+      !KV_CHECK_AS(mCallingParameters.empty(), "mCallingParameters.size() == 0", AtLine(""))) {
     return;
   }
   const IRDataType& type = line.opA->GetType();
@@ -245,10 +245,10 @@ void CGLLVM::tac_Unlock(const TacLine& line) {
 // B takes A's value, which the assignment after this line stores again, before B's old value is
 // released, for the same reason. The swap is the lock of the one and the unlock of the other.
 void CGLLVM::tac_SwapLocks(const TacLine& line) {
-  if (!KV_CHECK(line.opA->GetType().RefCounted(), AtLine("line.opA->mType.RefCounted()")) or
-      !KV_CHECK(line.opA->GetType().GetMainType() == line.opB->GetType().GetMainType(),
-                AtLine("line.opA->mType.GetMainType() == line.opB->mType.GetMainType()")) or
-      !KV_CHECK(mCallingParameters.empty(), AtLine("mCallingParameters.size() == 0"))) {
+  if (!KV_CHECK_AS(line.opA->GetType().RefCounted(), "line.opA->mType.RefCounted()", AtLine("")) or
+      !KV_CHECK_AS(line.opA->GetType().GetMainType() == line.opB->GetType().GetMainType(),
+                   "line.opA->mType.GetMainType() == line.opB->mType.GetMainType()", AtLine("")) or
+      !KV_CHECK_AS(mCallingParameters.empty(), "mCallingParameters.size() == 0", AtLine(""))) {
     return;
   }
   const IRDataType& type = line.opA->GetType();
@@ -325,9 +325,9 @@ constexpr std::array kMathRoutines = {
 }  // namespace
 
 void CGLLVM::tac_Call(const TacLine& line) {
-  if (!KV_CHECK(
-          line.opA->IsConstant() and line.opA->GetType().GetMainType() == kStringType,
-          AtLine("line.opA->IsConstant() and line.opA->mType.GetMainType() == kStringType"))) {
+  if (!KV_CHECK_AS(line.opA->IsConstant() and line.opA->GetType().GetMainType() == kStringType,
+                   "line.opA->IsConstant() and line.opA->mType.GetMainType() == kStringType",
+                   AtLine(""))) {
     mCallingParameters.clear();
     return;
   }
@@ -348,8 +348,8 @@ void CGLLVM::tac_Call(const TacLine& line) {
 }
 
 void CGLLVM::tac_CallPtr(const TacLine& line) {
-  if (!KV_CHECK(line.opA->GetType().GetMainType() == kPtrType,
-                AtLine("line.opA->mType.GetMainType() == kPtrType"))) {
+  if (!KV_CHECK_AS(line.opA->GetType().GetMainType() == kPtrType,
+                   "line.opA->mType.GetMainType() == kPtrType", AtLine(""))) {
     mCallingParameters.clear();
     return;
   }
@@ -491,11 +491,11 @@ void CGLLVM::UpperBoundInPlace(const TacLine& line) {
 }
 
 void CGLLVM::tac_CallVirtual(const TacLine& line) {
-  if (!KV_CHECK(!mCallingParameters.empty(), AtLine("mCallingParameters.size() > 0")) or
-      !KV_CHECK(line.opA->IsConstant() and line.opA->GetType().GetMainType() == kSInt32Type,
-                AtLine("kSInt32Type == line.opA->mType.GetMainType()")) or
-      !KV_CHECK(mCallingParameters.front()->GetType().GetMainType() == kObjectType,
-                AtLine("kObjectType == objArg->mType.GetMainType()"))) {
+  if (!KV_CHECK_AS(!mCallingParameters.empty(), "mCallingParameters.size() > 0", AtLine("")) or
+      !KV_CHECK_AS(line.opA->IsConstant() and line.opA->GetType().GetMainType() == kSInt32Type,
+                   "kSInt32Type == line.opA->mType.GetMainType()", AtLine("")) or
+      !KV_CHECK_AS(mCallingParameters.front()->GetType().GetMainType() == kObjectType,
+                   "kObjectType == objArg->mType.GetMainType()", AtLine(""))) {
     mCallingParameters.clear();
     return;
   }
@@ -521,8 +521,8 @@ void CGLLVM::tac_CallVirtual(const TacLine& line) {
 }
 
 void CGLLVM::tac_FuncPtr(const TacLine& line) {
-  if (!KV_CHECK(line.opA->IsConstant() and line.opA->GetType().GetMainType() == kStringType,
-                AtLine("line.opA->mType.GetMainType() == kStringType"))) {
+  if (!KV_CHECK_AS(line.opA->IsConstant() and line.opA->GetType().GetMainType() == kStringType,
+                   "line.opA->mType.GetMainType() == kStringType", AtLine(""))) {
     return;
   }
   const std::string name = CalleeName(line.opA->GetValue().String());

@@ -12,7 +12,7 @@ void CGLLVM::tac_Store(const TacLine& line) { StoreValue(GetValue(line.opA), lin
 void CGLLVM::tac_Zero(const TacLine& line) { StoreNull(line.result); }
 
 void CGLLVM::tac_EndianSwap(const TacLine& line) {
-  if (!KV_CHECK(line.opA != nilTacAddr, AtLine("line.opA && line.opA != nilTacAddr")) or
+  if (!KV_CHECK_AS(line.opA != nilTacAddr, "line.opA && line.opA != nilTacAddr", AtLine("")) or
       !KV_CHECK(mCallingParameters.empty(), AtLine("mCallingParameters.empty()"))) {
     return;
   }
@@ -47,8 +47,9 @@ llvm::Value* CGLLVM::AddressAt(const TacAddr* address, const TacAddr* offset) {
 // Fields of structures need not be aligned, so memory behind a pointer is read and written a
 // byte-aligned way.
 void CGLLVM::tac_Peek(const TacLine& line) {
-  if (!KV_CHECK(line.opA != nilTacAddr, AtLine("line.opA && line.opA != nilTacAddr")) or
-      !KV_CHECK(line.result != nilTacAddr, AtLine("line.result && line.result != nilTacAddr"))) {
+  if (!KV_CHECK_AS(line.opA != nilTacAddr, "line.opA && line.opA != nilTacAddr", AtLine("")) or
+      !KV_CHECK_AS(line.result != nilTacAddr, "line.result && line.result != nilTacAddr",
+                   AtLine(""))) {
     return;
   }
   llvm::Value* address = AddressAt(line.opA, line.opB);
@@ -61,8 +62,9 @@ void CGLLVM::tac_Peek(const TacLine& line) {
 }
 
 void CGLLVM::tac_Poke(const TacLine& line) {
-  if (!KV_CHECK(line.opA != nilTacAddr, AtLine("line.opA && line.opA != nilTacAddr")) or
-      !KV_CHECK(line.result != nilTacAddr, AtLine("line.result && line.result != nilTacAddr"))) {
+  if (!KV_CHECK_AS(line.opA != nilTacAddr, "line.opA && line.opA != nilTacAddr", AtLine("")) or
+      !KV_CHECK_AS(line.result != nilTacAddr, "line.result && line.result != nilTacAddr",
+                   AtLine(""))) {
     return;
   }
   llvm::Value* value = GetValue(line.opA);
@@ -215,10 +217,10 @@ void CGLLVM::tac_Mod(const TacLine& line) {
 }
 
 void CGLLVM::tac_Pow(const TacLine& line) {
-  if (!KV_CHECK(line.opA->GetType().GetMainType() == kReal64Type,
-                AtLine("line.opA->mType == kReal64Type")) or
-      !KV_CHECK(line.opB->GetType().GetMainType() == kReal64Type,
-                AtLine("line.opB->mType == kReal64Type")) or
+  if (!KV_CHECK_AS(line.opA->GetType().GetMainType() == kReal64Type,
+                   "line.opA->mType == kReal64Type", AtLine("")) or
+      !KV_CHECK_AS(line.opB->GetType().GetMainType() == kReal64Type,
+                   "line.opB->mType == kReal64Type", AtLine("")) or
       !KV_CHECK(mCallingParameters.empty(), AtLine("mCallingParameters.empty()"))) {
     return;
   }

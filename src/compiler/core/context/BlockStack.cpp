@@ -68,7 +68,7 @@ BlockContext::BlockContext(BlockType type, DeclarationSymbol* owner, SemBase* se
       mContinueAddr(nilTacAddr),
       mName(std::move(name)),
       mOwner(owner) {
-  if (!KV_CHECK(IsBlockType(type), "0")) return;
+  if (!KV_CHECK_AS(IsBlockType(type), "0")) return;
   const BlockLabels labels = kBlockTypes[type].labels;
   const bool root = labels == ExitInRoot && owner && owner->IsA(Symbol::kGlobalTable);
   if (labels == Exit || labels == ExitAndContinue || root) mExitAddr = NewLabel();
@@ -126,17 +126,17 @@ void BlockStack::Enter(BlockType type, SemBase* value) {
   KORVstring name;
   switch (type) {
     case kIfBlock:
-      if (!KV_CHECK(!value, "not var")) return;
+      if (!KV_CHECK_AS(!value, "not var")) return;
       break;
     case kSelectCase:
-      if (!KV_CHECK(value, "var")) return;
+      if (!KV_CHECK_AS(value, "var")) return;
       break;
     case kForBlock:
       if (value) name = value->toString();
       break;
     case kDoBlock:
     case kWhileBlock:
-      if (!KV_CHECK(!value, "!var")) return;
+      if (!KV_CHECK_AS(!value, "!var")) return;
       break;
     case kForScopeBlock:
     case kTryBlock: break;
@@ -152,7 +152,7 @@ void BlockStack::Leave(BlockType type) {
 }
 
 void BlockStack::Leave(DeclarationSymbol* owner) {
-  if (!KV_CHECK(owner, "block != NULL") || mBlocks.empty()) return;
+  if (!KV_CHECK_AS(owner, "block != NULL") || mBlocks.empty()) return;
   if (mBlocks.peek_back().GetOwner() == owner) {
     mBlocks.pop_back();
     return;
@@ -212,7 +212,7 @@ SemBase* BlockStack::TopSelectExpr() const {
   for (uint32_t index = mBlocks.size(); index-- > 0;) {
     if (mBlocks[index].GetBlockType() == kSelectCase) return mBlocks[index].SelectExpr();
   }
-  KV_CHECK(false, "found");
+  KV_CHECK_AS(false, "found");
   return nullptr;
 }
 
@@ -220,7 +220,7 @@ void BlockStack::ClearTopSelectExpr() {
   for (uint32_t index = mBlocks.size(); index-- > 0;) {
     if (mBlocks[index].GetBlockType() == kSelectCase) return mBlocks[index].ClearSelectExpr();
   }
-  KV_CHECK(false, "found");
+  KV_CHECK_AS(false, "found");
 }
 
 TacAddr* BlockStack::FindExitAddr(BlockType type, const SemBase* name) const {

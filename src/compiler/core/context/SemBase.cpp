@@ -80,7 +80,7 @@ TemporaryList* SemBase::Temporaries() {
 }
 
 void SemCode::Append(SemBase* other) {
-  if (!KV_CHECK(other, "code")) return;
+  if (!KV_CHECK_AS(other, "code")) return;
   TacBlock* code = other->Code();
   if (!code) {
     korvel::Error(ErrorCode::Syntax, other->GetSourceRange());
@@ -153,7 +153,7 @@ KORVstring SemList::toString() const {
 }
 
 void SemList::Append(SemBase* value) {
-  if (!KV_CHECK(value, "x")) return;
+  if (!KV_CHECK_AS(value, "x")) return;
   ExtendSourceRange(value->GetSourceRange());
   if (mTail) {
     mTail->mSibling = value;
@@ -185,7 +185,7 @@ void SemList::SetType(const IRDataType& type) {
 }
 
 SemName* SemName::New(DeclarationSymbol* symbol) {
-  if (!KV_CHECK(symbol, "c")) return nullptr;
+  if (!KV_CHECK_AS(symbol, "c")) return nullptr;
   return new SemName(symbol);
 }
 
@@ -232,7 +232,7 @@ SemCode* NewSemCodeWithResult(SemBase* result, const SourceRange* range) {
 }
 
 SemList* NewSemList(SemBase* first) {
-  if (!KV_CHECK(first, "head")) return nullptr;
+  if (!KV_CHECK_AS(first, "head")) return nullptr;
   auto* list = new SemList;
   list->Append(first);
   list->SetSourceRange(first->GetSourceRange());
@@ -270,6 +270,12 @@ SemBase* AppendSemItem(SemBase* list, SemBase* item) { return AppendTo(list, ite
 SemBase* ConcatenateCode(SemBase* a, SemBase* b) {
   if (!a) return b;
   if (!b) return a;
+  // After a syntax error the grammar may hand on a value where code stands. As when code is
+  // given such a value to append, that is a syntax error of its own.
+  if (!a->Code()) {
+    korvel::Error(ErrorCode::Syntax, a->GetSourceRange());
+    return b;
+  }
   a->Append(b);
   return a;
 }

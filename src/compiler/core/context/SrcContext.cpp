@@ -84,7 +84,7 @@ SrcContext::SrcContext(const BuildTarget& target)
   mSymbols = root.get();
   mScopeRegistry->Add(std::move(root));
   mCode = NewSemCode(IRDataType(), nullptr);
-  if (KV_CHECK(nullptr == gContext, "NULL == gContext")) gContext = this;
+  if (KV_CHECK_AS(nullptr == gContext, "NULL == gContext")) gContext = this;
 }
 
 SrcContext::~SrcContext() {
@@ -168,7 +168,7 @@ bool SrcContext::HasInvokerStub(const KORVstring& linkID) const {
 }
 
 void SrcContext::AddInvokerStub(SemCode* code, const KORVstring& linkID) {
-  if (!KV_CHECK(!mInvokerStubs.HasEntry(linkID), "not invokerStubList.Contains( linkID )")) {
+  if (!KV_CHECK_AS(!mInvokerStubs.HasEntry(linkID), "not invokerStubList.Contains( linkID )")) {
     return;
   }
   mInvokerStubs.AddKey(linkID);

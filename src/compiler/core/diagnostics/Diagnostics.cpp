@@ -93,7 +93,7 @@ void Warning(WarningCode code, const SourceRange& range, DiagnosticInfo info) {
 void WarningWithoutInfo(WarningCode code, const SourceRange& range) { Warning(code, range); }
 
 void CheckDeprecation(const DeclarationSymbol* symbol, const SourceRange& range) {
-  if (!KV_CHECK(symbol, "sym")) return;
+  if (!KV_CHECK_AS(symbol, "sym")) return;
   const Attribute* deprecated = symbol->LookupAttribute(WellKnownName(KnownName::Deprecated));
   if (!deprecated) return;
   DiagnosticInfo info = {{Ascii("Name"), symbol->Name()}};

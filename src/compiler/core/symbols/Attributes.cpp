@@ -59,7 +59,7 @@ void AttributeList::Remove(const KORVstring& name) {
 }
 
 AttributeListIterator::AttributeListIterator(const AttributeList* list) : mList(list) {
-  KV_CHECK(list, "source and source->mAttributes");
+  KV_CHECK_AS(list, "source and source->mAttributes");
 }
 
 bool AttributeListIterator::Next() {

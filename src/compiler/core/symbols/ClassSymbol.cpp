@@ -64,13 +64,13 @@ ClassSymbol::ClassSymbol(const ClassSymbol& original, SourceUnitDependencyLink* 
   for (const std::unique_ptr<HandledEvent>& record : original.mHandledEvents) {
     const auto found = copies.find(record->GetMethod());
     // A record without its handler would be followed to nothing later.
-    if (!KV_CHECK(found != copies.end(), "handler")) continue;
+    if (!KV_CHECK_AS(found != copies.end(), "handler")) continue;
     AddHandledEvent(std::make_unique<HandledEvent>(record->GetEventName(), found->second));
   }
   for (const std::shared_ptr<ImplementedMethod>& record : original.mImplementedMethods) {
     const MethodList candidates =
         MemberSymbol::LookupMethods(record->GetMethod()->Name(), kAnyCall);
-    if (!KV_CHECK(candidates.IsValid(), "newMethList")) continue;
+    if (!KV_CHECK_AS(candidates.IsValid(), "newMethList")) continue;
     for (MethodSymbol* candidate : *candidates) {
       if (SignaturesMatchExactly(candidate, record->GetMethod())) {
         AddImplementedMethod(std::make_shared<ImplementedMethod>(

@@ -58,7 +58,7 @@ int64_t IntegerValueOf(const ConstantValue& value) {
 }
 
 void ApplyIncrement(const LinkedConstantTerm& bound, ConstantTerm* on) {
-  if (!KV_CHECK(on, "onSymbol")) return;
+  if (!KV_CHECK_AS(on, "onSymbol")) return;
   const int64_t value = IntegerValueOf(on->GetValue());
   if (bound.IsWide()) {
     on->SetValue(ConstantValue(static_cast<int64_t>(

@@ -204,38 +204,38 @@ MethodList MemberSymbol::LookupMethods(const KORVstring& name, CallForm form) co
 }
 
 ConstantSymbol* MemberSymbol::AddConstant(std::unique_ptr<ConstantSymbol> constant) {
-  if (!KV_CHECK(constant, "it")) return nullptr;
+  if (!KV_CHECK_AS(constant, "it")) return nullptr;
   return AddMember(std::move(constant));
 }
 
 ModuleSymbol* MemberSymbol::AddModule(std::unique_ptr<ModuleSymbol> module) {
-  if (!KV_CHECK(module, "it")) return nullptr;
+  if (!KV_CHECK_AS(module, "it")) return nullptr;
   return AddMember(std::move(module));
 }
 
 MethodSymbol* MemberSymbol::AddMethod(std::unique_ptr<MethodSymbol> method) {
-  if (!KV_CHECK(method, "it")) return nullptr;
+  if (!KV_CHECK_AS(method, "it")) return nullptr;
   return AddMember(std::move(method));
 }
 
 PropertySymbol* MemberSymbol::AddProperty(std::unique_ptr<PropertySymbol> property) {
-  if (!KV_CHECK(property, "it")) return nullptr;
+  if (!KV_CHECK_AS(property, "it")) return nullptr;
   return AddMember(std::move(property));
 }
 
 MethodSymbol* MemberSymbol::AddEvent(std::unique_ptr<MethodSymbol> event) {
-  if (!KV_CHECK(event, "it")) return nullptr;
+  if (!KV_CHECK_AS(event, "it")) return nullptr;
   KV_CHECK(event->GetDispatchMethod() == MethodSymbol::Event);
   return AddMember(std::move(event));
 }
 
 FieldSymbol* MemberSymbol::AddField(std::unique_ptr<FieldSymbol> field) {
-  if (!KV_CHECK(field, "it")) return nullptr;
+  if (!KV_CHECK_AS(field, "it")) return nullptr;
   return AddMember(std::move(field));
 }
 
 TypeSymbol* MemberSymbol::AddType(std::unique_ptr<TypeSymbol> type) {
-  if (!KV_CHECK(type, "it")) return nullptr;
+  if (!KV_CHECK_AS(type, "it")) return nullptr;
   return AddMember(std::move(type));
 }
 

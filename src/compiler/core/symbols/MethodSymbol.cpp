@@ -74,7 +74,7 @@ ParameterDefaultValue* ParameterSymbol::GetDefaultValue() const {
 }
 
 KORVstring ParameterSymbol::MakePrototype(const MemberSymbol* method) const {
-  if (!KV_CHECK(method, "container") or !KV_CHECK(method->IsA(kMethod))) return {};
+  if (!KV_CHECK_AS(method, "container") or !KV_CHECK(method->IsA(kMethod))) return {};
   KORVstring text;
   switch (mRole) {
     case kAssigns: text = "Assigns "; break;

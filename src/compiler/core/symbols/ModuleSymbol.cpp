@@ -222,7 +222,7 @@ TypeSymbol* GlobalSymbolTable::LookupType(const KORVstring& name) const {
 }
 
 ModuleSymbol* GlobalSymbolTable::AddModule(std::unique_ptr<ModuleSymbol> module) {
-  if (!KV_CHECK(module, "it")) return nullptr;
+  if (!KV_CHECK_AS(module, "it")) return nullptr;
   mModules.push_back(module.get());
   return MemberSymbol::AddModule(std::move(module));
 }
@@ -251,7 +251,7 @@ MethodList GlobalSymbolTable::LookupMethodsRecursive(const KORVstring& name, Cal
 }
 
 void GlobalSymbolTable::MergeUnitSymbols(const UnitSymbol* unit, const KORVstring& reportText) {
-  if (!KV_CHECK(unit, "it")) return;
+  if (!KV_CHECK_AS(unit, "it")) return;
   SourceUnitDependencyLink* link = nullptr;
   if (!unit->NameRef().IsEmpty()) {
     mDependencies = std::make_unique<SourceUnitDependencyLink>(unit->Name(), reportText,

@@ -222,7 +222,7 @@ void CalculateStorageSize(StructureSymbol* structure) {
   structure->mTooLarge = tooLarge;
   structure->mStorageSize = tooLarge ? 0 : static_cast<uint32_t>(total);
   structure->mLaidOut = true;
-  KV_CHECK(computationList.back() == structure, "computationList.pop_back() == this");
+  KV_CHECK_AS(computationList.back() == structure, "computationList.pop_back() == this");
   computationList.pop_back();
 }
 

@@ -7,11 +7,11 @@
 
 namespace korvel {
 
-void AddBooleanConstant(MemberSymbol* container, const KORVstring& name, bool value) {
-  KV_ASSERT(container);
+void AddBooleanConstant(MemberSymbol* dest, const KORVstring& name, bool value) {
+  KV_ASSERT(dest);
   auto constant = std::make_unique<ConstantSymbol>(name);
   constant->SetValue(MakeConstantValue(ConstantValue(int32_t{value}), IRDataType(kBooleanType)));
-  container->AddConstant(std::move(constant));
+  dest->AddConstant(std::move(constant));
 }
 
 std::unique_ptr<UnitSymbol> CreateTargetConstants(const TargetFlags& flags,

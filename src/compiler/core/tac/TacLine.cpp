@@ -89,7 +89,7 @@ TacBlock::~TacBlock() {
 }
 
 void TacBlock::AddLine(TacOpcode opcode, TacAddr* a, TacAddr* b, TacAddr* result, int32_t line) {
-  if (!KV_CHECK(a) || !KV_CHECK(b) || !KV_CHECK(result, "res")) return;
+  if (!KV_CHECK(a) || !KV_CHECK(b) || !KV_CHECK_AS(result, "res")) return;
   Append(new TacLine{opcode, a, b, result, line, nullptr});
 }
 

@@ -50,14 +50,14 @@ void SetTargetPointerSize(const BuildTarget& target) { gPointerSize = target.Poi
 
 IRDataType::IRDataType(MainType mainType, DeclarationSymbol* declaration)
     : mMainType(mainType), mDecl(declaration) {
-  if (!KV_CHECK(declaration, "decl")) return;
+  if (!KV_CHECK_AS(declaration, "decl")) return;
   if (mainType == kStructureType) {
-    KV_CHECK(declaration->IsA(Symbol::kStructure));
+    KV_CHECK_AS(declaration->IsA(Symbol::kStructure), "decl->IsA( Symbol::kStructure )");
   } else if (mainType == kObjectType) {
     KV_CHECK(declaration->IsA(Symbol::kClass) || declaration->IsA(Symbol::kInterface) ||
              declaration->IsA(Symbol::kGenericParameter) || declaration->IsA(Symbol::kDelegate));
   } else {
-    KV_CHECK(declaration->IsA(Symbol::kEnum));
+    KV_CHECK_AS(declaration->IsA(Symbol::kEnum), "decl->IsA( Symbol::kEnum )");
   }
 }
 

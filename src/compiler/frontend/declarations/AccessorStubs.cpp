@@ -229,7 +229,7 @@ SemCode* MakeMethodInvokerStub(const MethodSymbol* method, const KORVstring& nam
 }  // namespace
 
 KORVstring LookupGetterStub(const PropertySymbol* property) {
-  if (!KV_CHECK(property, "prop")) return {};
+  if (!KV_CHECK_AS(property, "prop")) return {};
   if (property->IsShared()) {
     return Lookup(property->GetLinkName() + KORVstring(".Get"),
                   [&](const KORVstring& name) { return MakeSharedGetterStub(property, name); });
@@ -240,7 +240,7 @@ KORVstring LookupGetterStub(const PropertySymbol* property) {
 }
 
 KORVstring LookupSetterStub(const PropertySymbol* property) {
-  if (!KV_CHECK(property, "prop")) return {};
+  if (!KV_CHECK_AS(property, "prop")) return {};
   if (property->IsShared()) {
     return Lookup(property->GetLinkName() + KORVstring(".Set"),
                   [&](const KORVstring& name) { return MakeSharedSetterStub(property, name); });
@@ -251,7 +251,7 @@ KORVstring LookupSetterStub(const PropertySymbol* property) {
 }
 
 KORVstring LookupInvokerGetterStub(const PropertySymbol* property) {
-  if (!KV_CHECK(property, "prop")) return {};
+  if (!KV_CHECK_AS(property, "prop")) return {};
   const bool shared = property->IsShared();
   return Lookup(
       StubName(property, shared ? "Introspection.GetSharedValue" : "Introspection.GetValue"),
@@ -261,7 +261,7 @@ KORVstring LookupInvokerGetterStub(const PropertySymbol* property) {
 }
 
 KORVstring LookupInvokerSetterStub(const PropertySymbol* property) {
-  if (!KV_CHECK(property, "prop")) return {};
+  if (!KV_CHECK_AS(property, "prop")) return {};
   const bool shared = property->IsShared();
   return Lookup(
       StubName(property, shared ? "Introspection.SetSharedValue" : "Introspection.SetValue"),

@@ -66,7 +66,7 @@ uint32_t AttributeCount(const AttributeList* attributes) {
 }
 
 void GenerateAttributeTableSetup(const AttributeList* attributes, TacAddr* table, SemCode* code) {
-  if (!KV_CHECK(table, "attributeTableBase") or !attributes) return;
+  if (!KV_CHECK_AS(table, "attributeTableBase") or !attributes) return;
   const int32_t stride = SizeOf(LayoutRecord::AttributeEntry);
   for (uint32_t index = 0; index < attributes->GetCount(); ++index) {
     const Attribute* attribute = attributes->Get(index);
@@ -121,7 +121,7 @@ void GenerateVtableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
                    vtable, function);
     }
   }
-  for (uint32_t slot = 0; slot < slotCount; ++slot) KV_CHECK(filled[slot], "vtableSlotMap[ctr]");
+  for (uint32_t slot = 0; slot < slotCount; ++slot) KV_CHECK_AS(filled[slot], "vtableSlotMap[ctr]");
 }
 
 int32_t MethodFlags(const MethodSymbol* method) {
@@ -195,7 +195,7 @@ void GenerateEventTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
                   "MethodSymbol::Event == edr->GetDispatchMethod()")) {
       continue;
     }
-    KV_CHECK(event->GetLinkName().Length() > 0, "edr->GetLinkName().Length() > 0");
+    KV_CHECK_AS(event->GetLinkName().Length() > 0, "edr->GetLinkName().Length() > 0");
     if (!events) {
       events = NewPointer(code);
       code->AddLine(TacOpcode::Peek, record, LayoutOffset(LayoutField::ClassEvents), events);
@@ -215,7 +215,7 @@ void GenerateEventTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
     const MethodSymbol* event = InheritedEvent(cls, handled->GetEventName());
     // The header of the handler reported the event it names.
     if (!event) return;
-    if (!KV_CHECK(handled->GetMethod(), "evec->Handler()")) continue;
+    if (!KV_CHECK_AS(handled->GetMethod(), "evec->Handler()")) continue;
     // The event calls its handler as it would the event itself.
     if (!HandlerFitsEvent(handled->GetMethod(), event)) {
       const int32_t line = handled->GetMethod()->GetLine();
@@ -413,7 +413,7 @@ void CheckImplementationResult(const IRDataType& interfaceType, const MethodSymb
 
 MethodSymbol* FindInterfaceMethodMatch(const IRDataType& interfaceType, const MethodSymbol* method,
                                        const ClassSymbol* cls) {
-  if (!KV_CHECK(method, "methodRef") or !KV_CHECK(cls, "classRef")) return nullptr;
+  if (!KV_CHECK_AS(method, "methodRef") or !KV_CHECK_AS(cls, "classRef")) return nullptr;
   for (const ClassSymbol* level : SuperclassChain(cls)) {
     // An Implements clause wins over a method of the interface method's name.
     if (MethodSymbol* found = ClauseImplementation(level, interfaceType, method)) {
@@ -452,8 +452,8 @@ int32_t CountIntrospectableMethods(const ClassSymbol* cls) {
 
 SemCode* CreateClassInitializer(ClassSymbol* cls, SemBase* record, const KORVstring& initializer,
                                 const KORVstring& destructor, const KORVstring& finalizer) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(cls, "classDecl") or
-      !KV_CHECK(record, "classInfoPtrSym")) {
+  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK_AS(cls, "classDecl") or
+      !KV_CHECK_AS(record, "classInfoPtrSym")) {
     return NewSemCode(IRDataType(), nullptr);
   }
   TacAddr* recordAddr = record->GetAddr();
@@ -511,8 +511,8 @@ SemCode* CreateClassInitializer(ClassSymbol* cls, SemBase* record, const KORVstr
 }
 
 SemCode* CreateInterfaceInitializer(InterfaceSymbol* iface, SemBase* record) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(iface, "interfaceDecl") or
-      !KV_CHECK(record, "classInfoPtrSym")) {
+  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK_AS(iface, "interfaceDecl") or
+      !KV_CHECK_AS(record, "classInfoPtrSym")) {
     return NewSemCode(IRDataType(), nullptr);
   }
   TacAddr* recordAddr = record->GetAddr();
@@ -533,7 +533,8 @@ SemCode* CreateInterfaceInitializer(InterfaceSymbol* iface, SemBase* record) {
 
 SemCode* CreateInterfaceImplementationInitializer(InterfaceSymbol* iface, bool quiet) {
   ClassSymbol* cls = gContext ? gContext->blocks.CurrentClass() : nullptr;
-  if (!KV_CHECK(cls, "gContext->blocks.CurrentClass()") or !KV_CHECK(iface, "interfaceDecl")) {
+  if (!KV_CHECK_AS(cls, "gContext->blocks.CurrentClass()") or
+      !KV_CHECK_AS(iface, "interfaceDecl")) {
     return NewSemCode(IRDataType(), nullptr);
   }
   const KORVstring joined = ColonJoinedName(cls->GetLinkName(), iface->GetLinkName());
@@ -548,7 +549,7 @@ SemCode* CreateInterfaceImplementationInitializer(InterfaceSymbol* iface, bool q
   AddDeclaredName(parameter, 0);
   SemBase* entryValue = FindLocalSymbol(parameter, true);
   SemCode* body = NewSemCode(IRDataType(), nullptr);
-  if (KV_CHECK(entryValue, "itableRef")) {
+  if (KV_CHECK_AS(entryValue, "itableRef")) {
     TacAddr* entry = entryValue->GetAddr();
     SemCode* interfaceRecord = LookupInterfaceRecord(iface);
     TacAddr* interfaceAddr = interfaceRecord->GetAddr();
@@ -571,7 +572,8 @@ SemCode* CreateInterfaceImplementationInitializer(InterfaceSymbol* iface, bool q
         if (!quiet) ErrorAtCurrentLine(ErrorCode::DoesNotFullyImplementInterface);
         continue;
       }
-      KV_CHECK(implementation->GetLinkName().Length() > 0, "methimp->GetLinkName().Length() > 0");
+      KV_CHECK_AS(implementation->GetLinkName().Length() > 0,
+                  "methimp->GetLinkName().Length() > 0");
       PokeFunction(body, implementation->GetLinkName(), LibraryOf(implementation),
                    LayoutOffset(LayoutField::VtableFirstSlot,
                                 stride * static_cast<int32_t>(method->GetSlot())),

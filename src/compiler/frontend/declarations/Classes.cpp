@@ -264,7 +264,7 @@ void PlaceInterfaceImplementations(ClassSymbol* cls, SemBase* members, SemCode* 
     for (uint32_t index = 0; index < superclass->GetInterfaceCount(); ++index) {
       DeclarationSymbol* declaration = superclass->GetInterface(index).Declaration();
       if (!declaration) continue;
-      if (!KV_CHECK(declaration->IsA(Symbol::kInterface), "typeDecl->IsA( Symbol::kInterface )"))
+      if (!KV_CHECK_AS(declaration->IsA(Symbol::kInterface), "typeDecl->IsA( Symbol::kInterface )"))
         continue;
       implementations.Place(static_cast<InterfaceSymbol*>(declaration), true);
     }
@@ -339,7 +339,7 @@ SemBase* CompileImplements(SemBase* type) {
 
 SemBase* CompileEndClass(SemBase* name, SemBase* scopeValue, SemBase* members) {
   SemCode* result = NewSemCode(IRDataType(), nullptr);
-  if (!KV_CHECK(name, "ident") or !KV_CHECK(gContext, "gContext")) return result;
+  if (!KV_CHECK_AS(name, "ident") or !KV_CHECK(gContext, "gContext")) return result;
   ClassSymbol* cls = gContext->blocks.CurrentClass();
   if (!KV_CHECK_DECLARED(cls, "classDecl")) {
     PopSymTable();
@@ -349,7 +349,7 @@ SemBase* CompileEndClass(SemBase* name, SemBase* scopeValue, SemBase* members) {
   SemBase* record = RecordVariable(cls);
 
   KORVstring initializer = DeclaredObjectHook(cls, KnownName::Init, true);
-  if (initializer.IsEmpty() and KV_CHECK(scopeValue->IsConstant(), "symTabID->IsConstant()")) {
+  if (initializer.IsEmpty() and KV_CHECK_AS(scopeValue->IsConstant(), "symTabID->IsConstant()")) {
     initializer = CreateInstanceInitializer(
         cls, static_cast<uint32_t>(scopeValue->GetValue().SInt32()), members, result);
   }
@@ -372,12 +372,12 @@ SemBase* CompileEndClass(SemBase* name, SemBase* scopeValue, SemBase* members) {
 SemBase* CompileInterface(SemBase* name, SemBase* code) {
   SemCode* result = code ? code->AsCode() : nullptr;
   if (!result) result = NewSemCode(IRDataType(), nullptr);
-  if (KV_CHECK(name, "ident") and KV_CHECK(gContext, "gContext")) {
+  if (KV_CHECK_AS(name, "ident") and KV_CHECK(gContext, "gContext")) {
     DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kInterface);
     auto* iface = static_cast<InterfaceSymbol*>(declaration);
     if (!iface) {
       // After a syntax error the declaration pass may have read the text otherwise.
-      if (!gContext->mErrorReported) KV_CHECK(false, "interfaceDecl");
+      if (!gContext->mErrorReported) KV_CHECK_AS(false, "interfaceDecl");
     } else if (iface->HasCircularAggregation()) {
       Error(ErrorCode::CyclicalInterfaceAggregate, name->GetSourceRange());
     } else {
@@ -402,7 +402,7 @@ SemBase* CompileAggregates(SemBase* types) {
 }
 
 SemCode* LookupClassRecord(ClassSymbol* declaration) {
-  KV_CHECK(declaration, "decl");
+  KV_CHECK_AS(declaration, "decl");
   if (declaration and declaration->mBoundToHost) {
     // The host keeps the record of a class of its own for the life of the process.
     SemCode* code = NewSemCode(IRDataType(kPtrType), nullptr);
@@ -415,7 +415,7 @@ SemCode* LookupClassRecord(ClassSymbol* declaration) {
 }
 
 SemCode* LookupInterfaceRecord(InterfaceSymbol* declaration) {
-  KV_CHECK(declaration, "decl");
+  KV_CHECK_AS(declaration, "decl");
   return MakeLookupCall(declaration);
 }
 

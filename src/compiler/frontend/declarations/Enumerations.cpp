@@ -12,9 +12,9 @@
 namespace korvel {
 
 SemBase* CompileEnum(SemBase* name, SemBase* baseType) {
-  if (!KV_CHECK(name, "ident")) return name;
+  if (!KV_CHECK_AS(name, "ident")) return name;
   DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kEnum);
-  if (!KV_CHECK(declaration, "enumDecl")) return name;
+  if (!KV_CHECK_AS(declaration, "enumDecl")) return name;
   gContext->blocks.Enter(declaration);
   if (baseType) {
     const IRDataType type = baseType->GetType();
@@ -28,11 +28,11 @@ SemBase* CompileEnum(SemBase* name, SemBase* baseType) {
 }
 
 SemBase* CompileEnumValue(SemBase* name, SemBase* value) {
-  if (!KV_CHECK(name, "ident")) return name;
+  if (!KV_CHECK_AS(name, "ident")) return name;
   EnumSymbol* enumeration = gContext->blocks.CurrentEnum();
   if (!enumeration) return name;
   ConstantSymbol* member = enumeration->LookupMember(name->toString());
-  if (!KV_CHECK(member, "valDecl")) return name;
+  if (!KV_CHECK_AS(member, "valDecl")) return name;
   // The lookup answers the newest member of the name, so every earlier line of it is the
   // duplicate.
   if (member->GetLine() != name->GetSourceRange().line) {
@@ -52,9 +52,9 @@ SemBase* CompileEnumValue(SemBase* name, SemBase* value) {
 }
 
 SemBase* CompileEndEnum(SemBase* name) {
-  KV_CHECK(name, "ident");
+  KV_CHECK_AS(name, "ident");
   if (EnumSymbol* enumeration = gContext->blocks.CurrentEnum();
-      KV_CHECK(enumeration, "gContext->blocks.CurrentEnum()")) {
+      KV_CHECK_AS(enumeration, "gContext->blocks.CurrentEnum()")) {
     gContext->blocks.Leave(enumeration);
   }
   return NewSemCode(IRDataType(), nullptr);
@@ -62,7 +62,7 @@ SemBase* CompileEndEnum(SemBase* name) {
 
 SemBase* EnumScopeLookup(EnumSymbol* enumeration, SemBase* name, SemBase* arguments, SemBase* value,
                          ResultUsage usage) {
-  if (!KV_CHECK(enumeration, "enumDecl") or !KV_CHECK(name, "ident")) {
+  if (!KV_CHECK_AS(enumeration, "enumDecl") or !KV_CHECK_AS(name, "ident")) {
     return NewSemCode(IRDataType(), nullptr);
   }
   const SourceRange& range = name->GetSourceRange();
@@ -85,7 +85,7 @@ SemBase* EnumScopeLookup(EnumSymbol* enumeration, SemBase* name, SemBase* argume
   // The member's type is the enumeration's, so the literal keeps its identity for conversions
   // and overloads.
   TacAddr* literal = gContext->GetTypedLiteral(member->GetValue(), member->GetType());
-  if (!KV_CHECK(literal, "val")) return NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK_AS(literal, "val")) return NewSemCode(IRDataType(), nullptr);
   return NewSemValue(literal, &range);
 }
 

@@ -121,7 +121,7 @@ struct DeclareLink {
 
 DeclareLink ReadDeclareLink(const KORVstring& declared, SemBase* attribute) {
   DeclareLink link{declared};
-  if (!attribute or !KV_CHECK(attribute->IsList(), "alias->IsList()")) return link;
+  if (!attribute or !KV_CHECK_AS(attribute->IsList(), "alias->IsList()")) return link;
   SemBase* word = attribute->First();
   SemBase* text = word ? word->NextSibling() : nullptr;
   link.selector = word and word->toString() == "selector";
@@ -159,7 +159,7 @@ void ReportDeclareRefusals(SemBase* name, const KORVstring& libraryText, SemBase
 
 SemBase* CompileExternDeclaration(SemBase* name, SemBase* library, SemBase* attribute,
                                   SemBase* parameters, SemBase* returnType) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(name, "ident")) return EmptyCode();
+  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK_AS(name, "ident")) return EmptyCode();
   const KORVstring declared = name->toString();
   const auto [external, selector] = ReadDeclareLink(declared, attribute);
   KORVstring libraryText;
@@ -221,7 +221,7 @@ bool IsPtrMethodName(const KORVstring& name) {
 
 SemBase* HandlePtrMethodCall(SemBase* pointer, SemBase* member, SemBase* arguments, SemBase* value,
                              ResultUsage usage) {
-  if (!KV_CHECK(pointer, "ptr") or !KV_CHECK(member, "ident")) return EmptyCode();
+  if (!KV_CHECK(pointer, "ptr") or !KV_CHECK_AS(member, "ident")) return EmptyCode();
   const SourceRange range = MergeSourceRange(pointer->GetSourceRange(), member->GetSourceRange());
   if (value and usage == kRequireFunctionResult) {
     Error(ErrorCode::SubReturnsNoValue, range);
@@ -230,7 +230,7 @@ SemBase* HandlePtrMethodCall(SemBase* pointer, SemBase* member, SemBase* argumen
   }
   if (gContext->mSandbox) Error(ErrorCode::KvScriptSandboxPtr, range);
   const IRDataType target = ResolveTypeName(member->toString());
-  if (!KV_CHECK(target.IsResolved(), "targetTypeRef")) return EmptyCode();
+  if (!KV_CHECK_AS(target.IsResolved(), "targetTypeRef")) return EmptyCode();
   const bool structure = target.GetMainType() == kStructureType;
   SemCode* result = NewSemCode(value       ? IRDataType()
                                : structure ? target.AsReference()

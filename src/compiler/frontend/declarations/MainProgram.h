@@ -23,7 +23,8 @@ bool DeclarationMissExplained();
 // Whether the declaration pass made the declaration that the grammar has come to. It always has
 // in a text without syntax errors whose false #If branches hold whole blocks. After a syntax error,
 // or past a false branch, the two passes may read the rest apart: what the grammar then misses is
-// no internal failure, and the first miss past a branch is a syntax error of its own.
-#define KV_CHECK_DECLARED(declaration, ...)                                                    \
-  ((declaration) or !::korvel::DeclarationMissExplained() ? KV_CHECK(declaration, __VA_ARGS__) \
+// no internal failure, and the first miss past a branch is a syntax error of its own. The text
+// names the condition, as for KV_CHECK_AS.
+#define KV_CHECK_DECLARED(declaration, ...)                                                       \
+  ((declaration) or !::korvel::DeclarationMissExplained() ? KV_CHECK_AS(declaration, __VA_ARGS__) \
                                                           : false)

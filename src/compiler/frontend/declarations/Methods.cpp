@@ -348,7 +348,7 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* scopeValue, SemBase* paramet
     KV_CHECK(gContext->blocks.CurrentClass(), "instance methods always live in a class");
     SemBase* found =
         FindLocalSymbol(KnownIdentifier(KnownName::Self, name->GetSourceRange()), true);
-    if (KV_CHECK(found, "self")) {
+    if (KV_CHECK_AS(found, "self")) {
       self = KnownIdentifier(KnownName::Self, name->GetSourceRange());
       self->SetType(found->GetType());
       parameters = AppendSem(self, parameters);
@@ -391,7 +391,7 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* scopeValue, SemBase* paramet
   if (function) {
     SemBase* result =
         FindLocalSymbol(KnownIdentifier(KnownName::Return, name->GetSourceRange()), true);
-    if (KV_CHECK(result, "Return")) returned = result->GetAddr();
+    if (KV_CHECK_AS(result, "Return")) returned = result->GetAddr();
   }
   code->AddLine(TacOpcode::Leave, returned);
 
@@ -612,9 +612,9 @@ void OpenPrototypeScope(SemBase* name) {
 
 SemBase* ValidateDelegateDeclaration(SemBase* name) {
   SemCode* result = NewSemCode(IRDataType(), nullptr);
-  if (!KV_CHECK(name, "ident")) return result;
+  if (!KV_CHECK_AS(name, "ident")) return result;
   DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kDelegate);
-  if (!KV_CHECK(declaration, "delegateDecl")) return result;
+  if (!KV_CHECK_AS(declaration, "delegateDecl")) return result;
   const MethodSymbol* invoke = static_cast<DelegateSymbol*>(declaration)->GetInvokeMethod();
   if (!invoke) return result;
   const SourceRange& range = name->GetSourceRange();

@@ -39,7 +39,7 @@ SemBase* CompileModule(SemBase* name) {
     Error(ErrorCode::DuplicateIdentifier, name->GetSourceRange());
   }
   gContext->blocks.Enter(module);
-  KV_CHECK(gContext->blocks.CurrentModule() == module, "gContext->blocks.CurrentModule()");
+  KV_CHECK_AS(gContext->blocks.CurrentModule() == module, "gContext->blocks.CurrentModule()");
   return scopeValue;
 }
 

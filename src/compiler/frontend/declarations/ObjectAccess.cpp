@@ -24,7 +24,7 @@ namespace korvel {
 namespace {
 
 bool IsComputed(SemBase* object, const PropertySymbol* property) {
-  return KV_CHECK(object, "base") and KV_CHECK(property, "property") and
+  return KV_CHECK_AS(object, "base") and KV_CHECK(property, "property") and
          KV_CHECK(property->mCustomAccessors, "property->mCustomAccessors");
 }
 
@@ -125,7 +125,7 @@ bool AllocateThroughHook(SemCode* record, SemCode* code) {
   argument->Append(record);
   argument->Store(recordAddr, argument->GetAddr());
   SemCode* call = CompileCall(chosen, self, argument);
-  if (!KV_CHECK(call, "allocCode")) return false;
+  if (!KV_CHECK_AS(call, "allocCode")) return false;
   code->Append(call);
   // Whatever the hook answers must be an object of the class, and one: it is checked before the
   // constructor runs, and the reference moves into the result.
@@ -215,11 +215,12 @@ SemBase* EvaluateArguments(MethodSymbol* constructor, SemBase* arguments, SemCod
 
 void CreateNewClassInstance(ClassSymbol* cls, SemBase* arguments, SemCode* code,
                             bool callConstructor) {
-  if (!KV_CHECK(code, "code") or !KV_CHECK(cls, "newObjClass")) return;
+  if (!KV_CHECK(code, "code") or !KV_CHECK_AS(cls, "newObjClass")) return;
   SemCode* record = LookupClassRecord(cls);
-  if (!KV_CHECK(record, "classRec") or !KV_CHECK(gContext, "gContext")) return;
-  if (!callConstructor and arguments) {
-    KV_CHECK(false, "makes no sense to pass arguments in but not call a constructor");
+  if (!KV_CHECK_AS(record, "classRec") or !KV_CHECK(gContext, "gContext")) return;
+  if (!callConstructor) {
+    KV_CHECK_AS(!arguments, "!args",
+                "makes no sense to pass arguments in but not call a constructor");
   }
   MethodSymbol* constructor =
       callConstructor ? ChooseConstructor(cls, code->GetType(), arguments, code->GetSourceRange())

@@ -37,7 +37,7 @@ PropertySymbol* FindDeclaration(MemberSymbol* container, SemBase* name) {
                                                            name->GetSourceRange().line)
                             : nullptr;
   if (!declaration) return nullptr;
-  if (!KV_CHECK(declaration->IsA(Symbol::kProperty), "candidate->IsA( Symbol::kProperty )")) {
+  if (!KV_CHECK_AS(declaration->IsA(Symbol::kProperty), "candidate->IsA( Symbol::kProperty )")) {
     return nullptr;
   }
   return static_cast<PropertySymbol*>(declaration);
@@ -130,7 +130,7 @@ AccessorSignature MakeAccessorSignature(const PropertySymbol* property, SemBase*
 }  // namespace
 
 SemBase* CompileProperty(SemBase* name, SemBase* bounds, SemBase* type, SemBase* defaultValue) {
-  if (!KV_CHECK(name, "ident") or !KV_CHECK(type, "vartype")) return nullptr;
+  if (!KV_CHECK_AS(name, "ident") or !KV_CHECK_AS(type, "vartype")) return nullptr;
   VerifyUniqueName(name);
   MemberSymbol* container = PropertyContainer();
   PropertySymbol* declaration = FindDeclaration(container, name);
@@ -181,7 +181,7 @@ SemBase* CompileProperty(SemBase* name, SemBase* bounds, SemBase* type, SemBase*
 }
 
 SemBase* CompilePropertyBlock(SemBase* name) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(name, "ident")) return name;
+  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK_AS(name, "ident")) return name;
   VerifyUniqueName(name);
   PropertySymbol* declaration = FindDeclaration(PropertyContainer(), name);
   if (!KV_CHECK_DECLARED(declaration, "candidate && candidate->IsA( Symbol::kProperty )")) {
@@ -196,16 +196,16 @@ SemBase* CompileEndPropertyBlock(SemBase*, SemBase* accessors) {
   SemCode* code = NewSemCode(IRDataType(), nullptr);
   if (!KV_CHECK(gContext, "gContext")) return code;
   PropertySymbol* property = gContext->blocks.CurrentProperty();
-  if (!KV_CHECK(property, "gContext->blocks.CurrentProperty()")) return code;
+  if (!KV_CHECK_AS(property, "gContext->blocks.CurrentProperty()")) return code;
   gContext->blocks.Leave(property);
   if (accessors and accessors->Code()) code->Append(accessors);
   return code;
 }
 
 SemBase* CompilePropertyAccessor(SemBase* keyword) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(keyword, "type")) return nullptr;
+  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK_AS(keyword, "type")) return nullptr;
   PropertySymbol* property = gContext->blocks.CurrentProperty();
-  if (!KV_CHECK(property, "gContext->blocks.CurrentProperty()")) return nullptr;
+  if (!KV_CHECK_AS(property, "gContext->blocks.CurrentProperty()")) return nullptr;
   const uint32_t scope = PushSymTable(
       std::make_unique<MethodSymbolTable>(QualifiedName(property->Name(), keyword->toString())));
   const bool shared = IsSharedProperty(property);
@@ -223,12 +223,12 @@ SemBase* CompilePropertyAccessor(SemBase* keyword) {
 
 SemBase* CompileEndPropertyAccessor(SemBase* keyword, SemBase* endKeyword, SemBase* scope,
                                     SemBase* body) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(keyword, "type") or
-      !KV_CHECK(endKeyword, "endType")) {
+  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK_AS(keyword, "type") or
+      !KV_CHECK_AS(endKeyword, "endType")) {
     return nullptr;
   }
   PropertySymbol* property = gContext->blocks.CurrentProperty();
-  if (!KV_CHECK(property, "gContext->blocks.CurrentProperty()")) return nullptr;
+  if (!KV_CHECK_AS(property, "gContext->blocks.CurrentProperty()")) return nullptr;
   const AccessorKind kind = CheckAccessorType(keyword);
   if (!(keyword->toString() == endKeyword->toString())) {
     Error(ErrorCode::MismatchedPropertyAccessorTypes, keyword->GetSourceRange());
@@ -239,7 +239,7 @@ SemBase* CompileEndPropertyAccessor(SemBase* keyword, SemBase* endKeyword, SemBa
 
 SemBase* CompileEvent(SemBase* name, SemBase*, SemBase*, SemBase* passed) {
   ClassSymbol* current = gContext->blocks.CurrentClass();
-  if (!KV_CHECK(current, "searchClass") or !KV_CHECK(name, "ident")) return passed;
+  if (!KV_CHECK_DECLARED(current, "searchClass") or !KV_CHECK_AS(name, "ident")) return passed;
   // A class that handles the event and declares it again passes it on to its subclasses: the
   // ancestors' declaration is then out of sight.
   uint32_t count = 0;

@@ -13,6 +13,7 @@
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/declarations/Classes.h"
+#include "compiler/frontend/declarations/MainProgram.h"
 #include "compiler/frontend/declarations/Methods.h"
 #include "compiler/frontend/declarations/StructureMethods.h"
 #include "compiler/frontend/expressions/Arrays.h"
@@ -227,7 +228,7 @@ SemBase* CompileStructure(SemBase* name) {
   const uint32_t scope = PushSymTable(std::make_unique<ObjectSymbolTable>(name->toString()));
   SemBase* scopeValue = Int32Value(static_cast<int32_t>(scope));
   DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kStructure);
-  if (!KV_CHECK(declaration, "structDecl")) return scopeValue;
+  if (!KV_CHECK_DECLARED(declaration, "structDecl")) return scopeValue;
   auto* structure = static_cast<StructureSymbol*>(declaration);
   gContext->blocks.Enter(structure);
   bool invalid = false;
@@ -239,7 +240,7 @@ SemBase* CompileStructure(SemBase* name) {
 }
 
 SemBase* CompileStructureField(SemBase* name, SemBase* count, SemBase* type, SemBase* size) {
-  if (!KV_CHECK(name, "ident") or !KV_CHECK(type, "type")) return name;
+  if (!KV_CHECK_AS(name, "ident") or !KV_CHECK(type, "type")) return name;
   StructureSymbol* structure = CurrentStructure();
   FieldSymbol* field = structure ? structure->LookupField(name->toString()) : nullptr;
   if (!field) return name;
@@ -315,7 +316,7 @@ SemBase* AccessStringValue(SemBase* structureValue, SemBase* arguments, SemBase*
 
 SemBase* StructureScopeLookup(SemBase* structureValue, SemBase* name, SemBase* arguments,
                               SemBase* value, ResultUsage usage) {
-  if (!KV_CHECK(structureValue, "expr") or !KV_CHECK(name, "ident")) return EmptyCode();
+  if (!KV_CHECK_AS(structureValue, "expr") or !KV_CHECK_AS(name, "ident")) return EmptyCode();
   StructureSymbol* structure = StructureOfValue(structureValue);
   if (!KV_CHECK(structure, "structDecl")) return EmptyCode();
   const KORVstring text = name->toString();
@@ -348,7 +349,7 @@ SemBase* StructureScopeLookup(SemBase* structureValue, SemBase* name, SemBase* a
 
 SemBase* StaticStructureScopeLookup(StructureSymbol* structure, SemBase* name, SemBase* arguments,
                                     SemBase* value, ResultUsage usage) {
-  if (!KV_CHECK(structure, "structDecl") or !KV_CHECK(name, "ident")) return EmptyCode();
+  if (!KV_CHECK(structure, "structDecl") or !KV_CHECK_AS(name, "ident")) return EmptyCode();
   ErrorCode error = ErrorCode::UndefinedIdentifier;
   if (name->toString() == "Size") {
     error = SizeRefusal(arguments, value, usage);
@@ -361,7 +362,7 @@ SemBase* StaticStructureScopeLookup(StructureSymbol* structure, SemBase* name, S
 SemCode* CallStructureStringValueGetter(SemBase* structureValue, SemBase* littleEndian) {
   SemCode* result = ResultCode(IRDataType(kStringType));
   StructureSymbol* structure =
-      KV_CHECK(structureValue, "expr") ? StructureOfValue(structureValue) : nullptr;
+      KV_CHECK_AS(structureValue, "expr") ? StructureOfValue(structureValue) : nullptr;
   if (!KV_CHECK(structure, "structDecl") or !KV_CHECK(littleEndian, "littleEndian")) {
     return result;
   }
@@ -378,9 +379,9 @@ SemCode* CallStructureStringValueSetter(SemBase* structureValue, SemBase* little
                                         SemBase* bytes) {
   SemCode* result = EmptyCode();
   StructureSymbol* structure =
-      KV_CHECK(structureValue, "expr") ? StructureOfValue(structureValue) : nullptr;
+      KV_CHECK_AS(structureValue, "expr") ? StructureOfValue(structureValue) : nullptr;
   if (!KV_CHECK(structure, "structDecl") or !KV_CHECK(littleEndian, "littleEndian") or
-      !KV_CHECK(bytes, "value")) {
+      !KV_CHECK_AS(bytes, "value")) {
     return result;
   }
   TacAddr* reference = AddressOf(structureValue, result)->GetAddr();

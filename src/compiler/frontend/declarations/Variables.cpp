@@ -78,7 +78,7 @@ SemBase* CompileMemberConstant(SemBase* name, SemBase* value, SemBase* typeName)
   Symbol* declaration = container->LookupDeclaration(name->toString(), gContext->mUnitName,
                                                      name->GetSourceRange().line);
   if (!declaration) return NewSemCode(IRDataType(), nullptr);
-  if (!KV_CHECK(declaration->IsA(Symbol::kConstant), "candidate->IsA( Symbol::kConstant )")) {
+  if (!KV_CHECK_AS(declaration->IsA(Symbol::kConstant), "candidate->IsA( Symbol::kConstant )")) {
     return nullptr;
   }
   auto* constant = static_cast<ConstantSymbol*>(declaration);
@@ -150,7 +150,7 @@ SemBase* CompileConst(SemBase* name, SemBase* value, SemBase* type) {
 }
 
 SemBase* CompileDeclaration(SemBase* names, SemBase* type, SemBase* initialValue) {
-  if (!KV_CHECK(names, "declnames") or !KV_CHECK(type, "vartype")) return nullptr;
+  if (!KV_CHECK_AS(names, "declnames") or !KV_CHECK_AS(type, "vartype")) return nullptr;
   SemCode* result = NewSemCode(IRDataType(), &names->GetSourceRange());
   // One value for all the names: Dim a, b As Integer = f() calls f once.
   if (initialValue and initialValue->GetAddr() != nilTacAddr and
@@ -164,7 +164,7 @@ SemBase* CompileDeclaration(SemBase* names, SemBase* type, SemBase* initialValue
     SemBase* code = DeclareOneVar(name, bounds, type, initialValue);
     if (code and code->Code() and !code->Code()->IsEmpty()) result->Append(code);
   };
-  KV_CHECK(CountElements(names) > 0, "listentry");
+  KV_CHECK_AS(CountElements(names) > 0, "listentry");
   ForEachElement(names, [&](SemBase* element) {
     if (element->IsIdentifier()) {
       declare();
@@ -180,7 +180,7 @@ SemBase* CompileDeclaration(SemBase* names, SemBase* type, SemBase* initialValue
 }
 
 SemBase* CompileNewObjectDeclaration(SemBase* names, SemBase* creation) {
-  if (!KV_CHECK(names, "declnames") or !KV_CHECK(creation, "instanceExp")) return nullptr;
+  if (!KV_CHECK_AS(names, "declnames") or !KV_CHECK_AS(creation, "instanceExp")) return nullptr;
   SemBase* second = nullptr;
   SemBase* last = nullptr;
   uint32_t count = 0;
@@ -199,7 +199,7 @@ SemBase* CompileNewObjectDeclaration(SemBase* names, SemBase* creation) {
 void BeginStaticDeclaration() { gContext->mSymbols->StaticStorageMode(); }
 
 SemBase* CompileStaticDeclaration(SemBase* declarations) {
-  KV_CHECK(declarations, "decls");
+  KV_CHECK_AS(declarations, "decls");
   SemBase* result = declarations;
   if (declarations and declarations->Code() and !declarations->Code()->IsEmpty()) {
     // The flag is made while the scope is in static storage, so it lasts as long as the program.

@@ -177,7 +177,7 @@ SemBase* Passed(SemBase* value, const IRDataType& element, SemCode* code) {
 bool PushArrayArguments(SemBase* array, std::initializer_list<SemBase*> leading,
                         SemBase* subscripts, SemCode* code) {
   const int32_t dimensions = array->GetType().Dereferenced().GetDimensions();
-  if (!KV_CHECK(dimensions > 0, "0 < dimensions")) return false;
+  if (!KV_CHECK_AS(dimensions > 0, "0 < dimensions")) return false;
   if (!subscripts) {
     Error(ErrorCode::NotEnoughDimensions, array->GetSourceRange());
     return false;

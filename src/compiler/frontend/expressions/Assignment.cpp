@@ -9,12 +9,12 @@
 namespace korvel {
 
 void AssignToSymbol(TacAddr* target, SemBase* value, SemCode* code) {
-  if (!KV_CHECK(target, "lhs")) return;
+  if (!KV_CHECK_AS(target, "lhs")) return;
   if (target->IsConstant()) {
     ErrorAtCurrentLine(ErrorCode::AssignToConstant);
     return;
   }
-  if (!KV_CHECK(value, "rhs") || !KV_CHECK(code, "code")) return;
+  if (!KV_CHECK_AS(value, "rhs") || !KV_CHECK(code, "code")) return;
   const bool throughReference = target->GetType().GetMainType() == kReferenceType;
   const IRDataType type = throughReference ? target->GetType().AsElement() : target->GetType();
   TacAddr* newValue = CompileRefAs(value, type, code)->GetAddr();

@@ -88,10 +88,11 @@ void CallNormal(MethodSymbol* target, SemBase* base, SemBase* arguments, TacAddr
 
 void CallVtable(MethodSymbol* target, SemBase* base, SemBase* arguments, TacAddr* result,
                 SemCode* code) {
-  if (!KV_CHECK(base, "baseExpr")) return;
+  if (!KV_CHECK_AS(base, "baseExpr")) return;
   IRDataType type = base->GetType();
   if (type.GetMainType() == kReferenceType) type = type.AsElement();
-  if (!KV_CHECK(type.GetMainType() == kObjectType, "baseExprType.GetMainType() == kObjectType")) {
+  if (!KV_CHECK_AS(type.GetMainType() == kObjectType,
+                   "baseExprType.GetMainType() == kObjectType")) {
     return;
   }
   DeclarationSymbol* declaration = type.Declaration();
@@ -107,11 +108,11 @@ void CallVtable(MethodSymbol* target, SemBase* base, SemBase* arguments, TacAddr
   }
   SemBase* receiver = CompileRefAs(base, type, code);
   DeclarationSymbol* host = receiver->GetType().Declaration();
-  if (!KV_CHECK(host, "hostType")) return;
+  if (!KV_CHECK_AS(host, "hostType")) return;
   if (host->IsA(Symbol::kInterface)) {
     // The object's class has a table of its own for the interface, which the host finds.
     SemCode* record = LookupInterfaceRecord(static_cast<InterfaceSymbol*>(host));
-    if (!KV_CHECK(record, "interfacePtr")) return;
+    if (!KV_CHECK_AS(record, "interfacePtr")) return;
     receiver = FlattenExpression(receiver, code);
     TacAddr* recordAddr = record->GetAddr();
     code->Append(record);
@@ -138,7 +139,7 @@ void CallVtable(MethodSymbol* target, SemBase* base, SemBase* arguments, TacAddr
 
 void CallEvent(MethodSymbol* target, SemBase* base, SemBase* arguments, TacAddr* result,
                SemCode* code) {
-  if (!KV_CHECK(base, "baseExpr")) return;
+  if (!KV_CHECK_AS(base, "baseExpr")) return;
   SemBase* object = FlattenExpression(Dereferenced(base, code), code);
   SemBase* handler = Temporary(code, kPtr);
   SemBase* events = Temporary(code, kPtr);
@@ -260,7 +261,7 @@ void CallObjCMsgSend(MethodSymbol* target, SemBase* base, SemBase* arguments, Ta
 
 void CallDelegate(MethodSymbol* target, SemBase* base, SemBase* arguments, TacAddr* result,
                   SemCode* code) {
-  if (!KV_CHECK(base, "baseExpr")) return;
+  if (!KV_CHECK_AS(base, "baseExpr")) return;
   SemBase* delegate = Dereferenced(base, code);
   const IRDataType type = delegate->GetType();
   if (!KV_CHECK(type.GetMainType() == kObjectType, "kObjectType == baseType") or
@@ -325,7 +326,7 @@ SemCode* CompileCall(MethodSymbol* target, SemBase* base, SemBase* arguments) {
     return code;
   }
   const int32_t dispatch = target->GetDispatchMethod();
-  if (!KV_CHECK(dispatch >= 0 and dispatch < static_cast<int32_t>(std::size(kBuilders)), "0")) {
+  if (!KV_CHECK_AS(dispatch >= 0 and dispatch < static_cast<int32_t>(std::size(kBuilders)), "0")) {
     return code;
   }
   kBuilders[dispatch](target, base, arguments, code->GetAddr(), code);
@@ -340,7 +341,7 @@ SemCode* CompileStaticCall(MethodSymbol* target, SemBase* base, SemBase* argumen
     return CompileCall(target, base, arguments);
   }
   SemCode* code = NewCallCode(target);
-  if (!KV_CHECK(dispatch <= MethodSymbol::Virtual, "0")) return code;
+  if (!KV_CHECK_AS(dispatch <= MethodSymbol::Virtual, "0")) return code;
   CallNormal(target, base, arguments, code->GetAddr(), code);
   return code;
 }
@@ -378,7 +379,7 @@ std::vector<SemBase*> PrepareAllArguments(MethodSymbol* target, SemBase* base, S
   if (!KV_CHECK(code, "code") or !KV_CHECK(target, "target")) return prepared;
   std::vector<SemBase*> given = ListItems(arguments);
   if (target->IsInstanceMethod() or target->IsExtensionMethod()) {
-    if (!KV_CHECK(base, "baseExpr")) return prepared;
+    if (!KV_CHECK_AS(base, "baseExpr")) return prepared;
     // A ByRef receiver is passed as the variable's address, so the callee writes the variable
     // itself; a held copy would take the write.
     const ParameterSymbol* self = target->GetParameter(0);
@@ -394,7 +395,7 @@ std::vector<SemBase*> PrepareAllArguments(MethodSymbol* target, SemBase* base, S
   }
   for (uint32_t i = 0; i < match.bindings.size(); ++i) {
     SemBase* value = BoundArgument(match.bindings[i], target->GetParameter(i), given, code);
-    if (!KV_CHECK(value, "passedArg")) continue;
+    if (!KV_CHECK_AS(value, "passedArg")) continue;
     prepared.push_back(value);
   }
   return prepared;
@@ -407,7 +408,7 @@ void PushArguments(MethodSymbol* target, SemBase* base, SemBase* arguments, SemC
 }
 
 SemBase* PushOneArgument(const IRDataType& parameterType, SemBase* argument, SemCode* code) {
-  if (!KV_CHECK(code, "code") or !KV_CHECK(argument, "arg")) return argument;
+  if (!KV_CHECK(code, "code") or !KV_CHECK_AS(argument, "arg")) return argument;
   if (parameterType.GetMainType() != kReferenceType) {
     return CompileRefAs(argument, parameterType, code);
   }

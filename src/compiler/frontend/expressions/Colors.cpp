@@ -42,9 +42,9 @@ const ColorMember* FindMember(const KORVstring& name) {
 bool IsColorMember(const KORVstring& name) { return FindMember(name) != nullptr; }
 
 SemCode* HandleColorMethodCall(SemBase* color, SemBase* member) {
-  if (!KV_CHECK(member, "ident")) return NewSemCode(IRDataType(kSInt32Type), nullptr);
+  if (!KV_CHECK_AS(member, "ident")) return NewSemCode(IRDataType(kSInt32Type), nullptr);
   const ColorMember* found = FindMember(member->toString());
-  if (!KV_CHECK(found, "sColorMethodNames.GetEntry( identString, handler )")) {
+  if (!KV_CHECK_AS(found, "sColorMethodNames.GetEntry( identString, handler )")) {
     return NewSemCode(IRDataType(kSInt32Type), nullptr);
   }
   const bool channel = found->shift >= 0;

@@ -187,7 +187,7 @@ SemBase* ConvertReference(SemBase* value, const IRDataType& newType, SemCode* co
 
 SemBase* CompileRefAs(SemBase* value, const IRDataType& newType, SemCode* code,
                       Conversion conversion) {
-  if (!KV_CHECK(code, "code") || !KV_CHECK(value, "op")) return value;
+  if (!KV_CHECK(code, "code") || !KV_CHECK_AS(value, "op")) return value;
   if (value->GetType().IsNoType() || value->IsName()) return Mismatch(value, newType);
   value = FlattenExpression(value, code);
   // Code whose result is a constant has left its lines in code; the constant stands for it.
@@ -202,7 +202,7 @@ SemBase* CompileRefAs(SemBase* value, const IRDataType& newType, SemCode* code,
   if (value->GetType() == newType) return value;
   if (value->GetType().GetMainType() == kReferenceType && newType.GetMainType() != kReferenceType) {
     value = CompileDereference(value, code);
-    if (!KV_CHECK(value, "op")) return value;
+    if (!KV_CHECK_AS(value, "op")) return value;
     if (value->GetType() == newType) return value;
   }
   const bool isExplicit = conversion == kExplicit;
@@ -216,7 +216,7 @@ SemBase* CompileDereference(SemBase* reference, SemCode* code) {
   if (!KV_CHECK(code, "code")) return nullptr;
   if (element.IsNoType()) return code->NewTemp(IRDataType(kSInt32Type), nullptr, true, true);
   SemBase* temporary = code->NewTemp(element, nullptr, true, true);
-  if (!KV_CHECK(temporary, "out")) return nullptr;
+  if (!KV_CHECK_AS(temporary, "out")) return nullptr;
   TacAddr* out = temporary->GetAddr();
   const bool counted = element.RefCounted();
   if (counted) code->AddLine(TacOpcode::Unlock, out);
@@ -257,7 +257,7 @@ SemBase* CompileDeclareStringConversion(SemBase* value, const IRDataType& newTyp
 }
 
 SemBase* CompileNilConstantConversion(SemBase* nil, const IRDataType& newType) {
-  if (!KV_CHECK(nil, "op") || !KV_CHECK(nil->IsConstant(), "op->IsConstant()") ||
+  if (!KV_CHECK_AS(nil, "op") || !KV_CHECK(nil->IsConstant(), "op->IsConstant()") ||
       !KV_CHECK(nil->GetValue().IsNil(), "op's value is nil")) {
     return nil;
   }
@@ -269,7 +269,7 @@ SemBase* CompileInterfaceSideCast(SemBase* value, const IRDataType& newType, Sem
   SemBase* cast = code->NewTemp(newType, nullptr, true, true);
   ResetReturnTemp(cast, code);
   SemCode* record = LookupInterfaceRecord(InterfaceOf(newType));
-  if (!KV_CHECK(record, "newIfaceRef")) return value;
+  if (!KV_CHECK_AS(record, "newIfaceRef")) return value;
   TacAddr* recordAddr = record->GetAddr();
   code->Append(record);
   code->PushParam(value->GetAddr());
@@ -329,7 +329,7 @@ MethodList ConversionMethods(const IRDataType& type, const KORVstring& name, Usa
   if (!list.IsValid()) return list;
   for (uint32_t index = list->size(); index-- > 0;) {
     const MethodSymbol* method = (*list)[index];
-    if (!KV_CHECK(method, "possibleConverter") or !usable(*method)) list->erase(index);
+    if (!KV_CHECK_AS(method, "possibleConverter") or !usable(*method)) list->erase(index);
   }
   return list;
 }
@@ -349,7 +349,7 @@ MethodList ConversionsInto(const IRDataType& newType, const IRDataType& sourceTy
   return ConversionMethods(newType, name, [&](const MethodSymbol& method) {
     if (method.CountParameters() != 2 or HasReturnType(&method)) return false;
     const ParameterSymbol* parameter = method.GetParameter(1);
-    return KV_CHECK(parameter, "param") && !(parameter->GetType() == newType) &&
+    return KV_CHECK_AS(parameter, "param") && !(parameter->GetType() == newType) &&
            CanConvert(parameter->GetType(), sourceType, nullptr, kImplicit);
   });
 }
@@ -379,8 +379,8 @@ SemBase* CompileFromConversionOperator(MethodSymbol* method, SemBase* value, Sem
 
 SemBase* CompileToConversionOperator(const IRDataType& newType, MethodSymbol* method,
                                      SemBase* value, SemCode* code) {
-  if (!KV_CHECK(method, "converter") ||
-      !KV_CHECK(newType.GetMainType() == kObjectType, "kObjectType == newType.GetMainType()") ||
+  if (!KV_CHECK_AS(method, "converter") ||
+      !KV_CHECK_AS(newType.GetMainType() == kObjectType, "kObjectType == newType.GetMainType()") ||
       !KV_CHECK(newType.Declaration(), "newType.Declaration()")) {
     return Unconverted(code, newType);
   }
@@ -392,14 +392,14 @@ SemBase* CompileToConversionOperator(const IRDataType& newType, MethodSymbol* me
   SemBase* name = NewSemIdentifier(newType.ToString());
   name->SetType(newType);
   SemBase* made = CompileNew(name, nullptr, false);
-  if (!KV_CHECK(made, "out")) return Unconverted(code, newType);
+  if (!KV_CHECK_AS(made, "out")) return Unconverted(code, newType);
   SemCode* call = CompileCall(method, made, value);
   if (call->Code()) code->Append(call);
   return made;
 }
 
 SemBase* CompileOperatorConversion(SemBase* value, const IRDataType& newType, SemCode* code) {
-  if (!KV_CHECK(value, "op")) return nullptr;
+  if (!KV_CHECK_AS(value, "op")) return nullptr;
   const MethodList list = LookupConversionOperator(newType, value->GetType());
   if (IsEmpty(list)) {
     TypeMismatchError(value->GetSourceRange(), newType, value->GetType());

@@ -150,7 +150,7 @@ SemBase* AddressOfMethod(const MethodList& candidates, SemBase* name, SemBase* t
 }  // namespace
 
 KORVstring DelegateTypeSignature(const MethodSymbol* method) {
-  if (!KV_CHECK(method, "signature")) return {};
+  if (!KV_CHECK_AS(method, "signature")) return {};
   KORVstring text = WrittenParameterList(method, "( ", " )", [](const ParameterSymbol* parameter) {
     return PrintedType(parameter->GetType());
   });
@@ -162,7 +162,7 @@ KORVstring DelegateTypeSignature(const MethodSymbol* method) {
 }
 
 IRDataType MakeImplicitDelegateType(const MethodSymbol* method) {
-  if (!KV_CHECK(method, "target")) return {};
+  if (!KV_CHECK_AS(method, "target")) return {};
   const KORVstring signature = DelegateTypeSignature(method);
   auto type = std::make_unique<DelegateSymbol>(KORVstring("Delegate") + signature, *method);
   type->SetLinkName(signature);
@@ -175,7 +175,7 @@ IRDataType MakeImplicitDelegateType(const MethodSymbol* method) {
 }
 
 SemBase* LookupDelegateSignature(const DelegateSymbol* delegate) {
-  if (!KV_CHECK(delegate, "it")) return NewSemValue(StringLiteral(KORVstring()), nullptr);
+  if (!KV_CHECK_AS(delegate, "it")) return NewSemValue(StringLiteral(KORVstring()), nullptr);
   return NewSemValue(StringLiteral(DelegateTypeSignature(delegate->GetInvokeMethod())), nullptr);
 }
 
@@ -337,7 +337,7 @@ void CreateNewDelegateInstance(DelegateSymbol* delegate, SemBase* arguments, Sem
 }
 
 SemBase* CompileAddressOf(SemBase* name, bool weak) {
-  if (!KV_CHECK(name, "ident") or !KV_CHECK(gContext, "gContext")) return Nothing();
+  if (!KV_CHECK_AS(name, "ident") or !KV_CHECK(gContext, "gContext")) return Nothing();
   const KORVstring text = name->toString();
   MethodList candidates;
   SemBase* target = nullptr;
@@ -360,7 +360,7 @@ SemBase* CompileAddressOf(SemBase* name, bool weak) {
 }
 
 SemBase* CompileAddressOf(SemBase* base, SemBase* name, bool weak) {
-  if (!KV_CHECK(base, "base") or !KV_CHECK(name, "ident")) return Nothing();
+  if (!KV_CHECK(base, "base") or !KV_CHECK_AS(name, "ident")) return Nothing();
   const KORVstring text = name->toString();
   MethodList candidates;
   SemBase* target = nullptr;
@@ -377,7 +377,7 @@ SemBase* CompileAddressOf(SemBase* base, SemBase* name, bool weak) {
     target = base;
   } else if (base->IsName()) {
     DeclarationSymbol* declaration = static_cast<SemName*>(base)->Symbol();
-    if (!KV_CHECK(declaration, "scopeSymbol")) return Nothing();
+    if (!KV_CHECK_AS(declaration, "scopeSymbol")) return Nothing();
     if (declaration->IsA(Symbol::kMember)) {
       candidates = static_cast<MemberSymbol*>(declaration)->LookupMethods(text, kPlainCall);
     }

@@ -1,7 +1,6 @@
 #include "compiler/frontend/expressions/Folding.h"
 
 #include <cmath>
-#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -124,7 +123,7 @@ bool IsReadable(const IRDataType& type) {
 
 template <typename T>
 T ConvertSemValue(SemBase* constant, const IRDataType& type) {
-  if (!KV_CHECK(constant, "ref") || !KV_CHECK(constant->IsConstant(), "ref->IsConstant()")) {
+  if (!KV_CHECK_AS(constant, "ref") || !KV_CHECK_AS(constant->IsConstant(), "ref->IsConstant()")) {
     return T(0);
   }
   const IRDataType own = constant->GetType();

@@ -141,7 +141,7 @@ SemBase* AccessConstant(SemBase* identifier, ConstantSymbol* constant, SemBase* 
     *failure = ErrorCode::CallNonFunction;
   } else {
     TacAddr* literal = gContext->GetTypedLiteral(constant->GetValue(), constant->GetType());
-    if (!KV_CHECK(literal, "val")) return nullptr;
+    if (!KV_CHECK_AS(literal, "val")) return nullptr;
     return NewSemValue(literal, &identifier->GetSourceRange());
   }
   return nullptr;
@@ -179,7 +179,7 @@ SemBase* AccessModuleProperty(PropertySymbol* property, const SourceRange& range
   // A computed property has no storage of its own.
   if (property->mCustomAccessors) return AccessComputed(property, nullptr, range, arguments, value);
   TacAddr* address = gContext->GetSymbolRefOperand(property->GetType(), property->GetLinkName());
-  if (!KV_CHECK(address, "propAddr")) return nullptr;
+  if (!KV_CHECK_AS(address, "propAddr")) return nullptr;
   return AccessStorage(NewSemValue(address, &range), arguments, value);
 }
 
@@ -351,7 +351,7 @@ SemBase* LookupPlaceholder(ResultUsage usage) {
 
 SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, ResultUsage usage,
                        ErrorCode pendingError, bool afterCall) {
-  if (!KV_CHECK(gContext and gContext->mSymbols, "gContext->mSymbols") or
+  if (!KV_CHECK_AS(gContext and gContext->mSymbols, "gContext->mSymbols") or
       !KV_CHECK(name, "identifier")) {
     return LookupPlaceholder(usage);
   }

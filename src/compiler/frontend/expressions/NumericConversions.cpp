@@ -1,6 +1,5 @@
 #include "compiler/frontend/expressions/NumericConversions.h"
 
-#include <cmath>
 #include <string_view>
 
 #include "abi/NumberRules.h"
@@ -228,7 +227,7 @@ SemBase* ConvertNumericConstant(const IRDataType& sourceType, const IRDataType& 
 
 SemBase* CompileNumericConversion(SemBase* value, const IRDataType& newType, SemCode* code,
                                   bool warn) {
-  if (!KV_CHECK(value, "op") || !KV_CHECK(code, "code")) return value;
+  if (!KV_CHECK_AS(value, "op") || !KV_CHECK(code, "code")) return value;
   const IRDataType source = value->GetType();
   if (value->IsConstant()) {
     SemBase* folded =

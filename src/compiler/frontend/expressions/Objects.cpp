@@ -22,7 +22,7 @@
 namespace korvel {
 
 SemBase* CompileNew(SemBase* type, SemBase* arguments, bool callConstructor) {
-  if (!KV_CHECK(type, "classtype")) return NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK_AS(type, "classtype")) return NewSemCode(IRDataType(), nullptr);
   SourceRange range = type->GetSourceRange();
   if (arguments) range = MergeSourceRange(range, arguments->GetSourceRange());
   const IRDataType made = type->GetType();
@@ -106,7 +106,7 @@ SemCode* CompileCheckedCast(const IRDataType& target, SemBase* value, SemCode* c
     return code;
   }
   SemCode* record = TypeTestRecord(declaration);
-  if (!KV_CHECK(record, "classExp")) return code;
+  if (!KV_CHECK_AS(record, "classExp")) return code;
   TacAddr* recordAddr = record->GetAddr();
   code->Append(record);
   code->PushParam(value->GetAddr());
@@ -158,8 +158,8 @@ SemBase* CompileTypecast(const IRDataType& target, SemBase* argument, const Sour
   const auto enumOrNone = [](const IRDataType& type) {
     return !type.Declaration() || type.Declaration()->IsA(Symbol::kEnum);
   };
-  KV_CHECK(enumOrNone(target), "targetType.Declaration()->IsA( Symbol::kEnum )");
-  KV_CHECK(enumOrNone(valueType), "argType.Declaration()->IsA( Symbol::kEnum )");
+  KV_CHECK_AS(enumOrNone(target), "targetType.Declaration()->IsA( Symbol::kEnum )");
+  KV_CHECK_AS(enumOrNone(valueType), "argType.Declaration()->IsA( Symbol::kEnum )");
   if (target.StorageSize() != valueType.StorageSize() ||
       (target.Declaration() && valueType.Declaration())) {
     TypeMismatchError(range, target, valueType);
@@ -169,7 +169,7 @@ SemBase* CompileTypecast(const IRDataType& target, SemBase* argument, const Sour
 }
 
 SemBase* CompileClassReference(SemBase* type) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(type, "classExp")) {
+  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK_AS(type, "classExp")) {
     return NewSemCode(IRDataType(), nullptr);
   }
   DeclarationSymbol* declaration = type->GetType().Declaration();
@@ -197,10 +197,11 @@ SemBase* CompileGetType(SemBase* type) {
   const ModuleSymbol* global = gContext->blocks.CurrentGlobalTable();
   const ModuleSymbol* introspection =
       global ? global->LookupModule(KORVstring("Introspection")) : nullptr;
-  if (!KV_CHECK(introspection, "introspectionModule")) return NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK_AS(introspection, "introspectionModule")) return NewSemCode(IRDataType(), nullptr);
   const MethodList targets =
       introspection->LookupMethods(KORVstring("__GetFromCompiler"), kPlainCall);
-  if (!KV_CHECK(targets.IsValid() and targets->size() == 1, "targets and targets->size() == 1")) {
+  if (!KV_CHECK_AS(targets.IsValid() and targets->size() == 1,
+                   "targets and targets->size() == 1")) {
     return NewSemCode(IRDataType(), nullptr);
   }
   return CompileCall((*targets)[0], nullptr, record);
@@ -210,8 +211,8 @@ bool IsFloatingPointMethodName(const KORVstring& name) { return name == "Equals"
 
 SemBase* CompileFloatingPointMethodCall(SemBase* base, SemBase* name, SemBase* arguments, SemBase*,
                                         ResultUsage usage) {
-  if (!KV_CHECK(base, "base") or !KV_CHECK(name, "ident") or
-      !KV_CHECK(IsFloatingPointMethodName(name->toString()), "false")) {
+  if (!KV_CHECK(base, "base") or !KV_CHECK_AS(name, "ident") or
+      !KV_CHECK_AS(IsFloatingPointMethodName(name->toString()), "false")) {
     return NewSemCode(IRDataType(), nullptr);
   }
   if (!arguments) {

@@ -107,7 +107,8 @@ std::pair<SemBase*, TacAddr*> CompareAnswer(SemCode* call, SemCode* code) {
 }
 
 SemBase* ObjectComparison(SemBase* left, int32_t op, SemBase* right) {
-  if (!KV_CHECK(left, "opA") or !KV_CHECK(right, "opB")) return NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK_AS(left, "opA") or !KV_CHECK_AS(right, "opB"))
+    return NewSemCode(IRDataType(), nullptr);
   const SourceRange range = Across(left, right);
   SemCode* code = NewSemCode(IRDataType(kBooleanType), &range);
   if (left->GetType().IsNoType() or right->GetType().IsNoType()) {
@@ -138,7 +139,7 @@ SemBase* ObjectComparison(SemBase* left, int32_t op, SemBase* right) {
       receiver = FlattenExpression(CheckForNilObject(receiver), code);
     }
     SemCode* call = CompileCall(method, receiver, argument);
-    if (!KV_CHECK(call, "callCustomOperator")) return code;
+    if (!KV_CHECK_AS(call, "callCustomOperator")) return code;
     const auto [answer, zero] = CompareAnswer(call, code);
     x = exchanged ? zero : answer->GetAddr();
     y = exchanged ? answer->GetAddr() : zero;
@@ -173,7 +174,7 @@ MethodSymbol* LookupOperatorMethod(SemBase* base, const KORVstring& name, SemBas
 }
 
 SemBase* ObjectNegation(SemBase* operand) {
-  if (!KV_CHECK(operand, "expr")) return NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK_AS(operand, "expr")) return NewSemCode(IRDataType(), nullptr);
   MethodSymbol* method = LookupOperatorMethod(operand, WellKnownName(KnownName::OperatorNegate),
                                               nullptr, kRequireFunctionResult, kPlainCall);
   if (!method) return Undefined(operand->GetSourceRange());
@@ -181,7 +182,7 @@ SemBase* ObjectNegation(SemBase* operand) {
 }
 
 SemBase* ObjectNot(SemBase* operand) {
-  if (!KV_CHECK(operand, "expr")) return NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK_AS(operand, "expr")) return NewSemCode(IRDataType(), nullptr);
   MethodSymbol* method = LookupOperatorMethod(operand, WellKnownName(KnownName::OperatorNot),
                                               nullptr, kRequireFunctionResult, kPlainCall);
   if (!method) return Undefined(operand->GetSourceRange());
@@ -201,7 +202,8 @@ SemBase* ObjectXor(SemBase* left, SemBase* right) {
 }
 
 SemBase* ObjectBinop(SemBase* left, int32_t op, SemBase* right) {
-  if (!KV_CHECK(left, "opA") or !KV_CHECK(right, "opB")) return NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK_AS(left, "opA") or !KV_CHECK_AS(right, "opB"))
+    return NewSemCode(IRDataType(), nullptr);
   for (const OperatorNames& names : kArithmetic) {
     if (names.op == op) return ObjectBinaryOperatorCall(left, right, names.left, names.right);
   }
@@ -212,7 +214,8 @@ SemBase* ObjectBinop(SemBase* left, int32_t op, SemBase* right) {
 }
 
 SemBase* DelegateBinop(SemBase* left, int32_t op, SemBase* right) {
-  if (!KV_CHECK(left, "opA") or !KV_CHECK(right, "opB")) return NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK_AS(left, "opA") or !KV_CHECK_AS(right, "opB"))
+    return NewSemCode(IRDataType(), nullptr);
   SemCode* code = NewSemCode(IRDataType(kBooleanType), nullptr);
   SemBase* a = CompileRefAs(left, left->GetType().Dereferenced(), code);
   SemBase* b = CompileRefAs(right, right->GetType().Dereferenced(), code);

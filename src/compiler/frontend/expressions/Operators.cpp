@@ -394,7 +394,7 @@ SemBase* CompileNegation(SemBase* operand) {
 }
 
 SemBase* ConstantNegation(SemBase* operand) {
-  if (!KV_CHECK(operand, "arg") || !KV_CHECK(operand->IsConstant(), "arg->IsConstant()")) {
+  if (!KV_CHECK_AS(operand, "arg") || !KV_CHECK_AS(operand->IsConstant(), "arg->IsConstant()")) {
     return Placeholder();
   }
   const IRDataType type = operand->GetType();
@@ -448,14 +448,14 @@ SemBase* CompileIs(SemBase* left, SemBase* right) {
   }
   SemBase* a = CompileRefAs(left, left->GetType().Dereferenced(), code);
   SemBase* b = CompileRefAs(right, right->GetType().Dereferenced(), code);
-  if (!KV_CHECK(a, "opA") || !KV_CHECK(b, "opB")) return code;
+  if (!KV_CHECK_AS(a, "opA") || !KV_CHECK_AS(b, "opB")) return code;
   code->AddLine(TacOpcode::EQ, a->GetAddr(), b->GetAddr(), code->GetAddr());
   return code;
 }
 
 SemBase* CompileIsA(SemBase* value, SemBase* type) {
   const IRDataType boolean(kBooleanType);
-  if (!KV_CHECK(value, "exp") || !KV_CHECK(type, "type")) return Placeholder(boolean);
+  if (!KV_CHECK_AS(value, "exp") || !KV_CHECK(type, "type")) return Placeholder(boolean);
   SemCode* code = NewSemCode(boolean, nullptr);
   SemBase* object = CompileRefAs(value, IRDataType(kObjectType), code);
   const IRDataType tested = type->GetType();
@@ -471,7 +471,7 @@ SemBase* CompileIsA(SemBase* value, SemBase* type) {
   SemCode* record = TypeTestRecord(declaration);
   const Intrinsic routine = declaration->IsA(Symbol::kDelegate) ? Intrinsic::RuntimeDelegateIsA
                                                                 : Intrinsic::RuntimeObjectIsa;
-  if (!KV_CHECK(record, "classRec")) return code;
+  if (!KV_CHECK_AS(record, "classRec")) return code;
   TacAddr* recordAddr = record->GetAddr();
   code->Append(record);
   code->PushParam(object->GetAddr());

@@ -230,10 +230,12 @@ bool MethodShadowsInherited(const MethodSymbol* shadower, const MethodSymbol* sh
   if (!shadower->IsInstanceMethod() or !shadowee->IsInstanceMethod()) return false;
   const IRDataType rSelf = shadower->GetParameter(0)->GetType();
   const IRDataType eSelf = shadowee->GetParameter(0)->GetType();
-  if (!KV_CHECK(rSelf.GetMainType() == kObjectType, "kObjectType == rSelf type") or
-      !KV_CHECK(rSelf.Declaration(), "rSelf->GetType().Declaration()") or
-      !KV_CHECK(eSelf.GetMainType() == kObjectType, "kObjectType == eSelf type") or
-      !KV_CHECK(eSelf.Declaration(), "eSelf->GetType().Declaration()")) {
+  if (!KV_CHECK_AS(rSelf.GetMainType() == kObjectType,
+                   "kObjectType == rSelf->GetType().GetMainType()") or
+      !KV_CHECK_AS(rSelf.Declaration(), "rSelf->GetType().Declaration()") or
+      !KV_CHECK_AS(eSelf.GetMainType() == kObjectType,
+                   "kObjectType == eSelf->GetType().GetMainType()") or
+      !KV_CHECK_AS(eSelf.Declaration(), "eSelf->GetType().Declaration()")) {
     return false;
   }
   const DeclarationSymbol* shadowerClass = rSelf.Declaration();
@@ -275,7 +277,7 @@ MethodSymbol* SelectAppropriateVariant(const MethodList& candidates, const IRDat
 MethodSymbol* SelectAppropriateVariant(const MethodList& candidates, const IRDataType& baseType,
                                        const std::vector<IRDataType>& argumentTypes,
                                        ResultUsage usage, ErrorCode* pendingError) {
-  if (!KV_CHECK(candidates.IsValid(), "candidates")) return nullptr;
+  if (!KV_CHECK_AS(candidates.IsValid(), "candidates")) return nullptr;
   std::vector<MethodSymbol*> survivors;
   for (MethodSymbol* candidate : *candidates) {
     const ErrorCode refusal = IsLegalMethodVariant(candidate, baseType, argumentTypes, usage);

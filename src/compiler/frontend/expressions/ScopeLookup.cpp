@@ -539,7 +539,8 @@ SemBase* NamedScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, Se
 
 SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, SemBase* value,
                             ResultUsage usage) {
-  if (!KV_CHECK(object, "base") or !KV_CHECK(name, "identifier")) return LookupPlaceholder(usage);
+  if (!KV_CHECK_AS(object, "base") or !KV_CHECK(name, "identifier"))
+    return LookupPlaceholder(usage);
   KV_CHECK(!value or usage == kProhibitFunctionResult,
            "kProhibitFunctionResult == shouldHaveResult");
   if (object->IsName()) {

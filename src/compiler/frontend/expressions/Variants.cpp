@@ -123,7 +123,7 @@ SemBase* DateValue(SemBase* variant, const SourceRange& range) {
 
 SemBase* VariantScopeLookup(SemBase* variant, SemBase* name, SemBase* arguments, SemBase* value,
                             ResultUsage usage) {
-  if (!KV_CHECK(variant, "expr") or !KV_CHECK(name, "ident")) {
+  if (!KV_CHECK_AS(variant, "expr") or !KV_CHECK_AS(name, "ident")) {
     return NewSemCode(IRDataType(), nullptr);
   }
   const KORVstring text = name->toString();
@@ -162,7 +162,7 @@ SemBase* VariantScopeLookup(SemBase* variant, SemBase* name, SemBase* arguments,
 
 SemBase* StaticVariantScopeLookup(SemBase* typeName, SemBase* name, SemBase* arguments,
                                   SemBase* value, ResultUsage usage) {
-  if (!KV_CHECK(typeName, "expr") or !KV_CHECK(name, "ident")) {
+  if (!KV_CHECK_AS(typeName, "expr") or !KV_CHECK_AS(name, "ident")) {
     return NewSemCode(IRDataType(), nullptr);
   }
   const TypeConstant* constant = FindConstant(name->toString());
@@ -184,7 +184,7 @@ SemBase* StaticVariantScopeLookup(SemBase* typeName, SemBase* name, SemBase* arg
 }
 
 SemBase* VariantBinop(SemBase* left, int32_t op, SemBase* right) {
-  if (!KV_CHECK(left and right, "opA and opB")) return NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK_AS(left and right, "opA and opB")) return NewSemCode(IRDataType(), nullptr);
   const SourceRange range = MergeSourceRange(left->GetSourceRange(), right->GetSourceRange());
   Intrinsic arithmetic = Intrinsic::None;
   switch (op) {
@@ -249,12 +249,12 @@ SemBase* CompileVariantXor(SemBase* left, SemBase* right) {
 }
 
 SemBase* VariantNot(SemBase* operand) {
-  if (!KV_CHECK(operand, "expr")) return NewSemCode(kVariant, nullptr);
+  if (!KV_CHECK_AS(operand, "expr")) return NewSemCode(kVariant, nullptr);
   return VariantCall(Intrinsic::VariantNot, kVariant, {operand});
 }
 
 SemBase* VariantNegation(SemBase* operand) {
-  if (!KV_CHECK(operand, "expr")) return NewSemCode(kVariant, nullptr);
+  if (!KV_CHECK_AS(operand, "expr")) return NewSemCode(kVariant, nullptr);
   return VariantCall(Intrinsic::VariantNegate, kVariant, {operand});
 }
 

@@ -175,7 +175,7 @@ bool IsOneLineForm(const SemBase* condition) {
 }  // namespace
 
 SemBase* CompilePragma(SemBase* name, SemBase* argument) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(name, "ident")) return nullptr;
+  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK_AS(name, "ident")) return nullptr;
   const KORVstring text = name->toString();
   for (const Pragma& pragma : kPragmas) {
     if (text == pragma.name) return pragma.effect(name, argument, gContext->mPragmas);

@@ -118,8 +118,8 @@ TacAddr* LookupAddHandlerStub(const MethodSymbol* event, const IRDataType& deleg
 
 SemBase* CompileAddRemoveHandler(SemBase* object, SemBase* eventName, SemBase* handler, bool add) {
   SemCode* code = NewSemCode(IRDataType(), nullptr);
-  if (!KV_CHECK(object, "baseExpr") or !KV_CHECK(eventName, "eventIdentifier") or
-      !KV_CHECK(handler, "delegate")) {
+  if (!KV_CHECK_AS(object, "baseExpr") or !KV_CHECK_AS(eventName, "eventIdentifier") or
+      !KV_CHECK_AS(handler, "delegate")) {
     return code;
   }
   IRDataType type = object->GetType();

@@ -121,7 +121,7 @@ SemBase* MakeDefaultExceptionHandler(SemBase* body) {
   // An exception raised by the body leaves this one in the holder, which the end of the
   // enclosing block or of the method then releases; so it starts nil with its scope.
   SemBase* exception = code->NewTemp(IRDataType(kObjectType), nullptr, true, true);
-  if (!KV_CHECK(exception, "exVar")) return code;
+  if (!KV_CHECK_AS(exception, "exVar")) return code;
   code->AddLine(TacOpcode::Zero, nilTacAddr, nilTacAddr, exception->GetAddr());
   code->AddLine(TacOpcode::HandleException, exception->GetAddr());
   if (body and body->Code()) code->Append(body);
@@ -141,7 +141,7 @@ SemBase* CompileTry() {
 
 SemBase* CompileEndTry(SemBase* tryValue, SemBase* code) {
   SemCode* result = tryValue ? tryValue->AsCode() : nullptr;
-  if (!KV_CHECK(result, "code")) result = NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK_AS(result, "code")) result = NewSemCode(IRDataType(), nullptr);
   if (code and code->Code()) result->Append(code);
   result->AddLine(TacOpcode::EndTry);
   gContext->blocks.Leave(kTryBlock);

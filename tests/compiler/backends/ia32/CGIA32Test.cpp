@@ -200,6 +200,41 @@ TEST_F(CGIA32Test, UnsignedMultiplicationForgetsWhatEDXHeld) {
       << ::testing::PrintToString(body);
 }
 
+// The check comes before PUSH EBP: a small frame compares ESP itself with the limit, a larger one,
+// here made large by the structure that a call pushes, its lowest address; both jump to the way to
+// the raising routine behind the epilogue.
+TEST_F(CGIA32Test, TheStackCheckComesBeforeTheFrameAndCountsWhatItsCallsPush) {
+  program.Emit(TacOpcode::Enter, program.Text("F"));
+  program.Emit(TacOpcode::Intrinsic, program.Int(int32_t(Intrinsic::RuntimeCheckStack)));
+  program.Emit(TacOpcode::Leave);
+  program.Emit(TacOpcode::Enter, program.Text("G"));
+  program.Emit(TacOpcode::Intrinsic, program.Int(int32_t(Intrinsic::RuntimeCheckStack)));
+  program.Call("H", {program.Local(Structure(4096))});
+  program.Emit(TacOpcode::Leave);
+  Generate();
+  const KORVstring raising(IntrinsicLinkName(Intrinsic::RuntimeCheckStack));
+  const auto lastImport = [&](uint32_t index) {
+    const SimpleVector<ImportEntry>& imports = Function(index).mImports;
+    return imports.size() > 0 ? imports[imports.size() - 1].mName : KORVstring();
+  };
+  const Code small = Listing(0);
+  ASSERT_GE(small.size(), 4U);
+  EXPECT_EQ(small[0], "cmp esp,DWORD PTR gs:0x30");
+  EXPECT_TRUE(small[1].starts_with("jb ")) << small[1];
+  EXPECT_EQ(small[2], "push ebp");
+  EXPECT_TRUE(small.back().starts_with("jmp ")) << small.back();
+  EXPECT_EQ(lastImport(0), raising);
+  // The frame's word, EBP and the structure.
+  const Code large = Listing(1);
+  ASSERT_GE(large.size(), 6U);
+  EXPECT_EQ(Code(large.begin(), large.begin() + 2), (Code{"mov eax,esp", "sub eax,0x1008"}));
+  EXPECT_TRUE(large[2].starts_with("jb ")) << large[2];
+  EXPECT_EQ(large[3], "cmp eax,DWORD PTR gs:0x30");
+  EXPECT_TRUE(large[4].starts_with("jb ")) << large[4];
+  EXPECT_EQ(large[5], "push ebp");
+  EXPECT_EQ(lastImport(1), raising);
+}
+
 TEST_F(CGIA32Test, CallsRecordTheirImportsBehindThePrologue) {
   TacAddr* x = program.Local(kSInt32Type);
   TacAddr* r = program.Local(kSInt32Type);
@@ -389,12 +424,14 @@ TEST_F(CGIA32Test, AnExceptionForAGlobalArrivesInEAXBehindTheBlock) {
   ASSERT_GE(f.Length(), block + 14 + 7);
   EXPECT_EQ(std::vector<uint8_t>(f.Data() + block, f.Data() + block + 8),
             (std::vector<uint8_t>{0x11, 4, 0, 0, kLandingInEAX, 0, 0, 0}));
-  // The global is cleared on the ordinary way past the block, and written behind it.
-  ASSERT_EQ(f.mImports.size(), 2U);
+  // The global is cleared on the ordinary way past the block, and written behind it; the last
+  // import is the main program's way to StackOverflowException.
+  ASSERT_EQ(f.mImports.size(), 3U);
   EXPECT_EQ(f.mImports[0].mKind, uint32_t{kImportGlobal});
   EXPECT_LT(f.mImports[0].mOffset, block);
   EXPECT_EQ(f.mImports[1].mKind, uint32_t{kImportGlobal});
   EXPECT_EQ(f.mImports[1].mOffset, block + 14 + 1) << "MOV r32, imm32 of the global's address";
+  EXPECT_EQ(f.mImports[2].mName, KORVstring(IntrinsicLinkName(Intrinsic::RuntimeCheckStack)));
   const Code code = Listing();
   EXPECT_NE(std::ranges::find(code, "mov DWORD PTR [ecx],eax"), code.end())
       << ::testing::PrintToString(code);

@@ -217,7 +217,7 @@ TEST(ClassSymbol, CopiesNoHandledEventWhoseHandlerIsNotAmongItsMethods) {
   original->AddHandledEvent(std::make_unique<HandledEvent>(KORVstring("Changed"), &stranger));
   SourceUnitDependencyLink unit(KORVstring("U"), KORVstring(), nullptr);
   EXPECT_EQ(CloneSymbol(*original, &unit)->GetHandledEventCount(), 0U);
-  EXPECT_EQ(failures.TakeConditions(), (std::vector<std::string>{"found != copies.end()"}));
+  EXPECT_EQ(failures.TakeConditions(), (std::vector<std::string>{"handler"}));
 }
 
 TEST(GenericParameterSymbol, CopiesItself) {
