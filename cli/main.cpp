@@ -1,6 +1,7 @@
 // The korvel command: runs one script file, printing what it prints and telling of its mistakes.
 #include <syslog.h>
 #include <unistd.h>
+#include <algorithm>
 #include <csignal>
 
 #include <cstdio>
@@ -84,15 +85,16 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return lines;
 }
 
-size_t BytesOfCharacters(std::string_view line, int32_t characters) {
-  size_t position = 0;
-  for (int32_t count = 0; position < line.size() && count < characters; ++count) {
-    ++position;
-    while (position < line.size() && (static_cast<unsigned char>(line[position]) & 0xC0) == 0x80) {
-      ++position;
-    }
+// The line's characters, each as its bytes.
+std::vector<std::string_view> Characters(std::string_view line) {
+  std::vector<std::string_view> characters;
+  for (size_t position = 0; position < line.size();) {
+    size_t next = position + 1;
+    while (next < line.size() && (static_cast<unsigned char>(line[next]) & 0xC0) == 0x80) ++next;
+    characters.push_back(line.substr(position, next - position));
+    position = next;
   }
-  return position;
+  return characters;
 }
 
 class Reporter {
@@ -104,16 +106,20 @@ class Reporter {
                   int32_t code, const ScriptDetails& details) const {
     std::string name = korvel::EnumerationEntryName("ZumiScript", enumeration, code);
     if (name.empty()) name = "Unknown";
-    std::cerr << mFile << ':' << location.mLine;
-    if (location.mColumn >= 0) std::cerr << ':' << location.mColumn + 1;
+    // A diagnostic about the whole text has no line.
+    std::cerr << mFile;
+    if (location.mLine >= 1) std::cerr << ':' << location.mLine;
+    if (location.mLine >= 1 && location.mColumn >= 0) std::cerr << ':' << location.mColumn + 1;
     std::cerr << ": " << kind << ": " << name << " (" << code << ")\n";
     for (const auto& [key, value] : details) std::cerr << "  " << key << ": " << value << '\n';
     Underline(location);
   }
 
   void Uncaught(korvel::HostObject exception) const {
-    std::cerr << mFile << ": uncaught " << korvel::ClassNameOf(exception) << ": "
-              << korvel::ExceptionMessage(exception) << '\n';
+    std::cerr << mFile << ": uncaught " << korvel::ClassNameOf(exception);
+    const std::string message = korvel::ExceptionMessage(exception);
+    if (!message.empty()) std::cerr << ": " << message;
+    std::cerr << '\n';
   }
 
  private:
@@ -121,18 +127,19 @@ class Reporter {
     if (location.mLine < 1 || static_cast<size_t>(location.mLine) > mLines.size()) return;
     const std::string_view line = mLines[location.mLine - 1];
     std::cerr << "  " << line << '\n';
-    const int32_t first = std::max(location.mColumn, 0);
+    // Columns count characters, and so do the marks: one under each character of the range.
+    const std::vector<std::string_view> characters = Characters(line);
+    const auto length = static_cast<int32_t>(characters.size());
+    const int32_t first = std::clamp(location.mColumn, 0, length);
     int32_t last = location.mEndLine == location.mLine && location.mEndColumn >= 0
-                       ? location.mEndColumn
-                       : static_cast<int32_t>(line.size());
-    if (location.mColumn < 0) last = static_cast<int32_t>(line.size());
-    const size_t from = BytesOfCharacters(line, first);
-    const size_t to = std::max(BytesOfCharacters(line, last), from + 1);
-    std::string marks(from, ' ');
-    for (size_t index = 0; index < from; ++index) {
-      if (line[index] == '\t') marks[index] = '\t';
+                       ? std::min(location.mEndColumn, length)
+                       : length;
+    if (location.mColumn < 0) last = length;
+    std::string marks;
+    for (int32_t index = 0; index < first; ++index) {
+      marks += characters[index] == "\t" ? '\t' : ' ';
     }
-    marks.append(std::max<size_t>(to - from, 1), '^');
+    marks.append(std::max(last - first, 1), '^');
     std::cerr << "  " << marks << '\n';
   }
 

@@ -67,8 +67,9 @@ TextEncoding KORVGetStringEncoding(HostString text) {
   return text ? text->mEncoding : kEncodingUTF8;
 }
 
+// A shared record stands for every text of its character, so it keeps its label.
 void KORVSetStringEncoding(HostString text, TextEncoding encoding) {
-  if (text) text->mEncoding = encoding;
+  if (text && !IsSharedRecord(text)) text->mEncoding = encoding;
 }
 
 HostString KORVConvertString(HostString text, TextEncoding encoding) {

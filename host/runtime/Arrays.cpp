@@ -132,8 +132,19 @@ bool Rehouse(HostArray& array, size_t bytes) {
   return true;
 }
 
-bool IsZero(const unsigned char* bytes, size_t size) {
-  return std::all_of(bytes, bytes + size, [](unsigned char byte) { return byte == 0; });
+// The first element from the index on that has a byte other than zero, or the count. Zero
+// elements hold nothing to release or copy, and a run of them, such as the untouched part of a
+// large block, is passed over a page at a time.
+size_t NextNonZero(const unsigned char* elements, size_t size, size_t index, size_t count) {
+  static const unsigned char kZeros[4096] = {};
+  const size_t end = count * size;
+  for (size_t offset = index * size; offset < end; offset += sizeof kZeros) {
+    if (std::memcmp(elements + offset, kZeros, std::min(end - offset, sizeof kZeros)) != 0) {
+      while (elements[offset] == 0) ++offset;
+      return offset / size;
+    }
+  }
+  return count;
 }
 
 void ReleaseElements(HostArray& array, unsigned char* elements, size_t count) {
@@ -178,6 +189,7 @@ size_t CountFor(const int32_t* upperBounds, int32_t dimensions, size_t elementSi
 // stays.
 void Reserve(HostArray& array, size_t bytes) {
   if (bytes <= array.mRoom) return;
+  if (bytes > kMaxArrayBytes) OutOfMemory();
   const size_t doubled = std::min(std::max(bytes, array.mRoom * 2), kMaxArrayBytes);
   if (!Rehouse(array, doubled) && !Rehouse(array, bytes)) OutOfMemory();
 }
@@ -259,7 +271,10 @@ T* Typed(HostArray& array) {
 template <typename T>
 void ReleaseAll(unsigned char* elements, size_t count) {
   T* typed = reinterpret_cast<T*>(elements);
-  for (size_t index = 0; index < count; ++index) Element<T>::Release(typed[index]);
+  for (size_t index = NextNonZero(elements, sizeof(T), 0, count); index < count;
+       index = NextNonZero(elements, sizeof(T), index + 1, count)) {
+    Element<T>::Release(typed[index]);
+  }
 }
 
 // Element access. A structure element is read as its address and written from one.
@@ -342,7 +357,7 @@ class Leaving {
 
   // An element that holds nothing to release is left where it is.
   void Take(const unsigned char* element) {
-    if (!mArray.mKind->mReleaseAll || IsZero(element, mArray.mElementSize)) return;
+    if (!mArray.mKind->mReleaseAll) return;
     mBytes.insert(mBytes.end(), element, element + mArray.mElementSize);
     ++mCount;
   }
@@ -373,7 +388,11 @@ void Resize(HostArray& array, const int32_t* upperBounds) {
     const size_t used = UsedBytes(array);
     if (count < array.mCount) {
       if (array.mKind->mReleaseAll) {
-        for (size_t index = count; index < array.mCount; ++index) leaving.Take(At(array, index));
+        for (size_t index = NextNonZero(array.mObject.mElements, size, count, array.mCount);
+             index < array.mCount;
+             index = NextNonZero(array.mObject.mElements, size, index + 1, array.mCount)) {
+          leaving.Take(At(array, index));
+        }
       }
       SetUpperBounds(array, upperBounds, count);
       Vacate(array, used);
@@ -388,9 +407,10 @@ void Resize(HostArray& array, const int32_t* upperBounds) {
   if (!resized) OutOfMemory();
   Leaving leaving(array);
   std::vector<int32_t> subscripts(static_cast<size_t>(array.mDimensions), 0);
-  for (size_t index = 0; index < array.mCount; ++index) {
-    // The new block is zero already, and a zero element holds nothing to release.
-    if (IsZero(At(array, index), size)) continue;
+  // The new block is zero already.
+  for (size_t index = NextNonZero(array.mObject.mElements, size, 0, array.mCount);
+       index < array.mCount;
+       index = NextNonZero(array.mObject.mElements, size, index + 1, array.mCount)) {
     size_t rest = index;
     for (int32_t dimension = array.mDimensions; dimension-- > 0;) {
       const auto extent = static_cast<size_t>(array.mUpperBounds[dimension]) + 1;
@@ -808,9 +828,12 @@ HostObject VariantArrayAssignmentWithTypeCheck(const void* kind, HostObject vari
   return CheckedArray(variant, dimensions, [type](HostArray& array) {
     if (array.mKind->mCode != ArrayElementCode::kObject) return false;
     const HostObject* elements = Typed<HostObject>(array);
-    return std::all_of(elements, elements + array.mCount, [type](HostObject element) {
-      return !element || RuntimeObjectIsa(element, type);
-    });
+    for (size_t index = NextNonZero(array.mObject.mElements, sizeof(HostObject), 0, array.mCount);
+         index < array.mCount; index = NextNonZero(array.mObject.mElements, sizeof(HostObject),
+                                                   index + 1, array.mCount)) {
+      if (!RuntimeObjectIsa(elements[index], type)) return false;
+    }
+    return true;
   });
 }
 

@@ -154,10 +154,33 @@ std::string_view PlainMethodName(std::string_view declaration) {
   return name;
 }
 
-NameSearch::NameSearch(std::string_view text) : mLowered(LoweredASCII(text)) {}
+NameSearch::NameSearch(std::string_view text) : mLowered(LoweredASCII(text)) {
+  const auto inName = [](char c) {
+    const auto byte = static_cast<uint8_t>(c);
+    return (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || byte == '_' ||
+           byte >= 0x80;
+  };
+  const std::string_view lowered = mLowered;
+  for (size_t start = 0; start < lowered.size();) {
+    if (!inName(lowered[start])) {
+      ++start;
+      continue;
+    }
+    size_t end = start;
+    while (end < lowered.size() && inName(lowered[end])) ++end;
+    for (size_t first = std::max(start, end - std::min(end - start, kLongestIndexed)); first < end;
+         ++first) {
+      if (lowered[first] >= 'a' && lowered[first] <= 'z') {
+        mRunEnds.insert(lowered.substr(first, end - first));
+      }
+    }
+    start = end;
+  }
+}
 
 bool NameSearch::MayMention(std::string_view name) const {
   const std::string lowered = LoweredASCII(name);
+  if (lowered.size() <= kLongestIndexed) return mRunEnds.contains(lowered);
   return std::search(mLowered.begin(), mLowered.end(),
                      std::boyer_moore_horspool_searcher(lowered.begin(), lowered.end())) !=
          mLowered.end();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "abi/PluginRecords.h"
@@ -61,15 +62,26 @@ void DeclareHostProperty(MemberSymbol& unit, const KORVstring& name, const IRDat
 // empty when the declaration is written otherwise.
 std::string_view PlainMethodName(std::string_view declaration);
 
-// Whether a text holds a name anywhere, ASCII letters compared without their case as names are:
-// what every mention of the name in the text needs.
+// Whether a text holds a name where a name can stand, ASCII letters compared without their case
+// as names are: what every mention of the name in the text needs. A name token runs to the end of
+// its run of name bytes (letters, digits, `_` and bytes of 0x80 and above), and may begin inside
+// it, after a number or a prefixed literal: so the text is indexed once by the ends of its runs,
+// and each name is looked up in the index.
 class NameSearch {
  public:
   explicit NameSearch(std::string_view text);
+  // The index points into the lowered text.
+  NameSearch(const NameSearch&) = delete;
+  NameSearch& operator=(const NameSearch&) = delete;
   bool MayMention(std::string_view name) const;
 
  private:
+  // Longer names are searched for in the text itself.
+  static constexpr size_t kLongestIndexed = 64;
+
   std::string mLowered;
+  // Each end of a run that starts with an ASCII letter, up to kLongestIndexed bytes long.
+  std::unordered_set<std::string_view> mRunEnds;
 };
 
 // Declares the engine's host members in the framework unit, but for the host methods of a plain

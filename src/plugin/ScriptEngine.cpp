@@ -6,6 +6,7 @@
 #include "plugin/HostCalls.h"
 #include "plugin/ScriptCompile.h"
 #include "plugin/ScriptEvents.h"
+#include "plugin/SourceLines.h"
 #include "support/Failure.h"
 
 namespace korvel {
@@ -38,10 +39,16 @@ void ScriptEngine::SetSource(const char* bytes, int32_t length) {
   mSourceText[kept] = '\n';
   mSourceText[kept + 1] = '\0';
   mSourceLength = static_cast<uint32_t>(kept + 1);
+  mSourceLines.reset();
 }
 
 std::string_view ScriptEngine::SourceText() const {
   return mSourceText ? std::string_view(mSourceText.get(), mSourceLength) : std::string_view();
+}
+
+const SourceLines& ScriptEngine::SourceLineIndex() const {
+  if (!mSourceLines) mSourceLines = std::make_unique<SourceLines>(SourceText());
+  return *mSourceLines;
 }
 
 void ScriptEngine::SetContext(HostObject context) {
@@ -104,8 +111,8 @@ std::unique_ptr<char[]> ZumiScriptEngine::Input(std::string_view prompt, int32_t
 }
 
 bool ZumiScriptEngine::Compile(int32_t level) {
-  mLastErrorLine = -1;
-  mLastWarningLine = -1;
+  mLastErrorLine.reset();
+  mLastWarningLine.reset();
   return ScriptEngine::Compile(level);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -47,6 +48,7 @@ struct HostProperty {
 
 // What the compiler and the JIT made of the source: translated code and what it keeps alive.
 class CompiledProgram;
+class SourceLines;
 
 // The engine hears of its compilations' errors and warnings as their listener. The base answers
 // false to errors and ignores warnings.
@@ -88,6 +90,8 @@ class ScriptEngine : public ErrorListener {
   HostObject GetContext() const { return mContext; }
   // The UTF-8 source followed by one line feed; empty before any source was set.
   std::string_view SourceText() const;
+  // The index of the source's lines, made when first asked for and kept until the source changes.
+  const SourceLines& SourceLineIndex() const;
   const SimpleVector<HostMethod>& HostMethods() const { return mHostMethods; }
   const SimpleVector<HostProperty>& HostProperties() const { return mHostProperties; }
 
@@ -110,6 +114,7 @@ class ScriptEngine : public ErrorListener {
   HostObject mHostObject;  // Owns the engine; not locked.
   std::unique_ptr<char[]> mSourceText;
   uint32_t mSourceLength = 0;
+  mutable std::unique_ptr<SourceLines> mSourceLines;
   HostObject mContext = nullptr;  // Locked by the script object.
   SimpleVector<HostMethod> mHostMethods;
   SimpleVector<HostProperty> mHostProperties;
@@ -140,9 +145,9 @@ class ZumiScriptEngine final : public ScriptEngine {
   void CompilerWarning(const DiagnosticRecord& record) override;
 
  private:
-  // Of the last report in this compilation, -1 for none.
-  int32_t mLastErrorLine = -1;
-  int32_t mLastWarningLine = -1;
+  // Of the last report in this compilation, if any.
+  std::optional<int32_t> mLastErrorLine;
+  std::optional<int32_t> mLastWarningLine;
 };
 
 }  // namespace korvel

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "plugin/HostCalls.h"
+#include "plugin/SourceLines.h"
 
 namespace korvel {
 namespace {
@@ -28,69 +28,10 @@ class StateAfterHandler {
   ScriptState mState;
 };
 
-bool IsContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
-int32_t CountCharacters(std::string_view bytes) {
-  return static_cast<int32_t>(
-      std::ranges::count_if(bytes, [](char b) { return !IsContinuationByte(b); }));
-}
-
-// One line of the text, without its break.
-struct Line {
-  std::string_view mBytes;
-  int32_t mFirstCharacter;  // From the start of the text.
-  int32_t mLength;          // In characters.
-};
-
-std::vector<Line> SplitLines(std::string_view text) {
-  std::vector<Line> lines;
-  int32_t character = 0;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
-    size_t next = end;
-    if (next < text.size()) next += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
-    const std::string_view bytes = text.substr(start, end - start);
-    const int32_t length = CountCharacters(bytes);
-    lines.push_back({bytes, character, length});
-    character += length + static_cast<int32_t>(next - end);
-    start = next;
-  }
-  if (lines.empty()) lines.push_back({{}, 0, 0});
-  return lines;
-}
-
-struct Place {
-  int32_t mLine;
-  int32_t mColumn;
-  int32_t mCharacter;
-};
-
-// The place of a byte offset on a line; -1 for the whole line, at its start or its end.
-Place Locate(const std::vector<Line>& lines, int32_t lineIndex, int32_t offset, bool isEnd) {
-  const auto lastLine = static_cast<int32_t>(lines.size()) - 1;
-  if (lineIndex > lastLine) {
-    const Line& last = lines.back();
-    return {lastLine + 1, last.mLength, last.mFirstCharacter + last.mLength};
-  }
-  const Line& line = lines[std::max(lineIndex, 0)];
-  const int32_t number = std::max(lineIndex, 0) + 1;
-  if (offset < 0) return {number, -1, line.mFirstCharacter + (isEnd ? line.mLength : 0)};
-  auto bytes = static_cast<size_t>(offset);
-  bytes = std::min(bytes, line.mBytes.size());
-  while (bytes > 0 && bytes < line.mBytes.size() && IsContinuationByte(line.mBytes[bytes])) --bytes;
-  const int32_t column = CountCharacters(line.mBytes.substr(0, bytes));
-  return {number, column, line.mFirstCharacter + column};
-}
-
 }  // namespace
 
 LocationData LocateSourceRange(std::string_view text, const SourceRange& range) {
-  const std::vector<Line> lines = SplitLines(text);
-  const Place start = Locate(lines, range.line, range.character, false);
-  Place end = Locate(lines, range.endLine, range.endCharacter, true);
-  if (end.mCharacter < start.mCharacter) end = start;
-  return {start.mLine, end.mLine, start.mColumn, end.mColumn, start.mCharacter, end.mCharacter};
+  return SourceLines(text).Locate(range);
 }
 
 void RaisePrint(HostObject object, std::string_view text) {
@@ -168,7 +109,7 @@ HostObject ConvertSourceLocation(const ScriptEngine& engine, const SourceRange& 
   if (location) {
     const PluginClassRecord& record = ScriptClassRecords()[kScriptClassCount - 1];
     *static_cast<LocationData*>(ClassData(location, record)) =
-        LocateSourceRange(engine.SourceText(), range);
+        engine.SourceLineIndex().Locate(range);
   }
   return location;
 }

@@ -26,9 +26,10 @@ void RaiseKvCompilerError(HostObject object, int32_t line, int32_t code);
 bool RaiseZumiDiagnostic(const ScriptEngine& engine, ScriptEvent which,
                          const DiagnosticRecord& record);
 
-// Where a range of the compiler lies in the text it compiled. A range that does not fit the text
-// is brought into it: lines past the end to the end of the last line, offsets past a line's end
-// to its end, offsets inside a character to its start, and an end before the start to the start.
+// Where a range of the compiler lies in the text it compiled, as SourceLines places it. A range
+// that does not fit the text is brought into it: lines past the end to the end of the last line,
+// offsets past a line's end to its end, offsets inside a character to its start, and an end before
+// the start to the start. A range that is nowhere in the text lies at line 0, without columns.
 LocationData LocateSourceRange(std::string_view text, const SourceRange& range);
 
 // New objects with one reference for the caller.

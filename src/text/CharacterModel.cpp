@@ -19,9 +19,8 @@ void StoreUnit(char* at, uint32_t unit, int32_t unitSize, bool bigEndian) {
   }
 }
 
-TextView::TextView(const KORVstring& text)
+TextView::TextView(const KORVstring& text, TextEncoding encoding)
     : mRecord(text.Record()), mBytes(text.CString()), mLength(text.Length()) {
-  const TextEncoding encoding = text.Encoding();
   mTables = &GetScriptCharTables(encoding);
   if (encoding == kEncodingUTF8 || encoding == kEncodingASCII) {
     mModel = CharModel::kUTF8;
@@ -108,7 +107,10 @@ int64_t TextView::CharsBefore(int64_t offset) const {
       return ascii + std::count_if(mBytes + ascii, mBytes + offset,
                                    [](char byte) { return !IsUTF8Continuation(byte); });
     }
-    case CharModel::kUnits: return (offset + mUnitSize - 1) / mUnitSize;
+    case CharModel::kUnits: {
+      const int64_t whole = mLength - mLength % mUnitSize;
+      return (std::min(offset, whole) + mUnitSize - 1) / mUnitSize;
+    }
     case CharModel::kBytes: return offset;
     case CharModel::kDoubleByte: {
       int64_t count = 0;
@@ -120,7 +122,7 @@ int64_t TextView::CharsBefore(int64_t offset) const {
 }
 
 int64_t TextView::CharStart(int64_t offset) const {
-  if (offset <= 0 || offset >= mLength) return offset;
+  if (offset <= 0) return offset;
   switch (mModel) {
     case CharModel::kUTF8:
       while (offset > 0 && offset < mLength && IsUTF8Continuation(mBytes[offset])) --offset;
@@ -128,9 +130,12 @@ int64_t TextView::CharStart(int64_t offset) const {
     case CharModel::kUnits: return offset - offset % mUnitSize;
     case CharModel::kBytes: return offset;
     case CharModel::kDoubleByte: {
+      if (offset > mLength) return offset;
       int64_t at = 0;
       for (int64_t next; (next = Next(at)) <= offset && next < mLength;) at = next;
-      return offset < mLength ? at : offset;
+      if (offset < mLength) return at;
+      const bool loneLead = at == mLength - 1 && mTables->mParse[static_cast<uint8_t>(mBytes[at])];
+      return loneLead ? at : offset;
     }
   }
   return offset;

@@ -15,7 +15,10 @@ enum class CharModel { kUTF8, kUnits, kDoubleByte, kBytes };
 
 class TextView {
  public:
-  explicit TextView(const KORVstring& text);
+  explicit TextView(const KORVstring& text) : TextView(text, text.Encoding()) {}
+  // The text's bytes read as text of another encoding: a needle given in no encoding is read as
+  // text of the encoding it is searched in.
+  TextView(const KORVstring& text, TextEncoding encoding);
 
   const char* Bytes() const { return mBytes; }
   int64_t Length() const { return mLength; }
@@ -34,7 +37,9 @@ class TextView {
   // The number of characters that begin before the offset; a last unit cut short is none.
   int64_t CharsBefore(int64_t offset) const;
   int64_t CharCount() const { return CharsBefore(mLength); }
-  // The start of the character that holds the byte at the offset.
+  // The start of the character that holds the byte at the offset. At or past the end that is
+  // the offset itself, except in the unit forms, which keep to whole units, and after a lead
+  // byte that has lost its trail byte.
   int64_t CharStart(int64_t offset) const;
   // Whether no character has another case, so that exact byte comparison finds the same.
   bool IsCaseless() const;

@@ -29,6 +29,23 @@ uint32_t MapCase(uint32_t character, CaseMapping mapping, bool startOfWord) {
   return LowerCaseCodePoint(character);
 }
 
+// The bytes of the character at text, 0 when they form none: a stray continuation byte, a lead
+// byte without all of its continuation bytes before end, or a longer form than the code needs.
+int32_t FormedCharacterLength(const char* text, const char* end) {
+  const auto lead = static_cast<uint8_t>(*text);
+  if (lead < 0x80) return 1;
+  if (IsUTF8Continuation(lead) || lead >= 0xF8) return 0;
+  const int32_t length = UTF8SequenceLength(lead);
+  if (end - text < length) return 0;
+  for (int32_t i = 1; i < length; ++i) {
+    if (!IsUTF8Continuation(text[i])) return 0;
+  }
+  char shortest[5];
+  return EncodeUTF8(DecodeUTF8(text, end), shortest) == length ? length : 0;
+}
+
+// Bytes that form no character are kept as they are, each on its own, so that a cut character
+// neither loses its bytes nor swallows the character after it.
 MappedText MapUTF8(const char* text, size_t length, CaseMapping mapping) {
   // A character grows by at most one byte when its case changes (U+023A, 2 bytes, lowers to
   // U+2C65, 3 bytes), so twice the input always holds the result.
@@ -36,15 +53,24 @@ MappedText MapUTF8(const char* text, size_t length, CaseMapping mapping) {
   const char* end = text + length;
   bool startOfWord = true;
   for (const char* p = text; p < end;) {
+    char* out = mapped.mBytes.get() + mapped.mLength;
+    if (FormedCharacterLength(p, end) == 0) {
+      *out = *p++;
+      ++mapped.mLength;
+      startOfWord = false;
+      continue;
+    }
     const uint32_t character = MapCase(DecodeUTF8AndAdvance(p, end), mapping, startOfWord);
     startOfWord = IsUnicodeWhitespace(character);
-    mapped.mLength += EncodeUTF8(character, mapped.mBytes.get() + mapped.mLength);
+    mapped.mLength += EncodeUTF8(character, out);
   }
   return mapped;
 }
 
 MappedText MapUTF16(const char* units, size_t length, CaseMapping mapping) {
-  MappedText mapped{std::make_unique<char[]>(length + 2), length & ~size_t{1}};
+  // A last byte that is no whole unit is kept as it is.
+  MappedText mapped{std::make_unique<char[]>(length + 2), length};
+  if (length % 2) mapped.mBytes[length - 1] = units[length - 1];
   bool startOfWord = true;
   for (size_t i = 0; i + 1 < length; i += 2) {
     char16_t unit;

@@ -93,6 +93,15 @@ void KORVstring::Assign(const void* bytes, uint64_t length, TextEncoding encodin
   Adopt(record);
 }
 
+void KORVstring::SetEncoding(TextEncoding encoding) {
+  if (!mRecord) return;
+  if (IsSharedRecord(mRecord)) {
+    Assign(CString(), Length(), encoding);
+  } else {
+    mRecord->mEncoding = encoding;
+  }
+}
+
 void KORVstring::NewBuffer(uint64_t length) { Adopt(CreateStringRecord(length)); }
 
 void KORVstring::Adopt(StringRecord* record) { RemoveReference(std::exchange(mRecord, record)); }
@@ -151,6 +160,8 @@ KORVstring KORVstring::Mid(int32_t start, int32_t count) const {
   length = std::min<int64_t>(length, Length() - from);
   if (from == 0 && length == Length()) return *this;
   KORVstring part;
+  if (length == 1) part.Adopt(SharedCharacterRecord(CString()[from], Encoding()));
+  if (part.Record()) return part;
   part.Assign(CString() + from, length, Encoding());
   if (IsKnownSevenBit(mRecord)) SetSevenBitState(part.Record(), kSevenBitOnly);
   return part;

@@ -52,10 +52,8 @@ class KORVstring {
   int32_t Length() const { return mRecord ? static_cast<int32_t>(mRecord->mLength) : 0; }
   bool IsEmpty() const { return Length() == 0; }
   TextEncoding Encoding() const { return mRecord ? mRecord->mEncoding : kEncodingASCII; }
-  // Every handle on the record sees the change.
-  void SetEncoding(TextEncoding encoding) {
-    if (mRecord) mRecord->mEncoding = encoding;
-  }
+  // Every handle on the record sees the change, except on a shared record, which is copied first.
+  void SetEncoding(TextEncoding encoding);
 
   const char* CString() const { return mRecord ? mRecord->Bytes() : ""; }
   std::string_view View() const { return {CString(), static_cast<size_t>(Length())}; }

@@ -13,6 +13,12 @@ namespace {
 
 KORVstring Held(StringRecord* s) { return KORVstring(s); }
 
+// Whether each character of the text is one byte, as it is in ASCII and in seven-bit UTF-8.
+bool CharactersAreBytes(StringRecord* s) {
+  return (s->mEncoding == kEncodingUTF8 || s->mEncoding == kEncodingASCII) &&
+         HasOnlySevenBitBytes(s);
+}
+
 // Characters from the 0-based index on, count of them at most; the count is cut to the text
 // before any byte arithmetic.
 KORVstring CharRange(const KORVstring& s, int64_t first, int64_t count) {
@@ -96,7 +102,9 @@ StringRecord* StringOpsClassic::AddRef(StringRecord* s) {
 void StringOpsClassic::Release(StringRecord* s) { RemoveReference(s); }
 
 int32_t StringOpsClassic::Len(StringRecord* s) {
-  return s ? static_cast<int32_t>(TextView(Held(s)).CharCount()) : 0;
+  if (!s) return 0;
+  if (CharactersAreBytes(s)) return static_cast<int32_t>(s->mLength);
+  return static_cast<int32_t>(TextView(Held(s)).CharCount());
 }
 
 int32_t StringOpsClassic::LenB(StringRecord* s) { return Held(s).Length(); }
@@ -108,6 +116,9 @@ StringRecord* StringOpsClassic::Mid(StringRecord* s, int32_t start, int32_t coun
   int64_t first = start;
   int64_t length = count;
   if (first < 1) length += first - 1, first = 1;
+  if (CharactersAreBytes(s)) {
+    return Held(s).Mid(static_cast<int32_t>(first - 1), static_cast<int32_t>(length)).Detach();
+  }
   return CharRange(Held(s), first - 1, length).Detach();
 }
 
@@ -135,6 +146,10 @@ StringRecord* StringOpsClassic::Right(StringRecord* s, int32_t n) {
     RetreatUTF8(p, view.Bytes(), n);
     return text.Mid(static_cast<int32_t>(p - view.Bytes())).Detach();
   }
+  if (view.Model() == CharModel::kUnits) {
+    const int64_t bytes = int64_t{n} * view.UnitSize();
+    return text.Mid(static_cast<int32_t>(std::max<int64_t>(view.Length() - bytes, 0))).Detach();
+  }
   const int64_t count = view.CharCount();
   return CharRange(text, std::max<int64_t>(count - n, 0), n).Detach();
 }
@@ -150,8 +165,7 @@ StringRecord* StringOpsClassic::Chr(int32_t codePoint, TextEncoding encoding) {
   if (codePoint < 0) return nullptr;
   KORVstring character;
   if (codePoint < 128) {
-    const char byte = static_cast<char>(codePoint);
-    character.Assign(&byte, 1, kEncodingASCII);
+    character.Adopt(SharedCharacterRecord(static_cast<char>(codePoint), kEncodingASCII));
   } else {
     char bytes[5];
     character.Assign(bytes, EncodeUTF8(codePoint, bytes), kEncodingUTF8);
@@ -165,11 +179,20 @@ StringRecord* StringOpsClassic::ChrB(uint8_t byte) { return Create(&byte, kEncod
 
 uint32_t StringOpsClassic::Asc(StringRecord* s) {
   if (!s) return 0;
+  const auto first = static_cast<unsigned char>(s->Bytes()[0]);
+  if (first < 0x80 && (s->mEncoding == kEncodingUTF8 || s->mEncoding == kEncodingASCII)) {
+    return first;
+  }
   int64_t next;
   return TextView(Held(s)).Decode(0, next);
 }
 
 uint32_t StringOpsClassic::AscAt(StringRecord* s, int32_t position) {
+  if (s && CharactersAreBytes(s)) {
+    return position >= 1 && static_cast<uint32_t>(position) <= s->mLength
+               ? static_cast<unsigned char>(s->Bytes()[position - 1])
+               : 0;
+  }
   KORVstring character;
   character.Adopt(Mid(s, position, 1));
   return Asc(character.Record());
@@ -180,7 +203,7 @@ uint32_t StringOpsClassic::AscB(StringRecord* s) {
 }
 
 int32_t StringOpsClassic::CharStartOffset(StringRecord* s, int32_t offset) {
-  if (!s || offset <= 0) return s ? offset : 0;
+  if (!s || offset <= 0 || s->mEncoding == kEncodingASCII) return s ? offset : 0;
   return static_cast<int32_t>(TextView(Held(s)).CharStart(offset));
 }
 

@@ -14,6 +14,51 @@ namespace {
 // The header, an alignment byte, the length byte, the text and four zero bytes.
 size_t BlockSizeFor(uint64_t length) { return sizeof(StringRecord) + 2 + length + 4; }
 
+constexpr int kSharedCharacters = 128;
+constexpr uint32_t kSharedUsageCount = uint32_t{1} << 30;
+
+// The texts of the shared records, each laid out as in a block: the length byte at an odd address,
+// the character at an even one, four zero bytes.
+struct SharedTexts {
+  alignas(8) unsigned char mBytes[2][kSharedCharacters][8];
+};
+
+constexpr SharedTexts MakeSharedTexts() {
+  SharedTexts texts{};
+  for (auto& kind : texts.mBytes) {
+    for (int byte = 0; byte < kSharedCharacters; ++byte) {
+      kind[byte][1] = 1;
+      kind[byte][2] = static_cast<unsigned char>(byte);
+    }
+  }
+  return texts;
+}
+
+constinit SharedTexts gSharedTexts = MakeSharedTexts();
+
+// The records of ASCII, then those of UTF-8. They are made before any code runs and never
+// destroyed, so that texts can be taken and released while the process starts and ends.
+struct SharedRecords {
+  StringRecord mRecords[2][kSharedCharacters];
+};
+
+constexpr SharedRecords MakeSharedRecords() {
+  SharedRecords shared{};
+  for (int kind = 0; kind < 2; ++kind) {
+    for (int byte = 0; byte < kSharedCharacters; ++byte) {
+      shared.mRecords[kind][byte] = {kSharedUsageCount,
+                                     &gSharedTexts.mBytes[kind][byte][1],
+                                     kSevenBitOnly,
+                                     1,
+                                     kind == 0 ? kEncodingASCII : kEncodingUTF8,
+                                     nullptr};
+    }
+  }
+  return shared;
+}
+
+constinit SharedRecords gShared = MakeSharedRecords();
+
 }  // namespace
 
 StringRecord* CreateStringRecord(uint64_t length) {
@@ -36,6 +81,22 @@ StringRecord* CreateStringRecord(uint64_t length) {
   return record;
 }
 
+StringRecord* SharedCharacterRecord(char byte, TextEncoding encoding) {
+  const auto code = static_cast<unsigned char>(byte);
+  if (code >= kSharedCharacters || (encoding != kEncodingASCII && encoding != kEncodingUTF8)) {
+    return nullptr;
+  }
+  StringRecord* record = &gShared.mRecords[encoding == kEncodingASCII ? 0 : 1][code];
+  ++record->mUsageCount;
+  return record;
+}
+
+bool IsSharedRecord(const StringRecord* record) {
+  const auto first = reinterpret_cast<uintptr_t>(&gShared.mRecords[0][0]);
+  const auto address = reinterpret_cast<uintptr_t>(record);
+  return address >= first && address < first + sizeof gShared.mRecords;
+}
+
 bool ExamineSevenBitBytes(StringRecord* record) {
   const bool sevenBit = SevenBitPrefix(record->Bytes(), record->mLength) == record->mLength;
   SetSevenBitState(record, sevenBit ? kSevenBitOnly : kSevenBitNot);
@@ -44,6 +105,9 @@ bool ExamineSevenBitBytes(StringRecord* record) {
 
 void RemoveLastReference(StringRecord* record) {
   if (!KV_CHECK(record->mUsageCount)) return;
+  if (!KV_CHECK(!IsSharedRecord(record), "A shared record is released more than it was taken")) {
+    return;
+  }
   record->mUsageCount = 0;
   CFRelease(static_cast<CFStringRef>(record->mCFString));
   FreeSmallBlock(record, BlockClassOf(BlockSizeFor(record->mLength)));

@@ -67,6 +67,14 @@ inline bool IsKnownSevenBit(StringRecord* record) {
   return !record || SevenBitStateOf(record) == kSevenBitOnly;
 }
 
+// The record of a text of one seven-bit character in ASCII or UTF-8: one for each character and
+// encoding, shared by every text of that character and never freed, so that taking one costs no
+// allocation. It comes with one usage count for the caller, as a new record does, and its count
+// starts so high that no balanced use brings it down to the last. Null for any other byte or
+// encoding. A shared record is never changed: whoever would relabel or write it takes a copy.
+StringRecord* SharedCharacterRecord(char byte, TextEncoding encoding);
+bool IsSharedRecord(const StringRecord* record);
+
 // Both accept null. Releasing a record whose count is already 0 is a failure, and leaves it.
 inline void AddReference(StringRecord* record) {
   if (record) ++record->mUsageCount;

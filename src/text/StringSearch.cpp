@@ -74,10 +74,10 @@ enum class Matching { kIgnoringCase, kBytes };
 
 class Finder {
  public:
-  // The needle must be non-empty and, when ignoring case, in the text's encoding. Byte matching
-  // sees no characters at all.
+  // The needle must be non-empty and, when ignoring case, in the text's encoding; a needle in no
+  // encoding is read as text of the text's. Byte matching sees no characters at all.
   Finder(const KORVstring& text, const KORVstring& needle, Matching matching)
-      : mText(text), mNeedle(needle) {
+      : mText(text), mNeedle(needle, text.Encoding()) {
     const bool selfSynchronising =
         mText.Model() == CharModel::kUTF8 || mText.Model() == CharModel::kBytes;
     mExact = matching == Matching::kBytes || mNeedle.IsCaseless();
@@ -222,12 +222,21 @@ bool IsWhitespace(const TextView& view, TextEncoding encoding, uint32_t code) {
              : (code >= 9 && code <= 13) || code == 32;
 }
 
+// The code at the offset, for trimming and case changes: ASCII text, and text of no encoding
+// taken as ASCII, goes byte by byte, so that a byte above 0x7F never takes the bytes after it
+// along.
+uint32_t CodeAt(const TextView& view, TextEncoding encoding, int64_t at, int64_t& next) {
+  if (encoding != kEncodingASCII) return view.Decode(at, next);
+  next = at + 1;
+  return static_cast<uint8_t>(view.Bytes()[at]);
+}
+
 // The offset of the first character that is not white space (the length when none is), and
 // the offset after the last one (0 when none is).
 int64_t FindFirstNonWhitespaceBytePos(const TextView& view, TextEncoding encoding) {
   int64_t at = 0;
   for (int64_t next; at < view.Length(); at = next) {
-    if (!IsWhitespace(view, encoding, view.Decode(at, next))) break;
+    if (!IsWhitespace(view, encoding, CodeAt(view, encoding, at, next))) break;
   }
   return at;
 }
@@ -235,7 +244,7 @@ int64_t FindFirstNonWhitespaceBytePos(const TextView& view, TextEncoding encodin
 int64_t FindLastNonWhitespaceBytePos(const TextView& view, TextEncoding encoding) {
   int64_t last = 0;
   for (int64_t at = 0, next; at < view.Length(); at = next) {
-    if (!IsWhitespace(view, encoding, view.Decode(at, next))) last = next;
+    if (!IsWhitespace(view, encoding, CodeAt(view, encoding, at, next))) last = next;
   }
   return last;
 }
@@ -243,7 +252,8 @@ int64_t FindLastNonWhitespaceBytePos(const TextView& view, TextEncoding encoding
 enum class CaseChange { kUpper, kLower, kTitle };
 
 // Case change character by character in the text's own encoding: units by Unicode, two-byte
-// characters untouched, single bytes through the encoding's tables.
+// characters untouched, single bytes through the encoding's tables. ASCII text changes byte by
+// byte, as text of no encoding does.
 KORVstring ChangedCase(const KORVstring& text, CaseChange change) {
   if (text.Encoding() == kEncodingUTF8) {
     const auto map = change == CaseChange::kUpper   ? UpperCaseUTF8
@@ -259,7 +269,7 @@ KORVstring ChangedCase(const KORVstring& text, CaseChange change) {
   char* out = result.Record()->Bytes();
   bool startOfWord = true;
   for (int64_t at = 0, next; at < view.Length(); at = next) {
-    const uint32_t code = view.Decode(at, next);
+    const uint32_t code = CodeAt(view, text.Encoding(), at, next);
     const bool upper =
         change == CaseChange::kUpper || (change == CaseChange::kTitle && startOfWord);
     startOfWord = IsWhitespace(view, text.Encoding(), code);
@@ -281,7 +291,8 @@ int32_t CompareBytes(std::string_view a, std::string_view b) {
   return order ? Sign(order) : Sign(int64_t(a.size()) - int64_t(b.size()));
 }
 
-int32_t CompareViews(const TextView& a, const TextView& b, bool ignoreCase) {
+// Unit by unit; when one text is used up, the one with fewer whole units sorts first.
+int32_t CompareUnits(const TextView& a, const TextView& b, bool ignoreCase) {
   int64_t x = 0;
   int64_t y = 0;
   while (x < a.Length() && y < b.Length()) {
@@ -537,21 +548,20 @@ int32_t StringOpsClassic::StrComp(StringRecord* s1, StringRecord* s2, bool ignor
   if (!s2) return 1;
   KORVstring a = Held(s1);
   KORVstring b = Held(s2);
+  // Texts that share no encoding, one of them in none, are compared as texts of no encoding.
   const TextEncoding encoding = ConvertToSameEncoding(&a, &b);
-  if (encoding == kEncodingNone && a.Encoding() != b.Encoding()) {
-    return CompareBytes(a.View(), b.View());
+  const TextView x(a, encoding);
+  const TextView y(b, encoding);
+  if (x.Model() == CharModel::kUTF8) {
+    return CompareUTF8(a.CString(), a.Length(), b.CString(), b.Length(), ignoreCase);
   }
-  const TextView x(a);
-  const TextView y(b);
-  if (x.Model() == CharModel::kUTF8 || x.Model() == CharModel::kUnits) {
-    return CompareViews(x, y, ignoreCase);
-  }
+  if (x.Model() == CharModel::kUnits) return CompareUnits(x, y, ignoreCase);
   if (platformCollation || x.Model() == CharModel::kDoubleByte) {
     if (ignoreCase && !platformCollation) {
       a = ChangedCase(a, CaseChange::kUpper);
       b = ChangedCase(b, CaseChange::kUpper);
     }
-    return Sign(CollateText(a.CString(), a.Length(), b.CString(), b.Length(), a.Encoding()));
+    return Sign(CollateText(a.CString(), a.Length(), b.CString(), b.Length(), encoding));
   }
   const ScriptCharTables& tables = x.Tables();
   const size_t common = std::min(a.Length(), b.Length());

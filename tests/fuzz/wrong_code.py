@@ -3,13 +3,16 @@
 
   wrong_code.py RUNNER [--seed N] [--count N] [--also RUNNER2] [--keep DIR] [-j N]
 
-Each program is run as `RUNNER -O0`, `-O1` and `-O2` (and as `RUNNER2 -O1` for every --also,
-a second back end); their exit statuses and outputs must be equal, and every object reported
+Each program is run as `RUNNER -O0`, `-O1` and `-O2` (and as `RUNNER2 -O0` and `-O2` for every
+--also, a second back end: the IA-32 one computes with x87 registers at -O0, SSE2 above); their exit statuses and outputs must be equal, and every object reported
 made must be reported destroyed once. A crash, a hang, a compile error, an internal failure
 ("Please report" on stderr) or a sanitizer's report (from RUNNER built by the sanitize preset) is a
 fault whatever the levels say. -j runs that many programs at once (by default the cores, 4 at
-most). --features adds objects, Try or arrays to the programs (or KORVEL_FUZZ_FEATURES, as in
-"objects,try,arrays").
+most). --features adds to the programs (or KORVEL_FUZZ_FEATURES, as in "objects,try,arrays", or
+"all"): objects; Try, with or without a Catch, in the functions and in a main program of its own;
+arrays; fields, a class whose methods compute with its fields and Shared fields of every width,
+Variants among them, beside parameters and locals of the same types; frames, functions with more
+than 32 KB of locals; names, methods and Aliases named like the run-time routines.
 Failing programs are written to DIR (default: the current directory) as wrong-code-SEED.kv, and
 `--reduce FILE` shrinks one, line by line, to FILE.min.kv with a fault of the same kind.
 
@@ -101,14 +104,39 @@ End Class
 
 """
 
-FEATURES = ["objects", "try", "arrays"]
+# A structure that makes a frame larger than 32 KB, beyond the reach of 16-bit displacements.
+ROOM = """\
+Module Room
+  Structure Big
+    cells(9999) As Integer
+  End Structure
+End Module
+
+"""
+BIG_CELLS = ["pad.cells(0)", "pad.cells(9999)"]
+
+# The kinds of the fields of the class of methods, and those of its Shared fields.
+FIELD_KINDS = INTEGERS + REALS + ["Currency", "String", "Boolean", "Variant"]
+SHARED_KINDS = ["Integer", "Int64", "UInt64", "Currency", "Double", "Variant"]
+
+# Routines that compiled code calls by name; a script's method may be named like any of them.
+RUNTIME_NAMES = ["RuntimeAddString", "RuntimeStringCompare", "RuntimeCheckStack",
+                 "RuntimeNewObject", "KORVYieldToKV", "RuntimeInit", "RuntimeExit",
+                 "RuntimeLockString", "RuntimeUnlockString", "RuntimeLockObject",
+                 "RuntimeUnlockObject", "RuntimeMulSInt64", "RuntimeDivSInt64", "RuntimeModUInt64",
+                 "RuntimeMulCurrency", "RuntimeCvtSInt64ToReal64", "RuntimeCvtReal64ToSInt32",
+                 "RuntimeRaiseException", "RuntimeNilObject", "VariantAdd", "Int32ToVariant",
+                 "RuntimeCreateArray", "RuntimeShiftLeftInt64"]
+
+FEATURES = ["objects", "try", "arrays", "fields", "frames", "names"]
 # The element types of arrays; an array's kind is its element type and "()".
 ELEMENTS = ["Integer", "Int64", "UInt8", "Double", "String"]
 
 
 class Function:
-    def __init__(self, name, params, result, cost):
+    def __init__(self, name, params, result, cost, method=False):
         self.name = name
+        self.method = method  # of the class of methods, called through its object outside
         self.params = params  # [(name, type, byref)]
         self.result = result  # a type, or None for a Sub
         self.cost = cost
@@ -120,11 +148,14 @@ class Generator:
     def __init__(self, seed, features=()):
         self.random = random.Random(seed)
         self.features = set(features)
-        self.types = TYPES + (["Box"] if "objects" in self.features else [])
+        self.types = (TYPES + (["Box"] if "objects" in self.features else [])
+                      + (["Variant"] if "fields" in self.features else []))
         self.functions = []
         self.globals = []
+        self.fields = []  # of the class of methods while its methods are made
         self.counter = 0
         self.in_function = False
+        self.in_main = False
 
     def fresh(self, prefix):
         self.counter += 1
@@ -147,6 +178,8 @@ class Generator:
             return self.pick(STRING_LITERALS)
         if kind == "Box":
             return self.pick(["Nil", "New Box(7)"])
+        if kind == "Variant":
+            return self.pick(INTEGER_LITERALS + REAL_LITERALS)
         return self.pick(["True", "False"])
 
     def variables_of(self, scope, kinds):
@@ -157,7 +190,7 @@ class Generator:
         if want is not None and self.chance(0.3):
             return f"CType({self.numeric(scope, depth)}, {want})"
         if depth <= 0 or self.chance(0.25):
-            names = self.variables_of(scope, [want] if want else NUMERIC)
+            names = self.variables_of(scope, [want] if want else NUMERIC + ["Variant"])
             if names and self.chance(0.75):
                 return self.pick(names)
             literal = self.literal(want or self.pick(NUMERIC))
@@ -343,6 +376,11 @@ class Generator:
             return self.string(scope, depth)
         if kind == "Boolean":
             return self.boolean(scope, depth)
+        if kind == "Variant":
+            # A number that stays finite: a Variant computes with whatever it holds.
+            value = self.numeric(scope, depth)
+            return self.pick([f"CType({value}, Integer)", f"CType({value}, Int64)",
+                              self.bounded(value, "Double"), f"CType({value}, Currency)"])
         return self.numeric(scope, depth, kind if self.chance(0.2) else None)
 
     def arguments(self, function, scope, depth):
@@ -350,7 +388,9 @@ class Generator:
         values = []
         for _, kind, byref in function.params:
             if byref or kind.endswith("()"):
-                names = [name for name, k in scope if k == kind and not name.startswith("i")]
+                # A field of another object, or an element of a structure, is no variable.
+                names = [name for name, k in scope
+                         if k == kind and not name.startswith("i") and not set("(.") & set(name)]
                 if not names:
                     return None
                 values.append(self.pick(names))
@@ -370,7 +410,11 @@ class Generator:
         if arguments is None:
             return None
         self.cost += function.cost * self.weight
-        return f"{function.name}({arguments})"
+        return f"{self.called(function)}({arguments})"
+
+    def called(self, function):
+        """How the code being made names a function: a method through the object, outside."""
+        return function.name if not function.method or self.fields else f"hold.{function.name}"
 
     def show(self, name, kind):
         if kind in ("Int64",):
@@ -383,6 +427,8 @@ class Generator:
             return f"PB({name})"
         if kind == "Box":
             return f"Chain({name})"
+        if kind == "Variant":
+            return f"CType({name}, String)"
         if kind.endswith("()"):
             # Every array keeps at least one element.
             element = self.show(f"{name}(0)", kind.removesuffix("()"))
@@ -403,7 +449,7 @@ class Generator:
             value = f"Left({value}, 24)"
         elif kind in REALS:
             value = self.bounded(value, kind)
-        elif kind in NUMERIC and self.chance(0.3):
+        elif kind in NUMERIC + ["Variant"] and self.chance(0.3):
             value = f"{name} + {value}"
         return [f"{name} = {value}"]
 
@@ -488,9 +534,10 @@ class Generator:
                 arguments = self.arguments(function, scope, 2)
                 if arguments is not None:
                     self.cost += function.cost * self.weight
+                    name = self.called(function)
                     if function.result is None:
-                        return [f"{function.name} {arguments}" if arguments else function.name]
-                    return [f"Call {function.name}({arguments})"]
+                        return [f"{name} {arguments}" if arguments else name]
+                    return [f"Call {name}({arguments})"]
         if roll == 16 and self.chance(0.3) and self.in_function:
             leave = "Return" if self.result is None else "Exit Function"
             return [f"If {self.boolean(scope, 2)} Then {self.pick([leave, 'Exit', 'Exit Sub'] if self.result is None else [leave])}"]
@@ -510,6 +557,11 @@ class Generator:
             if self.chance(0.4):
                 return [f"If {self.boolean(scope, 2)} Then Raise New Oops"]
             lines = ["Try"] + self.indent(self.block(scope, targets, loops, depth, 2))
+            if self.chance(0.35):
+                # The exception, if any, goes on to a caller's handler once Finally has run.
+                lines.append("Finally")
+                lines += self.indent(self.block(scope, targets, loops, depth, 1))
+                return lines + ["End Try"]
             # A handler's variable may not hide that of an enclosing one.
             lines.append(self.pick([f"Catch {self.fresh('e')} As Oops", "Catch"]))
             lines += self.indent(self.block(scope, targets, loops, depth, 1))
@@ -520,7 +572,7 @@ class Generator:
         if roll == 17:
             name = self.fresh("s")
             kind = self.pick(self.types)
-            if self.chance(0.5):
+            if self.chance(0.5) and not self.in_main:
                 # A Static keeps its value across the calls of one run.
                 line = f"Static {name} As {kind}"
             else:
@@ -566,8 +618,8 @@ class Generator:
 
     # Declarations.
 
-    def function(self, index):
-        name = f"F{index}"
+    def function(self, index, method=False):
+        name = f"{'M' if method else 'F'}{index}"
         params = []
         for number in range(self.random.randrange(0, 5)):
             if "arrays" in self.features and self.chance(0.15):
@@ -576,12 +628,16 @@ class Generator:
                 params.append((f"p{number}", self.pick(self.types), self.chance(0.3)))
         result = self.pick(self.types) if self.chance(0.75) else None
         self.result, self.weight, self.cost = result, 1, 0
-        scope = [(p, k) for p, k, _ in params] + list(self.globals)
+        scope = [(p, k) for p, k, _ in params] + list(self.globals) + list(self.fields)
         locals_ = []
+        lines = []
+        if "frames" in self.features and self.chance(0.3):
+            # Declared first, so that the locals and handlers after it lie more than 32 KB down.
+            lines.append("Dim pad As Big")
+            scope += [(cell, "Integer") for cell in BIG_CELLS]
         for number in range(self.random.randrange(1, 4)):
             kind = self.pick(self.types)
             locals_.append((f"v{number}", kind))
-        lines = []
         for param, kind, _ in params:
             if kind in REALS:
                 lines.append(f"{param} = {self.bounded(param, kind)}")
@@ -599,6 +655,15 @@ class Generator:
                 scope.append((f"a{number}", kind + "()"))
         targets = [(name, kind) for name, kind in scope if not kind.endswith("()")]
         self.in_function = True
+        if "pad" in lines[0] and "try" in self.features and self.chance(0.6):
+            # A handler more than 32 KB down, reached with registers that still hold what the last
+            # assignment computed.
+            body = self.assignment(scope, targets)
+            if self.chance(0.3):
+                body.append(f"If {self.boolean(scope, 2)} Then Raise New Oops")
+            body += self.assignment(scope, targets)
+            lines += ["Try"] + self.indent(body) + ["Finally"]
+            lines += self.indent(self.block(scope, targets, [], 1, 1)) + ["End Try"]
         lines += self.block(scope, targets, [], 3, self.random.randrange(3, 8))
         self.in_function = False
         lines.append("done:")
@@ -612,7 +677,47 @@ class Generator:
         kind = "Function" if result else "Sub"
         tail = f" As {result}" if result else ""
         text = [f"{kind} {name}({header}){tail}"] + self.indent(lines) + [f"End {kind}", ""]
-        self.functions.append(Function(name, params, result, self.cost + 1))
+        self.functions.append(Function(name, params, result, self.cost + 1, method))
+        return text
+
+    def holder(self):
+        """The class of methods: fields and Shared fields of every kind, and methods that use
+        them beside parameters and locals of the same kinds."""
+        fields = [(f"f{kind}", kind) for kind in FIELD_KINDS]
+        shared = [(f"s{kind}", kind) for kind in SHARED_KINDS]
+        text = ["Class Holder"] + [f"  Dim {name} As {kind}" for name, kind in fields]
+        text += [f"  Shared {name} As {kind}" for name, kind in shared] + [""]
+        self.fields = fields + shared
+        for index in range(self.random.randrange(2, 6)):
+            text += self.indent(self.function(index, method=True))
+        self.fields = []
+        text += ["End Class", "", "Dim hold As New Holder"]
+        text += [f"hold.{name} = {self.literal(kind)}" for name, kind in fields]
+        text += [f"Holder.{name} = {self.literal(kind)}" for name, kind in shared]
+        outside = [(f"hold.{name}", kind) for name, kind in fields]
+        outside += [(f"Holder.{name}", kind) for name, kind in shared]
+        return text + [""], outside
+
+    def runtime_names(self):
+        """Subs and Aliases named like run-time routines, each the script's own."""
+        names = self.random.sample(RUNTIME_NAMES, self.random.randrange(2, 6))
+        text, hooks = [], []
+        for number, routine in enumerate(names):
+            if number % 2 == 0:
+                text += [f"Sub {routine}()", f'  Print "own {routine}"', "End Sub", ""]
+                self.functions.append(Function(routine, [], None, 1))
+            elif self.chance(0.5):
+                hooks += [f"  Sub H{number} Alias \"{routine}\" ()",
+                          f'    Print "own {routine}"', "  End Sub"]
+                self.functions.append(Function(f"Hooks.H{number}", [], None, 1))
+            else:
+                hooks += [f"  Function H{number} Alias \"{routine}\" (a As Int64, b As Int64) "
+                          "As Int64", "    Return a - b", "  End Function"]
+                self.functions.append(Function(f"Hooks.H{number}",
+                                               [("a", "Int64", False), ("b", "Int64", False)],
+                                               "Int64", 1))
+        if hooks:
+            text += ["Module Hooks"] + hooks + ["End Module", ""]
         return text
 
     def program(self):
@@ -621,6 +726,10 @@ class Generator:
             text.append(OBJECTS)
         if "try" in self.features:
             text.append(EXCEPTIONS)
+        if "frames" in self.features:
+            text.append(ROOM)
+        if "names" in self.features:
+            text += self.runtime_names()
         for number in range(self.random.randrange(2, 6)):
             kind = self.pick(self.types)
             self.globals.append((f"g{number}", kind))
@@ -628,23 +737,38 @@ class Generator:
         text.append("")
         for index in range(self.random.randrange(2, 8)):
             text += self.function(index)
+        outside = []
+        if "fields" in self.features:
+            lines, outside = self.holder()
+            text += lines
         self.result, self.weight, self.cost = None, 1, 0
         scope = list(self.globals)
+        if "try" in self.features or "fields" in self.features:
+            # Statements of the main program itself, whose variables are globals.
+            self.in_main = True
+            main = self.block(scope + outside, scope + outside, [], 3,
+                              self.random.randrange(2, 6))
+            self.in_main = False
+            if "try" in self.features:
+                main = ["Try"] + self.indent(main) + ["Catch e As Oops", '  Print "caught"',
+                                                      "End Try"]
+            text += main
         for function in self.functions:
             for _ in range(self.random.randrange(1, 3)):
                 arguments = self.arguments(function, scope, 2)
                 if arguments is None:
                     continue
+                name = self.called(function)
                 if function.result is None:
-                    call = [f"{function.name} {arguments}" if arguments else function.name]
+                    call = [f"{name} {arguments}" if arguments else name]
                 else:
-                    value = f"{function.name}({arguments})"
+                    value = f"{name}({arguments})"
                     call = [f'Print "{function.name} = " + {self.show(value, function.result)}']
                 if "try" in self.features:
                     call = ["Try"] + self.indent(call) + ["Catch e As Oops", '  Print "caught"',
                                                           "End Try"]
                 text += call
-        for name, kind in self.globals:
+        for name, kind in self.globals + outside:
             text.append(f'Print "{name} " + {self.show(name, kind)}')
         return "\n".join(text) + "\n"
 
@@ -706,7 +830,7 @@ def fault_of(results):
 def runs_of(path, runners):
     results = {}
     for runner in runners:
-        for level in ([0, 1, 2] if runner is runners[0] else [1]):
+        for level in ([0, 1, 2] if runner is runners[0] else [0, 2]):
             results[f"{Path(runner).name} -O{level}"] = run([runner, f"-O{level}"], path)
     return results
 
@@ -766,6 +890,8 @@ def main():
     parser.add_argument("--reduce", type=Path, help="shrink this failing program")
     arguments = parser.parse_args()
     features = [word for word in arguments.features.split(",") if word]
+    if features == ["all"]:
+        features = FEATURES
     if any(word not in FEATURES for word in features):
         parser.error(f"the features are {', '.join(FEATURES)}")
     if arguments.print:

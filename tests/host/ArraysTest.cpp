@@ -139,6 +139,29 @@ TEST(ArraysTest, GrowingSortingAndRefusing) {
             "OutOfMemoryException");
 }
 
+// Objects among zeros, some at the edges of pages, are released wherever they lie: by a shrink
+// and with the array.
+TEST(ArraysTest, ObjectsAmongZerosAreReleasedWhereverTheyLie) {
+  static HostClass* counted = [] {
+    HostClass* made = DefineClass("_ArraysTestCounted", nullptr, 0);
+    made->mNative.mDestroy = [](HostObject) { ++gDestroyed; };
+    return made;
+  }();
+  gDestroyed = 0;
+  {
+    const ObjectRef array = NewArray(ArrayElementCode::kObject, {2999});
+    const Table<HostObject> objects{AsArray(array)};
+    for (int32_t index : {0, 511, 512, 1023, 1024, 2047, 2999}) {
+      const ObjectRef object = ObjectRef::Adopt(NewObject(counted));
+      objects.Set(object.get(), index);
+    }
+    objects.Redim(1023);
+    EXPECT_EQ(gDestroyed, 3);
+    EXPECT_TRUE(ObjectRef::Adopt(objects.Get(1023)));
+  }
+  EXPECT_EQ(gDestroyed, 7);
+}
+
 size_t ResidentBytes() {
   size_t pages = 0;
   size_t resident = 0;

@@ -91,4 +91,31 @@ TEST(CommandTest, TheCodeOptionListsEveryStageWithoutRunning) {
   EXPECT_EQ(outcome.output.find("\n42\n"), std::string::npos);
 }
 
+// Columns and marks count characters; a diagnostic about the whole text has no line, and an
+// exception without a message is named alone.
+TEST(CommandTest, ReportsArePlacedByCharacterAndLeaveOutWhatTheyLack) {
+  struct Case {
+    const char* name;
+    const char* script;
+    int status;
+    const char* report;  // after the path
+  } cases[] = {
+      {"accents", "Dim é As Integer\nPrint Str(é) + Str(CAFÉ)\n", 1,
+       ":2:20: error: UndefinedIdentifier (11)\n"
+       "  Print Str(é) + Str(CAFÉ)\n"
+       "                     ^^^^\n"},
+      {"nowhere", "Print \"a\"\nGoTo away\n", 1,
+       ": error: JumpToMissingLabel (168)\n"
+       "  Label: away\n"},
+      {"silent", "Dim a() As Integer\nPrint Str(a(3))\n", 2, ": uncaught OutOfBoundsException\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = testing::TempDir() + c.name + ".kv";
+    std::ofstream(path) << c.script;
+    const Outcome outcome = RunCommand("-O0 " + path);
+    EXPECT_EQ(outcome.status, c.status) << c.name;
+    EXPECT_EQ(outcome.output, path + c.report) << c.name;
+  }
+}
+
 }  // namespace

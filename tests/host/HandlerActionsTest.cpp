@@ -145,6 +145,7 @@ TEST_F(HandlerActionsTest, AnExceptionFromEveryEventAndTheYieldLeavesTheScriptUs
           Script script(flavour);
           Script another("KvScript");
           another.SetSource("Print \"another\"\n");
+          another.Run();
           std::vector<std::string> printed;
           int raised = 0;
           int caught = 0;
@@ -206,8 +207,8 @@ TEST_F(HandlerActionsTest, AnExceptionFromEveryEventAndTheYieldLeavesTheScriptUs
           if (reported) {
             EXPECT_EQ(reported.get()->mReferenceCount, 1U) << "the script kept the exception";
           }
-          // The other script, refused while the first one compiled, is not left running.
-          EXPECT_NE(another.State(), kRunning);
+          // The other script, refused while the first one compiled, keeps its state.
+          EXPECT_EQ(another.State(), kCompleted) << "as a refused Run found it";
           another.SetSource("Print \"again\"\n");
           another.Run();
           EXPECT_EQ(another.State(), kCompleted);

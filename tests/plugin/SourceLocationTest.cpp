@@ -45,6 +45,7 @@ TEST(SourceLocationTest, RangesBecomeLinesFromOneAndCharacterPositions) {
       {"an end before the start", "abcdef\n", {0, 4, 0, 1}, {1, 1, 4, 4, 4, 4}},
       {"a negative line", "ab\n", {-3, 0, 0, 1}, {1, 1, 0, 1, 0, 1}},
       {"no text at all", "", SourceRange::Line(0), {1, 1, -1, -1, 0, 0}},
+      {"no place in the text", "ab\n", SourceRange::Nowhere(), {0, 0, -1, -1, 0, 0}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Shown(LocateSourceRange(c.text, c.range)), Shown(c.expected)) << c.name;
@@ -73,6 +74,21 @@ TEST_F(SourceLocationEventTest, AZumiScriptErrorArrivesWithItsLocationAndDetails
   EXPECT_EQ(location.mCharacter, 14);
   EXPECT_EQ(location.mEndCharacter, 15);
   EXPECT_EQ(details, (ScriptDetails{{"Name", "y"}, {"Scope", "→"}}));
+}
+
+TEST_F(SourceLocationEventTest, ANewSourceIsLocatedInItsOwnLines) {
+  Script script("ZumiScript");
+  ScriptLocation location;
+  script.OnCompilerError([&](const ScriptLocation& l, int32_t, const ScriptDetails&) {
+    location = l;
+    return false;
+  });
+  script.SetSource("a\nb\n");
+  EngineOf(script).CompilerError(DiagnosticRecord(11, {1, 0, 1, 1}, {}));
+  EXPECT_EQ(location.mCharacter, 2);
+  script.SetSource("\u2192\u2192\u2192\nb\nc\n");
+  EngineOf(script).CompilerError(DiagnosticRecord(11, {2, 0, 2, 1}, {}));
+  EXPECT_EQ(location.mCharacter, 6);
 }
 
 }  // namespace

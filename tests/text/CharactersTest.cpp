@@ -266,7 +266,15 @@ TEST(CharactersTest, ChangesTheCaseOfUTF8AndUTF16TextWhole) {
   EXPECT_EQ(utf8(UpperCaseUTF8, "ȿȿȿȿ"), "ⱾⱾⱾⱾ");
   EXPECT_EQ(utf8(LowerCaseUTF8, "ȺȺ"), "ⱥⱥ");
   EXPECT_EQ(utf8(UpperCaseUTF8, ""), "");
-  EXPECT_EQ(utf8(UpperCaseUTF8, "a\xE6\x97"), "A\xC6\x97");
+  // Bytes that form no character are kept, and take nothing after them along.
+  EXPECT_EQ(utf8(UpperCaseUTF8, "a\xE6\x97"), "A\xE6\x97");
+  EXPECT_EQ(utf8(UpperCaseUTF8,
+                 "a\xA9"
+                 "b"),
+            "A\xA9"
+            "B");
+  EXPECT_EQ(utf8(LowerCaseUTF8, "\xE2\x82X\xC3"), "\xE2\x82x\xC3");
+  EXPECT_EQ(utf8(TitleCaseUTF8, "\xC1\x81x \xF8y"), "\xC1\x81x \xF8y");
 
   const std::u16string text = u"hello \u3000world";
   const MappedText title =
@@ -274,7 +282,8 @@ TEST(CharactersTest, ChangesTheCaseOfUTF8AndUTF16TextWhole) {
   EXPECT_EQ(std::u16string_view(reinterpret_cast<const char16_t*>(title.mBytes.get()), 12),
             u"Hello \u3000World");
   EXPECT_EQ(title.mLength, 24U);
-  EXPECT_EQ(UpperCaseUTF16("a", 1).mLength, 0U);
+  const MappedText odd = UpperCaseUTF16("a", 1);
+  EXPECT_EQ(std::string_view(odd.mBytes.get(), odd.mLength), "a");
 }
 
 TEST(CharactersTest, ComparesTextsByCodePoint) {

@@ -73,6 +73,11 @@ TEST_F(StringOpsTest, CountsAndCutsCharactersByTheEncodingsModel) {
   EXPECT_EQ(Taken(ops.Mid(pair.Record(), 2, 1)).View(), pair.View().substr(2, 2));
   EXPECT_EQ(ops.Len(KORVstring("日本").Record()), 2);
   EXPECT_EQ(ops.Len(nullptr), 0);
+  // A unit cut short by the end of the text is no character.
+  const KORVstring cutUTF16(std::string_view("a\0b", 3), kEncodingUTF16);
+  const KORVstring cutUTF32(std::string_view("a\0\0\0b\0", 6), kEncodingUTF32);
+  EXPECT_EQ(ops.Len(cutUTF16.Record()), 1);
+  EXPECT_EQ(ops.Len(cutUTF32.Record()), 1);
 }
 
 TEST_F(StringOpsTest, CutsPositionsAndCountsToTheTextBeforeUsingThem) {
@@ -175,10 +180,22 @@ TEST_F(StringOpsTest, FindsWhereACharacterStarts) {
     int32_t offset, start;
   };
   const Case cases[] = {
-      {KORVstring("a日b"), 2, 1},        {KORVstring("a日b"), 4, 4},
-      {In(kEncodingUTF32, "abc"), 6, 4}, {In(kEncodingUTF16, "abc"), 5, 4},
-      {In(kShiftJIS, "aア"), 2, 1},      {In(kShiftJIS, "アア"), 3, 2},
-      {KORVstring("abc"), -1, -1},       {KORVstring("abc"), 9, 9},
+      {KORVstring("a日b"), 2, 1},
+      {KORVstring("a日b"), 4, 4},
+      {In(kEncodingUTF32, "abc"), 6, 4},
+      {In(kEncodingUTF16, "abc"), 5, 4},
+      {In(kShiftJIS, "aア"), 2, 1},
+      {In(kShiftJIS, "アア"), 3, 2},
+      {KORVstring("abc"), -1, -1},
+      {KORVstring("abc"), 9, 9},
+      // At or past the end, the unit forms keep to whole units; a lead byte that lost its trail
+      // byte is where the last character starts.
+      {In(kEncodingUTF16, "ab"), 4, 4},
+      {In(kEncodingUTF16, "ab"), 5, 4},
+      {In(kEncodingUTF32, "a"), 7, 4},
+      {KORVstring("a\x83", kShiftJIS), 2, 1},
+      {In(kShiftJIS, "aア"), 3, 3},
+      {KORVstring("\xC3\xA9", kEncodingASCII), 1, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ops.CharStartOffset(c.text.Record(), c.offset), c.start) << c.text.View();

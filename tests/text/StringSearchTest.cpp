@@ -72,6 +72,10 @@ TEST_F(StringSearchTest, FindsCharacterPositionsIgnoringCaseAndBytePositionsExac
                   "b",
                   kEncodingMacRoman),
        KORVstring("Éb"), 1, 2, 0},
+      // A text or needle of no encoding is read as text of the other's, byte for byte.
+      {KORVstring("caf\xC3\xA9!", kEncodingNone), "é", 1, 4, 4},
+      {KORVstring("xAbC", kEncodingNone), "abc", 1, 2, 0},
+      {"café!", KORVstring("\xC3\xA9", kEncodingNone), 1, 4, 4},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ops.InStr(c.s.Record(), c.needle.Record(), c.start), c.inStr)
@@ -123,6 +127,13 @@ TEST_F(StringSearchTest, CountsAndTakesFields) {
       {In(kShiftJIS, "アイ;ウ;エオ"), KORVstring(";"), 3, {"アイ", "ウ", "エオ"}},
       {In(kShiftJIS, "アイxウXエオ"), KORVstring("X"), 3, {"アイ", "ウ", "エオ"}},
       {In(kWindowsLatin1, "aÉbéc"), KORVstring("é"), 3, {"a", "b", "c"}},
+      {KORVstring("a\xC3\xA9"
+                  "b\xC3\xA9"
+                  "c",
+                  kEncodingNone),
+       "é",
+       3,
+       {"a", "b", "c"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ops.CountFields(c.s.Record(), c.separator.Record()), c.count) << AsUTF8(c.s);
@@ -186,6 +197,7 @@ TEST_F(StringSearchTest, ReplacesTheFirstOrEveryOccurrence) {
       {In(kEncodingUTF32, "aXbXc"), KORVstring("x"), KORVstring("é"), "aébXc", "aébéc"},
       {In(kShiftJIS, "アxイX"), KORVstring("X"), KORVstring("ウ"), "アウイX", "アウイウ"},
       {In(kWindowsLatin1, "àÀ"), KORVstring("À"), KORVstring("ü"), "üÀ", "üü"},
+      {KORVstring("\xC3\xA9t\xC3\xA9", kEncodingNone), "é", "e", "et\xC3\xA9", "ete"},
   };
   for (const Case& c : cases) {
     const KORVstring first = Taken(ops.Replace(c.s.Record(), c.find.Record(), c.with.Record()));
@@ -247,6 +259,11 @@ TEST_F(StringSearchTest, SplitsIntoPiecesInOrder) {
       {In(kShiftJIS, "アaイ"), KORVstring(""), {"ア", "a", "イ"}},
       {In(kShiftJIS, "アAイaウ"), KORVstring("a"), {"ア", "イ", "ウ"}},
       {In(kWindowsLatin1, "éÉ"), KORVstring(""), {"é", "É"}},
+      {KORVstring("a\xC3\xA9"
+                  "b",
+                  kEncodingNone),
+       KORVstring("é"),
+       {"a", "b"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SplitUTF8(c.s, c.delimiter), c.pieces) << AsUTF8(c.s);
@@ -328,6 +345,10 @@ TEST_F(StringSearchTest, TrimsWhiteSpace) {
       {In(kEncodingUTF16BE, "  x "), true, true, "x"},
       {In(kWindowsLatin1, " é "), true, true, "é"},
       {"   ", true, true, ""},
+      // Text of no encoding is trimmed as ASCII, byte by byte.
+      {KORVstring("\xC8  ", kEncodingNone), false, true, "\xC8"},
+      {KORVstring("\xF0   ", kEncodingNone), true, true, "\xF0"},
+      {KORVstring(" \xF0 ", kEncodingASCII), true, true, "\xF0"},
   };
   for (const Case& c : cases) {
     const KORVstring trimmed = Taken(ops.Trim(c.s.Record(), c.leading, c.trailing));
@@ -357,6 +378,17 @@ TEST_F(StringSearchTest, ChangesCaseInTheTextsOwnEncoding) {
       {KORVstring("a\x8E", kEncodingMacRoman), "aé", "AÉ", "Aé"},
       {In(kShiftJIS, "アab Cd"), "アab cd", "アAB CD", "アab Cd"},
       {KORVstring("abc", kEncodingASCII), "abc", "ABC", "Abc"},
+      // Bytes that form no character are kept as they are.
+      {"x\xE2\x82x \xC3", "x\xE2\x82x \xC3", "X\xE2\x82X \xC3", "X\xE2\x82x \xC3"},
+      {KORVstring("\xC3"
+                  "a b",
+                  kEncodingASCII),
+       "\xC3"
+       "a b",
+       "\xC3"
+       "A B",
+       "\xC3"
+       "a B"},
   };
   for (const Case& c : cases) {
     const KORVstring lower = Taken(ops.Lowercase(c.s.Record()));
@@ -391,6 +423,13 @@ TEST_F(StringSearchTest, ComparesByCharacterOrCollation) {
       {In(kShiftJIS, "アa"), In(kShiftJIS, "アB"), false, false, -1},
       {KORVstring(), "a", false, false, -1},
       {"a", KORVstring(), false, false, 1},
+      // Text of no encoding against other text goes through the tables of single bytes.
+      {"b", KORVstring("B", kEncodingNone), true, false, 0},
+      {"a", KORVstring("B", kEncodingNone), true, false, -1},
+      {KORVstring("B", kEncodingNone), "a", false, false, 1},
+      // Equal ignoring case, the text of fewer bytes sorts first.
+      {"\u023F", "\u2C7E", true, false, -1},
+      {"\u2C7E", "\u023F", true, false, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ops.StrComp(c.a.Record(), c.b.Record(), c.ignoreCase, c.collate), c.order)

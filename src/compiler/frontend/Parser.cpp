@@ -1,5 +1,6 @@
 #include "compiler/frontend/Parser.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "compiler/core/context/SemBase.h"
@@ -43,6 +44,20 @@ SemBase* BooleanValue(bool value) {
 SemBase* NilValue() {
   return NewSemValue(GetLiteralTable().GetTypedLiteral(ConstantValue::Nil(), IRDataType(kNilType)),
                      nullptr);
+}
+
+SemBase* AtCurrentToken(SemBase* value) {
+  SourceRange range = CurrentTokenRange();
+  range.endCharacter = std::max(range.endCharacter, range.character + 1);
+  value->SetSourceRange(range);
+  return value;
+}
+
+SemBase* CurrentTokenMark() { return AtCurrentToken(NewSemBase()); }
+
+SemBase* StartingAt(SemBase* mark, SemBase* value) {
+  if (mark and value) value->ExtendSourceRange(mark->GetSourceRange());
+  return value;
 }
 
 void CopyType(SemBase* value, SemBase* typed) { value->SetType(typed->GetType()); }

@@ -33,6 +33,14 @@ SemBase* Int32Value(int32_t value);
 SemBase* BooleanValue(bool value);
 SemBase* NilValue();
 
+// Keywords and operators carry no range of their own. Where the grammar reduces right after one,
+// before any further token is read, these take the range of that token: the value's, or a mark's
+// that holds the range alone. A range is one character at least.
+SemBase* AtCurrentToken(SemBase* value);
+SemBase* CurrentTokenMark();
+// The value, its range reaching back to the mark's start. Either may be null.
+SemBase* StartingAt(SemBase* mark, SemBase* value);
+
 // Gives the value the type of the other.
 void CopyType(SemBase* value, SemBase* typed);
 

@@ -101,9 +101,13 @@ top_level_item
   | statement
   ;
 
+/* A bad line is passed over, and what follows it is still checked: at the top level, and in a
+   statement list, its first statement included. */
 top_level_items
   : top_level_item
+  | error                           { $$ = nullptr; RecoverAtTopLevel(); }
   | top_level_items top_level_item  { $$ = AppendSem($1, $2); }
+  | top_level_items error           { $$ = $1; RecoverAtTopLevel(); }
   ;
 
 /* Methods */
@@ -325,14 +329,14 @@ type_name_list
 constant_value
   : INTEGER_LITERAL
   | FLOAT_LITERAL
-  | '-' INTEGER_LITERAL  { $$ = CompileNegation($2); }
-  | '-' FLOAT_LITERAL    { $$ = CompileNegation($2); }
+  | minus_sign INTEGER_LITERAL  { $$ = StartingAt($1, CompileNegation($2)); }
+  | minus_sign FLOAT_LITERAL    { $$ = StartingAt($1, CompileNegation($2)); }
   | COLOR_LITERAL
   | STRING_LITERAL
   | True
   | False
   | qualifier_list IDENTIFIER  { $$ = CompileConstantLookup($1, $2); CHECK(); }
-  | Nil                        { $$ = NilValue(); }
+  | Nil                        { $$ = AtCurrentToken(NilValue()); }
   ;
 
 /* Constants, variables and Static */
@@ -434,7 +438,12 @@ inline68k_opt
   ;
 
 inline68k_clause
-  : Inline68k '(' STRING_LITERAL ')'  { $$ = nullptr; CompileInline68k(CurrentLineRange()); }
+  : Inline68k
+      { $$ = CurrentTokenMark(); }
+    '('
+      { $$ = CurrentTokenMark(); }
+    STRING_LITERAL ')'
+      { $$ = nullptr; CompileInline68k(MergeSourceRange($2->GetSourceRange(), $4->GetSourceRange())); }
   ;
 
 /* Classes and their members */
@@ -713,7 +722,7 @@ expression
   | True                       { $$ = $1; CHECK(); }
   | False                      { $$ = $1; CHECK(); }
   | COLOR_LITERAL              { $$ = $1; CHECK(); }
-  | Nil                        { $$ = NilValue(); }
+  | Nil                        { $$ = AtCurrentToken(NilValue()); }
   | reference                  { $$ = $1; CHECK(); }
   | expression And expression  { $$ = CompileAndOperation($1, $3); CHECK(); }
   | expression Or expression   { $$ = CompileOrOperation($1, $3); CHECK(); }
@@ -733,7 +742,7 @@ expression
   | expression Xor expression  { $$ = CompileXorOperation($1, $3); CHECK(); }
   | expression Is expression   { $$ = CompileIs($1, $3); CHECK(); }
   | expression ':' expression  { $$ = CompilePair($1, $3); CHECK(); }
-  | '-' expression %prec Not   { $$ = CompileNegation($2); CHECK(); }
+  | minus_sign expression %prec Not  { $$ = StartingAt($1, CompileNegation($2)); CHECK(); }
   | Not expression             { $$ = CompileNotOperation($2); CHECK(); }
   | expression IsA type_name   { $$ = CompileIsA($1, $3); }
   | new_expression             { $$ = $1; CHECK(); }
@@ -802,7 +811,14 @@ get_type_info_expression
   ;
 
 new_expression
-  : New type_name argument_list_opt  { $$ = CompileNew($2, $3, true); }
+  : New
+      { $$ = CurrentTokenMark(); }
+    type_name argument_list_opt
+      { $$ = StartingAt($2, CompileNew($3, $4, true)); }
+  ;
+
+minus_sign
+  : '-'  { $$ = CurrentTokenMark(); }
   ;
 
 raise_event_expression
@@ -858,6 +874,7 @@ statements_opt
 
 statements
   : statement              { $$ = $1; CHECK(); }
+  | error                  { $$ = nullptr; }
   | statements statement   { $$ = ConcatenateCode($1, $2); }
   | statements error       { $$ = $1; }
   ;

@@ -507,7 +507,7 @@ int32_t SkipToEndOfStatement() {
   }
 }
 
-void SkipConditionalBlock(bool skipAll) {
+void SkipConditionalBlock(bool skipAll, bool insideMethod) {
   for (int32_t depth = 0;;) {
     const Snapshot before;
     switch (yylex()) {
@@ -529,7 +529,7 @@ void SkipConditionalBlock(bool skipAll) {
       case End: {
         const Snapshot afterEnd;
         const int32_t next = yylex();
-        if (next == Sub || next == Function) return;
+        if (insideMethod and (next == Sub || next == Function)) return Restore(before);
         Restore(afterEnd);
         break;
       }

@@ -61,9 +61,10 @@ int32_t SkipToEndOfStatement();
 
 // Passes over the rest of a false branch of a conditional block. Without skipAll it stops where
 // the parser should go on: before the branch's #ElseIf or #EndIf, or after the line of its #Else.
-// With skipAll it runs to the #EndIf. Either way it stops after an End Sub or End Function, which
-// closes the method around the block.
-void SkipConditionalBlock(bool skipAll);
+// With skipAll it runs to the #EndIf. A block opened inside a method body also stops before an
+// End Sub or End Function, which closes the method around it; one opened outside any body passes
+// over whole methods.
+void SkipConditionalBlock(bool skipAll, bool insideMethod);
 
 // Moves to the next line end (or the end of the text) without reading it, so that the line end
 // is the next token: for comments, and for the declaration pass, which skips the rest of a line.

@@ -72,9 +72,10 @@ IRDataType TypeResolverVisitor::Visit(const IRDataType& type, MemberSymbol* scop
   // writer's module sees can qualify it, and then from the root.
   if (!declaration && FindFirstDot(name) >= 0) declaration = LookupQualifiedType(scope, name);
   if (!declaration) declaration = LookupQualifiedType(Outermost(scope), name);
-  if (!declaration) return type;
-
-  IRDataType resolved = declaration->InstanceType();
+  // A dotted name that denotes nothing is an Int32, as the grammar's action makes it where it
+  // reports the name, so that what uses the declaration meets no second error.
+  if (!declaration and FindFirstDot(name) < 0) return type;
+  IRDataType resolved = declaration ? declaration->InstanceType() : IRDataType(kSInt32Type);
   if (dimensions != 0) resolved = resolved.AsArray(dimensions);
   if (reference) resolved = resolved.AsReference();
   return resolved;

@@ -14,7 +14,8 @@ namespace korvel {
 int32_t FindFirstDot(const KORVstring& name);
 
 // Replaces a type name by the instance type of the declaration it names, keeping the array shape
-// and reference around it. A name that denotes nothing comes back as it was.
+// and reference around it. A simple name that denotes nothing comes back as it was; a dotted one
+// becomes Int32, as the grammar's action makes it.
 class TypeResolverVisitor final : public TypeVisitor {
  public:
   IRDataType Visit(const IRDataType& type, MemberSymbol* scope) override;

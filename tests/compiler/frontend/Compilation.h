@@ -74,6 +74,7 @@ struct Compilation {
   std::vector<std::pair<int32_t, int32_t>> errors;  // code and line, from 0
   std::vector<std::pair<int32_t, int32_t>> warnings;
   std::vector<DiagnosticRecord> errorRecords;
+  std::vector<DiagnosticRecord> warningRecords;
   std::vector<std::string> failures;
 };
 
@@ -115,6 +116,7 @@ inline Compilation Compile(const std::string& text, const Options& options = {})
     compilation.warnings.emplace_back(record.GetCode(), record.GetSourceRange().line);
   }
   compilation.errorRecords = log.errors;
+  compilation.warningRecords = log.warnings;
   compilation.failures = failures.failures;
   return compilation;
 }

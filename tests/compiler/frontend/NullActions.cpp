@@ -59,6 +59,7 @@ SemBase* CountArrayDimensions(SemBase*) { return nullptr; }
 SemBase* CompileAttribute(SemBase*, SemBase*) { return nullptr; }
 SemBase* CheckDuplicateAttributes(SemBase*) { return nullptr; }
 void CompileMainProgram(SemBase*) {}
+void RecoverAtTopLevel() {}
 void OpenBlockScope() {}
 void CloseScope() {}
 SemBase* CompileStatementBlock(SemBase*) { return nullptr; }

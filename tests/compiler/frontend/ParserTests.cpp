@@ -183,10 +183,12 @@ TEST(ParserTest, ABadStatementAfterAnotherIsReportedOnceAndTheParseGoesOn) {
        kParseAccepted,
        {{kSyntax, 2}, {kSyntax, 4}}},
       {"While c\n  a = 1\n  ) \nWend\nx = 1", kParseAccepted, {{kSyntax, 2}}},
-      // Only a statement list takes up an error: not the first statement of a block, nor the top
-      // level. The end of the text ends recovery.
-      {"Sub m()\n  x = = 1\nEnd Sub", kParseAborted, {{kSyntax, 1}}},
-      {"a = 1\nx = )\ny = 1", kParseAborted, {{kSyntax, 1}}},
+      // The first statement of a block and the top level recover too; the end of the text ends
+      // recovery.
+      {"Sub m()\n  x = = 1\n  y = 2\nEnd Sub", kParseAccepted, {{kSyntax, 1}}},
+      {"x = )\na = 1\nSub m()\nEnd Sub\nSub )\nClass c\nEnd Class\nWhile c\n  ) \nWend",
+       kParseAccepted,
+       {{kSyntax, 0}, {kSyntax, 4}, {kSyntax, 8}}},
       {"Sub m()\n  a = 1\n  x = )", kParseAborted, {{kSyntax, 2}}},
   };
   for (const auto& each : cases) {

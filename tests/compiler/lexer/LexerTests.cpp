@@ -309,20 +309,23 @@ TEST_F(LexerTest, ASkippedBranchEndsWhereTheParserGoesOn) {
   const struct {
     const char* text;
     bool skipAll;
+    bool insideMethod;
     int32_t next;  // the token after the skipped text
     const char* name;
   } cases[] = {
-      {"a\n#ElseIf b\n", false, token::HashElseIf, nullptr},
-      {"a\n#Else\nbody\n", false, token::IDENTIFIER, "body"},
-      {"#If x\n#Else\n#EndIf\nb\n#EndIf\n", false, token::HashEndIf, nullptr},
-      {"a\n#ElseIf b\n#Else\nc\n#EndIf\nafter", true, token::HashEndIf, nullptr},
-      {"a\nEnd Sub\nafter", true, token::EOL, nullptr},
-      {"End If\nEnd\n#EndIf", false, token::HashEndIf, nullptr},
-      {"never closed", false, token::EndOfInput, nullptr},
+      {"a\n#ElseIf b\n", false, true, token::HashElseIf, nullptr},
+      {"a\n#Else\nbody\n", false, true, token::IDENTIFIER, "body"},
+      {"#If x\n#Else\n#EndIf\nb\n#EndIf\n", false, true, token::HashEndIf, nullptr},
+      {"a\n#ElseIf b\n#Else\nc\n#EndIf\nafter", true, true, token::HashEndIf, nullptr},
+      {"a\nEnd Sub\nafter", true, true, token::End, nullptr},
+      {"Sub m()\nEnd Sub\nFunction f() As Integer\nEnd Function\n#Else\nafter", false, false,
+       token::IDENTIFIER, "after"},
+      {"End If\nEnd\n#EndIf", false, true, token::HashEndIf, nullptr},
+      {"never closed", false, true, token::EndOfInput, nullptr},
   };
   for (const auto& each : cases) {
     LexerSetSource(each.text);
-    SkipConditionalBlock(each.skipAll);
+    SkipConditionalBlock(each.skipAll, each.insideMethod);
     EXPECT_EQ(yylex(), each.next) << each.text;
     if (each.name) {
       EXPECT_EQ(yylval->toString().View(), each.name) << each.text;

@@ -271,8 +271,9 @@ End Module
   IRDataType reference = take->GetParameter(3)->GetType();
   EXPECT_EQ(reference.GetMainType(), kReferenceType);
   EXPECT_EQ(reference.GetDimensions(), 2);
-  // Only classes and modules qualify a type.
-  EXPECT_FALSE(take->GetParameter(4)->GetType().IsResolved());
+  // Only classes and modules qualify a type; a dotted name that denotes none is an Int32, as the
+  // grammar's action makes it.
+  EXPECT_EQ(take->GetParameter(4)->GetType(), IRDataType(kSInt32Type));
   EXPECT_TRUE(failures.calls.empty());
 }
 

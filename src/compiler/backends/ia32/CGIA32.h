@@ -205,7 +205,7 @@ class CGIA32 final : public MachineCodeGenerator, private IA32OpWriter {
   // push would reach below the stack limit that the host keeps in the thread control block, it
   // jumps to the raising routine through the jump that EmitStackOverflowJump places behind the
   // epilogue. A small frame costs one comparison of ESP itself.
-  void EmitStackCheck(int32_t bytes);
+  void EmitStackCheck(int64_t bytes);
   void EmitStackOverflowJump();
   int32_t FindLabel(int32_t label, int32_t opcodeLength);
   int32_t FrameSize() const;

@@ -1,6 +1,7 @@
 // Functions, their frames and parameters, calls of every kind, and the markers through which the
 // host finds exception handlers in the code.
 #include <algorithm>
+#include <cstdint>
 #include <ranges>
 #include <string>
 
@@ -135,7 +136,10 @@ int32_t CGIA32::ReservedArea(int32_t frame, const SavedRegisters& saved) const {
 
 void CGIA32::EmitPrologue(int32_t frame, int32_t area, const SavedRegisters& saved) {
   if (mChecksStack) {
-    EmitStackCheck(4 + area + 4 * int32_t(std::ranges::count(saved, true)) + mPushedBytes);
+    // The area is counted without sign: a frame beyond the reach of a 32-bit displacement still
+    // gets the check, which then never lets it be made.
+    EmitStackCheck(4 + int64_t(uint32_t(area)) + 4 * std::ranges::count(saved, true) +
+                   mPushedBytes);
   }
   ia32_push_r32(kEBP);
   ia32_mov_r32_rm32(3, kEBP, kESP);
@@ -160,27 +164,31 @@ void CGIA32::EmitPrologue(int32_t frame, int32_t area, const SavedRegisters& sav
   ia32_mov_rm32_r32(2, kESP, kEBP, -frame);
 }
 
-void CGIA32::EmitStackCheck(int32_t bytes) {
+void CGIA32::EmitStackCheck(int64_t bytes) {
   // Where the thread pointer's segment keeps the limit, and how far below the limit the host's
   // margin always has room for.
   constexpr int32_t kStackLimitSlot = 0x30;
   constexpr int32_t kAlwaysRoom = 256;
   constexpr uint8_t kGSPrefix = 0x65;
-  const auto overflowIfBelow = [&] {
-    ia32_jb_rel32(0);
+  const auto toOverflow = [&](void (CGIA32::*jump)(int32_t)) {
+    (this->*jump)(0);
     mOverflowJumps.push_back(CodeBufferLength() - 4);
   };
+  if (bytes > INT32_MAX) {
+    toOverflow(&CGIA32::ia32_jmp_rel32);
+    return;
+  }
   int32_t lowest = kESP;
   if (bytes >= kAlwaysRoom) {
     // EAX carries no argument at entry. A frame larger than the stack pointer itself borrows.
     ia32_mov_r32_rm32(3, kEAX, kESP);
-    ia32_sub_rm32_imm32(3, kEAX, bytes);
-    overflowIfBelow();
+    ia32_sub_rm32_imm32(3, kEAX, int32_t(bytes));
+    toOverflow(&CGIA32::ia32_jb_rel32);
     lowest = kEAX;
   }
   ia32_Write8(kGSPrefix);
   ia32_cmp_r32_rm32(0, lowest, 5, kStackLimitSlot);
-  overflowIfBelow();
+  toOverflow(&CGIA32::ia32_jb_rel32);
 }
 
 // The routine is entered as if the caller had called it in place of this function, so that the

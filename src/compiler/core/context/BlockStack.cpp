@@ -165,6 +165,10 @@ void BlockStack::Leave(DeclarationSymbol* owner) {
   }
 }
 
+void BlockStack::LeaveAllButOutermost() {
+  while (mBlocks.size() > 1) mBlocks.pop_back();
+}
+
 bool BlockStack::IsOwnerOnStack(const DeclarationSymbol* symbol) const {
   return std::ranges::any_of(
       mBlocks, [symbol](const BlockContext& block) { return block.GetOwner() == symbol; });

@@ -72,6 +72,8 @@ class BlockStack {
   // Closes a declaration body. When blocks inside it are still open, they are closed with it,
   // with error 1.
   void Leave(DeclarationSymbol* owner);
+  // Closes whatever is open inside the outermost block, without a word.
+  void LeaveAllButOutermost();
 
   uint32_t Count() const { return mBlocks.size(); }
   // There must be one.

@@ -86,7 +86,14 @@ void SemCode::Append(SemBase* other) {
     korvel::Error(ErrorCode::Syntax, other->GetSourceRange());
     return;
   }
-  ExtendSourceRange(other->GetSourceRange());
+  // Code placed at no character of a line this code lies on, such as what the compiler adds of
+  // its own, leaves its range alone.
+  const SourceRange& added = other->GetSourceRange();
+  const SourceRange& own = GetSourceRange();
+  if (added.character >= 0 or own.character < 0 or added.line < own.line or
+      added.endLine > own.endLine) {
+    ExtendSourceRange(added);
+  }
   if (!KV_CHECK(code != &mCode)) return;
   mCode.Splice(*code);
   // Splicing keeps a long expression linear: each temporary moves once per append, in O(1).

@@ -193,6 +193,15 @@ void SrcContext::PopPragmas() {
   if (KV_CHECK(!mPragmaStack.empty())) mPragmas = mPragmaStack.pop_back();
 }
 
+void SrcContext::ReturnToTopLevel() {
+  blocks.LeaveAllButOutermost();
+  mSymbols = mScopeRegistry->Get(0);
+  if (!mPragmaStack.empty()) mPragmas = mPragmaStack[0];
+  mPragmaStack.clear();
+  if (!mOuterLabels.empty()) mLabels = std::move(mOuterLabels.front());
+  mOuterLabels.clear();
+}
+
 void SrcContext::ResetPragmas() {
   mPragmas = mPragmaStack.empty() ? mInitialPragmas : mPragmaStack.peek_back();
 }

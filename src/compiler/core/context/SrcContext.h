@@ -107,6 +107,11 @@ class SrcContext final : public LiteralTable {
   void PopPragmas();
   void ResetPragmas();
 
+  // Goes back to the top level from wherever the parse stands: closes every block but the
+  // outermost, and brings back the outermost scope, the main program's labels and the pragmas
+  // outside methods. A declaration cut short by a syntax error leaves them open.
+  void ReturnToTopLevel();
+
   ErrorListener* mErrorListener = nullptr;  // Borrowed; may be null.
   LocalSymbolTable* mSymbols = nullptr;     // The current scope; a table of the registry.
   SemCode* mCode = nullptr;                 // The global code; a value of the compilation.
@@ -124,6 +129,9 @@ class SrcContext final : public LiteralTable {
   std::unordered_set<std::string, SeededHasher> mMethodAliases;
   uint32_t mIfDepth = 0;
   SimpleVector<bool> mIfStack;
+  // A false #If branch was passed over. The declaration pass reads every branch, so a block that
+  // such a branch opens or closes makes the two passes read the rest of the text apart.
+  bool mSkippedBranch = false;
   PragmaState mPragmas;
   BuildTarget mTarget;
   bool mNoMainProgram = false;

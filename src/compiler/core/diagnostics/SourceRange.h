@@ -5,7 +5,8 @@
 
 namespace korvel {
 
-// Lines and characters count from 0; a character of -1 stands for the whole line.
+// Lines and characters count from 0; a character of -1 stands for the whole line, a line of -1
+// for no place in the text at all.
 struct SourceRange {
   int32_t line = 0;
   int32_t character = -1;
@@ -13,6 +14,8 @@ struct SourceRange {
   int32_t endCharacter = -1;
 
   static constexpr SourceRange Line(int32_t line) { return {line, -1, line, -1}; }
+  // Of a diagnostic about the whole text, which no line of it shows.
+  static constexpr SourceRange Nowhere() { return Line(-1); }
   bool operator==(const SourceRange&) const = default;
 };
 

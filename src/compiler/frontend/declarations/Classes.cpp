@@ -1,4 +1,5 @@
 #include "compiler/frontend/declarations/Classes.h"
+#include "compiler/frontend/declarations/MainProgram.h"
 
 #include <memory>
 #include <set>
@@ -249,7 +250,7 @@ InterfaceSymbol* AsInterface(const IRDataType& type) {
 
 bool ClassClauseReady(SemBase* type) {
   return KV_CHECK(type, "type") and KV_CHECK(gContext, "gContext") and
-         KV_CHECK(gContext->blocks.CurrentClass(), "gContext->blocks.CurrentClass()");
+         KV_CHECK_DECLARED(gContext->blocks.CurrentClass(), "gContext->blocks.CurrentClass()");
 }
 
 // The implementations of the class's interfaces and of its superclass's. What the superclass
@@ -296,7 +297,7 @@ SemBase* CompileClass(SemBase* name) {
   SemBase* scopeValue = Int32Value(static_cast<int32_t>(scope));
   if (!KV_CHECK(gContext, "gContext")) return scopeValue;
   DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kClass);
-  if (!KV_CHECK(declaration, "classDecl")) return scopeValue;
+  if (!KV_CHECK_DECLARED(declaration, "classDecl")) return scopeValue;
   auto* cls = static_cast<ClassSymbol*>(declaration);
   gContext->mCompiledTypes.insert(cls);
   gContext->blocks.Enter(cls);
@@ -340,7 +341,7 @@ SemBase* CompileEndClass(SemBase* name, SemBase* scopeValue, SemBase* members) {
   SemCode* result = NewSemCode(IRDataType(), nullptr);
   if (!KV_CHECK(name, "ident") or !KV_CHECK(gContext, "gContext")) return result;
   ClassSymbol* cls = gContext->blocks.CurrentClass();
-  if (!KV_CHECK(cls, "classDecl")) {
+  if (!KV_CHECK_DECLARED(cls, "classDecl")) {
     PopSymTable();
     PopSymTable();
     return result;
@@ -375,7 +376,8 @@ SemBase* CompileInterface(SemBase* name, SemBase* code) {
     DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kInterface);
     auto* iface = static_cast<InterfaceSymbol*>(declaration);
     if (!iface) {
-      KV_CHECK(false, "interfaceDecl");
+      // After a syntax error the declaration pass may have read the text otherwise.
+      if (!gContext->mErrorReported) KV_CHECK(false, "interfaceDecl");
     } else if (iface->HasCircularAggregation()) {
       Error(ErrorCode::CyclicalInterfaceAggregate, name->GetSourceRange());
     } else {

@@ -110,10 +110,21 @@ void AppendMainProgram(SemBase* items) {
     code->Place(done);
     code->AddLine(TacOpcode::Leave, status->GetAddr());
   }
-  gContext->ReportUndefinedLabels(SourceRange());
+  gContext->ReportUndefinedLabels(SourceRange::Nowhere());
 }
 
 }  // namespace
+
+void RecoverAtTopLevel() {
+  if (KV_CHECK(gContext, "gContext")) gContext->ReturnToTopLevel();
+}
+
+bool DeclarationMissExplained() {
+  if (gContext->mErrorReported) return true;
+  if (!gContext->mSkippedBranch) return false;
+  ErrorAtCurrentLine(ErrorCode::Syntax);
+  return true;
+}
 
 void CompileMainProgram(SemBase* items) {
   if (!KV_CHECK(gContext, "gContext")) return;

@@ -1,4 +1,5 @@
 #include "compiler/frontend/declarations/Modules.h"
+#include "compiler/frontend/declarations/MainProgram.h"
 
 #include <memory>
 
@@ -28,8 +29,8 @@ SemBase* CompileModule(SemBase* name) {
                             ? container->LookupDeclaration(name->toString(), gContext->mUnitName,
                                                            name->GetSourceRange().line)
                             : nullptr;
-  if (!KV_CHECK(declaration and declaration->IsA(Symbol::kModule),
-                "modSym and modSym->IsA( Symbol::kModule )")) {
+  if (!KV_CHECK_DECLARED(declaration and declaration->IsA(Symbol::kModule),
+                         "modSym and modSym->IsA( Symbol::kModule )")) {
     return scopeValue;
   }
   auto* module = static_cast<ModuleSymbol*>(declaration);
@@ -53,7 +54,8 @@ SemBase* CompileEndModule(SemBase*, SemBase* members) {
 
 SemCode* CallModulePropertyGetter(PropertySymbol* property) {
   if (!KV_CHECK(property, "property") or
-      !KV_CHECK(property->mCustomAccessors, "property->mCustomAccessors")) {
+      !KV_CHECK(property->mCustomAccessors, "property->mCustomAccessors") or
+      property->GetType().IsNoType()) {
     return NewSemCode(IRDataType(), nullptr);
   }
   SemCode* code = NewSemCode(property->GetType(), nullptr);

@@ -35,13 +35,14 @@ SemBase* Receiver(SemBase* object, SemCode* code) {
   return CompileRefAs(object, type, code, kImplicit);
 }
 
-AccessorTarget Target(const SemBase* receiver, const PropertySymbol* property,
+// A refusal lies at the object as written: the receiver may be code made from it, placed nowhere.
+AccessorTarget Target(const SemBase* object, const PropertySymbol* property,
                       const MethodSymbol* accessor, ErrorCode missing) {
   if (property->HasAmbiguousAccessor()) {
-    Error(ErrorCode::AmbiguousMethodCall, receiver->GetSourceRange());
+    Error(ErrorCode::AmbiguousMethodCall, object->GetSourceRange());
     return AccessorCallTarget(nullptr);
   }
-  if (!accessor) Error(missing, receiver->GetSourceRange());
+  if (!accessor) Error(missing, object->GetSourceRange());
   return AccessorCallTarget(accessor);
 }
 
@@ -76,12 +77,15 @@ AccessorTarget AccessorCallTarget(const MethodSymbol* accessor) {
 }
 
 SemCode* CallPropertyGetter(SemBase* object, PropertySymbol* property) {
-  if (!IsComputed(object, property)) return NewSemCode(IRDataType(), nullptr);
+  // A property of no type is one whose line was a syntax error, reported already.
+  if (!IsComputed(object, property) or property->GetType().IsNoType()) {
+    return NewSemCode(IRDataType(), nullptr);
+  }
   SemCode* code = NewSemCode(property->GetType(), nullptr);
   ResetReturnTemp(code->Result(), code);
   SemBase* receiver = Receiver(object, code);
   const AccessorTarget getter =
-      Target(receiver, property, property->GetGetter(), ErrorCode::ReadFromWriteOnlyProperty);
+      Target(object, property, property->GetGetter(), ErrorCode::ReadFromWriteOnlyProperty);
   code->PushParam(receiver->GetAddr());
   code->PushParam(Selector(property));
   code->AddLine(TacOpcode::Call, getter.target, getter.library, code->GetAddr());
@@ -93,7 +97,7 @@ SemCode* CallPropertySetter(SemBase* object, PropertySymbol* property, SemBase* 
   if (!IsComputed(object, property) or !KV_CHECK(value, "value")) return code;
   SemBase* receiver = Receiver(object, code);
   const AccessorTarget setter =
-      Target(receiver, property, property->GetSetter(), ErrorCode::AssignToReadOnlyProperty);
+      Target(object, property, property->GetSetter(), ErrorCode::AssignToReadOnlyProperty);
   SemBase* converted = CompileRefAs(value, property->GetType(), code, kImplicit);
   code->PushParam(receiver->GetAddr());
   code->PushParam(Selector(property));
@@ -161,7 +165,10 @@ MethodSymbol* ChooseConstructor(ClassSymbol* cls, const IRDataType& type, SemBas
     }
   }
   if (!IsEmpty(constructors) or arguments) {
-    Error(refusal != ErrorCode::None ? refusal : ErrorCode::IncompatibleParameterList, range);
+    // Too many arguments are shown as such; any other refusal is the whole New's.
+    const bool tooMany = refusal == ErrorCode::TooManyParameters and arguments;
+    Error(refusal != ErrorCode::None ? refusal : ErrorCode::IncompatibleParameterList,
+          tooMany ? arguments->GetSourceRange() : range);
   }
   return nullptr;
 }

@@ -1,4 +1,5 @@
 #include "compiler/frontend/declarations/Properties.h"
+#include "compiler/frontend/declarations/MainProgram.h"
 
 #include <memory>
 
@@ -183,7 +184,9 @@ SemBase* CompilePropertyBlock(SemBase* name) {
   if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(name, "ident")) return name;
   VerifyUniqueName(name);
   PropertySymbol* declaration = FindDeclaration(PropertyContainer(), name);
-  if (!KV_CHECK(declaration, "candidate && candidate->IsA( Symbol::kProperty )")) return name;
+  if (!KV_CHECK_DECLARED(declaration, "candidate && candidate->IsA( Symbol::kProperty )")) {
+    return name;
+  }
   gContext->blocks.Enter(declaration);
   KV_CHECK(gContext->blocks.CurrentProperty(), "gContext->blocks.CurrentProperty()");
   return name;

@@ -223,7 +223,7 @@ SemBase* ConvertNumericConstant(const IRDataType& sourceType, const IRDataType& 
                        range, sourceType, newType);
     }
   }
-  return NewSemValue(literal, nullptr);
+  return NewSemValue(literal, &range);
 }
 
 SemBase* CompileNumericConversion(SemBase* value, const IRDataType& newType, SemCode* code,

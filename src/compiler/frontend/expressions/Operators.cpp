@@ -382,7 +382,8 @@ SemBase* CompileNegation(SemBase* operand) {
   if (IsObject(type)) return ObjectNegation(operand);
   if (type.GetMainType() == kVariantType) return VariantNegation(operand);
   if (operand->IsConstant()) return ConstantNegation(operand);
-  SemCode* code = NewSemCode(IRDataType(NegatedType(type.GetMainType())), nullptr);
+  SemCode* code =
+      NewSemCode(IRDataType(NegatedType(type.GetMainType())), &operand->GetSourceRange());
   SemBase* value = CompileRefAs(operand, type, code);
   if (!type.IsNumeric()) {
     Error(ErrorCode::UndefinedOperator, operand->GetSourceRange());
@@ -426,7 +427,8 @@ SemBase* ConstantNegation(SemBase* operand) {
       Error(ErrorCode::UndefinedOperator, operand->GetSourceRange());
       return Placeholder(type);
   }
-  return NewSemValue(gContext->GetTypedLiteral(result, IRDataType(negated)), nullptr);
+  return NewSemValue(gContext->GetTypedLiteral(result, IRDataType(negated)),
+                     &operand->GetSourceRange());
 }
 
 SemBase* CompileIs(SemBase* left, SemBase* right) {

@@ -275,7 +275,7 @@ SemBase* HeldObject(SemBase* object, std::initializer_list<SemBase*> statement, 
   if (value->GetType().GetMainType() == kReferenceType) {
     return CompileRefAs(value, value->GetType().AsElement(), code, kImplicit);
   }
-  SemBase* held = code->NewTemp(value->GetType(), nullptr, true, true);
+  SemBase* held = code->NewTemp(value->GetType(), &object->GetSourceRange(), true, true);
   code->Store(value->GetAddr(), held->GetAddr());
   code->AddLine(TacOpcode::Lock, held->GetAddr());
   return held;

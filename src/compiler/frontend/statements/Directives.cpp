@@ -158,6 +158,12 @@ bool ValidCondition(const SemBase* condition) {
   return true;
 }
 
+// A branch skipped inside a method body ends with the method at the latest.
+void SkipFalseBranch(bool skipAll) {
+  gContext->mSkippedBranch = true;
+  SkipConditionalBlock(skipAll, gContext->blocks.CurrentMethod() != nullptr);
+}
+
 bool ConditionHolds(const SemBase* condition) { return condition->GetValue().SInt32() != 0; }
 
 // The one-line form hands its Then keyword on in place of the condition, which it has dealt with:
@@ -191,7 +197,7 @@ SemBase* CompileConditionalIf(SemBase* condition, SemBase* statement) {
   if (!ValidCondition(condition)) return nullptr;
   const bool taken = ConditionHolds(condition);
   gContext->mIfStack.push_back(taken);
-  if (!taken) SkipConditionalBlock(false);
+  if (!taken) SkipFalseBranch(false);
   return nullptr;
 }
 
@@ -210,11 +216,11 @@ void CompileConditionalElseIf(SemBase* condition) {
   const bool valid = ValidCondition(condition);
   if (gContext->mIfStack.empty()) return;
   if (gContext->mIfStack.peek_back()) {
-    SkipConditionalBlock(true);
+    SkipFalseBranch(true);
   } else if (valid and ConditionHolds(condition)) {
     gContext->mIfStack[gContext->mIfStack.size() - 1] = true;
   } else {
-    SkipConditionalBlock(false);
+    SkipFalseBranch(false);
   }
 }
 
@@ -224,7 +230,7 @@ void CompileConditionalElse() {
     ErrorAtCurrentLine(ErrorCode::UnbalancedCompileElse);
     return;
   }
-  SkipConditionalBlock(false);
+  SkipFalseBranch(false);
 }
 
 void CompileConditionalEndIf() {

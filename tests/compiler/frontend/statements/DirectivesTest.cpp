@@ -114,8 +114,8 @@ TEST(DirectivesTest, TheScriptOfBadDirectivesReportsEachMistakeAtItsLine) {
   const testing::Compilation compiled =
       Compile(ReadScript("tests/acceptance/diagnostics/bad_directives.kv"));
   // Line 5 names a variable, which the lookup of names decides.
-  Codes expected = {{45, 3},   {43, 7},   {44, 8},   {150, 12},
-                    {170, 13}, {169, 14}, {151, 15}, {139, 18}};
+  Codes expected = {{45, 3},   {43, 7},   {44, 8},   {150, 12}, {170, 13},
+                    {169, 14}, {151, 15}, {139, 18}, {139, 22}};
   Codes found;
   for (const auto& error : compiled.errors) {
     if (error.second != 5) found.push_back(error);
