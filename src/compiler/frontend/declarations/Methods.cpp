@@ -483,17 +483,9 @@ void FetchStructureResultAddress(SemCode* code) {
   ProhibitSymbolInitialization(returnName);
 }
 
-// Whether the body stores into the variable or takes its address: either gives up the value the
-// variable held, which must then be the method's own reference.
-bool WritesVariable(SemBase* body, const TacAddr* variable) {
-  if (!body or !body->Code()) return false;
-  return std::ranges::any_of(*body->Code(), [&](const TacLine& line) {
-    return line.result == variable or (line.opcode == TacOpcode::Varptr and line.opA == variable);
-  });
-}
-
 // Counted parameters are locked for the method's run, or, by the pragma's choice, neither locked
-// nor released at its end, unless the body writes them.
+// nor released at its end, unless the body writes them: a write gives up the value the variable
+// held, which must then be the method's own reference.
 void HoldCountedParameters(SemBase* parameters, const std::vector<SemBase*>& fetched, SemBase* body,
                            SemCode* code) {
   const bool lockAll = gContext->mPragmas.mLockRefCountedParameters;
