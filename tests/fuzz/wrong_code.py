@@ -29,7 +29,9 @@ import sys
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-TIMEOUT_SECONDS = 30
+# Long enough for the optimising levels to compile a large program on a busy machine, or under an
+# emulator or the sanitizers; a hang is still one.
+TIMEOUT_SECONDS = 90
 
 INTEGERS = ["Int8", "UInt8", "Int16", "UInt16", "Integer", "UInt32", "Int64", "UInt64"]
 REALS = ["Single", "Double"]

@@ -41,6 +41,9 @@ class CompileOptions {
   // The data layout of the LLVM modules, which the engine takes from its JIT; empty leaves LLVM's
   // default.
   std::string mDataLayout;
+  // The code will be translated without optimisation: the LLVM back end counts references by
+  // calls, which keeps the code, and the time that translating it takes, small.
+  bool mUnoptimized = false;
   MachineCodeOptions mMachineCodeOptions;
   // The top-level statements make no "% main", and no global symbols go into the debug data.
   bool mNoMainProgram = false;

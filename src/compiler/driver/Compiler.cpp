@@ -24,7 +24,7 @@ std::unique_ptr<CodeGenerator> NewBackEnd(const CompileOptions& options) {
   if (options.mUseLLVM) {
 #if KORVEL_LLVM
     std::unique_ptr<CodeGenerator> generator =
-        NewLLVMCodeGenerator(options.mBuildTarget, options.mDataLayout);
+        NewLLVMCodeGenerator(options.mBuildTarget, options.mDataLayout, options.mUnoptimized);
     generator->SetIntrinsicNames(options.mIntrinsicNames);
     return generator;
 #else

@@ -323,9 +323,10 @@ std::string JitDataLayout() {
   return layout;
 }
 
-void ChooseTranslation(CompileOptions& options, int32_t) {
+void ChooseTranslation(CompileOptions& options, int32_t level) {
   options.mUseLLVM = true;
   options.mDataLayout = JitDataLayout();
+  options.mUnoptimized = level == 0;
 }
 
 namespace {

@@ -17,13 +17,14 @@
 namespace korvel {
 
 std::unique_ptr<CodeGenerator> NewLLVMCodeGenerator(const BuildTarget& target,
-                                                    std::string dataLayout) {
-  return std::make_unique<CGLLVM>(target, std::move(dataLayout));
+                                                    std::string dataLayout, bool compactCounting) {
+  return std::make_unique<CGLLVM>(target, std::move(dataLayout), compactCounting);
 }
 
-CGLLVM::CGLLVM(const BuildTarget& target, std::string dataLayout)
+CGLLVM::CGLLVM(const BuildTarget& target, std::string dataLayout, bool compactCounting)
     : CodeGenerator(target),
       mDataLayout(std::move(dataLayout)),
+      mCompactCounting(compactCounting),
       mContext(std::make_unique<llvm::LLVMContext>()),
       mBuilder(*mContext) {}
 

@@ -19,10 +19,12 @@
 
 namespace korvel {
 
+struct CountedRoutine;
+
 class CGLLVM final : public CodeGenerator {
  public:
   // An empty data layout leaves LLVM's default; the engine gives its JIT's.
-  CGLLVM(const BuildTarget& target, std::string dataLayout);
+  CGLLVM(const BuildTarget& target, std::string dataLayout, bool compactCounting = false);
   ~CGLLVM() override;
 
   // Generates once; a second call is an internal failure that goes on all the same.
@@ -144,6 +146,10 @@ class CGLLVM final : public CodeGenerator {
   void CallLockRoutine(Intrinsic routine, const IRDataType& type,
                        std::initializer_list<llvm::Value*> values);
   void CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type, llvm::Value* value);
+  void EmitCountInPlace(llvm::IRBuilder<>& builder, const CountedRoutine& counted,
+                        llvm::Value* value, llvm::BasicBlock* join);
+  llvm::Function* CountingFunction(Intrinsic routine, LayoutField countField, bool adds);
+  llvm::Function* SwappingFunction(Intrinsic lockRoutine, Intrinsic unlockRoutine);
   // Raises StackOverflowException, as the function is entered, when its frame would reach below
   // the thread's stack limit.
   void CheckStack();
@@ -155,6 +161,7 @@ class CGLLVM final : public CodeGenerator {
 
   bool mReadyToCodegen = true;
   std::string mDataLayout;
+  bool mCompactCounting;
   std::unique_ptr<llvm::LLVMContext> mContext;
   std::unique_ptr<llvm::Module> mModule;
   llvm::IRBuilder<> mBuilder;

@@ -21,6 +21,12 @@ llvm::CallBase* CGLLVM::Emit(const Prototype& prototype, llvm::Value* callee,
   auto* function = llvm::dyn_cast<llvm::Function>(callee);
   if (function and function->doesNotThrow()) mayInvoke = false;
   if (mayInvoke and mUnwindBlock) {
+    // The invoke stands in a block of its own: unoptimised translation selects the instructions of
+    // a block that ends in an invoke the slow way, and so only the invoke's are.
+    llvm::BasicBlock* invoke = NewBlock();
+    invoke->moveAfter(mBuilder.GetInsertBlock());
+    mBuilder.CreateBr(invoke);
+    mBuilder.SetInsertPoint(invoke);
     llvm::BasicBlock* next = NewBlock();
     call = mBuilder.CreateInvoke(prototype.mType, callee, next, mUnwindBlock, arguments);
     mBuilder.SetInsertPoint(next);
@@ -88,14 +94,14 @@ void CGLLVM::CallLockRoutine(Intrinsic routine, const IRDataType& type,
   Emit(prototype, GetHostFunction(routine, prototype.mType), values, true);
 }
 
-namespace {
-
 // The reference count that compiled code keeps itself for the routines that count one up or down.
 struct CountedRoutine {
   Intrinsic routine;
   LayoutField count;
   bool adds;
 };
+
+namespace {
 
 constexpr std::array kCountedRoutines = {
     CountedRoutine{Intrinsic::RuntimeLockObject, LayoutField::ObjectReferenceCount, true},
@@ -111,44 +117,107 @@ const CountedRoutine* FindCountedRoutine(Intrinsic routine) {
   return counted == kCountedRoutines.end() ? nullptr : &*counted;
 }
 
-// Whether compiled code counts the routine's reference itself.
-bool IsCountedInPlace(Intrinsic routine) { return FindCountedRoutine(routine) != nullptr; }
-
 }  // namespace
 
 // Nil needs no lock, and most values that a statement lets go of are nil, so the call is made only
-// for a value that exists; LLVM drops it where the value is known to be nil. A reference is added
-// in place, and one is let go of in place while others remain: only the last one, which destroys
-// the value, is the host's to let go of.
+// for a value that exists; LLVM drops it where the value is known to be nil. A reference that
+// compiled code counts itself is counted as CountingFunction does: in line, or by a call of it
+// where counting is compact.
 void CGLLVM::CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type,
                                       llvm::Value* value) {
   if (routine == Intrinsic::None or llvm::isa<llvm::ConstantPointerNull>(value)) return;
+  const CountedRoutine* counted = FindCountedRoutine(routine);
+  if (counted and mCompactCounting) {
+    llvm::Function* function = CountingFunction(counted->routine, counted->count, counted->adds);
+    Emit(PrototypeFor({type}, {}), function, {value}, true);
+    return;
+  }
   llvm::BasicBlock* present = NewBlock();
   llvm::BasicBlock* join = NewBlock();
   mBuilder.CreateCondBr(mBuilder.CreateIsNull(value), join, present);
   mBuilder.SetInsertPoint(present);
-  const CountedRoutine* counted = FindCountedRoutine(routine);
   if (!counted) {
     CallLockRoutine(routine, type, {value});
   } else {
-    llvm::Value* field = mBuilder.CreateConstInBoundsGEP1_64(
-        mBuilder.getInt8Ty(), value, Target().RuntimeStructureOffset(counted->count));
-    llvm::Value* count = mBuilder.CreateLoad(mBuilder.getInt32Ty(), field);
-    if (counted->adds) {
-      mBuilder.CreateStore(mBuilder.CreateAdd(count, mBuilder.getInt32(1)), field);
-    } else {
-      llvm::BasicBlock* shared = NewBlock();
-      llvm::BasicBlock* last = NewBlock();
-      mBuilder.CreateCondBr(mBuilder.CreateICmpUGT(count, mBuilder.getInt32(1)), shared, last);
-      mBuilder.SetInsertPoint(shared);
-      mBuilder.CreateStore(mBuilder.CreateSub(count, mBuilder.getInt32(1)), field);
-      mBuilder.CreateBr(join);
-      mBuilder.SetInsertPoint(last);
-      CallLockRoutine(routine, type, {value});
-    }
+    EmitCountInPlace(mBuilder, *counted, value, join);
+    // The host's release of the last reference may run a destructor.
+    if (!counted->adds) InvalidateCachedLoads(false);
   }
   mBuilder.CreateBr(join);
   mBuilder.SetInsertPoint(join);
+}
+
+// Adds a reference to a value that exists, or lets one go of in place while others remain: only
+// the last one, which destroys the value, is the host's to let go of. The builder ends in the
+// block that goes on to the join.
+void CGLLVM::EmitCountInPlace(llvm::IRBuilder<>& builder, const CountedRoutine& counted,
+                              llvm::Value* value, llvm::BasicBlock* join) {
+  llvm::Value* field = builder.CreateConstInBoundsGEP1_64(
+      builder.getInt8Ty(), value, Target().RuntimeStructureOffset(counted.count));
+  llvm::Value* count = builder.CreateLoad(builder.getInt32Ty(), field);
+  if (counted.adds) {
+    builder.CreateStore(builder.CreateAdd(count, builder.getInt32(1)), field);
+    return;
+  }
+  llvm::Function* function = builder.GetInsertBlock()->getParent();
+  auto* shared = llvm::BasicBlock::Create(*mContext, "shared", function);
+  auto* last = llvm::BasicBlock::Create(*mContext, "last", function);
+  builder.CreateCondBr(builder.CreateICmpUGT(count, builder.getInt32(1)), shared, last);
+  builder.SetInsertPoint(shared);
+  builder.CreateStore(builder.CreateSub(count, builder.getInt32(1)), field);
+  builder.CreateBr(join);
+  builder.SetInsertPoint(last);
+  llvm::FunctionType* type =
+      llvm::FunctionType::get(builder.getVoidTy(), {PointerType()}, /*isVarArg=*/false);
+  builder.CreateCall(GetHostFunction(counted.routine, type), {value});
+}
+
+// Counts as EmitCountInPlace does, for compact counting, which calls this function where it
+// would count.
+llvm::Function* CGLLVM::CountingFunction(Intrinsic routine, LayoutField countField, bool adds) {
+  const std::string name = "% counted " + std::string(RuntimeName(routine).View());
+  if (llvm::Function* known = mModule->getFunction(name)) return known;
+  llvm::FunctionType* type =
+      llvm::FunctionType::get(mBuilder.getVoidTy(), {PointerType()}, /*isVarArg=*/false);
+  llvm::Function* host = GetHostFunction(routine, type);
+  llvm::Function* function =
+      llvm::Function::Create(type, llvm::GlobalValue::InternalLinkage, name, *mModule);
+  function->addFnAttrs(llvm::AttrBuilder(*mContext, host->getAttributes().getFnAttrs()));
+
+  llvm::IRBuilder<> builder(*mContext);
+  llvm::Value* value = function->getArg(0);
+  auto* entry = llvm::BasicBlock::Create(*mContext, "", function);
+  auto* present = llvm::BasicBlock::Create(*mContext, "present", function);
+  auto* done = llvm::BasicBlock::Create(*mContext, "done", function);
+  builder.SetInsertPoint(entry);
+  builder.CreateCondBr(builder.CreateIsNull(value), done, present);
+  builder.SetInsertPoint(present);
+  EmitCountInPlace(builder, {routine, countField, adds}, value, done);
+  builder.CreateBr(done);
+  builder.SetInsertPoint(done);
+  builder.CreateRetVoid();
+  return function;
+}
+
+// Counts a reference up on the first value, then one down on the second, as CountingFunction
+// does each.
+llvm::Function* CGLLVM::SwappingFunction(Intrinsic lockRoutine, Intrinsic unlockRoutine) {
+  const std::string name = "% swapped " + std::string(RuntimeName(lockRoutine).View());
+  if (llvm::Function* known = mModule->getFunction(name)) return known;
+  const CountedRoutine& lock = *FindCountedRoutine(lockRoutine);
+  const CountedRoutine& unlock = *FindCountedRoutine(unlockRoutine);
+  llvm::Function* adds = CountingFunction(lock.routine, lock.count, lock.adds);
+  llvm::Function* removes = CountingFunction(unlock.routine, unlock.count, unlock.adds);
+  llvm::FunctionType* type = llvm::FunctionType::get(
+      mBuilder.getVoidTy(), {PointerType(), PointerType()}, /*isVarArg=*/false);
+  llvm::Function* function =
+      llvm::Function::Create(type, llvm::GlobalValue::InternalLinkage, name, *mModule);
+  function->addFnAttrs(llvm::AttrBuilder(*mContext, removes->getAttributes().getFnAttrs()));
+  llvm::IRBuilder<> builder(llvm::BasicBlock::Create(*mContext, "", function));
+  builder.CreateCall(adds, {function->getArg(0)});
+  builder.CreateCall(removes, {function->getArg(1)});
+  builder.CreateRetVoid();
+  return function;
 }
 
 void CGLLVM::tac_Lock(const TacLine& line) {
@@ -187,9 +256,18 @@ void CGLLVM::tac_SwapLocks(const TacLine& line) {
   llvm::Value* old = GetValue(line.opB);
   StoreValue(value, line.opB);
   const MainType main = type.GetMainType();
-  if (IsCountedInPlace(LockFunction(main)) and IsCountedInPlace(UnlockFunction(main))) {
-    CallLockRoutineUnlessNil(LockFunction(main), type, value);
-    CallLockRoutineUnlessNil(UnlockFunction(main), type, old);
+  const CountedRoutine* lock = FindCountedRoutine(LockFunction(main));
+  const CountedRoutine* unlock = FindCountedRoutine(UnlockFunction(main));
+  if (lock and unlock and
+      (llvm::isa<llvm::ConstantPointerNull>(value) or llvm::isa<llvm::ConstantPointerNull>(old))) {
+    CallLockRoutineUnlessNil(lock->routine, type, value);
+    CallLockRoutineUnlessNil(unlock->routine, type, old);
+  } else if (lock and unlock and !mCompactCounting) {
+    CallLockRoutineUnlessNil(lock->routine, type, value);
+    CallLockRoutineUnlessNil(unlock->routine, type, old);
+  } else if (lock and unlock) {
+    Emit(PrototypeFor({type, type}, {}), SwappingFunction(lock->routine, unlock->routine),
+         {value, old}, true);
   } else {
     CallLockRoutine(SwapLocksFunction(main), type, {value, old});
   }

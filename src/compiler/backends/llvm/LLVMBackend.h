@@ -35,8 +35,11 @@ inline constexpr const char* kStackCheckAttribute = "split-stack";
 
 // The back end for a target, building modules of the given data layout (LLVM's default when
 // empty). The engine passes its JIT's layout, so that optimisation sees the machine it runs on.
+// For code that is translated without optimisation, compact counting has each count of a
+// reference call a function of the module, where code to be optimised counts in line.
 std::unique_ptr<CodeGenerator> NewLLVMCodeGenerator(const BuildTarget& target,
-                                                    std::string dataLayout = {});
+                                                    std::string dataLayout = {},
+                                                    bool compactCounting = false);
 
 // Gives the module's "% initialize" and "% finalize" their bodies, replacing any they had: the
 // first registers the built-in classes that the module uses and calls the recorded initializers,

@@ -1,5 +1,7 @@
 #include "compiler/core/symbols/Scopes.h"
 
+#include <algorithm>
+
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
@@ -135,6 +137,27 @@ SemBase* FindLocalSymbol(SemBase* identifier, bool markUsed) {
   if (markUsed) variable->SetMarkedUsed(true);
   const SourceRange range = identifier->GetSourceRange();
   return NewSemValue(variable->SymbolTacAddr(), &range);
+}
+
+bool IsOwningLocal(const TacAddr* operand) {
+  if (operand->IsConstant() or operand->GetStorageClass() != kStackDataStorage) return false;
+  for (const LocalSymbolTable* scope = CurrentScope(); scope and scope->IsMethodTable();
+       scope = scope->GetNext()) {
+    for (KindIterator<Symbol::kVariable, VariableSymbol> it(scope->GetSymbolTable()); it.Next();) {
+      VariableSymbol* variable = it.Value();
+      if (variable->SymbolTacAddr() == operand) {
+        return variable->IsLocalVariable() and variable->NeedsFinalization();
+      }
+    }
+  }
+  return false;
+}
+
+bool WritesVariable(SemBase* code, const TacAddr* variable) {
+  if (!code or !code->Code()) return false;
+  return std::ranges::any_of(*code->Code(), [&](const TacLine& line) {
+    return line.result == variable or (line.opcode == TacOpcode::Varptr and line.opA == variable);
+  });
 }
 
 namespace {

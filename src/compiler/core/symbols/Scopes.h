@@ -11,6 +11,7 @@ namespace korvel {
 
 class LocalSymbolTable;
 class SemBase;
+class TacAddr;
 class SemCode;
 class VariableSymbol;
 
@@ -31,6 +32,12 @@ void VerifyUniqueName(SemBase* identifier);
 // The variable as a value when it is a local of a method or of a block; null for a name that is
 // none, and for fields and module or global variables, which are members.
 SemBase* FindLocalSymbol(SemBase* identifier, bool markUsed);
+// Whether the operand is a local variable of the current method, not a parameter, that releases
+// its value at its scope's end: one that holds a reference of its own while nothing of the method
+// writes it.
+bool IsOwningLocal(const TacAddr* operand);
+// Whether the code stores into the variable or takes its address.
+bool WritesVariable(SemBase* code, const TacAddr* variable);
 // For variables whose initialization or release the caller's own code handles.
 void ProhibitSymbolInitialization(SemBase* identifier);
 void ProhibitSymbolFinalization(SemBase* identifier);

@@ -369,23 +369,29 @@ SemBase* CompileEndClass(SemBase* name, SemBase* scopeValue, SemBase* members) {
   return result;
 }
 
+namespace {
+
+// The interface's lookup function and initializer, unless its aggregates form a cycle.
+void CompileInterfaceRecord(InterfaceSymbol* iface, SemBase* name, SemCode& result) {
+  if (iface->HasCircularAggregation()) {
+    Error(ErrorCode::CyclicalInterfaceAggregate, name->GetSourceRange());
+    return;
+  }
+  gContext->mCompiledTypes.insert(iface);
+  SemBase* record = RecordVariable(iface);
+  result.Append(CreateLookupFunction(iface, record));
+  result.Append(CreateInterfaceInitializer(iface, record));
+}
+
+}  // namespace
+
 SemBase* CompileInterface(SemBase* name, SemBase* code) {
   SemCode* result = code ? code->AsCode() : nullptr;
   if (!result) result = NewSemCode(IRDataType(), nullptr);
   if (KV_CHECK_AS(name, "ident") and KV_CHECK(gContext, "gContext")) {
     DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kInterface);
     auto* iface = static_cast<InterfaceSymbol*>(declaration);
-    if (!iface) {
-      // After a syntax error the declaration pass may have read the text otherwise.
-      if (!gContext->mErrorReported) KV_CHECK_AS(false, "interfaceDecl");
-    } else if (iface->HasCircularAggregation()) {
-      Error(ErrorCode::CyclicalInterfaceAggregate, name->GetSourceRange());
-    } else {
-      gContext->mCompiledTypes.insert(iface);
-      SemBase* record = RecordVariable(iface);
-      result->Append(CreateLookupFunction(iface, record));
-      result->Append(CreateInterfaceInitializer(iface, record));
-    }
+    if (KV_CHECK_DECLARED(iface, "interfaceDecl")) CompileInterfaceRecord(iface, name, *result);
   }
   PopSymTable();
   return result;

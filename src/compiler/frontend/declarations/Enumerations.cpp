@@ -6,6 +6,7 @@
 #include "compiler/core/symbols/ConstantSymbol.h"
 #include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/frontend/declarations/Classes.h"
+#include "compiler/frontend/declarations/MainProgram.h"
 #include "compiler/frontend/expressions/Lookup.h"
 #include "support/Failure.h"
 
@@ -14,7 +15,7 @@ namespace korvel {
 SemBase* CompileEnum(SemBase* name, SemBase* baseType) {
   if (!KV_CHECK_AS(name, "ident")) return name;
   DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kEnum);
-  if (!KV_CHECK_AS(declaration, "enumDecl")) return name;
+  if (!KV_CHECK_DECLARED(declaration, "enumDecl")) return name;
   gContext->blocks.Enter(declaration);
   if (baseType) {
     const IRDataType type = baseType->GetType();
@@ -32,7 +33,7 @@ SemBase* CompileEnumValue(SemBase* name, SemBase* value) {
   EnumSymbol* enumeration = gContext->blocks.CurrentEnum();
   if (!enumeration) return name;
   ConstantSymbol* member = enumeration->LookupMember(name->toString());
-  if (!KV_CHECK_AS(member, "valDecl")) return name;
+  if (!KV_CHECK_DECLARED(member, "valDecl")) return name;
   // The lookup answers the newest member of the name, so every earlier line of it is the
   // duplicate.
   if (member->GetLine() != name->GetSourceRange().line) {
@@ -54,7 +55,7 @@ SemBase* CompileEnumValue(SemBase* name, SemBase* value) {
 SemBase* CompileEndEnum(SemBase* name) {
   KV_CHECK_AS(name, "ident");
   if (EnumSymbol* enumeration = gContext->blocks.CurrentEnum();
-      KV_CHECK_AS(enumeration, "gContext->blocks.CurrentEnum()")) {
+      KV_CHECK_DECLARED(enumeration, "gContext->blocks.CurrentEnum()")) {
     gContext->blocks.Leave(enumeration);
   }
   return NewSemCode(IRDataType(), nullptr);

@@ -20,6 +20,7 @@
 #include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/declarations/Classes.h"
+#include "compiler/frontend/declarations/MainProgram.h"
 #include "compiler/frontend/declarations/SemLists.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Lifetimes.h"
@@ -482,17 +483,9 @@ void FetchStructureResultAddress(SemCode* code) {
   ProhibitSymbolInitialization(returnName);
 }
 
-// Whether the body stores into the variable or takes its address: either gives up the value the
-// variable held, which must then be the method's own reference.
-bool WritesVariable(SemBase* body, const TacAddr* variable) {
-  if (!body or !body->Code()) return false;
-  return std::ranges::any_of(*body->Code(), [&](const TacLine& line) {
-    return line.result == variable or (line.opcode == TacOpcode::Varptr and line.opA == variable);
-  });
-}
-
 // Counted parameters are locked for the method's run, or, by the pragma's choice, neither locked
-// nor released at its end, unless the body writes them.
+// nor released at its end, unless the body writes them: a write gives up the value the variable
+// held, which must then be the method's own reference.
 void HoldCountedParameters(SemBase* parameters, const std::vector<SemBase*>& fetched, SemBase* body,
                            SemCode* code) {
   const bool lockAll = gContext->mPragmas.mLockRefCountedParameters;
@@ -614,7 +607,7 @@ SemBase* ValidateDelegateDeclaration(SemBase* name) {
   SemCode* result = NewSemCode(IRDataType(), nullptr);
   if (!KV_CHECK_AS(name, "ident")) return result;
   DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kDelegate);
-  if (!KV_CHECK_AS(declaration, "delegateDecl")) return result;
+  if (!KV_CHECK_DECLARED(declaration, "delegateDecl")) return result;
   const MethodSymbol* invoke = static_cast<DelegateSymbol*>(declaration)->GetInvokeMethod();
   if (!invoke) return result;
   const SourceRange& range = name->GetSourceRange();

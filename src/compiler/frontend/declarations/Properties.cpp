@@ -196,7 +196,7 @@ SemBase* CompileEndPropertyBlock(SemBase*, SemBase* accessors) {
   SemCode* code = NewSemCode(IRDataType(), nullptr);
   if (!KV_CHECK(gContext, "gContext")) return code;
   PropertySymbol* property = gContext->blocks.CurrentProperty();
-  if (!KV_CHECK_AS(property, "gContext->blocks.CurrentProperty()")) return code;
+  if (!KV_CHECK_DECLARED(property, "gContext->blocks.CurrentProperty()")) return code;
   gContext->blocks.Leave(property);
   if (accessors and accessors->Code()) code->Append(accessors);
   return code;
@@ -205,7 +205,7 @@ SemBase* CompileEndPropertyBlock(SemBase*, SemBase* accessors) {
 SemBase* CompilePropertyAccessor(SemBase* keyword) {
   if (!KV_CHECK(gContext, "gContext") or !KV_CHECK_AS(keyword, "type")) return nullptr;
   PropertySymbol* property = gContext->blocks.CurrentProperty();
-  if (!KV_CHECK_AS(property, "gContext->blocks.CurrentProperty()")) return nullptr;
+  if (!KV_CHECK_DECLARED(property, "gContext->blocks.CurrentProperty()")) return nullptr;
   const uint32_t scope = PushSymTable(
       std::make_unique<MethodSymbolTable>(QualifiedName(property->Name(), keyword->toString())));
   const bool shared = IsSharedProperty(property);
@@ -228,7 +228,7 @@ SemBase* CompileEndPropertyAccessor(SemBase* keyword, SemBase* endKeyword, SemBa
     return nullptr;
   }
   PropertySymbol* property = gContext->blocks.CurrentProperty();
-  if (!KV_CHECK_AS(property, "gContext->blocks.CurrentProperty()")) return nullptr;
+  if (!KV_CHECK_DECLARED(property, "gContext->blocks.CurrentProperty()")) return nullptr;
   const AccessorKind kind = CheckAccessorType(keyword);
   if (!(keyword->toString() == endKeyword->toString())) {
     Error(ErrorCode::MismatchedPropertyAccessorTypes, keyword->GetSourceRange());

@@ -318,7 +318,7 @@ SemBase* StructureScopeLookup(SemBase* structureValue, SemBase* name, SemBase* a
                               SemBase* value, ResultUsage usage) {
   if (!KV_CHECK_AS(structureValue, "expr") or !KV_CHECK_AS(name, "ident")) return EmptyCode();
   StructureSymbol* structure = StructureOfValue(structureValue);
-  if (!KV_CHECK(structure, "structDecl")) return EmptyCode();
+  if (!KV_CHECK_DECLARED(structure, "structDecl")) return EmptyCode();
   const KORVstring text = name->toString();
   ErrorCode pending = ErrorCode::None;
   SemBase* base = structureValue;
@@ -349,7 +349,8 @@ SemBase* StructureScopeLookup(SemBase* structureValue, SemBase* name, SemBase* a
 
 SemBase* StaticStructureScopeLookup(StructureSymbol* structure, SemBase* name, SemBase* arguments,
                                     SemBase* value, ResultUsage usage) {
-  if (!KV_CHECK(structure, "structDecl") or !KV_CHECK_AS(name, "ident")) return EmptyCode();
+  if (!KV_CHECK_DECLARED(structure, "structDecl") or !KV_CHECK_AS(name, "ident"))
+    return EmptyCode();
   ErrorCode error = ErrorCode::UndefinedIdentifier;
   if (name->toString() == "Size") {
     error = SizeRefusal(arguments, value, usage);
@@ -363,7 +364,7 @@ SemCode* CallStructureStringValueGetter(SemBase* structureValue, SemBase* little
   SemCode* result = ResultCode(IRDataType(kStringType));
   StructureSymbol* structure =
       KV_CHECK_AS(structureValue, "expr") ? StructureOfValue(structureValue) : nullptr;
-  if (!KV_CHECK(structure, "structDecl") or !KV_CHECK(littleEndian, "littleEndian")) {
+  if (!KV_CHECK_DECLARED(structure, "structDecl") or !KV_CHECK(littleEndian, "littleEndian")) {
     return result;
   }
   TacAddr* reference = AddressOf(structureValue, result)->GetAddr();
@@ -380,7 +381,7 @@ SemCode* CallStructureStringValueSetter(SemBase* structureValue, SemBase* little
   SemCode* result = EmptyCode();
   StructureSymbol* structure =
       KV_CHECK_AS(structureValue, "expr") ? StructureOfValue(structureValue) : nullptr;
-  if (!KV_CHECK(structure, "structDecl") or !KV_CHECK(littleEndian, "littleEndian") or
+  if (!KV_CHECK_DECLARED(structure, "structDecl") or !KV_CHECK(littleEndian, "littleEndian") or
       !KV_CHECK_AS(bytes, "value")) {
     return result;
   }

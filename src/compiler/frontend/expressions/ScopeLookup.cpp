@@ -260,10 +260,17 @@ SemBase* StaticClassScopeLookup(ClassSymbol* cls, SemBase* name, SemBase* argume
 }
 
 // The object's own reference for the statement, so that the value assigned may clear the
-// variable it came from without the store reaching freed memory.
-SemBase* HeldObject(SemBase* object, SemCode* code) {
+// variable it came from without the store reaching freed memory. A local variable that the
+// statement does not write keeps its object itself: no other code can reach it.
+SemBase* HeldObject(SemBase* object, std::initializer_list<SemBase*> statement, SemCode* code) {
   SemBase* value = FlattenExpression(object, code);
   if (value->IsConstant()) return value;
+  if (IsOwningLocal(value->GetAddr()) and std::ranges::none_of(statement, [&](SemBase* part) {
+        return std::ranges::any_of(
+            ListItems(part), [&](SemBase* item) { return WritesVariable(item, value->GetAddr()); });
+      })) {
+    return value;
+  }
   // What a reference leads to is loaded into a temporary that holds its own reference.
   if (value->GetType().GetMainType() == kReferenceType) {
     return CompileRefAs(value, value->GetType().AsElement(), code, kImplicit);
@@ -311,7 +318,7 @@ SemBase* AccessInstanceProperty(SemBase* object, PropertySymbol* property, SemBa
   // that runs script code can clear the variable before the store.
   if (value and (property->mCustomAccessors or arguments or property->GetType().RefCounted() or
                  MayRunScript({value}))) {
-    target = HeldObject(object, code);
+    target = HeldObject(object, {arguments, value}, code);
   }
   SemBase* stored = nullptr;
   if (property->mCustomAccessors) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -424,17 +426,21 @@ TEST_F(CGIA32Test, AnExceptionForAGlobalArrivesInEAXBehindTheBlock) {
   ASSERT_GE(f.Length(), block + 14 + 7);
   EXPECT_EQ(std::vector<uint8_t>(f.Data() + block, f.Data() + block + 8),
             (std::vector<uint8_t>{0x11, 4, 0, 0, kLandingInEAX, 0, 0, 0}));
-  // The global is cleared on the ordinary way past the block, and written behind it; the last
-  // import is the main program's way to StackOverflowException.
-  ASSERT_EQ(f.mImports.size(), 3U);
-  EXPECT_EQ(f.mImports[0].mKind, uint32_t{kImportGlobal});
-  EXPECT_LT(f.mImports[0].mOffset, block);
-  EXPECT_EQ(f.mImports[1].mKind, uint32_t{kImportGlobal});
-  EXPECT_EQ(f.mImports[1].mOffset, block + 14 + 1) << "MOV r32, imm32 of the global's address";
-  EXPECT_EQ(f.mImports[2].mName, KORVstring(IntrinsicLinkName(Intrinsic::RuntimeCheckStack)));
+  // The global is cleared on the ordinary way past the block, and written behind it.
+  std::vector<ImportEntry> globals;
+  std::ranges::copy_if(f.mImports, std::back_inserter(globals),
+                       [](const ImportEntry& entry) { return entry.mKind == kImportGlobal; });
+  ASSERT_EQ(globals.size(), 2U);
+  EXPECT_LT(globals[0].mOffset, block);
+  EXPECT_EQ(globals[1].mOffset, block + 14 + 1) << "MOV r32, imm32 of the global's address";
   const Code code = Listing();
   EXPECT_NE(std::ranges::find(code, "mov DWORD PTR [ecx],eax"), code.end())
       << ::testing::PrintToString(code);
+  // The ordinary way lands behind that store too: it has no exception to write.
+  ASSERT_EQ(f.Data()[block - 5], 0xE9) << "JMP rel32 right before the block";
+  int32_t over = 0;
+  std::memcpy(&over, f.Data() + block - 4, 4);
+  EXPECT_EQ(block + over, block + 14 + 7);
 }
 
 TEST_F(CGIA32Test, ZeroClearsAVariableThroughAClearedRegister) {

@@ -16,8 +16,10 @@
 
 namespace korvel {
 
-inline SmartRef<LLVMCodeStorage> GenerateModule(const TacProgram& program) {
-  std::unique_ptr<CodeGenerator> generator = NewLLVMCodeGenerator(BuildTarget(kX86_64, 2));
+inline SmartRef<LLVMCodeStorage> GenerateModule(const TacProgram& program,
+                                                bool compactCounting = false) {
+  std::unique_ptr<CodeGenerator> generator =
+      NewLLVMCodeGenerator(BuildTarget(kX86_64, 2), {}, compactCounting);
   generator->SetIntrinsicNames(IntrinsicNames());
   SmartRef<CodeStorage> storage =
       generator->Generate(KORVstring("Test"), &program.Block(),

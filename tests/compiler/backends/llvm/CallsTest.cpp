@@ -9,6 +9,7 @@
 
 #include "compiler/core/symbols/StructureSymbol.h"
 #include "tests/compiler/backends/llvm/BackendTest.h"
+#include "text/StringRecord.h"
 
 namespace korvel {
 namespace {
@@ -238,6 +239,47 @@ TEST(CallsTest, AVariableLetsGoOfItsValueBeforeTheValueIsReleased) {
   EXPECT_EQ(gReleases[1].value, &b);
   EXPECT_EQ(gReleases[1].variableThen, nullptr);
   EXPECT_EQ(*gWatched, nullptr);
+}
+
+std::vector<void*> gLastReleases;
+void ReleaseLast(void* value) { gLastReleases.push_back(value); }
+
+// A reference is counted in place, the last one left to the host. Compact counting, for code that
+// is not optimised, does it by a call of one function of the module each time, so that such code
+// is a block per statement rather than three per count.
+TEST(CallsTest, AReferenceIsCountedInPlaceInLineOrByAFunctionOfTheModule) {
+  TacProgram program;
+  program.Enter("Count%%s");
+  TacAddr* text = Param(program, program.Local(kStringType));
+  TacAddr* copy = program.Local(kStringType);
+  program.Emit(Op::Lock, text);
+  program.Emit(Op::Store, text, nilTacAddr, copy);
+  program.Emit(Op::Unlock, copy);
+  program.Emit(Op::Store, text, nilTacAddr, copy);
+  program.Emit(Op::Unlock, copy);
+  program.Emit(Op::Leave);
+
+  for (const bool compact : {false, true}) {
+    SmartRef<LLVMCodeStorage> code = GenerateModule(program, compact);
+    ASSERT_TRUE(code.IsValid());
+    const llvm::Function* counting = code->Module()->getFunction("Count%%s");
+    ASSERT_TRUE(counting);
+    if (compact) {
+      EXPECT_EQ(counting->size(), 1U);
+    }
+    std::map<std::string, void*> routines = StubRoutines();
+    routines["RuntimeUnlockString"] = reinterpret_cast<void*>(&ReleaseLast);
+    TestJit jit(*code, routines);
+    StringRecord record{};
+    gLastReleases.clear();
+    for (const uint32_t count : {1U, 3U}) {
+      record.mUsageCount = count;
+      jit.Function<void(void*)>("Count%%s")(&record);
+      // Up one, then down two: the last reference is the host's to let go of.
+      EXPECT_EQ(record.mUsageCount, count == 1 ? 1U : count - 1) << count << compact;
+    }
+    EXPECT_EQ(gLastReleases, std::vector<void*>{&record}) << compact;
+  }
 }
 
 }  // namespace

@@ -34,6 +34,13 @@ class ScopeLookupTest : public ExpressionFixture {
     while (context.blocks.Count() > 0) context.blocks.Leave(context.blocks.Innermost().GetOwner());
   }
   static SemBase* Name(const char* text) { return NewSemIdentifier(KORVstring(text)); }
+  // A parameter holds no reference of its own unless the method locks it.
+  SemBase* Parameter(const char* name, const IRDataType& type) {
+    VariableSymbol* variable = context.mSymbols->NewVariable(KORVstring(name), type);
+    variable->SetMarkedUsed(true);
+    variable->SetRole(VariableSymbol::kParameterVariable);
+    return NewSemValue(variable->SymbolTacAddr(), nullptr);
+  }
 
   GlobalSymbolTable global;
 };
@@ -61,14 +68,15 @@ TEST_F(ScopeLookupTest, APrivateModuleMethodIsCalledOnlyFromInside) {
 }
 
 // The object is held for the store only when the value's code may run script code that could
-// clear the variable; a check that can only raise leaves the store undone instead.
+// clear the variable; a check that can only raise leaves the store undone instead. A local
+// variable keeps its object itself, unless the statement writes it.
 TEST_F(ScopeLookupTest, AStoredPropertyIsWrittenThroughAHeldObjectWhenTheValueRunsCode) {
   auto point = Named<ClassSymbol>("Point");
   auto x = Named<PropertySymbol>("x");
   x->SetType(kInt32);
   x->mStorageOffset = 4;
   point->AddProperty(std::move(x));
-  SemBase* g = Var("g", IRDataType(kObjectType, point.get()));
+  SemBase* g = Parameter("g", IRDataType(kObjectType, point.get()));
   const std::string offset =
       std::to_string(context.mTarget.RuntimeStructureSize(LayoutRecord::ObjectHeader) + 4);
   const auto nilCheck = [](const std::string& label) {
@@ -86,6 +94,22 @@ TEST_F(ScopeLookupTest, AStoredPropertyIsWrittenThroughAHeldObjectWhenTheValueRu
   EXPECT_EQ(Tac(CompileScopeLookup(g, Name("x"), nullptr, checked, kProhibitFunctionResult)),
             nilCheck("L3") + "  Add g:Point, " + offset +
                 " -> t1:Int32\n  Nop 8\n  Intrinsic 128\n  Poke t2:Int32 -> t1:Int32\n");
+
+  SemBase* local = Var("l", IRDataType(kObjectType, point.get()));
+  const std::string localCheck = "  IfNEI l:Point, 0 -> L4\n  Intrinsic 128\nL4:\n";
+  SemBase* next = Computed(kSInt32Type, 7);
+  next->AddLine(TacOpcode::Call, StringLiteral(KORVstring("Next")));
+  EXPECT_EQ(Tac(CompileScopeLookup(local, Name("x"), nullptr, next, kProhibitFunctionResult)),
+            localCheck + "  Add l:Point, " + offset +
+                " -> t1:Int32\n  Nop 7\n  Call \"Next\"\n  Poke t2:Int32 -> t1:Int32\n");
+  // A call that takes the variable ByRef may clear it.
+  SemCode* clearing = Computed(kSInt32Type, 9)->AsCode();
+  clearing->AddLine(TacOpcode::Varptr, local->GetAddr(), nilTacAddr,
+                    clearing->NewTemp(IRDataType(kPtrType), nullptr, true, false)->GetAddr());
+  clearing->AddLine(TacOpcode::Call, StringLiteral(KORVstring("Clear")));
+  EXPECT_NE(Tac(CompileScopeLookup(local, Name("x"), nullptr, clearing, kProhibitFunctionResult))
+                .find("  Store l:Point -> t1:Point\n  Lock t1:Point\n"),
+            std::string::npos);
   EXPECT_THAT(Codes(), IsEmpty());
 }
 
@@ -98,7 +122,7 @@ TEST_F(ScopeLookupTest, AComputedPropertyIsSetOnAHeldObject) {
   angle->mCustomAccessors = true;
   angle->SetSetter(dial->AddMethod(std::move(set)));
   dial->AddProperty(std::move(angle));
-  SemBase* g = Var("g", IRDataType(kObjectType, dial.get()));
+  SemBase* g = Parameter("g", IRDataType(kObjectType, dial.get()));
   EXPECT_EQ(Tac(CompileScopeLookup(g, Name("Angle"), nullptr, Computed(kSInt32Type, 7),
                                    kProhibitFunctionResult)),
             "  IfNEI g:Dial, 0 -> L2\n"
