@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -155,6 +156,13 @@ class CGLLVM final : public CodeGenerator {
   void CheckStack();
   // A CallArrayPtr of the upper bound, read in place where the array allows.
   void UpperBoundInPlace(const TacLine& line);
+  // Emits what the in-place form makes where the condition holds, as it likely does, and the call
+  // of the line's routine where it does not; both go on at one block.
+  void InPlaceOrCall(llvm::Value* likely, const TacLine& line,
+                     const std::function<void()>& inPlace);
+  // An element read or stored in place, counting the references it holds.
+  void ElementInPlace(const TacLine& line, const IRDataType& element, llvm::Value* elements,
+                      llvm::Value* subscript, llvm::Value* stored, bool reads);
   llvm::Function* PersonalityFunction();
   const TacLine* FindHandlerLine() const;
   void ComputeUnwindBlock();

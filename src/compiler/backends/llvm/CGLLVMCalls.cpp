@@ -421,18 +421,12 @@ void CGLLVM::tac_CallArrayPtr(const TacLine& line) {
   };
   llvm::Value* elements = field(LayoutField::ArrayElements, PointerType());
   llvm::Value* count = field(LayoutField::ArrayDirectCount, mBuilder.getInt32Ty());
-  llvm::BasicBlock* inPlace = NewBlock();
-  llvm::BasicBlock* routine = NewBlock();
-  llvm::BasicBlock* join = NewBlock();
-  mBuilder.CreateCondBr(mBuilder.CreateICmpULT(subscript, count), inPlace, routine,
-                        llvm::MDBuilder(*mContext).createLikelyBranchWeights());
+  InPlaceOrCall(mBuilder.CreateICmpULT(subscript, count), line,
+                [&] { ElementInPlace(line, element, elements, subscript, stored, reads); });
+}
 
-  mBuilder.SetInsertPoint(routine);
-  tac_CallPtr(line);
-  mBuilder.CreateBr(join);
-  InvalidateCachedLoads(true);
-
-  mBuilder.SetInsertPoint(inPlace);
+void CGLLVM::ElementInPlace(const TacLine& line, const IRDataType& element, llvm::Value* elements,
+                            llvm::Value* subscript, llvm::Value* stored, bool reads) {
   llvm::Type* type = TypeFor(element);
   llvm::Value* at = mBuilder.CreateInBoundsGEP(
       type, elements, mBuilder.CreateZExt(subscript, mBuilder.getInt64Ty()));
@@ -452,6 +446,23 @@ void CGLLVM::tac_CallArrayPtr(const TacLine& line) {
     mBuilder.CreateStore(stored, at)->setMetadata(llvm::LLVMContext::MD_tbaa, mArrayElementAccess);
     if (element.RefCounted()) CallLockRoutineUnlessNil(UnlockFunction(main), element, value);
   }
+}
+
+void CGLLVM::InPlaceOrCall(llvm::Value* likely, const TacLine& line,
+                           const std::function<void()>& inPlace) {
+  llvm::BasicBlock* inPlaceBlock = NewBlock();
+  llvm::BasicBlock* routine = NewBlock();
+  llvm::BasicBlock* join = NewBlock();
+  mBuilder.CreateCondBr(likely, inPlaceBlock, routine,
+                        llvm::MDBuilder(*mContext).createLikelyBranchWeights());
+
+  mBuilder.SetInsertPoint(routine);
+  tac_CallPtr(line);
+  mBuilder.CreateBr(join);
+  InvalidateCachedLoads(true);
+
+  mBuilder.SetInsertPoint(inPlaceBlock);
+  inPlace();
   mBuilder.CreateBr(join);
   mBuilder.SetInsertPoint(join);
   InvalidateCachedLoads(true);
@@ -472,22 +483,8 @@ void CGLLVM::UpperBoundInPlace(const TacLine& line) {
                                  mBuilder.getInt8Ty(), GetValue(mCallingParameters.front()),
                                  Target().RuntimeStructureOffset(LayoutField::ArrayDirectCount)));
   count->setMetadata(llvm::LLVMContext::MD_tbaa, mArrayHeaderAccess);
-  llvm::BasicBlock* inPlace = NewBlock();
-  llvm::BasicBlock* routine = NewBlock();
-  llvm::BasicBlock* join = NewBlock();
-  mBuilder.CreateCondBr(mBuilder.CreateIsNotNull(count), inPlace, routine,
-                        llvm::MDBuilder(*mContext).createLikelyBranchWeights());
-
-  mBuilder.SetInsertPoint(routine);
-  tac_CallPtr(line);
-  mBuilder.CreateBr(join);
-  InvalidateCachedLoads(true);
-
-  mBuilder.SetInsertPoint(inPlace);
-  StoreValue(mBuilder.CreateSub(count, mBuilder.getInt32(1)), line.result);
-  mBuilder.CreateBr(join);
-  mBuilder.SetInsertPoint(join);
-  InvalidateCachedLoads(true);
+  InPlaceOrCall(mBuilder.CreateIsNotNull(count), line,
+                [&] { StoreValue(mBuilder.CreateSub(count, mBuilder.getInt32(1)), line.result); });
 }
 
 void CGLLVM::tac_CallVirtual(const TacLine& line) {
