@@ -414,9 +414,10 @@ std::unique_ptr<EnumSymbol> DeclarationReader::ParseEnumDeclaration() {
       case token::EndOfInput: return enumeration;
       case token::EOL: break;
       case token::IDENTIFIER: {
-        std::unique_ptr<ConstantSymbol> member = ParseEnumValue(*enumeration);
-        member->SetScope(MemberSymbol::kPublic);
-        enumeration->AddConstant(std::move(member));
+        if (std::unique_ptr<ConstantSymbol> member = ParseEnumValue(*enumeration)) {
+          member->SetScope(MemberSymbol::kPublic);
+          enumeration->AddConstant(std::move(member));
+        }
         SkipLineText();
         break;
       }

@@ -77,7 +77,7 @@ class DeclarationReader {
   std::unique_ptr<MethodSymbol> ParseEventDeclaration();
   std::unique_ptr<DelegateSymbol> ParseDelegateDeclaration();
   std::unique_ptr<ConstantSymbol> ParseConstantDeclaration();
-  // The current token is the member's name.
+  // The current token is the member's name. Null, once reported, when its value cannot be read.
   std::unique_ptr<ConstantSymbol> ParseEnumValue(EnumSymbol& enumeration);
   void CreateStructureFieldDeclaration(StructureSymbol& structure);
   void ParseGenericTypeDeclaration(MemberSymbol& owner);

@@ -292,11 +292,11 @@ std::unique_ptr<ConstantSymbol> DeclarationReader::ParseEnumValue(EnumSymbol& en
   if (!enumeration.InstanceType().IsInteger()) return constant;
   if (NextToken() == '=' || mToken == token::ASSIGN) {
     std::unique_ptr<ConstantTerm> value = ParseConstantAssignment();
-    if (value) {
-      constant->SetValue(std::move(value));
-    } else {
+    if (!value) {
       ReportDeclarationError();
+      return nullptr;
     }
+    constant->SetValue(std::move(value));
   } else {
     constant->SetValue(MakeNextEnumValue(&enumeration));
   }

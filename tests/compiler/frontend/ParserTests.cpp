@@ -114,7 +114,7 @@ constexpr int32_t kTooDeep = static_cast<int32_t>(ErrorCode::ParserStackOverflow
 // bad line they find a mistake of their own where the grammar alone would go on differently.
 const std::set<std::string> kDecidedByTheActions{
     "conditional_compilation.kv", "unbalanced_branches.kv", "recovery_stray_comma.kv",
-    "recovery_value_as_statement.kv"};
+    "recovery_value_as_statement.kv", "recovery_address_outside_class.kv"};
 
 TEST(ParserTest, EveryScriptParsesWithNoSyntaxErrorButThoseItExpects) {
   const std::vector<std::filesystem::path> scripts = Scripts();

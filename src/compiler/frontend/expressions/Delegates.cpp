@@ -17,6 +17,7 @@
 #include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/Externals.h"
+#include "compiler/frontend/declarations/MainProgram.h"
 #include "compiler/frontend/declarations/ObjectAccess.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Lookup.h"
@@ -228,9 +229,9 @@ bool FetchVirtualFunction(const MethodSymbol* method, SemBase* object, TacAddr* 
                           SemCode* code) {
   const IRDataType type = object->GetType();
   DeclarationSymbol* declaration = type.Declaration();
-  if (!KV_CHECK(type.GetMainType() == kObjectType and declaration,
-                "Trying to get the address of a function that lives on a non-object, or is "
-                "missing its declaration")) {
+  if (!KV_CHECK_DECLARED(type.GetMainType() == kObjectType and declaration,
+                         "Trying to get the address of a function that lives on a non-object, or "
+                         "is missing its declaration")) {
     return false;
   }
   const int32_t slot = static_cast<int32_t>(method->GetSlot()) *
