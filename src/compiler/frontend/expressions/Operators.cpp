@@ -382,13 +382,15 @@ SemBase* CompileNegation(SemBase* operand) {
   if (IsObject(type)) return ObjectNegation(operand);
   if (type.GetMainType() == kVariantType) return VariantNegation(operand);
   if (operand->IsConstant()) return ConstantNegation(operand);
+  // What is not a number has no negation, and a structure's type no result without its
+  // declaration.
+  if (!type.IsNumeric()) {
+    Error(ErrorCode::UndefinedOperator, operand->GetSourceRange());
+    return NewSemCode(type, &operand->GetSourceRange());
+  }
   SemCode* code =
       NewSemCode(IRDataType(NegatedType(type.GetMainType())), &operand->GetSourceRange());
   SemBase* value = CompileRefAs(operand, type, code);
-  if (!type.IsNumeric()) {
-    Error(ErrorCode::UndefinedOperator, operand->GetSourceRange());
-    return code;
-  }
   code->AddLine(TacOpcode::Negate, value->GetAddr(), nilTacAddr, code->GetAddr());
   return code;
 }
