@@ -1,5 +1,4 @@
 #include "compiler/frontend/declarations/Classes.h"
-#include "compiler/frontend/declarations/MainProgram.h"
 
 #include <memory>
 #include <set>
@@ -19,6 +18,7 @@
 #include "compiler/core/tac/TacLine.h"
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/declarations/ClassMetadata.h"
+#include "compiler/frontend/declarations/DeclarationLookup.h"
 #include "compiler/frontend/declarations/Methods.h"
 #include "compiler/frontend/declarations/SemLists.h"
 #include "compiler/frontend/expressions/Lifetimes.h"
@@ -248,11 +248,6 @@ InterfaceSymbol* AsInterface(const IRDataType& type) {
   return static_cast<InterfaceSymbol*>(declaration);
 }
 
-bool ClassClauseReady(SemBase* type) {
-  return KV_CHECK(type, "type") and KV_CHECK(gContext, "gContext") and
-         KV_CHECK_DECLARED(gContext->blocks.CurrentClass(), "gContext->blocks.CurrentClass()");
-}
-
 // The implementations of the class's interfaces and of its superclass's. What the superclass
 // implements is placed quietly: its methods may serve.
 void PlaceInterfaceImplementations(ClassSymbol* cls, SemBase* members, SemCode* result) {
@@ -278,18 +273,6 @@ void PlaceInterfaceImplementations(ClassSymbol* cls, SemBase* members, SemCode* 
 
 }  // namespace
 
-DeclarationSymbol* GetExpectedTypeDeclaration(SemBase* name, Symbol::KindId kind) {
-  auto* container = static_cast<MemberSymbol*>(gContext->blocks.CurrentClassOrModule());
-  if (!container) return nullptr;
-  Symbol* declaration = container->LookupDeclaration(name->toString(), gContext->mUnitName,
-                                                     name->GetSourceRange().line);
-  if (!declaration or !declaration->IsA(kind)) return nullptr;
-  if (container->LookupType(name->toString()) != declaration) {
-    Error(ErrorCode::DuplicateIdentifier, name->GetSourceRange());
-  }
-  return static_cast<DeclarationSymbol*>(declaration);
-}
-
 SemBase* CompileClass(SemBase* name) {
   PushSymTable(std::make_unique<ObjectSymbolTable>(name->toString()));
   const uint32_t scope =
@@ -297,7 +280,7 @@ SemBase* CompileClass(SemBase* name) {
   SemBase* scopeValue = Int32Value(static_cast<int32_t>(scope));
   if (!KV_CHECK(gContext, "gContext")) return scopeValue;
   DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kClass);
-  if (!KV_CHECK_DECLARED(declaration, "classDecl")) return scopeValue;
+  if (!declaration) return scopeValue;
   auto* cls = static_cast<ClassSymbol*>(declaration);
   gContext->mCompiledTypes.insert(cls);
   gContext->blocks.Enter(cls);
@@ -307,8 +290,8 @@ SemBase* CompileClass(SemBase* name) {
 }
 
 SemBase* CompileInheritance(SemBase* type, SemBase*) {
-  if (!ClassClauseReady(type)) return nullptr;
-  const ClassSymbol* cls = gContext->blocks.CurrentClass();
+  const ClassSymbol* cls = OpenClass();
+  if (!KV_CHECK(type) or !cls) return nullptr;
   const IRDataType written = type->GetType();
   // A superclass cut off a cycle was reported at the header.
   if (!cls->GetSuperclass().IsNoType() and written != cls->GetSuperclass()) {
@@ -324,8 +307,8 @@ SemBase* CompileInheritance(SemBase* type, SemBase*) {
 }
 
 SemBase* CompileImplements(SemBase* type) {
-  if (!ClassClauseReady(type)) return nullptr;
-  const ClassSymbol* cls = gContext->blocks.CurrentClass();
+  const ClassSymbol* cls = OpenClass();
+  if (!KV_CHECK(type) or !cls) return nullptr;
   const DeclarationSymbol* declaration = type->GetType().Declaration();
   if (InterfaceSymbol* iface = AsInterface(type->GetType())) {
     const ClassSymbol* superclass = cls->SuperclassSymbol();
@@ -340,8 +323,8 @@ SemBase* CompileImplements(SemBase* type) {
 SemBase* CompileEndClass(SemBase* name, SemBase* scopeValue, SemBase* members) {
   SemCode* result = NewSemCode(IRDataType(), nullptr);
   if (!KV_CHECK_AS(name, "ident") or !KV_CHECK(gContext, "gContext")) return result;
-  ClassSymbol* cls = gContext->blocks.CurrentClass();
-  if (!KV_CHECK_DECLARED(cls, "classDecl")) {
+  ClassSymbol* cls = OpenClass();
+  if (!cls) {
     PopSymTable();
     PopSymTable();
     return result;
@@ -390,8 +373,9 @@ SemBase* CompileInterface(SemBase* name, SemBase* code) {
   if (!result) result = NewSemCode(IRDataType(), nullptr);
   if (KV_CHECK_AS(name, "ident") and KV_CHECK(gContext, "gContext")) {
     DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kInterface);
-    auto* iface = static_cast<InterfaceSymbol*>(declaration);
-    if (KV_CHECK_DECLARED(iface, "interfaceDecl")) CompileInterfaceRecord(iface, name, *result);
+    if (declaration) {
+      CompileInterfaceRecord(static_cast<InterfaceSymbol*>(declaration), name, *result);
+    }
   }
   PopSymTable();
   return result;

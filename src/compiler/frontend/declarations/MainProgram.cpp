@@ -119,13 +119,6 @@ void RecoverAtTopLevel() {
   if (KV_CHECK(gContext, "gContext")) gContext->ReturnToTopLevel();
 }
 
-bool DeclarationMissExplained() {
-  if (gContext->mErrorReported) return true;
-  if (!gContext->mSkippedBranch) return false;
-  ErrorAtCurrentLine(ErrorCode::Syntax);
-  return true;
-}
-
 void CompileMainProgram(SemBase* items) {
   if (!KV_CHECK(gContext, "gContext")) return;
   // A conditional block still open here was never closed; a false one has swallowed the rest of

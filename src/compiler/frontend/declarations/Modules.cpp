@@ -1,5 +1,4 @@
 #include "compiler/frontend/declarations/Modules.h"
-#include "compiler/frontend/declarations/MainProgram.h"
 
 #include <memory>
 
@@ -12,6 +11,7 @@
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/frontend/Parser.h"
+#include "compiler/frontend/declarations/DeclarationLookup.h"
 #include "compiler/frontend/declarations/ObjectAccess.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/NumericConversions.h"
@@ -25,15 +25,8 @@ SemBase* CompileModule(SemBase* name) {
   SemBase* scopeValue = Int32Value(static_cast<int32_t>(scope));
   if (!KV_CHECK(gContext, "gContext")) return scopeValue;
   auto* container = static_cast<MemberSymbol*>(gContext->blocks.CurrentClassOrModule());
-  Symbol* declaration = container
-                            ? container->LookupDeclaration(name->toString(), gContext->mUnitName,
-                                                           name->GetSourceRange().line)
-                            : nullptr;
-  if (!KV_CHECK_DECLARED(declaration and declaration->IsA(Symbol::kModule),
-                         "modSym and modSym->IsA( Symbol::kModule )")) {
-    return scopeValue;
-  }
-  auto* module = static_cast<ModuleSymbol*>(declaration);
+  auto* module = static_cast<ModuleSymbol*>(HeaderDeclaration(container, name, Symbol::kModule));
+  if (!module) return scopeValue;
   // The newest module of the name answers: of two, the first reports.
   if (container->LookupModule(name->toString()) != module) {
     Error(ErrorCode::DuplicateIdentifier, name->GetSourceRange());

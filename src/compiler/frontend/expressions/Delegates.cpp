@@ -17,7 +17,6 @@
 #include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/Externals.h"
-#include "compiler/frontend/declarations/MainProgram.h"
 #include "compiler/frontend/declarations/ObjectAccess.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Lookup.h"
@@ -229,9 +228,9 @@ bool FetchVirtualFunction(const MethodSymbol* method, SemBase* object, TacAddr* 
                           SemCode* code) {
   const IRDataType type = object->GetType();
   DeclarationSymbol* declaration = type.Declaration();
-  if (!KV_CHECK_DECLARED(type.GetMainType() == kObjectType and declaration,
-                         "Trying to get the address of a function that lives on a non-object, or "
-                         "is missing its declaration")) {
+  if (!KV_CHECK(type.GetMainType() == kObjectType and declaration,
+                "Trying to get the address of a function that lives on a non-object, or is "
+                "missing its declaration")) {
     return false;
   }
   const int32_t slot = static_cast<int32_t>(method->GetSlot()) *
@@ -349,7 +348,9 @@ SemBase* CompileAddressOf(SemBase* name, bool weak) {
     if (ClassSymbol* cls = gContext->blocks.CurrentClass()) {
       candidates = NullIfEmpty(cls->LookupMethods(text, kPlainCall));
       if (MethodSymbol* event = cls->LookupEvent(text)) AppendMethod(candidates, event);
-      if (!IsEmpty(candidates) and IsInstanceContext()) target = CompileSelf();
+      // Outside a method, as past a property that the declaration pass did not make, there
+      // may be no receiver: the delegate's creation then reports the unbound instance method.
+      if (!IsEmpty(candidates) and IsInstanceContext()) target = FindSelf();
     }
   }
   if (IsEmpty(candidates)) {

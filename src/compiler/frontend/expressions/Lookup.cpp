@@ -383,10 +383,13 @@ SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, Result
   return LookupPlaceholder(usage);
 }
 
-SemBase* CompileSelf() {
+SemBase* FindSelf() {
   // The receiver is the method's implicit parameter.
-  SemBase* self = FindLocalSymbol(NewSemIdentifier(WellKnownName(KnownName::Self)), true);
-  if (self) return self;
+  return FindLocalSymbol(NewSemIdentifier(WellKnownName(KnownName::Self)), true);
+}
+
+SemBase* CompileSelf() {
+  if (SemBase* self = FindSelf()) return self;
   ErrorAtCurrentLine(ErrorCode::CantUseSelfOutsideAClass);
   return LookupPlaceholder(kRequireFunctionResult);
 }

@@ -229,8 +229,7 @@ SemBase* StaticClassScopeLookup(ClassSymbol* cls, SemBase* name, SemBase* argume
     };
     // An ancestor's very implementation of the method, run on self without virtual dispatch.
     if (IsStrictAncestorOfCurrent(cls)) {
-      SemBase* self = FindLocalSymbol(NewSemIdentifier(WellKnownName(KnownName::Self)), true);
-      if (SemBase* called = callOn(self, MethodCall::kStatic)) return called;
+      if (SemBase* called = callOn(FindSelf(), MethodCall::kStatic)) return called;
     }
     if (SemBase* called = callOn(nullptr, MethodCall::kSharedOnly)) return called;
   }
