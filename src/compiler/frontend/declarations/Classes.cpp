@@ -278,7 +278,7 @@ SemBase* CompileClass(SemBase* name) {
   const uint32_t scope =
       PushSymTable(std::make_unique<MethodSymbolTable>(WellKnownName(KnownName::Init)));
   SemBase* scopeValue = Int32Value(static_cast<int32_t>(scope));
-  if (!KV_CHECK(gContext, "gContext")) return scopeValue;
+  if (!KV_CHECK(gContext)) return scopeValue;
   DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kClass);
   if (!declaration) return scopeValue;
   auto* cls = static_cast<ClassSymbol*>(declaration);
@@ -322,7 +322,7 @@ SemBase* CompileImplements(SemBase* type) {
 
 SemBase* CompileEndClass(SemBase* name, SemBase* scopeValue, SemBase* members) {
   SemCode* result = NewSemCode(IRDataType(), nullptr);
-  if (!KV_CHECK_AS(name, "ident") or !KV_CHECK(gContext, "gContext")) return result;
+  if (!KV_CHECK_AS(name, "ident") or !KV_CHECK(gContext)) return result;
   ClassSymbol* cls = OpenClass();
   if (!cls) {
     PopSymTable();
@@ -371,7 +371,7 @@ void CompileInterfaceRecord(InterfaceSymbol* iface, SemBase* name, SemCode& resu
 SemBase* CompileInterface(SemBase* name, SemBase* code) {
   SemCode* result = code ? code->AsCode() : nullptr;
   if (!result) result = NewSemCode(IRDataType(), nullptr);
-  if (KV_CHECK_AS(name, "ident") and KV_CHECK(gContext, "gContext")) {
+  if (KV_CHECK_AS(name, "ident") and KV_CHECK(gContext)) {
     DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kInterface);
     if (declaration) {
       CompileInterfaceRecord(static_cast<InterfaceSymbol*>(declaration), name, *result);

@@ -270,7 +270,7 @@ void BindSelfToCurrentClass(SemBase* shared) {
 
 SemBase* CompileFunction(SemBase* name, SemBase* declareAttribute, SemBase*, SemBase*,
                          SemBase* handles, SemBase* implements) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(name and name->IsIdentifier()) or
+  if (!KV_CHECK(gContext) or !KV_CHECK(name and name->IsIdentifier()) or
       !KV_CHECK(!gContext->blocks.CurrentMethod())) {
     return nullptr;
   }

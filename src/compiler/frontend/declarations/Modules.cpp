@@ -23,7 +23,7 @@ namespace korvel {
 SemBase* CompileModule(SemBase* name) {
   const uint32_t scope = PushSymTable(std::make_unique<ModuleSymbolTable>(name->toString()));
   SemBase* scopeValue = Int32Value(static_cast<int32_t>(scope));
-  if (!KV_CHECK(gContext, "gContext")) return scopeValue;
+  if (!KV_CHECK(gContext)) return scopeValue;
   auto* container = static_cast<MemberSymbol*>(gContext->blocks.CurrentClassOrModule());
   auto* module = static_cast<ModuleSymbol*>(HeaderDeclaration(container, name, Symbol::kModule));
   if (!module) return scopeValue;
@@ -37,7 +37,7 @@ SemBase* CompileModule(SemBase* name) {
 }
 
 SemBase* CompileEndModule(SemBase*, SemBase* members) {
-  if (!KV_CHECK(gContext, "gContext")) return members;
+  if (!KV_CHECK(gContext)) return members;
   ModuleSymbol* module = gContext->blocks.CurrentModule();
   // A module that was never opened leaves the enclosing blocks alone.
   if (module and !module->IsA(Symbol::kGlobalTable)) gContext->blocks.Leave(module);
@@ -46,8 +46,7 @@ SemBase* CompileEndModule(SemBase*, SemBase* members) {
 }
 
 SemCode* CallModulePropertyGetter(PropertySymbol* property) {
-  if (!KV_CHECK(property, "property") or
-      !KV_CHECK(property->mCustomAccessors, "property->mCustomAccessors") or
+  if (!KV_CHECK(property) or !KV_CHECK(property->mCustomAccessors) or
       property->GetType().IsNoType()) {
     return NewSemCode(IRDataType(), nullptr);
   }
@@ -61,8 +60,7 @@ SemCode* CallModulePropertyGetter(PropertySymbol* property) {
 
 SemCode* CallModulePropertySetter(PropertySymbol* property, SemBase* value) {
   SemCode* code = NewSemCode(IRDataType(), nullptr);
-  if (!KV_CHECK(property, "property") or
-      !KV_CHECK(property->mCustomAccessors, "property->mCustomAccessors")) {
+  if (!KV_CHECK(property) or !KV_CHECK(property->mCustomAccessors)) {
     return code;
   }
   if (!property->GetSetter()) ErrorAtCurrentLine(ErrorCode::AssignToReadOnlyProperty);

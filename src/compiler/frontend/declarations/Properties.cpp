@@ -173,7 +173,7 @@ SemBase* CompileProperty(SemBase* name, SemBase* bounds, SemBase* type, SemBase*
 }
 
 SemBase* CompilePropertyBlock(SemBase* name) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK_AS(name, "ident")) return name;
+  if (!KV_CHECK(gContext) or !KV_CHECK_AS(name, "ident")) return name;
   VerifyUniqueName(name);
   PropertySymbol* declaration = FindDeclaration(PropertyContainer(), name);
   if (declaration) gContext->blocks.Enter(declaration);
@@ -182,7 +182,7 @@ SemBase* CompilePropertyBlock(SemBase* name) {
 
 SemBase* CompileEndPropertyBlock(SemBase*, SemBase* accessors) {
   SemCode* code = NewSemCode(IRDataType(), nullptr);
-  if (!KV_CHECK(gContext, "gContext")) return code;
+  if (!KV_CHECK(gContext)) return code;
   PropertySymbol* property = OpenProperty();
   if (!property) return code;
   gContext->blocks.Leave(property);
@@ -191,7 +191,7 @@ SemBase* CompileEndPropertyBlock(SemBase*, SemBase* accessors) {
 }
 
 SemBase* CompilePropertyAccessor(SemBase* keyword) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK_AS(keyword, "type")) return nullptr;
+  if (!KV_CHECK(gContext) or !KV_CHECK_AS(keyword, "type")) return nullptr;
   PropertySymbol* property = OpenProperty();
   if (!property) return nullptr;
   const uint32_t scope = PushSymTable(
@@ -211,8 +211,7 @@ SemBase* CompilePropertyAccessor(SemBase* keyword) {
 
 SemBase* CompileEndPropertyAccessor(SemBase* keyword, SemBase* endKeyword, SemBase* scope,
                                     SemBase* body) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK_AS(keyword, "type") or
-      !KV_CHECK_AS(endKeyword, "endType")) {
+  if (!KV_CHECK(gContext) or !KV_CHECK_AS(keyword, "type") or !KV_CHECK_AS(endKeyword, "endType")) {
     return nullptr;
   }
   PropertySymbol* property = OpenProperty();

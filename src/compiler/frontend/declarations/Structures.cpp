@@ -270,7 +270,7 @@ SemBase* CompileEndStructure(SemBase*, SemBase*, SemBase* fields) {
   }
   for (SemBase* item : ListItems(fields)) {
     if (!item->Code() or item->Code()->IsEmpty()) continue;
-    if (!KV_CHECK(IsMethodBody(item->Code()), "BlockIsFunction")) continue;
+    if (!KV_CHECK_AS(IsMethodBody(item->Code()), "BlockIsFunction")) continue;
     result->Append(item);
   }
   PopSymTable();

@@ -129,7 +129,7 @@ SemBase* DeclareOneVar(SemBase* name, SemBase* bounds, SemBase* typeValue, SemBa
     result = assignment;
   }
   // The assignment of its declaration is no use of the variable.
-  if (!KV_CHECK(gContext->mSymbols, "gContext->mSymbols")) return result;
+  if (!KV_CHECK(gContext->mSymbols)) return result;
   VariableSymbol* variable = nullptr;
   if (gContext->mSymbols->LookupVariable(name->toString(), nullptr, &variable)) {
     variable->SetMarkedUsed(false);
@@ -141,7 +141,7 @@ SemBase* DeclareOneVar(SemBase* name, SemBase* bounds, SemBase* typeValue, SemBa
 
 SemBase* CompileConst(SemBase* name, SemBase* value, SemBase* type) {
   // A constant whose name the parser could not read was reported there.
-  if (!KV_CHECK(gContext, "gContext") or !name) return nullptr;
+  if (!KV_CHECK(gContext) or !name) return nullptr;
   if (value and gContext->blocks.CurrentMethod()) {
     CompileLocalConstant(name, value, type);
     return nullptr;

@@ -180,7 +180,7 @@ SemBase* LookupDelegateSignature(const DelegateSymbol* delegate) {
 }
 
 bool DelegateSignaturesMatch(const DelegateSymbol* to, const DelegateSymbol* from) {
-  if (!KV_CHECK(to, "to") or !KV_CHECK(from, "from")) return false;
+  if (!KV_CHECK(to) or !KV_CHECK(from)) return false;
   const MethodSymbol* wanted = to->GetInvokeMethod();
   const MethodSymbol* given = from->GetInvokeMethod();
   if (!wanted or !given) return false;
@@ -313,7 +313,7 @@ SemBase* CompileDelegateCreation(MethodSymbol* method, SemBase* target, bool wea
 }
 
 void CreateNewDelegateInstance(DelegateSymbol* delegate, SemBase* arguments, SemCode* code) {
-  if (!KV_CHECK(code, "code") or !KV_CHECK(delegate, "delegate")) return;
+  if (!KV_CHECK(code) or !KV_CHECK(delegate)) return;
   if (!arguments) {
     Error(ErrorCode::NotEnoughParameters, code->GetSourceRange());
     return;
@@ -337,7 +337,7 @@ void CreateNewDelegateInstance(DelegateSymbol* delegate, SemBase* arguments, Sem
 }
 
 SemBase* CompileAddressOf(SemBase* name, bool weak) {
-  if (!KV_CHECK_AS(name, "ident") or !KV_CHECK(gContext, "gContext")) return Nothing();
+  if (!KV_CHECK_AS(name, "ident") or !KV_CHECK(gContext)) return Nothing();
   const KORVstring text = name->toString();
   MethodList candidates;
   SemBase* target = nullptr;
@@ -362,7 +362,7 @@ SemBase* CompileAddressOf(SemBase* name, bool weak) {
 }
 
 SemBase* CompileAddressOf(SemBase* base, SemBase* name, bool weak) {
-  if (!KV_CHECK(base, "base") or !KV_CHECK_AS(name, "ident")) return Nothing();
+  if (!KV_CHECK(base) or !KV_CHECK_AS(name, "ident")) return Nothing();
   const KORVstring text = name->toString();
   MethodList candidates;
   SemBase* target = nullptr;

@@ -19,14 +19,14 @@ bool HoldsReference(const PropertySymbol* property) {
 }  // namespace
 
 void InitializeVariable(VariableSymbol* variable, SemCode* code) {
-  if (!KV_CHECK_AS(variable, "oneVar") || !KV_CHECK(code, "code")) return;
+  if (!KV_CHECK_AS(variable, "oneVar") || !KV_CHECK(code)) return;
   if (variable->NeedsInitialization()) {
     code->AddLine(TacOpcode::Zero, nilTacAddr, nilTacAddr, variable->SymbolTacAddr());
   }
 }
 
 void FinalizeVariable(VariableSymbol* variable, SemCode* code) {
-  if (!KV_CHECK_AS(variable, "oneSym") || !KV_CHECK(code, "code")) return;
+  if (!KV_CHECK_AS(variable, "oneSym") || !KV_CHECK(code)) return;
   if (variable->NeedsFinalization() && variable->GetType().RefCounted()) {
     code->AddLine(TacOpcode::Unlock, variable->SymbolTacAddr());
   }
@@ -50,7 +50,7 @@ void FinalizeClassProperties(const ClassSymbol* classSymbol, SemCode* code) {
 }
 
 void FinalizeInstanceProperty(const PropertySymbol* property, SemCode* code) {
-  if (!KV_CHECK_AS(property, "item") || !KV_CHECK(code, "code")) return;
+  if (!KV_CHECK_AS(property, "item") || !KV_CHECK(code)) return;
   if (!HoldsReference(property)) return;
   TacAddr* field = gContext->GetSymbolRefOperand(property->GetType(), property->GetLinkName(),
                                                  static_cast<int32_t>(property->mStorageOffset));
@@ -58,7 +58,7 @@ void FinalizeInstanceProperty(const PropertySymbol* property, SemCode* code) {
 }
 
 void FinalizeStaticProperty(const PropertySymbol* property, SemCode* code) {
-  if (!KV_CHECK_AS(property, "item") || !KV_CHECK(code, "code")) return;
+  if (!KV_CHECK_AS(property, "item") || !KV_CHECK(code)) return;
   if (!HoldsReference(property)) return;
   TacAddr* global = gContext->GetSymbolRefOperand(property->GetType(), property->GetLinkName());
   TacAddr* old = code->NewTemp(global->GetType(), nullptr, false, false)->GetAddr();
