@@ -334,11 +334,13 @@ MethodList ConversionMethods(const IRDataType& type, const KORVstring& name, Usa
   return list;
 }
 
-// The source's conversion functions whose result converts to the target.
+// The source's conversion functions whose result converts to the target. A function read
+// without its result type gives none.
 MethodList ConversionsOutOf(const IRDataType& sourceType, const IRDataType& newType,
                             const KORVstring& name) {
   return ConversionMethods(sourceType, name, [&](const MethodSymbol& method) {
-    return method.CountParameters() <= 1 && !(method.GetReturnType() == sourceType) &&
+    return method.CountParameters() <= 1 && HasReturnType(&method) &&
+           !(method.GetReturnType() == sourceType) &&
            CanConvert(newType, method.GetReturnType(), nullptr, kImplicit);
   });
 }
