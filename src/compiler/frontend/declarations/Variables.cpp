@@ -11,6 +11,7 @@
 #include "compiler/core/symbols/LocalSymbolTable.h"
 #include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/declarations/DeclarationLookup.h"
 #include "compiler/frontend/declarations/SemLists.h"
 #include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Assignment.h"
@@ -75,13 +76,9 @@ SemBase* CompileMemberConstant(SemBase* name, SemBase* value, SemBase* typeName)
   MemberSymbol* container = gContext->blocks.CurrentClass();
   if (!container) container = gContext->blocks.CurrentModule();
   if (!container) return nullptr;
-  Symbol* declaration = container->LookupDeclaration(name->toString(), gContext->mUnitName,
-                                                     name->GetSourceRange().line);
-  if (!declaration) return NewSemCode(IRDataType(), nullptr);
-  if (!KV_CHECK_AS(declaration->IsA(Symbol::kConstant), "candidate->IsA( Symbol::kConstant )")) {
-    return nullptr;
-  }
-  auto* constant = static_cast<ConstantSymbol*>(declaration);
+  auto* constant =
+      static_cast<ConstantSymbol*>(HeaderDeclaration(container, name, Symbol::kConstant));
+  if (!constant) return NewSemCode(IRDataType(), nullptr);
   if (container->LookupConstant(name->toString()) != constant) {
     Error(ErrorCode::DuplicateConstantDeclaration, name->GetSourceRange());
   } else if (constant->IsRecursive()) {
