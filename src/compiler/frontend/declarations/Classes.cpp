@@ -256,12 +256,11 @@ void PlaceInterfaceImplementations(ClassSymbol* cls, SemBase* members, SemCode* 
     if (StartsFunction(member)) implementations.NoteMember(member);
   });
   if (const ClassSymbol* superclass = cls->SuperclassSymbol()) {
+    // What is no interface was reported at the superclass's own Implements line.
     for (uint32_t index = 0; index < superclass->GetInterfaceCount(); ++index) {
-      DeclarationSymbol* declaration = superclass->GetInterface(index).Declaration();
-      if (!declaration) continue;
-      if (!KV_CHECK_AS(declaration->IsA(Symbol::kInterface), "typeDecl->IsA( Symbol::kInterface )"))
-        continue;
-      implementations.Place(static_cast<InterfaceSymbol*>(declaration), true);
+      if (InterfaceSymbol* iface = AsInterface(superclass->GetInterface(index))) {
+        implementations.Place(iface, true);
+      }
     }
   }
   for (uint32_t index = 0; index < cls->GetInterfaceCount(); ++index) {
