@@ -156,10 +156,12 @@ class CGLLVM final : public CodeGenerator {
   void CheckStack();
   // A CallArrayPtr of the upper bound, read in place where the array allows.
   void UpperBoundInPlace(const TacLine& line);
-  // Emits what the in-place form makes where the condition holds, as it likely does, and the call
-  // of the line's routine where it does not; both go on at one block.
-  void InPlaceOrCall(llvm::Value* likely, const TacLine& line,
-                     const std::function<void()>& inPlace);
+  // Emits what the in-place form makes where the condition holds, as it likely does, and the
+  // other way where it does not; both go on at one block, unless the other way never returns.
+  void InPlaceOrOtherwise(llvm::Value* likely, const std::function<void()>& inPlace,
+                          const std::function<void()>& otherwise);
+  // A call of a host routine that raises and never returns, caught as any call's exception is.
+  void Raise(Intrinsic routine);
   // An element read or stored in place, counting the references it holds.
   void ElementInPlace(const TacLine& line, const IRDataType& element, llvm::Value* elements,
                       llvm::Value* subscript, llvm::Value* stored, bool reads);

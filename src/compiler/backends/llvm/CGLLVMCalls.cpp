@@ -421,8 +421,21 @@ void CGLLVM::tac_CallArrayPtr(const TacLine& line) {
   };
   llvm::Value* elements = field(LayoutField::ArrayElements, PointerType());
   llvm::Value* count = field(LayoutField::ArrayDirectCount, mBuilder.getInt32Ty());
-  InPlaceOrCall(mBuilder.CreateICmpULT(subscript, count), line,
-                [&] { ElementInPlace(line, element, elements, subscript, stored, reads); });
+  // Past the direct count of an array of one dimension that holds its elements there are none;
+  // only a view, which objects alone have, reaches its elements through the table. Elsewhere the
+  // way out is a raise known never to return, so that no way round a loop writes memory and the
+  // header's fields stay in registers across it.
+  const bool mayBeView = element.GetMainType() == kObjectType;
+  InPlaceOrOtherwise(
+      mBuilder.CreateICmpULT(subscript, count),
+      [&] { ElementInPlace(line, element, elements, subscript, stored, reads); },
+      [&] {
+        if (mayBeView) {
+          tac_CallPtr(line);
+        } else {
+          Raise(Intrinsic::RaiseOutOfBoundsException);
+        }
+      });
 }
 
 void CGLLVM::ElementInPlace(const TacLine& line, const IRDataType& element, llvm::Value* elements,
@@ -448,17 +461,17 @@ void CGLLVM::ElementInPlace(const TacLine& line, const IRDataType& element, llvm
   }
 }
 
-void CGLLVM::InPlaceOrCall(llvm::Value* likely, const TacLine& line,
-                           const std::function<void()>& inPlace) {
+void CGLLVM::InPlaceOrOtherwise(llvm::Value* likely, const std::function<void()>& inPlace,
+                                const std::function<void()>& otherwise) {
   llvm::BasicBlock* inPlaceBlock = NewBlock();
-  llvm::BasicBlock* routine = NewBlock();
+  llvm::BasicBlock* otherwiseBlock = NewBlock();
   llvm::BasicBlock* join = NewBlock();
-  mBuilder.CreateCondBr(likely, inPlaceBlock, routine,
+  mBuilder.CreateCondBr(likely, inPlaceBlock, otherwiseBlock,
                         llvm::MDBuilder(*mContext).createLikelyBranchWeights());
 
-  mBuilder.SetInsertPoint(routine);
-  tac_CallPtr(line);
-  mBuilder.CreateBr(join);
+  mBuilder.SetInsertPoint(otherwiseBlock);
+  otherwise();
+  if (!mBuilder.GetInsertBlock()->getTerminator()) mBuilder.CreateBr(join);
   InvalidateCachedLoads(true);
 
   mBuilder.SetInsertPoint(inPlaceBlock);
@@ -466,6 +479,12 @@ void CGLLVM::InPlaceOrCall(llvm::Value* likely, const TacLine& line,
   mBuilder.CreateBr(join);
   mBuilder.SetInsertPoint(join);
   InvalidateCachedLoads(true);
+}
+
+void CGLLVM::Raise(Intrinsic routine) {
+  mCallingParameters.clear();
+  EmitCall(GetHostFunction(routine, PrototypeForPushed(nilTacAddr).mType), true, nilTacAddr);
+  mBuilder.CreateUnreachable();
 }
 
 // The upper bound of an array of one dimension that holds its elements is one below their count;
@@ -483,8 +502,17 @@ void CGLLVM::UpperBoundInPlace(const TacLine& line) {
                                  mBuilder.getInt8Ty(), GetValue(mCallingParameters.front()),
                                  Target().RuntimeStructureOffset(LayoutField::ArrayDirectCount)));
   count->setMetadata(llvm::LLVMContext::MD_tbaa, mArrayHeaderAccess);
-  InPlaceOrCall(mBuilder.CreateIsNotNull(count), line,
-                [&] { StoreValue(mBuilder.CreateSub(count, mBuilder.getInt32(1)), line.result); });
+  InPlaceOrOtherwise(
+      mBuilder.CreateIsNotNull(count),
+      [&] { StoreValue(mBuilder.CreateSub(count, mBuilder.getInt32(1)), line.result); },
+      [&] {
+        // Of the first dimension of an array of one, the routine reads and never raises.
+        llvm::CallBase* call = EmitCall(GetValue(line.opA), false, line.result);
+        if (!call) return;
+        call->setOnlyReadsMemory();
+        call->setDoesNotThrow();
+        call->addFnAttr(llvm::Attribute::WillReturn);
+      });
 }
 
 void CGLLVM::tac_CallVirtual(const TacLine& line) {
