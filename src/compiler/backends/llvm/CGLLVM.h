@@ -162,6 +162,16 @@ class CGLLVM final : public CodeGenerator {
                           const std::function<void()>& otherwise);
   // A call of a host routine that raises and never returns, caught as any call's exception is.
   void Raise(Intrinsic routine);
+  // Asc(Mid(text, position, 1)) as one read of a byte where the text's characters are bytes;
+  // true when the line is that Mid and the Asc after it has been made too.
+  bool CharacterCodeInPlace(const TacLine& line, const KORVstring& name);
+  // Len(text) in place where the text's characters are bytes; true when the line is that call.
+  bool LengthInPlace(const TacLine& line, const KORVstring& name);
+  llvm::LoadInst* StringField(llvm::Value* text, LayoutField which, llvm::Type* type);
+  // Emits what the in-place form makes where the text is a record whose characters are bytes,
+  // seven-bit in ASCII or UTF-8, and the other way for nil and every other text.
+  void BytesInPlaceOrOtherwise(llvm::Value* text, const std::function<void()>& inPlace,
+                               const std::function<void()>& otherwise);
   // An element read or stored in place, counting the references it holds.
   void ElementInPlace(const TacLine& line, const IRDataType& element, llvm::Value* elements,
                       llvm::Value* subscript, llvm::Value* stored, bool reads);
@@ -180,6 +190,7 @@ class CGLLVM final : public CodeGenerator {
   // what it read of the header.
   llvm::MDNode* mArrayHeaderAccess = nullptr;
   llvm::MDNode* mArrayElementAccess = nullptr;
+  llvm::MDNode* mStringRecordAccess = nullptr;
   std::map<const void*, llvm::StructType*> mStructureTypes;
   // Texts and encodings of the string constants, with the global that stands for each.
   std::map<std::pair<std::string, TextEncoding>, llvm::GlobalVariable*> mStringConstants;
@@ -202,6 +213,8 @@ class CGLLVM final : public CodeGenerator {
   std::map<const TacLine*, llvm::BasicBlock*> mLandingBlocks;
   llvm::BasicBlock* mUnwindBlock = nullptr;
   std::vector<const TacAddr*> mCallingParameters;
+  // The Asc call that CharacterCodeInPlace has made already.
+  const TacLine* mCharacterCodeMade = nullptr;
   llvm::Value* mSelfValue = nullptr;
   int32_t mSelfStorageOffset = 0;
 };

@@ -333,6 +333,14 @@ void CGLLVM::tac_Call(const TacLine& line) {
   }
   const KORVstring name = line.opA->GetValue().String();
   const KORVstring library = line.opB == nilTacAddr ? KORVstring() : line.opB->GetValue().String();
+  if (&line == mCharacterCodeMade) {
+    mCharacterCodeMade = nullptr;
+    mCallingParameters.clear();
+    return;
+  }
+  if (library.IsEmpty() and (CharacterCodeInPlace(line, name) or LengthInPlace(line, name))) {
+    return;
+  }
   if (library.IsEmpty()) {
     for (const MathRoutine& routine : kMathRoutines) {
       if (!(name == KORVstring(routine.linkName))) continue;
@@ -345,6 +353,175 @@ void CGLLVM::tac_Call(const TacLine& line) {
     }
   }
   CallScriptFunction(name, line.result);
+}
+
+namespace {
+
+constexpr std::string_view kMidLinkName = "Mid%s%si4i4";
+constexpr std::string_view kAscLinkName = "Asc%i4%s";
+constexpr std::string_view kLenLinkName = "Len%i4%s";
+
+bool IsPlainNumber(const TacAddr* operand) {
+  const IRDataType& type = operand->GetType();
+  return operand == nilTacAddr or (!type.IsArray() and (type.IsInteger() or type.IsFloat() or
+                                                        type.GetMainType() == kBooleanType));
+}
+
+// A line of numbers that can neither raise nor branch, so that a value it does not name is read
+// by nothing while it runs.
+bool IsPlainNumberLine(const TacLine& line) {
+  switch (line.opcode) {
+    case TacOpcode::Store:
+    case TacOpcode::Add:
+    case TacOpcode::Sub:
+    case TacOpcode::Mul:
+    case TacOpcode::EQ:
+    case TacOpcode::NE:
+    case TacOpcode::LT:
+    case TacOpcode::LE:
+    case TacOpcode::BitAnd:
+    case TacOpcode::BitOr:
+    case TacOpcode::BitXor: break;
+    case TacOpcode::Div:
+    case TacOpcode::Mod:
+      if (!line.opB->IsConstant() or !line.opB->GetType().IsInteger() or
+          line.opB->GetValue().SInt32() == 0 or line.opB->GetValue().SInt32() == -1) {
+        return false;
+      }
+      break;
+    default: return false;
+  }
+  return IsPlainNumber(line.opA) and IsPlainNumber(line.opB) and IsPlainNumber(line.result);
+}
+
+bool Names(const TacLine& line, const TacAddr* operand) {
+  return line.opA == operand or line.opB == operand or line.result == operand;
+}
+
+// Whether the next thing done with the value after the line is to let go of it, with nothing
+// between that could read it, raise or go elsewhere.
+bool OnlyReleasedAfter(const TacLine* line, const TacAddr* value) {
+  for (line = line->next; line; line = line->next) {
+    if (line->opcode == TacOpcode::Unlock and line->opA == value) return true;
+    if (Names(*line, value) or !IsPlainNumberLine(*line)) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The character's text is wanted only for its code: the Mid's result is released unread after
+// the Asc. Where the text's characters are bytes, seven-bit in ASCII or UTF-8, the code is its
+// byte at the position, or 0 past the end, as the two routines answer, and no text is made;
+// the Mid's result is then nil, which its release skips. Any other text goes through both.
+bool CGLLVM::CharacterCodeInPlace(const TacLine& line, const KORVstring& name) {
+  const TacLine* push = line.next;
+  const TacLine* asc = push ? push->next : nullptr;
+  if (!(name == KORVstring(kMidLinkName)) or mCallingParameters.size() != 3 or
+      !mCallingParameters[2]->IsConstant() or mCallingParameters[2]->GetValue().SInt32() != 1 or
+      line.result == nilTacAddr or !asc or push->opcode != TacOpcode::PushParam or
+      push->opA != line.result or asc->opcode != TacOpcode::Call or !asc->opA->IsConstant() or
+      asc->opB != nilTacAddr or !(asc->opA->GetValue().String() == KORVstring(kAscLinkName)) or
+      asc->result == nilTacAddr or asc->result == line.result or
+      !OnlyReleasedAfter(asc, line.result)) {
+    return false;
+  }
+  llvm::Value* text = GetValue(mCallingParameters[0]);
+  llvm::Value* position = GetValue(mCallingParameters[1]);
+  BytesInPlaceOrOtherwise(
+      text,
+      [&] {
+        // Mid takes a position before the first character for the first. A record holds at
+        // least one byte, after its length byte: past the end the first byte is read, and 0
+        // taken instead.
+        llvm::Value* offset = mBuilder.CreateSelect(
+            mBuilder.CreateICmpSLT(position, mBuilder.getInt32(1)), mBuilder.getInt32(0),
+            mBuilder.CreateSub(position, mBuilder.getInt32(1)));
+        llvm::Value* inside = mBuilder.CreateICmpULT(
+            offset, StringField(text, LayoutField::StringLength, mBuilder.getInt32Ty()));
+        llvm::Value* at = mBuilder.CreateInBoundsGEP(
+            mBuilder.getInt8Ty(), StringField(text, LayoutField::StringText, PointerType()),
+            mBuilder.CreateAdd(
+                mBuilder.CreateZExt(mBuilder.CreateSelect(inside, offset, mBuilder.getInt32(0)),
+                                    mBuilder.getInt64Ty()),
+                mBuilder.getInt64(1)));
+        llvm::Value* byte = mBuilder.CreateZExt(mBuilder.CreateLoad(mBuilder.getInt8Ty(), at),
+                                                mBuilder.getInt32Ty());
+        StoreValue(mBuilder.CreateSelect(inside, byte, mBuilder.getInt32(0)), asc->result);
+        StoreNull(line.result);
+      },
+      [&] {
+        const std::vector<const TacAddr*> arguments = mCallingParameters;
+        CallScriptFunction(name, line.result);
+        mCallingParameters.push_back(line.result);
+        CallScriptFunction(KORVstring(kAscLinkName), asc->result);
+        mCallingParameters = arguments;
+      });
+  mCallingParameters.clear();
+  mCharacterCodeMade = asc;
+  return true;
+}
+
+// The length of a text whose characters are bytes is its length in bytes.
+bool CGLLVM::LengthInPlace(const TacLine& line, const KORVstring& name) {
+  if (!(name == KORVstring(kLenLinkName)) or mCallingParameters.size() != 1 or
+      line.result == nilTacAddr) {
+    return false;
+  }
+  llvm::Value* text = GetValue(mCallingParameters[0]);
+  BytesInPlaceOrOtherwise(
+      text,
+      [&] {
+        StoreValue(StringField(text, LayoutField::StringLength, mBuilder.getInt32Ty()),
+                   line.result);
+      },
+      [&] {
+        const std::vector<const TacAddr*> arguments = mCallingParameters;
+        CallScriptFunction(name, line.result);
+        mCallingParameters = arguments;
+      });
+  mCallingParameters.clear();
+  return true;
+}
+
+llvm::LoadInst* CGLLVM::StringField(llvm::Value* text, LayoutField which, llvm::Type* type) {
+  llvm::LoadInst* load = mBuilder.CreateLoad(
+      type, mBuilder.CreateConstInBoundsGEP1_64(mBuilder.getInt8Ty(), text,
+                                                Target().RuntimeStructureOffset(which)));
+  load->setMetadata(llvm::LLVMContext::MD_tbaa, mStringRecordAccess);
+  return load;
+}
+
+void CGLLVM::BytesInPlaceOrOtherwise(llvm::Value* text, const std::function<void()>& inPlace,
+                                     const std::function<void()>& otherwise) {
+  llvm::BasicBlock* record = NewBlock();
+  llvm::BasicBlock* inPlaceBlock = NewBlock();
+  llvm::BasicBlock* otherwiseBlock = NewBlock();
+  llvm::BasicBlock* join = NewBlock();
+  const auto likely = llvm::MDBuilder(*mContext).createLikelyBranchWeights();
+  mBuilder.CreateCondBr(mBuilder.CreateIsNotNull(text), record, otherwiseBlock, likely);
+
+  mBuilder.SetInsertPoint(record);
+  llvm::Value* encoding = StringField(text, LayoutField::StringEncoding, mBuilder.getInt32Ty());
+  llvm::Value* bytes = mBuilder.CreateAnd(
+      mBuilder.CreateICmpEQ(StringField(text, LayoutField::StringSevenBit, mBuilder.getInt32Ty()),
+                            mBuilder.getInt32(kSevenBitOnly)),
+      mBuilder.CreateOr(mBuilder.CreateICmpEQ(encoding, mBuilder.getInt32(kEncodingUTF8)),
+                        mBuilder.CreateICmpEQ(encoding, mBuilder.getInt32(kEncodingASCII))));
+  mBuilder.CreateCondBr(bytes, inPlaceBlock, otherwiseBlock, likely);
+
+  mBuilder.SetInsertPoint(otherwiseBlock);
+  InvalidateCachedLoads(true);
+  otherwise();
+  mBuilder.CreateBr(join);
+
+  mBuilder.SetInsertPoint(inPlaceBlock);
+  InvalidateCachedLoads(true);
+  inPlace();
+  mBuilder.CreateBr(join);
+
+  mBuilder.SetInsertPoint(join);
+  InvalidateCachedLoads(true);
 }
 
 void CGLLVM::tac_CallPtr(const TacLine& line) {
