@@ -155,7 +155,8 @@ class CGLLVM final : public CodeGenerator {
   // the thread's stack limit.
   void CheckStack();
   // A CallArrayPtr of the upper bound, read in place where the array allows.
-  void UpperBoundInPlace(const TacLine& line);
+  void UpperBoundInPlace(const TacLine& line, int32_t dimensions);
+  llvm::LoadInst* ArrayField(llvm::Value* array, LayoutField which, llvm::Type* type);
   // Emits what the in-place form makes where the condition holds, as it likely does, and the
   // other way where it does not; both go on at one block, unless the other way never returns.
   void InPlaceOrOtherwise(llvm::Value* likely, const std::function<void()>& inPlace,
@@ -174,7 +175,7 @@ class CGLLVM final : public CodeGenerator {
                                const std::function<void()>& otherwise);
   // An element read or stored in place, counting the references it holds.
   void ElementInPlace(const TacLine& line, const IRDataType& element, llvm::Value* elements,
-                      llvm::Value* subscript, llvm::Value* stored, bool reads);
+                      llvm::Value* index, llvm::Value* stored, bool reads);
   llvm::Function* PersonalityFunction();
   const TacLine* FindHandlerLine() const;
   void ComputeUnwindBlock();

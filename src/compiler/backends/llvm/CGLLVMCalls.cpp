@@ -560,17 +560,20 @@ bool HeldInPlace(const IRDataType& element) {
 
 }  // namespace
 
-// A read or write of an element of one dimension is done in place when the subscript is below the
-// array's direct count, and by the table's routine otherwise; that is where every fault is raised.
+// A read or write of an element of one or two dimensions is done in place when each subscript
+// is below the array's direct extent of its dimension, and by the table's routine otherwise; that
+// is where every fault is raised.
 void CGLLVM::tac_CallArrayPtr(const TacLine& line) {
-  const bool known = line.opB != nilTacAddr and line.opB->IsConstant() and
-                     !mCallingParameters.empty() and
-                     mCallingParameters.front()->GetType().IsArray() and
-                     mCallingParameters.front()->GetType().GetDimensions() == 1;
+  const int32_t dimensions =
+      !mCallingParameters.empty() and mCallingParameters.front()->GetType().IsArray()
+          ? mCallingParameters.front()->GetType().GetDimensions()
+          : 0;
+  const bool known =
+      line.opB != nilTacAddr and line.opB->IsConstant() and (dimensions == 1 or dimensions == 2);
   const auto entry =
       known ? static_cast<LayoutField>(line.opB->GetValue().SInt32()) : LayoutField::ArrayRedim;
   if (entry == LayoutField::ArrayUBound) {
-    UpperBoundInPlace(line);
+    UpperBoundInPlace(line, dimensions);
     return;
   }
   const bool reads =
@@ -580,32 +583,41 @@ void CGLLVM::tac_CallArrayPtr(const TacLine& line) {
   const IRDataType element =
       known ? mCallingParameters.front()->GetType().AsElement() : IRDataType();
   if (!(reads or writes) or !HeldInPlace(element) or
-      mCallingParameters.size() != (reads ? 2U : 3U) or reads != (line.result != nilTacAddr) or
+      mCallingParameters.size() != static_cast<size_t>((reads ? 1 : 2) + dimensions) or
+      reads != (line.result != nilTacAddr) or
       mModule->getDataLayout().getTypeStoreSize(TypeFor(element)).getFixedValue() !=
           static_cast<uint64_t>(element.StorageSize())) {
     tac_CallPtr(line);
     return;
   }
   llvm::Value* array = GetValue(mCallingParameters.front());
-  llvm::Value* subscript = GetValue(mCallingParameters.back());
   llvm::Value* stored = writes ? GetValue(mCallingParameters[1]) : nullptr;
-  const auto field = [&](LayoutField which, llvm::Type* type) {
-    llvm::LoadInst* load = mBuilder.CreateLoad(
-        type, mBuilder.CreateConstInBoundsGEP1_64(mBuilder.getInt8Ty(), array,
-                                                  Target().RuntimeStructureOffset(which)));
-    load->setMetadata(llvm::LLVMContext::MD_tbaa, mArrayHeaderAccess);
-    return load;
-  };
-  llvm::Value* elements = field(LayoutField::ArrayElements, PointerType());
-  llvm::Value* count = field(LayoutField::ArrayDirectCount, mBuilder.getInt32Ty());
-  // Past the direct count of an array of one dimension that holds its elements there are none;
-  // only a view, which objects alone have, reaches its elements through the table. Elsewhere the
-  // way out is a raise known never to return, so that no way round a loop writes memory and the
-  // header's fields stay in registers across it.
-  const bool mayBeView = element.GetMainType() == kObjectType;
+  llvm::Value* elements = ArrayField(array, LayoutField::ArrayElements, PointerType());
+  // The last subscript varies fastest.
+  llvm::Value* subscript = GetValue(mCallingParameters.back());
+  llvm::Value* inside = mBuilder.CreateICmpULT(
+      subscript, ArrayField(array, LayoutField::ArrayDirectCount, mBuilder.getInt32Ty()));
+  llvm::Value* index = mBuilder.CreateZExt(subscript, mBuilder.getInt64Ty());
+  if (dimensions == 2) {
+    llvm::Value* row = GetValue(mCallingParameters[mCallingParameters.size() - 2]);
+    llvm::Value* columns =
+        ArrayField(array, LayoutField::ArrayDirectColumns, mBuilder.getInt32Ty());
+    inside = mBuilder.CreateAnd(
+        mBuilder.CreateICmpULT(
+            row, ArrayField(array, LayoutField::ArrayDirectCount, mBuilder.getInt32Ty())),
+        mBuilder.CreateICmpULT(subscript, columns));
+    index = mBuilder.CreateAdd(
+        mBuilder.CreateMul(mBuilder.CreateZExt(row, mBuilder.getInt64Ty()),
+                           mBuilder.CreateZExt(columns, mBuilder.getInt64Ty()), "", true, true),
+        index, "", true, true);
+  }
+  // Past the direct extents of an array that holds its elements there are none; only a view, of
+  // one dimension and of objects, reaches its elements through the table. Elsewhere the way out
+  // is a raise known never to return, so that no way round a loop writes memory and the header's
+  // fields stay in registers across it.
+  const bool mayBeView = dimensions == 1 and element.GetMainType() == kObjectType;
   InPlaceOrOtherwise(
-      mBuilder.CreateICmpULT(subscript, count),
-      [&] { ElementInPlace(line, element, elements, subscript, stored, reads); },
+      inside, [&] { ElementInPlace(line, element, elements, index, stored, reads); },
       [&] {
         if (mayBeView) {
           tac_CallPtr(line);
@@ -615,11 +627,18 @@ void CGLLVM::tac_CallArrayPtr(const TacLine& line) {
       });
 }
 
+llvm::LoadInst* CGLLVM::ArrayField(llvm::Value* array, LayoutField which, llvm::Type* type) {
+  llvm::LoadInst* load = mBuilder.CreateLoad(
+      type, mBuilder.CreateConstInBoundsGEP1_64(mBuilder.getInt8Ty(), array,
+                                                Target().RuntimeStructureOffset(which)));
+  load->setMetadata(llvm::LLVMContext::MD_tbaa, mArrayHeaderAccess);
+  return load;
+}
+
 void CGLLVM::ElementInPlace(const TacLine& line, const IRDataType& element, llvm::Value* elements,
-                            llvm::Value* subscript, llvm::Value* stored, bool reads) {
+                            llvm::Value* index, llvm::Value* stored, bool reads) {
   llvm::Type* type = TypeFor(element);
-  llvm::Value* at = mBuilder.CreateInBoundsGEP(
-      type, elements, mBuilder.CreateZExt(subscript, mBuilder.getInt64Ty()));
+  llvm::Value* at = mBuilder.CreateInBoundsGEP(type, elements, index);
   llvm::LoadInst* value = nullptr;
   if (reads or element.RefCounted()) {
     value = mBuilder.CreateLoad(type, at);
@@ -664,26 +683,26 @@ void CGLLVM::Raise(Intrinsic routine) {
   mBuilder.CreateUnreachable();
 }
 
-// The upper bound of an array of one dimension that holds its elements is one below their count;
-// the table answers for an empty array, another dimension and every other array. A loop whose end
-// is the upper bound then reads two fields on each round, which LLVM may keep.
-void CGLLVM::UpperBoundInPlace(const TacLine& line) {
+// The upper bound of a dimension of an array that holds its elements is one below its direct
+// extent; the table answers for an empty dimension and every other array. A loop whose end is the
+// upper bound then reads two fields on each round, which LLVM may keep.
+void CGLLVM::UpperBoundInPlace(const TacLine& line, int32_t dimensions) {
   const TacAddr* dimension = mCallingParameters.size() == 2 ? mCallingParameters[1] : nullptr;
-  if (!dimension or !dimension->IsConstant() or dimension->GetValue().SInt32() != 1 or
-      line.result == nilTacAddr) {
+  if (!dimension or !dimension->IsConstant() or dimension->GetValue().SInt32() < 1 or
+      dimension->GetValue().SInt32() > dimensions or line.result == nilTacAddr) {
     tac_CallPtr(line);
     return;
   }
-  llvm::LoadInst* count = mBuilder.CreateLoad(
-      mBuilder.getInt32Ty(), mBuilder.CreateConstInBoundsGEP1_64(
-                                 mBuilder.getInt8Ty(), GetValue(mCallingParameters.front()),
-                                 Target().RuntimeStructureOffset(LayoutField::ArrayDirectCount)));
-  count->setMetadata(llvm::LLVMContext::MD_tbaa, mArrayHeaderAccess);
+  llvm::Value* extent =
+      ArrayField(GetValue(mCallingParameters.front()),
+                 dimension->GetValue().SInt32() == 1 ? LayoutField::ArrayDirectCount
+                                                     : LayoutField::ArrayDirectColumns,
+                 mBuilder.getInt32Ty());
   InPlaceOrOtherwise(
-      mBuilder.CreateIsNotNull(count),
-      [&] { StoreValue(mBuilder.CreateSub(count, mBuilder.getInt32(1)), line.result); },
+      mBuilder.CreateIsNotNull(extent),
+      [&] { StoreValue(mBuilder.CreateSub(extent, mBuilder.getInt32(1)), line.result); },
       [&] {
-        // Of the first dimension of an array of one, the routine reads and never raises.
+        // Of one of the array's own dimensions, the routine reads and never raises.
         llvm::CallBase* call = EmitCall(GetValue(line.opA), false, line.result);
         if (!call) return;
         call->setOnlyReadsMemory();
