@@ -156,7 +156,12 @@ class CGLLVM final : public CodeGenerator {
   void CheckStack();
   // A CallArrayPtr of the upper bound, read in place where the array allows.
   void UpperBoundInPlace(const TacLine& line, int32_t dimensions);
-  llvm::LoadInst* ArrayField(llvm::Value* array, LayoutField which, llvm::Type* type);
+  // A field of a run-time record, read with its kind of access.
+  llvm::LoadInst* RecordField(llvm::Value* record, LayoutField which, llvm::Type* type,
+                              llvm::MDNode* access);
+  llvm::LoadInst* ArrayField(llvm::Value* array, LayoutField which, llvm::Type* type) {
+    return RecordField(array, which, type, mArrayHeaderAccess);
+  }
   // Emits what the in-place form makes where the condition holds, as it likely does, and the
   // other way where it does not; both go on at one block, unless the other way never returns.
   void InPlaceOrOtherwise(llvm::Value* likely, const std::function<void()>& inPlace,
@@ -168,7 +173,9 @@ class CGLLVM final : public CodeGenerator {
   bool CharacterCodeInPlace(const TacLine& line, const KORVstring& name);
   // Len(text) in place where the text's characters are bytes; true when the line is that call.
   bool LengthInPlace(const TacLine& line, const KORVstring& name);
-  llvm::LoadInst* StringField(llvm::Value* text, LayoutField which, llvm::Type* type);
+  llvm::LoadInst* StringField(llvm::Value* text, LayoutField which, llvm::Type* type) {
+    return RecordField(text, which, type, mStringRecordAccess);
+  }
   // Emits what the in-place form makes where the text is a record whose characters are bytes,
   // seven-bit in ASCII or UTF-8, and the other way for nil and every other text.
   void BytesInPlaceOrOtherwise(llvm::Value* text, const std::function<void()>& inPlace,

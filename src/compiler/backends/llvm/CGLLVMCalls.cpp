@@ -484,14 +484,6 @@ bool CGLLVM::LengthInPlace(const TacLine& line, const KORVstring& name) {
   return true;
 }
 
-llvm::LoadInst* CGLLVM::StringField(llvm::Value* text, LayoutField which, llvm::Type* type) {
-  llvm::LoadInst* load = mBuilder.CreateLoad(
-      type, mBuilder.CreateConstInBoundsGEP1_64(mBuilder.getInt8Ty(), text,
-                                                Target().RuntimeStructureOffset(which)));
-  load->setMetadata(llvm::LLVMContext::MD_tbaa, mStringRecordAccess);
-  return load;
-}
-
 void CGLLVM::BytesInPlaceOrOtherwise(llvm::Value* text, const std::function<void()>& inPlace,
                                      const std::function<void()>& otherwise) {
   llvm::BasicBlock* record = NewBlock();
@@ -627,11 +619,12 @@ void CGLLVM::tac_CallArrayPtr(const TacLine& line) {
       });
 }
 
-llvm::LoadInst* CGLLVM::ArrayField(llvm::Value* array, LayoutField which, llvm::Type* type) {
+llvm::LoadInst* CGLLVM::RecordField(llvm::Value* record, LayoutField which, llvm::Type* type,
+                                    llvm::MDNode* access) {
   llvm::LoadInst* load = mBuilder.CreateLoad(
-      type, mBuilder.CreateConstInBoundsGEP1_64(mBuilder.getInt8Ty(), array,
+      type, mBuilder.CreateConstInBoundsGEP1_64(mBuilder.getInt8Ty(), record,
                                                 Target().RuntimeStructureOffset(which)));
-  load->setMetadata(llvm::LLVMContext::MD_tbaa, mArrayHeaderAccess);
+  load->setMetadata(llvm::LLVMContext::MD_tbaa, access);
   return load;
 }
 
