@@ -87,6 +87,7 @@ SmartRef<CodeStorage> CGLLVM::Generate(const KORVstring& unitName, const TacBloc
   };
   mArrayHeaderAccess = access("array header");
   mArrayElementAccess = access("array element");
+  mStringRecordAccess = access("string record");
 
   // The program's own functions, and those of them that return a structure.
   if (source) {
