@@ -3,9 +3,12 @@
 #include <llvm/IR/Module.h>
 #include <llvm/Passes/PassBuilder.h>
 #include <llvm/Passes/StandardInstrumentations.h>
+#include <llvm/Transforms/Scalar/EarlyCSE.h>
+#include <llvm/Transforms/Scalar/SROA.h>
 
 #include "abi/Intrinsics.h"
 #include "compiler/backends/llvm/Devirtualizer.h"
+#include "plugin/jit/CountPairPass.h"
 #include "plugin/jit/ReturnedExceptionPass.h"
 #include "plugin/jit/StackCheckPass.h"
 #include "plugin/jit/YieldThrottlePass.h"
@@ -43,6 +46,13 @@ void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machin
         if (classes) AddDevirtualizer(passes, *classes);
         passes.addPass(ReturnedExceptionPass());
         passes.addPass(YieldThrottlePass(IntrinsicLinkName(Intrinsic::KORVYieldToKV)));
+        // Counts that cancel out are found on promoted variables, before the inliner; the rest
+        // of the pipeline sees the others in line.
+        llvm::FunctionPassManager counts;
+        counts.addPass(llvm::SROAPass(llvm::SROAOptions::ModifyCFG));
+        counts.addPass(llvm::EarlyCSEPass());
+        counts.addPass(CountPairPass());
+        passes.addPass(llvm::createModuleToFunctionPassAdaptor(std::move(counts)));
       });
   // The stack checks that inlining copied, which would otherwise stay in the loops, go before the
   // loop passes.

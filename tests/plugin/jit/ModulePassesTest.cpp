@@ -16,6 +16,7 @@
 #include <llvm/Support/raw_ostream.h>
 
 #include "compiler/backends/llvm/LLVMBackend.h"
+#include "plugin/jit/CountPairPass.h"
 #include "plugin/jit/ModuleSetup.h"
 #include "plugin/jit/Optimizer.h"
 #include "plugin/jit/ReturnedExceptionPass.h"
@@ -532,6 +533,149 @@ TEST_F(ModulePassesTest, AVariableOfMainAloneLeavesMemory) {
   OptimizeModule(code, true, nullptr, nullptr);
   EXPECT_EQ(code.getGlobalVariable("acc", true), nullptr);
   EXPECT_NE(code.getGlobalVariable("shared", true), nullptr);
+}
+
+// Counts of references as the code generator makes them: calls of the module's counting
+// functions, whose bodies here call the host's routines, so that what stays in line shows.
+TEST_F(ModulePassesTest, ACountUpAndDownGoOnlyWhereNothingBetweenCanLetTheValueGo) {
+  llvm::Module& code = Parse(R"(
+    declare void @RuntimeLockObject(ptr)
+    declare void @RuntimeUnlockObject(ptr)
+    declare void @RuntimeLockString(ptr)
+    declare void @RuntimeUnlockString(ptr)
+    declare void @Work()
+    declare void @Keep(ptr)
+    declare i32 @Measure() memory(read) nounwind
+    declare i32 @personality(...)
+    define internal void @"% counted RuntimeLockObject"(ptr %v) {
+      call void @RuntimeLockObject(ptr %v)
+      ret void
+    }
+    define internal void @"% counted RuntimeUnlockObject"(ptr %v) {
+      call void @RuntimeUnlockObject(ptr %v)
+      ret void
+    }
+    define internal void @"% counted RuntimeLockString"(ptr %v) {
+      call void @RuntimeLockString(ptr %v)
+      ret void
+    }
+    define internal void @"% counted RuntimeUnlockString"(ptr %v) {
+      call void @RuntimeUnlockString(ptr %v)
+      ret void
+    }
+    define void @storeBetween(ptr %p, ptr %field) {
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      store ptr %p, ptr %field
+      %n = call i32 @Measure()
+      call void @"% counted RuntimeLockObject"(ptr %field)
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    }
+    define void @callBetween(ptr %p) {
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      call void @Work()
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    }
+    define void @otherReleased(ptr %p, ptr %q) {
+      call void @"% counted RuntimeLockString"(ptr %p)
+      call void @"% counted RuntimeUnlockString"(ptr %q)
+      call void @"% counted RuntimeUnlockString"(ptr %p)
+      ret void
+    }
+    define void @exceptionBetween(ptr %p) personality ptr @personality {
+    entry:
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      invoke void @Work() to label %next unwind label %pad
+    next:
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    pad:
+      %caught = landingpad { ptr, i32 } catch ptr null
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    }
+    define void @heldByEntry(ptr %me, ptr %item, ptr %old) {
+    entry:
+      call void @"% counted RuntimeLockObject"(ptr %me)
+      call void @"% counted RuntimeLockObject"(ptr %item)
+      br label %body
+    body:
+      call void @"% counted RuntimeLockObject"(ptr %item)
+      call void @"% counted RuntimeUnlockObject"(ptr %old)
+      call void @Work()
+      call void @"% counted RuntimeUnlockObject"(ptr %item)
+      call void @"% counted RuntimeUnlockObject"(ptr %me)
+      call void @"% counted RuntimeUnlockObject"(ptr %item)
+      ret void
+    }
+    define void @letGoFirst(ptr %item, ptr %old) {
+    entry:
+      call void @"% counted RuntimeLockObject"(ptr %item)
+      br label %body
+    body:
+      call void @"% counted RuntimeUnlockObject"(ptr %item)
+      call void @"% counted RuntimeLockObject"(ptr %item)
+      call void @"% counted RuntimeUnlockObject"(ptr %old)
+      call void @"% counted RuntimeUnlockObject"(ptr %item)
+      ret void
+    }
+    define void @handedOver(ptr %item) {
+    entry:
+      call void @"% counted RuntimeLockObject"(ptr %item)
+      br label %body
+    body:
+      call void @"% counted RuntimeLockObject"(ptr %item)
+      call void @Keep(ptr %item)
+      call void @"% counted RuntimeUnlockObject"(ptr %item)
+      call void @"% counted RuntimeUnlockObject"(ptr %item)
+      ret void
+    }
+    define void @stringHeldByEntry(ptr %text, ptr %old) {
+    entry:
+      call void @"% counted RuntimeLockString"(ptr %text)
+      br label %body
+    body:
+      call void @"% counted RuntimeLockString"(ptr %text)
+      call void @"% counted RuntimeUnlockString"(ptr %old)
+      call void @"% counted RuntimeUnlockString"(ptr %text)
+      call void @"% counted RuntimeUnlockString"(ptr %text)
+      ret void
+    }
+  )");
+  llvm::FunctionAnalysisManager analyses;
+  analyses.registerPass([] { return llvm::DominatorTreeAnalysis(); });
+  analyses.registerPass([] { return llvm::PassInstrumentationAnalysis(); });
+  for (llvm::Function& function : code) {
+    if (!function.isDeclaration()) CountPairPass().run(function, analyses);
+  }
+  std::string report;
+  llvm::raw_string_ostream stream(report);
+  EXPECT_FALSE(llvm::verifyModule(code, &stream)) << report;
+  const std::pair<const char*, const char*> kept[] = {
+      // A store, a routine that only reads and another count up let nothing go.
+      {"storeBetween", "Measure RuntimeLockObject"},
+      // A call may let go of anything; a count down of another value may run a destructor.
+      {"callBetween", "RuntimeLockObject Work RuntimeUnlockObject"},
+      {"otherReleased", "RuntimeLockString RuntimeUnlockString RuntimeUnlockString"},
+      {"exceptionBetween", "RuntimeLockObject Work RuntimeUnlockObject RuntimeUnlockObject"},
+      // The parameter's own reference holds the object across the inner pair...
+      {"heldByEntry",
+       "RuntimeLockObject RuntimeLockObject RuntimeUnlockObject Work RuntimeUnlockObject "
+       "RuntimeUnlockObject"},
+      // ...unless it has gone before, the callee may keep it, or it is a string.
+      {"letGoFirst",
+       "RuntimeLockObject RuntimeUnlockObject RuntimeLockObject RuntimeUnlockObject "
+       "RuntimeUnlockObject"},
+      {"handedOver",
+       "RuntimeLockObject RuntimeLockObject Keep RuntimeUnlockObject RuntimeUnlockObject"},
+      {"stringHeldByEntry",
+       "RuntimeLockString RuntimeLockString RuntimeUnlockString RuntimeUnlockString "
+       "RuntimeUnlockString"},
+  };
+  for (const auto& [function, callees] : kept) {
+    EXPECT_EQ(Callees(*code.getFunction(function)), callees) << function;
+  }
 }
 
 }  // namespace
