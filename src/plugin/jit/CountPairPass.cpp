@@ -14,6 +14,7 @@
 #include <llvm/Transforms/Utils/Cloning.h>
 
 #include "compiler/backends/llvm/LLVMBackend.h"
+#include "plugin/jit/StackCheckPass.h"
 
 namespace korvel {
 
@@ -82,7 +83,7 @@ class CountPairs {
   // Whether the instruction cannot let go of a reference or free anything.
   bool Harmless(llvm::Instruction& instruction) const {
     auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction);
-    if (!call) return true;
+    if (!call or IsCheckMark(*call)) return true;
     if (const std::optional<Count> count = CountOf(instruction)) return count->counting->adds;
     if (llvm::isa<llvm::IntrinsicInst>(call) and
         (call->onlyReadsMemory() or llvm::isa<llvm::DbgInfoIntrinsic>(call) or

@@ -5,6 +5,7 @@
 #include <llvm/Passes/StandardInstrumentations.h>
 #include <llvm/Transforms/Scalar/EarlyCSE.h>
 #include <llvm/Transforms/Scalar/SROA.h>
+#include <llvm/Transforms/Scalar/SimplifyCFG.h>
 
 #include "abi/Intrinsics.h"
 #include "compiler/backends/llvm/Devirtualizer.h"
@@ -49,6 +50,7 @@ void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machin
         // Counts that cancel out are found on promoted variables, before the inliner; the rest
         // of the pipeline sees the others in line.
         llvm::FunctionPassManager counts;
+        counts.addPass(llvm::SimplifyCFGPass());
         counts.addPass(llvm::SROAPass(llvm::SROAOptions::ModifyCFG));
         counts.addPass(llvm::EarlyCSEPass());
         counts.addPass(CountPairPass());

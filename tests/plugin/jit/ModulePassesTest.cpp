@@ -571,6 +571,12 @@ TEST_F(ModulePassesTest, ACountUpAndDownGoOnlyWhereNothingBetweenCanLetTheValueG
       call void @"% counted RuntimeUnlockObject"(ptr %p)
       ret void
     }
+    define void @checkBetween(ptr %p) {
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      call void asm sideeffect unwind "", ""()
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    }
     define void @callBetween(ptr %p) {
       call void @"% counted RuntimeLockObject"(ptr %p)
       call void @Work()
@@ -655,6 +661,8 @@ TEST_F(ModulePassesTest, ACountUpAndDownGoOnlyWhereNothingBetweenCanLetTheValueG
   const std::pair<const char*, const char*> kept[] = {
       // A store, a routine that only reads and another count up let nothing go.
       {"storeBetween", "Measure RuntimeLockObject"},
+      // A stack check raises from the prologue, before any count.
+      {"checkBetween", ""},
       // A call may let go of anything; a count down of another value may run a destructor.
       {"callBetween", "RuntimeLockObject Work RuntimeUnlockObject"},
       {"otherReleased", "RuntimeLockString RuntimeUnlockString RuntimeUnlockString"},
@@ -676,6 +684,46 @@ TEST_F(ModulePassesTest, ACountUpAndDownGoOnlyWhereNothingBetweenCanLetTheValueG
   for (const auto& [function, callees] : kept) {
     EXPECT_EQ(Callees(*code.getFunction(function)), callees) << function;
   }
+}
+
+// The pipeline finds the pairs of a method whose body the code generator spreads over blocks that
+// follow each other, and leaves no call of a counting function.
+TEST_F(ModulePassesTest, AMethodWithoutCallsLosesTheCountOfItsObject) {
+  llvm::Module& code = Parse(R"(
+    declare void @RuntimeLockObject(ptr)
+    declare void @RuntimeUnlockObject(ptr)
+    define internal void @"% counted RuntimeLockObject"(ptr %v) {
+      call void @RuntimeLockObject(ptr %v)
+      ret void
+    }
+    define internal void @"% counted RuntimeUnlockObject"(ptr %v) {
+      call void @RuntimeUnlockObject(ptr %v)
+      ret void
+    }
+    define i32 @method(ptr %me) {
+    entry:
+      %slot = alloca ptr
+      store ptr %me, ptr %slot
+      %self = load ptr, ptr %slot
+      call void @"% counted RuntimeLockObject"(ptr %self)
+      br label %body
+    body:
+      %field = getelementptr i8, ptr %self, i64 24
+      %value = load i32, ptr %field
+      br label %exit
+    exit:
+      %again = load ptr, ptr %slot
+      call void @"% counted RuntimeUnlockObject"(ptr %again)
+      ret i32 %value
+    }
+    define i32 @other(ptr %me) {
+      %value = call i32 @method(ptr %me)
+      call void @RuntimeUnlockObject(ptr %me)
+      ret i32 %value
+    }
+  )");
+  OptimizeModule(code, false, nullptr, nullptr);
+  EXPECT_EQ(Callees(*code.getFunction("other")), "RuntimeUnlockObject");
 }
 
 }  // namespace
