@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include <llvm/Analysis/CFG.h>
+#include <llvm/IR/CFG.h>
 #include <llvm/IR/Dominators.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/IntrinsicInst.h>
@@ -40,24 +42,33 @@ struct Count {
   const Counting* counting;
 };
 
-class CountPairs {
- public:
-  CountPairs(llvm::Function& function, llvm::FunctionAnalysisManager& analyses)
-      : mFunction(function), mAnalyses(analyses) {
-    const llvm::Module& module = *function.getParent();
-    for (const Counting& counting : kCountings) {
-      if (const llvm::Function* callee =
-              module.getFunction(CountingFunctionName(counting.routine))) {
-        mCountings.emplace(callee, &counting);
-      }
+using CountingFunctions = std::map<const llvm::Function*, const Counting*>;
+
+CountingFunctions FindCountingFunctions(const llvm::Module& module) {
+  CountingFunctions found;
+  for (const Counting& counting : kCountings) {
+    if (const llvm::Function* callee = module.getFunction(CountingFunctionName(counting.routine))) {
+      found.emplace(callee, &counting);
     }
   }
+  return found;
+}
 
-  // Drops the pairs, then puts every count in line; answers whether the function changed.
-  bool Run() {
-    if (mCountings.empty()) return false;
+// The counts of one function.
+class CountPairs {
+ public:
+  CountPairs(llvm::Function& function, const CountingFunctions& countings,
+             llvm::FunctionAnalysisManager& analyses)
+      : mFunction(function), mCountings(countings), mAnalyses(analyses) {}
+
+  // Answers whether the function changed.
+  bool DropPairs() {
     bool changed = false;
     for (llvm::BasicBlock& block : mFunction) changed |= DropPairs(block);
+    return changed;
+  }
+
+  bool InlineCounts() {
     std::vector<llvm::CallInst*> calls;
     for (llvm::BasicBlock& block : mFunction) {
       for (llvm::Instruction& instruction : block) {
@@ -66,12 +77,45 @@ class CountPairs {
     }
     for (llvm::CallInst* call : calls) {
       llvm::InlineFunctionInfo info;
-      changed |= llvm::InlineFunction(*call, info).isSuccess();
+      llvm::InlineFunction(*call, info);
     }
-    return changed;
+    return !calls.empty();
   }
 
- private:
+  // The counts by which the function takes and lets go of its reference to an object argument,
+  // when a caller that holds the object across the call can do without them: the entry's count
+  // up, and counts down of which no way through the function passes more than one.
+  std::optional<std::vector<llvm::CallInst*>> ParameterCounts(unsigned index) {
+    llvm::Argument* argument = mFunction.getArg(index);
+    const std::vector<llvm::CallInst*>& entries = EntryCounts();
+    const auto entry = std::ranges::find_if(entries, [&](llvm::CallInst* call) {
+      return call->getArgOperand(0)->stripPointerCasts() == argument;
+    });
+    if (entry == entries.end() or !CountOf(**entry)->counting->object) return std::nullopt;
+    std::vector<llvm::CallInst*> counts{*entry};
+    for (llvm::BasicBlock& block : mFunction) {
+      for (llvm::Instruction& instruction : block) {
+        const std::optional<Count> count = CountOf(instruction);
+        if (!count or count->value != argument or count->call == *entry) continue;
+        if (count->counting->adds) continue;
+        counts.push_back(count->call);
+      }
+    }
+    auto& dominators = mAnalyses.getResult<llvm::DominatorTreeAnalysis>(mFunction);
+    for (auto first = counts.begin() + 1; first != counts.end(); ++first) {
+      for (auto second = counts.begin() + 1; second != counts.end(); ++second) {
+        // A count down reaches itself again only round a loop.
+        const llvm::Instruction* from =
+            first == second ? (*first)->getParent()->getTerminator() : *first;
+        if (llvm::isPotentiallyReachable(from, *second, nullptr, &dominators)) {
+          return std::nullopt;
+        }
+      }
+    }
+    if (counts.size() < 2) return std::nullopt;
+    return counts;
+  }
+
   std::optional<Count> CountOf(llvm::Instruction& instruction) const {
     auto* call = llvm::dyn_cast<llvm::CallInst>(&instruction);
     if (!call or call->arg_size() != 1) return std::nullopt;
@@ -93,6 +137,7 @@ class CountPairs {
     return call->onlyReadsMemory() and call->doesNotThrow();
   }
 
+ private:
   bool DropPairs(llvm::BasicBlock& block) {
     // The counts up that no count down has met yet, each with the number of the stretch of
     // harmless instructions it stands in.
@@ -177,16 +222,145 @@ class CountPairs {
   }
 
   llvm::Function& mFunction;
+  const CountingFunctions& mCountings;
   llvm::FunctionAnalysisManager& mAnalyses;
-  std::map<const llvm::Function*, const Counting*> mCountings;
   std::optional<std::vector<llvm::CallInst*>> mEntryCounts;
+};
+
+// Whether the caller holds the value across the call: on a way on from the call, with nothing
+// between that could let go of anything or count the value up, the caller lets go of a reference
+// to it, which it can only have held all along. The way goes on at the end of a block into a
+// successor that it alone leads to, as the normal destination of an invoke or the test of a
+// raise that the call returns.
+bool HeldAfter(llvm::Instruction* at, llvm::Value* value, CountPairs& caller, int blocks) {
+  for (; at; at = at->getNextNode()) {
+    const std::optional<Count> count = caller.CountOf(*at);
+    if (count and count->value == value) return !count->counting->adds;
+    if (at->isTerminator()) break;
+    if (!caller.Harmless(*at)) return false;
+  }
+  if (!at or blocks == 0 or !(llvm::isa<llvm::BranchInst>(at) or llvm::isa<llvm::InvokeInst>(at))) {
+    return false;
+  }
+  llvm::BasicBlock* block = at->getParent();
+  for (llvm::BasicBlock* next : llvm::successors(block)) {
+    if (next->getSinglePredecessor() == block and !next->isEHPad() and
+        HeldAfter(&*next->getFirstNonPHIOrDbg(), value, caller, blocks - 1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool HeldAcross(llvm::CallBase& call, llvm::Value* value, CountPairs& caller) {
+  constexpr int kBlocksAfter = 3;
+  if (auto* invoke = llvm::dyn_cast<llvm::InvokeInst>(&call)) {
+    llvm::BasicBlock* next = invoke->getNormalDest();
+    return next->getSinglePredecessor() == invoke->getParent() and
+           HeldAfter(&*next->getFirstNonPHIOrDbg(), value, caller, kBlocksAfter);
+  }
+  return HeldAfter(call.getNextNode(), value, caller, kBlocksAfter);
+}
+
+}  // namespace
+
+namespace {
+
+// Direct calls whose caller holds object arguments across the call go to a copy of the callee
+// without the counts of those parameters. The host and calls through tables keep the original.
+class HeldArguments {
+ public:
+  HeldArguments(llvm::Module& module, const CountingFunctions& countings,
+                llvm::FunctionAnalysisManager& analyses)
+      : mCountings(countings), mAnalyses(analyses) {
+    for (llvm::Function& function : module) {
+      if (!function.isDeclaration()) mFunctions.push_back(&function);
+    }
+  }
+
+  bool Run() {
+    bool changed = false;
+    for (llvm::Function* caller : mFunctions) {
+      CountPairs& counts = Counts(*caller);
+      std::vector<llvm::CallBase*> calls;
+      for (llvm::BasicBlock& block : *caller) {
+        for (llvm::Instruction& instruction : block) {
+          auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction);
+          llvm::Function* callee = call ? call->getCalledFunction() : nullptr;
+          if (callee and !callee->isDeclaration() and callee->hasLocalLinkage() and
+              !mCountings.contains(callee) and
+              call->getFunctionType() == callee->getFunctionType()) {
+            calls.push_back(call);
+          }
+        }
+      }
+      for (llvm::CallBase* call : calls) {
+        llvm::Function& callee = *call->getCalledFunction();
+        std::vector<unsigned> held;
+        for (unsigned index = 0; index < call->arg_size(); ++index) {
+          llvm::Value* argument = call->getArgOperand(index)->stripPointerCasts();
+          if (argument->getType()->isPointerTy() and
+              !llvm::isa<llvm::ConstantPointerNull>(argument) and
+              HeldAcross(*call, argument, counts) and Counts(callee).ParameterCounts(index)) {
+            held.push_back(index);
+          }
+        }
+        if (held.empty()) continue;
+        call->setCalledFunction(Copy(callee, held));
+        changed = true;
+      }
+    }
+    return changed;
+  }
+
+ private:
+  CountPairs& Counts(llvm::Function& function) {
+    auto& counts = mCounts[&function];
+    if (!counts) counts = std::make_unique<CountPairs>(function, mCountings, mAnalyses);
+    return *counts;
+  }
+
+  llvm::Function* Copy(llvm::Function& callee, const std::vector<unsigned>& held) {
+    llvm::Function*& copy = mCopies[{&callee, held}];
+    if (copy) return copy;
+    std::vector<llvm::CallInst*> dropped;
+    for (unsigned index : held) {
+      const std::optional<std::vector<llvm::CallInst*>> counts =
+          Counts(callee).ParameterCounts(index);
+      dropped.insert(dropped.end(), counts->begin(), counts->end());
+    }
+    llvm::ValueToValueMapTy map;
+    copy = llvm::CloneFunction(&callee, map);
+    copy->setName(callee.getName() + ".held");
+    for (llvm::CallInst* count : dropped)
+      llvm::cast<llvm::Instruction>(map[count])->eraseFromParent();
+    return copy;
+  }
+
+  const CountingFunctions& mCountings;
+  llvm::FunctionAnalysisManager& mAnalyses;
+  std::vector<llvm::Function*> mFunctions;
+  std::map<llvm::Function*, std::unique_ptr<CountPairs>> mCounts;
+  std::map<std::pair<llvm::Function*, std::vector<unsigned>>, llvm::Function*> mCopies;
 };
 
 }  // namespace
 
-llvm::PreservedAnalyses CountPairPass::run(llvm::Function& function,
-                                           llvm::FunctionAnalysisManager& analyses) {
-  if (!CountPairs(function, analyses).Run()) return llvm::PreservedAnalyses::all();
+llvm::PreservedAnalyses CountPairPass::run(llvm::Module& module,
+                                           llvm::ModuleAnalysisManager& analyses) {
+  const CountingFunctions countings = FindCountingFunctions(module);
+  if (countings.empty()) return llvm::PreservedAnalyses::all();
+  auto& functions =
+      analyses.getResult<llvm::FunctionAnalysisManagerModuleProxy>(module).getManager();
+  for (llvm::Function& function : module) {
+    if (!function.isDeclaration()) CountPairs(function, countings, functions).DropPairs();
+  }
+  HeldArguments(module, countings, functions).Run();
+  for (llvm::Function& function : module) {
+    if (!function.isDeclaration() and !countings.contains(&function)) {
+      CountPairs(function, countings, functions).InlineCounts();
+    }
+  }
   return llvm::PreservedAnalyses::none();
 }
 

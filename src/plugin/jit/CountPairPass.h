@@ -23,7 +23,7 @@ namespace korvel {
 
 class CountPairPass : public llvm::PassInfoMixin<CountPairPass> {
  public:
-  llvm::PreservedAnalyses run(llvm::Function& function, llvm::FunctionAnalysisManager& analyses);
+  llvm::PreservedAnalyses run(llvm::Module& module, llvm::ModuleAnalysisManager& analyses);
 };
 
 }  // namespace korvel

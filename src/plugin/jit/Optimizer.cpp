@@ -53,8 +53,8 @@ void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machin
         counts.addPass(llvm::SimplifyCFGPass());
         counts.addPass(llvm::SROAPass(llvm::SROAOptions::ModifyCFG));
         counts.addPass(llvm::EarlyCSEPass());
-        counts.addPass(CountPairPass());
         passes.addPass(llvm::createModuleToFunctionPassAdaptor(std::move(counts)));
+        passes.addPass(CountPairPass());
       });
   // The stack checks that inlining copied, which would otherwise stay in the loops, go before the
   // loop passes.

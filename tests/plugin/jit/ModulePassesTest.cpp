@@ -49,6 +49,17 @@ class ModulePassesTest : public ::testing::Test {
     EXPECT_FALSE(llvm::verifyModule(*module, &stream)) << report;
   }
 
+  void Count() {
+    llvm::FunctionAnalysisManager functions;
+    llvm::ModuleAnalysisManager modules;
+    functions.registerPass([] { return llvm::DominatorTreeAnalysis(); });
+    functions.registerPass([] { return llvm::PassInstrumentationAnalysis(); });
+    modules.registerPass([] { return llvm::PassInstrumentationAnalysis(); });
+    modules.registerPass([&] { return llvm::FunctionAnalysisManagerModuleProxy(functions); });
+    functions.registerPass([&] { return llvm::ModuleAnalysisManagerFunctionProxy(modules); });
+    CountPairPass().run(*module, modules);
+  }
+
   // The names of the functions that the function calls or invokes, in order.
   static std::string Callees(const llvm::Function& function) {
     std::string names;
@@ -649,12 +660,7 @@ TEST_F(ModulePassesTest, ACountUpAndDownGoOnlyWhereNothingBetweenCanLetTheValueG
       ret void
     }
   )");
-  llvm::FunctionAnalysisManager analyses;
-  analyses.registerPass([] { return llvm::DominatorTreeAnalysis(); });
-  analyses.registerPass([] { return llvm::PassInstrumentationAnalysis(); });
-  for (llvm::Function& function : code) {
-    if (!function.isDeclaration()) CountPairPass().run(function, analyses);
-  }
+  Count();
   std::string report;
   llvm::raw_string_ostream stream(report);
   EXPECT_FALSE(llvm::verifyModule(code, &stream)) << report;
@@ -724,6 +730,87 @@ TEST_F(ModulePassesTest, AMethodWithoutCallsLosesTheCountOfItsObject) {
   )");
   OptimizeModule(code, false, nullptr, nullptr);
   EXPECT_EQ(Callees(*code.getFunction("other")), "RuntimeUnlockObject");
+}
+
+// A direct call whose caller lets go of an argument right after it goes to a copy of the callee
+// that leaves that parameter uncounted; the original stays for the host and for other callers.
+TEST_F(ModulePassesTest, ACallerThatHoldsAnArgumentCallsACopyThatDoesNotCountIt) {
+  Parse(R"(
+    declare void @RuntimeLockObject(ptr)
+    declare void @RuntimeUnlockObject(ptr)
+    declare void @Work()
+    declare i32 @personality(...)
+    define internal void @"% counted RuntimeLockObject"(ptr %v) {
+      call void @RuntimeLockObject(ptr %v)
+      ret void
+    }
+    define internal void @"% counted RuntimeUnlockObject"(ptr %v) {
+      call void @RuntimeUnlockObject(ptr %v)
+      ret void
+    }
+    define internal void @method(ptr %me, ptr %item) {
+    entry:
+      call void @"% counted RuntimeLockObject"(ptr %me)
+      call void @"% counted RuntimeLockObject"(ptr %item)
+      call void @Work()
+      call void @"% counted RuntimeUnlockObject"(ptr %me)
+      call void @"% counted RuntimeUnlockObject"(ptr %item)
+      ret void
+    }
+    declare void @Keep(ptr)
+    define internal void @countsInALoop(ptr %me, i1 %again) {
+    entry:
+      call void @"% counted RuntimeLockObject"(ptr %me)
+      br label %loop
+    loop:
+      call void @"% counted RuntimeLockObject"(ptr %me)
+      call void @Keep(ptr %me)
+      call void @"% counted RuntimeUnlockObject"(ptr %me)
+      br i1 %again, label %loop, label %exit
+    exit:
+      call void @"% counted RuntimeUnlockObject"(ptr %me)
+      ret void
+    }
+    define void @holds(ptr %p, ptr %q) personality ptr @personality {
+    entry:
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      invoke void @method(ptr %p, ptr %q) to label %next unwind label %pad
+    next:
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      call void @countsInALoop(ptr %p, i1 true)
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    pad:
+      %caught = landingpad { ptr, i32 } catch ptr null
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    }
+    define void @letsGoLater(ptr %p, ptr %q) {
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      call void @method(ptr %p, ptr %q)
+      call void @Work()
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    }
+  )");
+  Count();
+  std::string report;
+  llvm::raw_string_ostream stream(report);
+  EXPECT_FALSE(llvm::verifyModule(*module, &stream)) << report;
+  const llvm::Function* copy = module->getFunction("method.held");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(Callees(*copy), "RuntimeLockObject Work RuntimeUnlockObject");
+  EXPECT_EQ(Callees(*module->getFunction("method")),
+            "RuntimeLockObject RuntimeLockObject Work RuntimeUnlockObject RuntimeUnlockObject");
+  // Only the first caller lets go of the receiver straight after the call. The second callee
+  // counts its parameter down more than once on a way through it.
+  EXPECT_EQ(Callees(*module->getFunction("holds")),
+            "RuntimeLockObject method.held RuntimeUnlockObject RuntimeLockObject countsInALoop "
+            "RuntimeUnlockObject RuntimeUnlockObject");
+  EXPECT_EQ(Callees(*module->getFunction("letsGoLater")),
+            "RuntimeLockObject method Work RuntimeUnlockObject");
+  EXPECT_EQ(module->getFunction("countsInALoop.held"), nullptr);
 }
 
 }  // namespace
