@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <llvm/Analysis/CFG.h>
@@ -252,14 +253,61 @@ bool HeldAfter(llvm::Instruction* at, llvm::Value* value, CountPairs& caller, in
   return false;
 }
 
+// Whether the caller holds the value across the call by a count up that comes before it on the
+// one way there, with no count down of the value between and no other call that takes it. The
+// reference is the caller's own when the function never stores the value to memory, which
+// promoted variables no longer are: nothing else can reach it to let it go.
+bool HeldBefore(llvm::CallBase& call, llvm::Value* value, CountPairs& caller, int blocks) {
+  for (llvm::Instruction* at = call.getPrevNode();; at = at->getPrevNode()) {
+    if (!at) {
+      llvm::BasicBlock* previous = call.getParent()->getSinglePredecessor();
+      if (!previous or blocks == 0 or previous->getSingleSuccessor() != call.getParent()) {
+        return false;
+      }
+      at = previous->getTerminator();
+      blocks -= 1;
+      continue;
+    }
+    const std::optional<Count> count = caller.CountOf(*at);
+    if (count and count->value == value) {
+      if (!count->counting->adds) return false;
+      break;
+    }
+    auto* other = llvm::dyn_cast<llvm::CallBase>(at);
+    if (other and !count and std::ranges::any_of(other->args(), [&](const llvm::Use& argument) {
+          return argument->stripPointerCasts() == value;
+        })) {
+      return false;
+    }
+  }
+  // The value, and what merges or converts it, as the slots of variables that hold it now became.
+  std::vector<const llvm::Value*> forms{value};
+  std::set<const llvm::Value*> seen{value};
+  while (!forms.empty()) {
+    const llvm::Value* form = forms.back();
+    forms.pop_back();
+    for (const llvm::User* user : form->users()) {
+      const auto* store = llvm::dyn_cast<llvm::StoreInst>(user);
+      if (store and store->getValueOperand() == form) return false;
+      if ((llvm::isa<llvm::CastInst>(user) or llvm::isa<llvm::PHINode>(user) or
+           llvm::isa<llvm::SelectInst>(user)) and
+          seen.insert(user).second) {
+        forms.push_back(user);
+      }
+    }
+  }
+  return true;
+}
+
 bool HeldAcross(llvm::CallBase& call, llvm::Value* value, CountPairs& caller) {
-  constexpr int kBlocksAfter = 3;
+  constexpr int kBlocksAround = 3;
+  if (HeldBefore(call, value, caller, kBlocksAround)) return true;
   if (auto* invoke = llvm::dyn_cast<llvm::InvokeInst>(&call)) {
     llvm::BasicBlock* next = invoke->getNormalDest();
     return next->getSinglePredecessor() == invoke->getParent() and
-           HeldAfter(&*next->getFirstNonPHIOrDbg(), value, caller, kBlocksAfter);
+           HeldAfter(&*next->getFirstNonPHIOrDbg(), value, caller, kBlocksAround);
   }
-  return HeldAfter(call.getNextNode(), value, caller, kBlocksAfter);
+  return HeldAfter(call.getNextNode(), value, caller, kBlocksAround);
 }
 
 }  // namespace
@@ -280,7 +328,9 @@ class HeldArguments {
 
   bool Run() {
     bool changed = false;
-    for (llvm::Function* caller : mFunctions) {
+    // The copies are callers too.
+    for (size_t next = 0; next < mFunctions.size(); ++next) {
+      llvm::Function* caller = mFunctions[next];
       CountPairs& counts = Counts(*caller);
       std::vector<llvm::CallBase*> calls;
       for (llvm::BasicBlock& block : *caller) {
@@ -332,6 +382,7 @@ class HeldArguments {
     llvm::ValueToValueMapTy map;
     copy = llvm::CloneFunction(&callee, map);
     copy->setName(callee.getName() + ".held");
+    mFunctions.push_back(copy);
     for (llvm::CallInst* count : dropped)
       llvm::cast<llvm::Instruction>(map[count])->eraseFromParent();
     return copy;

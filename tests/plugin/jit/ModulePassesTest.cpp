@@ -786,6 +786,23 @@ TEST_F(ModulePassesTest, ACallerThatHoldsAnArgumentCallsACopyThatDoesNotCountIt)
       call void @"% counted RuntimeUnlockObject"(ptr %p)
       ret void
     }
+    define void @countsATemporary(ptr %field) {
+      %v = load ptr, ptr %field
+      call void @"% counted RuntimeLockObject"(ptr %v)
+      call void @method(ptr %v, ptr %v)
+      call void @Work()
+      call void @"% counted RuntimeUnlockObject"(ptr %v)
+      ret void
+    }
+    define void @storesTheTemporary(ptr %field, ptr %other) {
+      %v = load ptr, ptr %field
+      call void @"% counted RuntimeLockObject"(ptr %v)
+      store ptr %v, ptr %other
+      call void @method(ptr %v, ptr %v)
+      call void @Work()
+      call void @"% counted RuntimeUnlockObject"(ptr %v)
+      ret void
+    }
     define void @letsGoLater(ptr %p, ptr %q) {
       call void @"% counted RuntimeLockObject"(ptr %p)
       call void @method(ptr %p, ptr %q)
@@ -808,9 +825,24 @@ TEST_F(ModulePassesTest, ACallerThatHoldsAnArgumentCallsACopyThatDoesNotCountIt)
   EXPECT_EQ(Callees(*module->getFunction("holds")),
             "RuntimeLockObject method.held RuntimeUnlockObject RuntimeLockObject countsInALoop "
             "RuntimeUnlockObject RuntimeUnlockObject");
+  // A count up right before the call holds the value as well as one right after.
   EXPECT_EQ(Callees(*module->getFunction("letsGoLater")),
-            "RuntimeLockObject method Work RuntimeUnlockObject");
+            "RuntimeLockObject method.held Work RuntimeUnlockObject");
   EXPECT_EQ(module->getFunction("countsInALoop.held"), nullptr);
+  // A count up before the call holds a value that the function keeps to itself; a value that it
+  // stores may lose that reference to whoever reaches the memory.
+  const llvm::Function* both = nullptr;
+  for (const llvm::Instruction& instruction : module->getFunction("countsATemporary")->front()) {
+    const auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction);
+    if (call and call->getCalledFunction()->getName().starts_with("method")) {
+      both = call->getCalledFunction();
+    }
+  }
+  ASSERT_NE(both, nullptr);
+  EXPECT_NE(both, module->getFunction("method"));
+  EXPECT_EQ(Callees(*both), "Work");
+  EXPECT_EQ(Callees(*module->getFunction("storesTheTemporary")),
+            "RuntimeLockObject method Work RuntimeUnlockObject");
 }
 
 }  // namespace
