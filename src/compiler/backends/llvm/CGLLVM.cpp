@@ -21,6 +21,10 @@ std::unique_ptr<CodeGenerator> NewLLVMCodeGenerator(const BuildTarget& target,
   return std::make_unique<CGLLVM>(target, std::move(dataLayout), compactCounting);
 }
 
+std::string CountingFunctionName(Intrinsic routine) {
+  return std::string("% counted ") + IntrinsicLinkName(routine);
+}
+
 CGLLVM::CGLLVM(const BuildTarget& target, std::string dataLayout, bool compactCounting)
     : CodeGenerator(target),
       mDataLayout(std::move(dataLayout)),

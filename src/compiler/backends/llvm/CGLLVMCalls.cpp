@@ -121,13 +121,13 @@ const CountedRoutine* FindCountedRoutine(Intrinsic routine) {
 
 // Nil needs no lock, and most values that a statement lets go of are nil, so the call is made only
 // for a value that exists; LLVM drops it where the value is known to be nil. A reference that
-// compiled code counts itself is counted as CountingFunction does: in line, or by a call of it
-// where counting is compact.
+// compiled code counts itself is counted by a call of CountingFunction, which optimisation can
+// tell apart from other calls: the engine drops the counts that cancel out and then puts the rest
+// in line.
 void CGLLVM::CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type,
                                       llvm::Value* value) {
   if (routine == Intrinsic::None or llvm::isa<llvm::ConstantPointerNull>(value)) return;
-  const CountedRoutine* counted = FindCountedRoutine(routine);
-  if (counted and mCompactCounting) {
+  if (const CountedRoutine* counted = FindCountedRoutine(routine)) {
     llvm::Function* function = CountingFunction(counted->routine, counted->count, counted->adds);
     Emit(PrototypeFor({type}, {}), function, {value}, true);
     return;
@@ -136,13 +136,7 @@ void CGLLVM::CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type,
   llvm::BasicBlock* join = NewBlock();
   mBuilder.CreateCondBr(mBuilder.CreateIsNull(value), join, present);
   mBuilder.SetInsertPoint(present);
-  if (!counted) {
-    CallLockRoutine(routine, type, {value});
-  } else {
-    EmitCountInPlace(mBuilder, *counted, value, join);
-    // The host's release of the last reference may run a destructor.
-    if (!counted->adds) InvalidateCachedLoads(false);
-  }
+  CallLockRoutine(routine, type, {value});
   mBuilder.CreateBr(join);
   mBuilder.SetInsertPoint(join);
 }
@@ -172,10 +166,9 @@ void CGLLVM::EmitCountInPlace(llvm::IRBuilder<>& builder, const CountedRoutine& 
   builder.CreateCall(GetHostFunction(counted.routine, type), {value});
 }
 
-// Counts as EmitCountInPlace does, for compact counting, which calls this function where it
-// would count.
+// Counts as EmitCountInPlace does, for a value that may be nil.
 llvm::Function* CGLLVM::CountingFunction(Intrinsic routine, LayoutField countField, bool adds) {
-  const std::string name = "% counted " + std::string(RuntimeName(routine).View());
+  const std::string name = CountingFunctionName(routine);
   if (llvm::Function* known = mModule->getFunction(name)) return known;
   llvm::FunctionType* type =
       llvm::FunctionType::get(mBuilder.getVoidTy(), {PointerType()}, /*isVarArg=*/false);
@@ -200,7 +193,7 @@ llvm::Function* CGLLVM::CountingFunction(Intrinsic routine, LayoutField countFie
 }
 
 // Counts a reference up on the first value, then one down on the second, as CountingFunction
-// does each.
+// does each: one call where counting is compact.
 llvm::Function* CGLLVM::SwappingFunction(Intrinsic lockRoutine, Intrinsic unlockRoutine) {
   const std::string name = "% swapped " + std::string(RuntimeName(lockRoutine).View());
   if (llvm::Function* known = mModule->getFunction(name)) return known;
@@ -263,6 +256,7 @@ void CGLLVM::tac_SwapLocks(const TacLine& line) {
     CallLockRoutineUnlessNil(lock->routine, type, value);
     CallLockRoutineUnlessNil(unlock->routine, type, old);
   } else if (lock and unlock and !mCompactCounting) {
+    // Apart, so that a count that another cancels can go.
     CallLockRoutineUnlessNil(lock->routine, type, value);
     CallLockRoutineUnlessNil(unlock->routine, type, old);
   } else if (lock and unlock) {
