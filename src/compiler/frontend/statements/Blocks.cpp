@@ -40,6 +40,8 @@ SemBase* FinalizeTemporaries(SemBase* value) {
   released->Append(value);
   for (VariableSymbol* temporary : held) FinalizeVariable(temporary, released);
   released->GetTemporaries().clear();
+  // What the code yields is read at once, by the jump of a condition, before any later code.
+  for (VariableSymbol* temporary : held) gContext->mSymbols->KeepSpareTemporary(temporary);
   return released;
 }
 

@@ -14,6 +14,7 @@
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/symbols/LocalSymbolTable.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/declarations/Variables.h"
 #include "compiler/frontend/expressions/Lifetimes.h"
 #include "tests/compiler/frontend/Compilation.h"
 
@@ -109,6 +110,55 @@ TEST_F(BlocksTest, AShadowIsReleasedOnlyWhenItsBlockVariableIs) {
     EXPECT_EQ(context.mSymbols, method);
     PopSymTable();
   }
+  EXPECT_TRUE(failures.failures.empty());
+}
+
+// A statement's temporaries are dead once it has run: the next statement of the same scope takes
+// one that fits rather than a slot of its own, so that a long run of statements keeps a handful.
+TEST_F(BlocksTest, AStatementTakesTheTemporaryOfAnEarlierStatementOfItsScope) {
+  struct Case {
+    const char* name;
+    IRDataType type;
+    bool finalized;
+    bool inBlock;
+    bool shared;
+  };
+  const IRDataType text(kStringType);
+  for (const Case& each : {Case{"the same", text, true, false, true},
+                           Case{"another type", IRDataType(kSInt32Type), true, false, false},
+                           Case{"a borrowed value", text, false, false, false},
+                           Case{"an inner block", text, true, true, false}}) {
+    SCOPED_TRACE(each.name);
+    PushSymTable(std::make_unique<MethodSymbolTable>(KORVstring("N")));
+    SemCode* first = NewSemCode(IRDataType(), nullptr);
+    TacAddr* used = first->NewTemp(text, nullptr, true, true)->GetAddr();
+    FinalizeTemporaries(first);
+    if (each.inBlock) OpenBlockScope();
+    SemCode* second = NewSemCode(IRDataType(), nullptr);
+    TacAddr* taken = second->NewTemp(each.type, nullptr, true, each.finalized)->GetAddr();
+    EXPECT_EQ(taken == used, each.shared);
+    // Taken, it is no longer spare: a third of the statement is a slot of its own.
+    EXPECT_NE(second->NewTemp(each.type, nullptr, true, each.finalized)->GetAddr(), taken);
+    if (each.inBlock) PopSymTable();
+    PopSymTable();
+  }
+  EXPECT_TRUE(failures.failures.empty());
+}
+
+// The flag of a Static's initialization lasts as long as the program: in the main program, whose
+// variables all have static storage, no later statement may take it for a temporary.
+TEST_F(BlocksTest, TheFlagOfAStaticIsNoStatementsTemporary) {
+  PushSymTable(std::make_unique<ModuleSymbolTable>(KORVstring("main")));
+  BeginStaticDeclaration();
+  SemCode* declaration = NewSemCode(IRDataType(), nullptr);
+  declaration->AddLine(TacOpcode::Nop);
+  SemBase* once = FinalizeTemporaries(CompileStaticDeclaration(declaration));
+  SemCode* later = NewSemCode(IRDataType(), nullptr);
+  const std::string flag = PrintTacLine(
+      {TacOpcode::Nop, later->NewTemp(IRDataType(kBooleanType), nullptr, false, false)->GetAddr()});
+  const std::string name = flag.substr(flag.find('@'));
+  for (const std::string& line : Lines(once)) EXPECT_EQ(line.find(name), std::string::npos) << line;
+  PopSymTable();
   EXPECT_TRUE(failures.failures.empty());
 }
 
