@@ -7,8 +7,14 @@ namespace korvel {
 class ClassSymbol;
 class LocalSymbolTable;
 class PropertySymbol;
+class SemBase;
 class SemCode;
 class VariableSymbol;
+
+// Whether the value is a temporary of the code that holds a reference of its own, which it gives
+// up only when the statement ends: an element read or a function's result. No script code
+// reaches a temporary, so nothing can clear it while a call runs.
+bool IsHeldTemporary(const SemBase* value, SemCode* code);
 
 // Zeroes the variable, whatever its type, unless its initialization is left to other code.
 void InitializeVariable(VariableSymbol* variable, SemCode* code);

@@ -1,6 +1,7 @@
 #include "compiler/frontend/statements/Blocks.h"
 
 #include <memory>
+#include <unordered_set>
 
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
@@ -30,6 +31,29 @@ SemBase* CompileStatementBlock(SemBase* statements) {
   return block;
 }
 
+namespace {
+
+// The operands that the code leaves null where it ends, whichever way it went: zeroed or released
+// after its last label and not met again. A release of one there would do nothing.
+std::unordered_set<const TacAddr*> NullAtEnd(const TacBlock& code) {
+  std::unordered_set<const TacAddr*> nulls;
+  for (const TacLine& line : code) {
+    switch (line.opcode) {
+      case TacOpcode::Label: nulls.clear(); break;
+      case TacOpcode::Zero: nulls.insert(line.result); break;
+      case TacOpcode::Unlock: nulls.insert(line.opA); break;
+      default:
+        nulls.erase(line.opA);
+        nulls.erase(line.opB);
+        nulls.erase(line.result);
+        break;
+    }
+  }
+  return nulls;
+}
+
+}  // namespace
+
 SemBase* FinalizeTemporaries(SemBase* value) {
   if (!value or !value->Code()) return value;
   TemporaryList* temporaries = value->Temporaries();
@@ -37,8 +61,12 @@ SemBase* FinalizeTemporaries(SemBase* value) {
   SemCode* released = NewSemCodeWithResult(value, nullptr);
   released->SetSourceRange(value->GetSourceRange());
   const TemporaryList held = *temporaries;
+  // A temporary whose reference went to a variable is null already.
+  const std::unordered_set<const TacAddr*> nulls = NullAtEnd(*value->Code());
   released->Append(value);
-  for (VariableSymbol* temporary : held) FinalizeVariable(temporary, released);
+  for (VariableSymbol* temporary : held) {
+    if (!nulls.contains(temporary->SymbolTacAddr())) FinalizeVariable(temporary, released);
+  }
   released->GetTemporaries().clear();
   // What the code yields is read at once, by the jump of a condition, before any later code.
   for (VariableSymbol* temporary : held) gContext->mSymbols->KeepSpareTemporary(temporary);
