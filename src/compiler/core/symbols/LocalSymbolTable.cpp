@@ -193,6 +193,7 @@ void BlockSymbolTable::PrepareVariable(VariableSymbol* variable) {
   if (mDeclaringStatic or !shadow->NeedsInitialization()) variable->ClearNeedsInitialization();
   if (mDeclaringStatic or !shadow->NeedsFinalization()) variable->ClearNeedsFinalization();
   shadow->MarkInternal();
+  shadow->MarkShadow();
   variable->SetShadow(shadow);
 }
 

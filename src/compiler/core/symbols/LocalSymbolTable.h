@@ -27,6 +27,7 @@ class VariableSymbol final : public Symbol {
     kNeedsFinalization = 0x08,    // released at scope exit
     kSourceVariable = 0x10,       // written in the source: warned of when unused, debuggable
     kMarkedUsed = 0x20,
+    kShadowVariable = 0x40,  // the storage of an inner block's variable
   };
 
   VariableSymbol(const KORVstring& name, const IRDataType& type, StorageClass storageClass);
@@ -56,6 +57,8 @@ class VariableSymbol final : public Symbol {
   bool IsSourceVariable() const { return mFlags & kSourceVariable; }
   // Made by the compiler: never warned of, never listed for the debugger.
   void MarkInternal() { mFlags &= ~kSourceVariable; }
+  bool IsShadow() const { return mFlags & kShadowVariable; }
+  void MarkShadow() { mFlags |= kShadowVariable; }
   bool IsMarkedUsed() const { return mFlags & kMarkedUsed; }
   void SetMarkedUsed(bool used) { mFlags = used ? mFlags | kMarkedUsed : mFlags & ~kMarkedUsed; }
 

@@ -49,6 +49,13 @@ void InitializeSymbols(const LocalSymbolTable* table, SemCode* code) {
   for (LocalVariableIterator each(*table); each.Next();) InitializeVariable(each.Value(), code);
 }
 
+void InitializeBlockSymbols(const LocalSymbolTable* table, SemCode* code) {
+  if (!table) return;
+  for (LocalVariableIterator each(*table); each.Next();) {
+    if (!each.Value()->IsShadow()) InitializeVariable(each.Value(), code);
+  }
+}
+
 void FinalizeSymbols(const LocalSymbolTable* table, SemCode* code) {
   if (!table) return;
   for (LocalVariableIterator each(*table); each.Next();) FinalizeVariable(each.Value(), code);

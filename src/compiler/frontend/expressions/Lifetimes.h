@@ -23,6 +23,9 @@ void FinalizeVariable(VariableSymbol* variable, SemCode* code);
 // Over the table's own variables in declaration order; a null table has none.
 void InitializeSymbols(const LocalSymbolTable* table, SemCode* code);
 void FinalizeSymbols(const LocalSymbolTable* table, SemCode* code);
+// The same as InitializeSymbols for the head of a block, which leaves the storage of its inner
+// blocks' variables to the inner blocks' own heads: nothing reads it before they have run.
+void InitializeBlockSymbols(const LocalSymbolTable* table, SemCode* code);
 
 // Releases the counted stored properties of the current object, for its class's finalizer.
 void FinalizeClassProperties(const ClassSymbol* classSymbol, SemCode* code);

@@ -21,9 +21,10 @@ SemBase* CompileStatementBlock(SemBase* statements) {
   if (statements) block->SetSourceRange(statements->GetSourceRange());
   // A block left by a jump or an exception keeps what its variables hold until the method ends,
   // and a backward GoTo can enter it again: so its head releases them before zeroing them. Their
-  // storage was zeroed where the method (or the program) began, and a release leaves nil.
+  // storage was zeroed where the method (or the program) began, and a release leaves nil. An
+  // inner block zeroes its own variables when it is entered.
   FinalizeSymbols(gContext->mSymbols, block);
-  InitializeSymbols(gContext->mSymbols, block);
+  InitializeBlockSymbols(gContext->mSymbols, block);
   if (statements and statements->Code()) block->Append(statements);
   gContext->blocks.AddContinueLabel(block);
   FinalizeSymbols(gContext->mSymbols, block);

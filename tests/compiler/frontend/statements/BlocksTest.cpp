@@ -57,6 +57,23 @@ TEST_F(BlocksTest, ABlockReleasesWhatItsVariablesStillHoldBeforeZeroingThem) {
   EXPECT_TRUE(failures.failures.empty());
 }
 
+// An outer block's head still releases what an inner block left behind, but the zeroing is the
+// inner head's, which runs before anything reads the variable.
+TEST_F(BlocksTest, AnInnerBlocksVariableIsZeroedByItsOwnHeadAlone) {
+  OpenBlockScope();
+  OpenBlockScope();
+  Declare("s");
+  SemCode* body = NewSemCode(IRDataType(), nullptr);
+  body->AddLine(TacOpcode::Nop);
+  SemBase* outer = CompileStatementBlock(CompileStatementBlock(body));
+  std::vector<std::string> opcodes;
+  for (const std::string& line : Lines(outer)) opcodes.push_back(line.substr(0, line.find(' ')));
+  EXPECT_EQ(opcodes,
+            (std::vector<std::string>{"Unlock", "Unlock", "Zero", "Nop", "Unlock", "Unlock"}))
+      << PrintTac(*outer->Code());
+  EXPECT_TRUE(failures.failures.empty());
+}
+
 TEST_F(BlocksTest, AStatementReleasesItsTemporariesAfterItself) {
   SemCode* statement = NewSemCode(IRDataType(), nullptr);
   SemBase* temporary = statement->NewTemp(IRDataType(kStringType), nullptr, true, true);
