@@ -53,6 +53,25 @@ std::unordered_set<const TacAddr*> NullAtEnd(const TacBlock& code) {
   return nulls;
 }
 
+// A statement's temporary is null where the statement begins: its scope zeroed it, and the
+// statement that used it before, this one in an earlier round included, left it null at its end.
+// So a release that comes before every other line of the temporary and before any label, which a
+// jump could reach with the temporary set, does nothing: such releases go.
+void DropLeadingReleases(TacBlock& code, const TemporaryList& temporaries) {
+  std::unordered_set<const TacAddr*> untouched;
+  for (VariableSymbol* temporary : temporaries) untouched.insert(temporary->SymbolTacAddr());
+  bool labelled = false;
+  code.RemoveIf([&](const TacLine& line) {
+    if (line.opcode == TacOpcode::Label) labelled = true;
+    const bool leading =
+        !labelled and line.opcode == TacOpcode::Unlock and untouched.contains(line.opA);
+    untouched.erase(line.opA);
+    untouched.erase(line.opB);
+    untouched.erase(line.result);
+    return leading;
+  });
+}
+
 }  // namespace
 
 SemBase* FinalizeTemporaries(SemBase* value) {
@@ -63,6 +82,7 @@ SemBase* FinalizeTemporaries(SemBase* value) {
   released->SetSourceRange(value->GetSourceRange());
   const TemporaryList held = *temporaries;
   // A temporary whose reference went to a variable is null already.
+  DropLeadingReleases(*value->Code(), held);
   const std::unordered_set<const TacAddr*> nulls = NullAtEnd(*value->Code());
   released->Append(value);
   for (VariableSymbol* temporary : held) {

@@ -90,6 +90,27 @@ TEST_F(BlocksTest, AStatementReleasesItsTemporariesAfterItself) {
   EXPECT_EQ(FinalizeTemporaries(nullptr), nullptr);
 }
 
+// A temporary is null where its statement begins, so a release ahead of its first use goes; one
+// behind a label, which a jump may reach with the temporary set, stays.
+TEST_F(BlocksTest, AStatementDropsTheReleasesOfTemporariesThatCannotHoldAnythingYet) {
+  SemCode* statement = NewSemCode(IRDataType(), nullptr);
+  TacAddr* first = statement->NewTemp(IRDataType(kStringType), nullptr, true, true)->GetAddr();
+  TacAddr* second = statement->NewTemp(IRDataType(kStringType), nullptr, true, true)->GetAddr();
+  TacAddr* text = NewSemCode(IRDataType(kStringType), nullptr)->GetAddr();
+  statement->AddLine(TacOpcode::Unlock, first);
+  statement->Store(text, first);
+  statement->AddLine(TacOpcode::Label, NewLabel());
+  statement->AddLine(TacOpcode::Unlock, second);
+  statement->Store(first, second);
+  std::vector<std::string> opcodes;
+  for (const std::string& line : Lines(FinalizeTemporaries(statement))) {
+    opcodes.push_back(line.substr(0, line.find(' ')));
+  }
+  EXPECT_EQ(opcodes,
+            (std::vector<std::string>{"Store", "L1:", "Unlock", "Store", "Unlock", "Unlock"}));
+  EXPECT_TRUE(failures.failures.empty());
+}
+
 // The enclosing scopes release a block's variables again through their shadows, which is safe for
 // what the variable owns. A temporary that only borrows its value (the old value of an assignment,
 // say) must be neither released nor zeroed there, however deeply the blocks nest.
