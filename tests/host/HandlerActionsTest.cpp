@@ -53,6 +53,28 @@ void Perform(Action action, Script& script, HostObject context) {
   }
 }
 
+// Sends every event of the script, and the yield, to act with the hook it came through; what the
+// script prints goes to printed first, its input is "typed", and a compiler error does not stop it.
+void SendEveryHookTo(Script& script, std::vector<std::string>& printed,
+                     const std::function<void(Hook)>& act) {
+  script.OnPrint([&printed, act](std::string_view text) {
+    printed.emplace_back(text);
+    act(Hook::kPrint);
+  });
+  script.OnInput([act](std::string_view) {
+    act(Hook::kInput);
+    return std::string("typed");
+  });
+  script.OnCompilerWarning(
+      [act](const ScriptLocation&, int32_t, const ScriptDetails&) { act(Hook::kCompilerWarning); });
+  script.OnCompilerError([act](const ScriptLocation&, int32_t, const ScriptDetails&) {
+    act(Hook::kCompilerError);
+    return false;
+  });
+  script.OnRuntimeError([act](HostObject) { act(Hook::kRuntimeError); });
+  gOnYield = [act] { act(Hook::kYield); };
+}
+
 class HandlerActionsTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -87,23 +109,7 @@ TEST_F(HandlerActionsTest, AHandlerMayRunResetOrChangeItsScriptFromEveryEvent) {
           if (hook != c.hook or acted++ != 0) return;
           Perform(action, script, context.get());
         };
-        script.OnPrint([&](std::string_view text) {
-          printed.emplace_back(text);
-          act(Hook::kPrint);
-        });
-        script.OnInput([&](std::string_view) {
-          act(Hook::kInput);
-          return std::string("typed");
-        });
-        script.OnCompilerWarning([&](const ScriptLocation&, int32_t, const ScriptDetails&) {
-          act(Hook::kCompilerWarning);
-        });
-        script.OnCompilerError([&](const ScriptLocation&, int32_t, const ScriptDetails&) {
-          act(Hook::kCompilerError);
-          return false;
-        });
-        script.OnRuntimeError([&](HostObject) { act(Hook::kRuntimeError); });
-        gOnYield = [&] { act(Hook::kYield); };
+        SendEveryHookTo(script, printed, act);
 
         script.SetSource(c.source);
         script.Run();
@@ -156,28 +162,13 @@ TEST_F(HandlerActionsTest, AnExceptionFromEveryEventAndTheYieldLeavesTheScriptUs
             another.Run();
             --raised;
           };
-          script.OnPrint([&](std::string_view text) {
-            printed.emplace_back(text);
-            act(Hook::kPrint);
-          });
-          script.OnInput([&](std::string_view) {
-            act(Hook::kInput);
-            return std::string("typed");
-          });
-          script.OnCompilerWarning([&](const ScriptLocation&, int32_t, const ScriptDetails&) {
-            act(Hook::kCompilerWarning);
-          });
-          script.OnCompilerError([&](const ScriptLocation&, int32_t, const ScriptDetails&) {
-            act(Hook::kCompilerError);
-            return false;
-          });
+          SendEveryHookTo(script, printed, act);
           ObjectRef reported;
           script.OnRuntimeError([&](HostObject exception) {
             ++caught;
             reported = ObjectRef::Retain(exception);
             act(Hook::kRuntimeError);
           });
-          gOnYield = [&] { act(Hook::kYield); };
 
           script.SetSource(c.source);
           for (bool precompile : {true, false}) {

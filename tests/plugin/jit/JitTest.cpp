@@ -147,6 +147,20 @@ class JitTest : public ::testing::TestWithParam<int32_t> {
     program.Emit(Op::Intrinsic, IntrinsicTacAddr(routine));
   }
 
+  // The main program: for i = 1 to rounds: yield; then the calls, in order.
+  void YieldingLoop(int32_t rounds, const std::vector<const char*>& calls = {}) {
+    TacAddr* i = program.Local(kSInt32Type);
+    TacAddr* loop = program.NewLabel();
+    program.Enter("% main");
+    program.Emit(Op::Store, program.Int(0), nilTacAddr, i);
+    program.Emit(Op::Label, loop);
+    Intrinsic(Intrinsic::KORVYieldToKV);
+    for (const char* name : calls) program.Call(name, {});
+    program.Emit(Op::Add, i, program.Int(1), i);
+    program.Emit(Op::IfLTI, i, program.Int(rounds), loop);
+    program.Emit(Op::Leave, program.Nil(kObjectType));
+  }
+
   TacProgram program;
   Listener listener;
 };
@@ -225,17 +239,8 @@ TEST_P(JitTest, ANameThatIsNotBoundFailsTheCompileAndIsNeverLookedUpInTheProcess
 }
 
 TEST_P(JitTest, ALongLoopReachesTheYieldEntry) {
-  // for i = 1 to n: yield
   constexpr int32_t kRounds = 20'000'000;
-  TacAddr* i = program.Local(kSInt32Type);
-  TacAddr* loop = program.NewLabel();
-  program.Enter("% main");
-  program.Emit(Op::Store, program.Int(0), nilTacAddr, i);
-  program.Emit(Op::Label, loop);
-  Intrinsic(Intrinsic::KORVYieldToKV);
-  program.Emit(Op::Add, i, program.Int(1), i);
-  program.Emit(Op::IfLTI, i, program.Int(kRounds), loop);
-  program.Emit(Op::Leave, program.Nil(kObjectType));
+  YieldingLoop(kRounds);
   EXPECT_EQ(RunMain(Bindings()), nullptr);
   if (GetParam() == 0) {
     EXPECT_EQ(gCalls.yields, kRounds);
@@ -247,21 +252,12 @@ TEST_P(JitTest, ALongLoopReachesTheYieldEntry) {
 }
 
 TEST_P(JitTest, YieldsInACalledFunctionAndItsCallerAreThrottledAsOne) {
-  // Sub Tick: yield. Main: for i = 1 to n: yield; Tick.
+  // Sub Tick: yield.
   constexpr int32_t kRounds = 5'000'000;
   program.Enter("Tick");
   Intrinsic(Intrinsic::KORVYieldToKV);
   program.Emit(Op::Leave);
-  TacAddr* i = program.Local(kSInt32Type);
-  TacAddr* loop = program.NewLabel();
-  program.Enter("% main");
-  program.Emit(Op::Store, program.Int(0), nilTacAddr, i);
-  program.Emit(Op::Label, loop);
-  Intrinsic(Intrinsic::KORVYieldToKV);
-  program.Call("Tick", {});
-  program.Emit(Op::Add, i, program.Int(1), i);
-  program.Emit(Op::IfLTI, i, program.Int(kRounds), loop);
-  program.Emit(Op::Leave, program.Nil(kObjectType));
+  YieldingLoop(kRounds, {"Tick"});
   EXPECT_EQ(RunMain(Bindings()), nullptr);
   if (GetParam() == 0) {
     EXPECT_EQ(gCalls.yields, 2 * kRounds);
@@ -272,18 +268,8 @@ TEST_P(JitTest, YieldsInACalledFunctionAndItsCallerAreThrottledAsOne) {
 }
 
 TEST_P(JitTest, RoundsSlowerThanTheIntervalYieldAtLeastOncePerInterval) {
-  // for i = 1 to n: yield; Linger
   constexpr int32_t kRounds = 10;
-  TacAddr* i = program.Local(kSInt32Type);
-  TacAddr* loop = program.NewLabel();
-  program.Enter("% main");
-  program.Emit(Op::Store, program.Int(0), nilTacAddr, i);
-  program.Emit(Op::Label, loop);
-  Intrinsic(Intrinsic::KORVYieldToKV);
-  program.Call("Linger", {});
-  program.Emit(Op::Add, i, program.Int(1), i);
-  program.Emit(Op::IfLTI, i, program.Int(kRounds), loop);
-  program.Emit(Op::Leave, program.Nil(kObjectType));
+  YieldingLoop(kRounds, {"Linger"});
   EXPECT_EQ(RunMain(Bindings()), nullptr);
   // The interval is at most 170 ms on a processor of 1 GHz; the rounds take a second in all.
   EXPECT_GE(gCalls.yields, 5);
