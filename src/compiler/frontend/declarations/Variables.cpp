@@ -198,13 +198,15 @@ void BeginStaticDeclaration() { gContext->mSymbols->StaticStorageMode(); }
 SemBase* CompileStaticDeclaration(SemBase* declarations) {
   KV_CHECK_AS(declarations, "decls");
   SemBase* result = declarations;
-  if (declarations and declarations->Code() and !declarations->Code()->IsEmpty()) {
-    // The flag is made while the scope is in static storage, so it lasts as long as the program.
+  // The flag is made while the scope is in static storage, so it lasts as long as the program.
+  // It is no temporary of the statement, which would give it up for the next one to use.
+  VariableSymbol* done = nullptr;
+  if (declarations and declarations->Code() and !declarations->Code()->IsEmpty() and
+      (done = NewHiddenVariable(IRDataType(kBooleanType), false, false))) {
     SemCode* once = NewSemCode(IRDataType(), &declarations->GetSourceRange());
-    SemBase* done = once->NewTemp(IRDataType(kBooleanType), nullptr, false, false);
     TacAddr* skip = NewLabel();
-    once->JumpIfTrue(done->GetAddr(), skip);
-    once->Store(gTrueOperand, done->GetAddr());
+    once->JumpIfTrue(done->SymbolTacAddr(), skip);
+    once->Store(gTrueOperand, done->SymbolTacAddr());
     once->Append(declarations);
     once->Place(skip);
     result = once;

@@ -18,6 +18,7 @@
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Conversions.h"
+#include "compiler/frontend/expressions/Lifetimes.h"
 #include "compiler/frontend/expressions/NumericConversions.h"
 #include "compiler/frontend/expressions/Objects.h"
 #include "compiler/frontend/expressions/Overloads.h"
@@ -32,18 +33,6 @@ const IRDataType kPtr(kPtrType);
 
 SemBase* Temporary(SemCode* code, const IRDataType& type) {
   return code->NewTemp(type, nullptr, true, true);
-}
-
-// Whether the value is a temporary of the statement that holds a reference of its own, which it
-// gives up only when the statement ends: an element read or a function's result. No script code
-// reaches a temporary, so nothing can clear it while the call runs.
-bool IsHeldTemporary(SemBase* value, SemCode* code) {
-  const TemporaryList* temporaries = code->Temporaries();
-  if (!temporaries) return false;
-  // The receiver's own temporary was made last or nearly so.
-  return std::ranges::any_of(std::views::reverse(*temporaries), [&](VariableSymbol* temporary) {
-    return temporary->SymbolTacAddr() == value->GetAddr() and temporary->NeedsFinalization();
-  });
 }
 
 // The receiver's own reference for the length of the call: the arguments may clear the variable

@@ -1,5 +1,8 @@
 #include "compiler/frontend/expressions/Lifetimes.h"
 
+#include <algorithm>
+#include <ranges>
+
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/symbols/ClassSymbol.h"
@@ -18,6 +21,15 @@ bool HoldsReference(const PropertySymbol* property) {
 
 }  // namespace
 
+bool IsHeldTemporary(const SemBase* value, SemCode* code) {
+  const TemporaryList* temporaries = code->Temporaries();
+  if (!temporaries) return false;
+  // The value's own temporary was made last or nearly so.
+  return std::ranges::any_of(std::views::reverse(*temporaries), [&](VariableSymbol* temporary) {
+    return temporary->SymbolTacAddr() == value->GetAddr() and temporary->NeedsFinalization();
+  });
+}
+
 void InitializeVariable(VariableSymbol* variable, SemCode* code) {
   if (!KV_CHECK_AS(variable, "oneVar") || !KV_CHECK(code)) return;
   if (variable->NeedsInitialization()) {
@@ -35,6 +47,13 @@ void FinalizeVariable(VariableSymbol* variable, SemCode* code) {
 void InitializeSymbols(const LocalSymbolTable* table, SemCode* code) {
   if (!table) return;
   for (LocalVariableIterator each(*table); each.Next();) InitializeVariable(each.Value(), code);
+}
+
+void InitializeBlockSymbols(const LocalSymbolTable* table, SemCode* code) {
+  if (!table) return;
+  for (LocalVariableIterator each(*table); each.Next();) {
+    if (!each.Value()->IsShadow()) InitializeVariable(each.Value(), code);
+  }
 }
 
 void FinalizeSymbols(const LocalSymbolTable* table, SemCode* code) {
