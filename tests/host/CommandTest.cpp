@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -89,6 +92,49 @@ TEST(CommandTest, TheCodeOptionListsEveryStageWithoutRunning) {
   EXPECT_NE(outcome.output.find("Twice"), std::string::npos);
   EXPECT_NE(outcome.output.find("\tret", previous), std::string::npos);
   EXPECT_EQ(outcome.output.find("\n42\n"), std::string::npos);
+}
+
+// The glue that only tables and the host reach (a stored property's stubs, the builder of a
+// class's table) is neither optimised nor inlined; the glue that runs with every object (its
+// lookup, its destructor) and the script's own methods are.
+TEST(CommandTest, OnlyTheGlueThatIsSeldomRunIsLeftUnoptimized) {
+  const std::string path = testing::TempDir() + "glue.kv";
+  std::ofstream(path) << "Class Node\n  Dim count As Integer\n  Dim label As String\n"
+                         "  Sub Bump()\n    count = count + 1\n  End Sub\nEnd Class\n"
+                         "For i As Integer = 1 To 3\n  Dim n As New Node\n  n.Bump\nNext\n";
+  const Outcome outcome = RunCommand("--code -O2 " + path);
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  const size_t from = outcome.output.find(";;;; LLVM IR\n");
+  const size_t to = outcome.output.find(";;;; optimised LLVM IR\n");
+  ASSERT_LT(from, to);
+  std::istringstream listing(outcome.output.substr(from, to - from));
+  std::map<std::string, std::string> groupOf;  // function name -> its attribute group
+  std::map<std::string, std::string> groups;   // "#n" -> its attributes
+  for (std::string line; std::getline(listing, line);) {
+    if (line.starts_with("define ")) {
+      const size_t name = line.find('@') + (line[line.find('@') + 1] == '"' ? 1 : 0);
+      const size_t group = line.find(" #", line.find(')', name));
+      groupOf[line.substr(name + 1, line.find('(', name) - name - 1)] =
+          line.substr(group + 1, line.find(' ', group + 1) - group - 1);
+    } else if (line.starts_with("attributes #")) {
+      groups[line.substr(11, line.find(' ', 11) - 11)] = line;
+    }
+  }
+  const auto seldom = [&](const std::string& prefix) {
+    const auto found = std::ranges::find_if(
+        groupOf, [&](const auto& entry) { return entry.first.starts_with(prefix); });
+    if (found == groupOf.end()) ADD_FAILURE() << "no function " << prefix;
+    const std::string& attributes = found == groupOf.end() ? "" : groups[found->second];
+    const auto has = [&](const char* word) { return attributes.find(word) != std::string::npos; };
+    EXPECT_EQ(has(" optnone"), has(" noinline") and has(" cold")) << attributes;
+    return has(" optnone") and has(" noinline") and has(" cold");
+  };
+  for (const char* glue : {"Int32.Set", "String.Introspection.SetValue", "Node.__ctblinit"}) {
+    EXPECT_TRUE(seldom(glue)) << glue;
+  }
+  for (const char* hot : {"Node.__Lookup", "Node.__Exit", "Node.Bump"}) {
+    EXPECT_FALSE(seldom(hot)) << hot;
+  }
 }
 
 // Columns and marks count characters; a diagnostic about the whole text has no line, and an

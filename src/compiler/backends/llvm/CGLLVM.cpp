@@ -447,6 +447,14 @@ void CGLLVM::tac_Enter(const TacLine& line) {
     return;
   }
   BeginFunction(line.opA->GetValue().String());
+  // Seldom-run glue is translated as it stands and kept out of its callers, so that the optimiser
+  // spends its time on the script's own code.
+  if (line.result != nilTacAddr and
+      line.result->GetValue().SInt32() == static_cast<int32_t>(FunctionMark::SeldomRun)) {
+    mFunction->addFnAttr(llvm::Attribute::NoInline);
+    mFunction->addFnAttr(llvm::Attribute::OptimizeNone);
+    mFunction->addFnAttr(llvm::Attribute::Cold);
+  }
 }
 
 void CGLLVM::tac_Leave(const TacLine& line) {

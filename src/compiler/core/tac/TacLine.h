@@ -44,6 +44,13 @@ struct OperandContract {
 const char* OpcodeName(TacOpcode opcode);
 const OperandContract& OpcodeContract(TacOpcode opcode);
 
+// What an Enter line's result may say of the function it begins.
+enum class FunctionMark : int32_t {
+  // Glue that only the host or a table of the run time calls, seldom and never from a loop of
+  // script code: a back end spends no optimisation on it and keeps it out of its callers.
+  SeldomRun = 1,
+};
+
 struct TacLine {
   TacOpcode opcode = TacOpcode::Nop;
   // Never null: an absent operand is nilTacAddr. Operands are borrowed.

@@ -23,14 +23,16 @@ namespace korvel {
 
 namespace {
 
-// One stub function: its scope, the entry with the parameter fetches, and the working code.
+// One stub function: its scope, the entry with the parameter fetches, and the working code. Only
+// the tables of a class or of an array reach a stub, so it is marked as seldom run.
 class StubFrame {
  public:
   explicit StubFrame(const KORVstring& name)
       : mScope(PushSymTable(std::make_unique<MethodSymbolTable>(name))),
         mEntry(NewSemCode(IRDataType(), nullptr)),
         mBody(NewSemCode(IRDataType(), nullptr)) {
-    mEntry->AddLine(TacOpcode::Enter, gContext->GetStringLiteral(name), Int32Literal(mScope));
+    mEntry->AddLine(TacOpcode::Enter, gContext->GetStringLiteral(name), Int32Literal(mScope),
+                    Int32Literal(static_cast<int32_t>(FunctionMark::SeldomRun)));
   }
 
   // Parameters in declaration order; each is released at the end, so the body takes a reference

@@ -329,7 +329,8 @@ void GenerateInterfaceImplementationSetup(ClassSymbol* cls, TacAddr* record, Sem
   }
 }
 
-// The frame of both record initializers: the record is built only while its variable is zero.
+// The frame of both record initializers: the record is built only while its variable is zero,
+// once a run, so the function is marked as seldom run.
 template <typename Fill>
 SemCode* RecordInitializer(const KORVstring& linkName, SemBase* record, Fill&& fill) {
   const KORVstring name = QualifiedName(linkName, WellKnownName(KnownName::ClassRecordInit));
@@ -337,7 +338,8 @@ SemCode* RecordInitializer(const KORVstring& linkName, SemBase* record, Fill&& f
   const uint32_t scope =
       PushSymTable(std::make_unique<MethodSymbolTable>(WellKnownName(KnownName::ClassRecordInit)));
   SemCode* result = NewSemCode(IRDataType(), nullptr);
-  result->AddLine(TacOpcode::Enter, StringLiteral(name), Int32Literal(scope));
+  result->AddLine(TacOpcode::Enter, StringLiteral(name), Int32Literal(scope),
+                  Int32Literal(static_cast<int32_t>(FunctionMark::SeldomRun)));
   SemCode* body = NewSemCode(IRDataType(), nullptr);
   TacAddr* built = NewLabel();
   body->AddLine(TacOpcode::IfNEI, record->GetAddr(), Int32Literal(0), built);
