@@ -790,6 +790,21 @@ TEST_F(ModulePassesTest, ACallerThatHoldsAnArgumentCallsACopyThatDoesNotCountIt)
       call void @"% counted RuntimeUnlockObject"(ptr %v)
       ret void
     }
+    define void @passesItsOwn(ptr %p, ptr %q, ptr %field) {
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      store ptr %p, ptr %field
+      call void @method(ptr %p, ptr %q)
+      call void @Work()
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    }
+    define void @letsItsOwnGo(ptr %p, ptr %q) {
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      call void @Work()
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      call void @method(ptr %p, ptr %q)
+      ret void
+    }
     define void @letsGoLater(ptr %p, ptr %q) {
       call void @"% counted RuntimeLockObject"(ptr %p)
       call void @method(ptr %p, ptr %q)
@@ -818,6 +833,11 @@ TEST_F(ModulePassesTest, ACallerThatHoldsAnArgumentCallsACopyThatDoesNotCountIt)
   EXPECT_EQ(module->getFunction("countsInALoop.held"), nullptr);
   // A count up before the call holds a value that the function keeps to itself; a value that it
   // stores may lose that reference to whoever reaches the memory.
+  // So does the caller's reference to its own parameter, until it lets go of it.
+  EXPECT_EQ(Callees(*module->getFunction("passesItsOwn")),
+            "RuntimeLockObject method.held Work RuntimeUnlockObject");
+  EXPECT_EQ(Callees(*module->getFunction("letsItsOwnGo")),
+            "RuntimeLockObject Work RuntimeUnlockObject method");
   const llvm::Function* both = nullptr;
   for (const llvm::Instruction& instruction : module->getFunction("countsATemporary")->front()) {
     const auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction);
