@@ -62,15 +62,24 @@ SemBase* SemBase::NewTemp(const IRDataType& type, const SourceRange* range,
     Error("NewTemp called on invalid SemBase type");
     return nullptr;
   }
-  const KORVstring name = NextTemporaryName();
   if (!KV_CHECK(gContext) || !KV_CHECK(gContext->mSymbols)) return nullptr;
-  VariableSymbol* variable = gContext->mSymbols->NewVariable(name, type);
+  VariableSymbol* variable =
+      gContext->mSymbols->TakeSpareTemporary(type, needsInitialization, needsFinalization);
+  if (!variable) variable = NewHiddenVariable(type, needsInitialization, needsFinalization);
+  if (!variable) return nullptr;
+  code->GetTemporaries().push_back(variable);
+  return NewSemValue(variable->SymbolTacAddr(), range);
+}
+
+VariableSymbol* NewHiddenVariable(const IRDataType& type, bool needsInitialization,
+                                  bool needsFinalization) {
+  if (!KV_CHECK(gContext) || !KV_CHECK(gContext->mSymbols)) return nullptr;
+  VariableSymbol* variable = gContext->mSymbols->NewVariable(NextTemporaryName(), type);
   if (!variable) return nullptr;
   variable->MarkInternal();
   if (!needsInitialization) variable->ClearNeedsInitialization();
   if (!needsFinalization) variable->ClearNeedsFinalization();
-  code->GetTemporaries().push_back(variable);
-  return NewSemValue(variable->SymbolTacAddr(), range);
+  return variable;
 }
 
 TemporaryList* SemBase::Temporaries() {

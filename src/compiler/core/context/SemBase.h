@@ -227,6 +227,10 @@ inline SemCode* UnplacedCode() {
 }
 // The first element must exist.
 SemList* NewSemList(SemBase* first);
+// A variable of the current scope that no source names and no statement releases, such as a
+// flag that outlasts the statement that makes it.
+VariableSymbol* NewHiddenVariable(const IRDataType& type, bool needsInitialization,
+                                  bool needsFinalization);
 
 // The items of a comma list in order; a lone value is a list of one, and null a list of none.
 std::vector<SemBase*> ListItems(SemBase* list);

@@ -1,5 +1,7 @@
 #include "compiler/core/symbols/LocalSymbolTable.h"
 
+#include <algorithm>
+
 #include "compiler/core/symbols/ConstantSymbol.h"
 #include "compiler/core/symbols/LinkNames.h"
 #include "compiler/core/symbols/MethodSymbol.h"
@@ -45,6 +47,35 @@ VariableSymbol* LocalSymbolTable::NewVariable(const KORVstring& name, const IRDa
   auto variable = std::make_unique<VariableSymbol>(name, type, mStorageMode);
   PrepareVariable(variable.get());
   return mSymbolTable.Add(std::move(variable));
+}
+
+VariableSymbol* LocalSymbolTable::TakeSpareTemporary(const IRDataType& type,
+                                                     bool needsInitialization,
+                                                     bool needsFinalization) {
+  const auto fits = [&](const VariableSymbol* spare) {
+    return spare->GetType() == type and spare->GetLocation() == mStorageMode and
+           spare->NeedsInitialization() == needsInitialization and
+           spare->NeedsFinalization() == needsFinalization;
+  };
+  const auto found = std::ranges::find_if(mSpareTemporaries, fits);
+  if (found == mSpareTemporaries.end()) return nullptr;
+  VariableSymbol* spare = *found;
+  mSpareTemporaries.erase(found);
+  return spare;
+}
+
+void LocalSymbolTable::KeepSpareTemporary(VariableSymbol* temporary) {
+  // Fields of an object are no statement's to share.
+  if (IsObjectTable() or
+      std::ranges::find(mSpareTemporaries, temporary) != mSpareTemporaries.end()) {
+    return;
+  }
+  for (SameNameIterator each = mSymbolTable.Lookup(temporary->Name()); each.Next();) {
+    if (each.Value() == temporary) {
+      mSpareTemporaries.push_back(temporary);
+      return;
+    }
+  }
 }
 
 void LocalSymbolTable::SetWeakLinkedDispatch() { mDispatchMethod = MethodSymbol::WeakLinked; }
@@ -162,6 +193,7 @@ void BlockSymbolTable::PrepareVariable(VariableSymbol* variable) {
   if (mDeclaringStatic or !shadow->NeedsInitialization()) variable->ClearNeedsInitialization();
   if (mDeclaringStatic or !shadow->NeedsFinalization()) variable->ClearNeedsFinalization();
   shadow->MarkInternal();
+  shadow->MarkShadow();
   variable->SetShadow(shadow);
 }
 

@@ -27,6 +27,7 @@ class VariableSymbol final : public Symbol {
     kNeedsFinalization = 0x08,    // released at scope exit
     kSourceVariable = 0x10,       // written in the source: warned of when unused, debuggable
     kMarkedUsed = 0x20,
+    kShadowVariable = 0x40,  // the storage of an inner block's variable
   };
 
   VariableSymbol(const KORVstring& name, const IRDataType& type, StorageClass storageClass);
@@ -56,6 +57,8 @@ class VariableSymbol final : public Symbol {
   bool IsSourceVariable() const { return mFlags & kSourceVariable; }
   // Made by the compiler: never warned of, never listed for the debugger.
   void MarkInternal() { mFlags &= ~kSourceVariable; }
+  bool IsShadow() const { return mFlags & kShadowVariable; }
+  void MarkShadow() { mFlags |= kShadowVariable; }
   bool IsMarkedUsed() const { return mFlags & kMarkedUsed; }
   void SetMarkedUsed(bool used) { mFlags = used ? mFlags | kMarkedUsed : mFlags & ~kMarkedUsed; }
 
@@ -123,6 +126,16 @@ class LocalSymbolTable {
   LocalSymbolTable* GetNext() const { return mNext; }
   const SymbolTable& GetSymbolTable() const { return mSymbolTable; }
 
+  // A statement's temporaries are dead once the statement has run, so a later statement of the
+  // same scope takes one again rather than a new slot: a long run of statements keeps a handful,
+  // which the scope zeroes and releases once each. A spare matches the type, the two flags and
+  // the storage the scope gives at that moment; null when none does.
+  VariableSymbol* TakeSpareTemporary(const IRDataType& type, bool needsInitialization,
+                                     bool needsFinalization);
+  // Keeps a temporary of this scope, whose statement is over, for the next one that fits. A
+  // temporary of another scope, or one already kept, is left alone.
+  void KeepSpareTemporary(VariableSymbol* temporary);
+
  protected:
   LocalSymbolTable(KORVstring name, StorageClass storageMode)
       : mName(std::move(name)), mStorageMode(storageMode) {}
@@ -137,6 +150,7 @@ class LocalSymbolTable {
   LocalSymbolTable* mNext = nullptr;
   SymbolTable mSymbolTable;
   KORVstring mQualifiedName;
+  std::vector<VariableSymbol*> mSpareTemporaries;
 };
 
 // A method or generated function: its stack variables get frame slots.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "compiler/core/tac/TacAddr.h"
 
@@ -73,6 +74,22 @@ class TacBlock {
   void Append(TacLine* line);
   // Moves all of other's lines behind this block's; other is left empty.
   void Splice(TacBlock& other);
+  // Deletes, in one pass, the lines for which drop answers true.
+  template <typename Predicate>
+  void RemoveIf(Predicate drop) {
+    TacLine* kept = nullptr;
+    for (TacLine* line = mHead; line;) {
+      TacLine* next = line->next;
+      if (drop(std::as_const(*line))) {
+        (kept ? kept->next : mHead) = next;
+        delete line;
+      } else {
+        kept = line;
+      }
+      line = next;
+    }
+    mTail = kept;
+  }
 
   bool IsEmpty() const { return mHead == nullptr; }
   const TacLine* Head() const { return mHead; }

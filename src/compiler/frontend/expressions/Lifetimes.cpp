@@ -1,5 +1,8 @@
 #include "compiler/frontend/expressions/Lifetimes.h"
 
+#include <algorithm>
+#include <ranges>
+
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/symbols/ClassSymbol.h"
@@ -18,15 +21,24 @@ bool HoldsReference(const PropertySymbol* property) {
 
 }  // namespace
 
+bool IsHeldTemporary(const SemBase* value, SemCode* code) {
+  const TemporaryList* temporaries = code->Temporaries();
+  if (!temporaries) return false;
+  // The value's own temporary was made last or nearly so.
+  return std::ranges::any_of(std::views::reverse(*temporaries), [&](VariableSymbol* temporary) {
+    return temporary->SymbolTacAddr() == value->GetAddr() and temporary->NeedsFinalization();
+  });
+}
+
 void InitializeVariable(VariableSymbol* variable, SemCode* code) {
-  if (!KV_CHECK_AS(variable, "oneVar") || !KV_CHECK(code, "code")) return;
+  if (!KV_CHECK_AS(variable, "oneVar") || !KV_CHECK(code)) return;
   if (variable->NeedsInitialization()) {
     code->AddLine(TacOpcode::Zero, nilTacAddr, nilTacAddr, variable->SymbolTacAddr());
   }
 }
 
 void FinalizeVariable(VariableSymbol* variable, SemCode* code) {
-  if (!KV_CHECK_AS(variable, "oneSym") || !KV_CHECK(code, "code")) return;
+  if (!KV_CHECK_AS(variable, "oneSym") || !KV_CHECK(code)) return;
   if (variable->NeedsFinalization() && variable->GetType().RefCounted()) {
     code->AddLine(TacOpcode::Unlock, variable->SymbolTacAddr());
   }
@@ -35,6 +47,13 @@ void FinalizeVariable(VariableSymbol* variable, SemCode* code) {
 void InitializeSymbols(const LocalSymbolTable* table, SemCode* code) {
   if (!table) return;
   for (LocalVariableIterator each(*table); each.Next();) InitializeVariable(each.Value(), code);
+}
+
+void InitializeBlockSymbols(const LocalSymbolTable* table, SemCode* code) {
+  if (!table) return;
+  for (LocalVariableIterator each(*table); each.Next();) {
+    if (!each.Value()->IsShadow()) InitializeVariable(each.Value(), code);
+  }
 }
 
 void FinalizeSymbols(const LocalSymbolTable* table, SemCode* code) {
@@ -50,7 +69,7 @@ void FinalizeClassProperties(const ClassSymbol* classSymbol, SemCode* code) {
 }
 
 void FinalizeInstanceProperty(const PropertySymbol* property, SemCode* code) {
-  if (!KV_CHECK_AS(property, "item") || !KV_CHECK(code, "code")) return;
+  if (!KV_CHECK_AS(property, "item") || !KV_CHECK(code)) return;
   if (!HoldsReference(property)) return;
   TacAddr* field = gContext->GetSymbolRefOperand(property->GetType(), property->GetLinkName(),
                                                  static_cast<int32_t>(property->mStorageOffset));
@@ -58,7 +77,7 @@ void FinalizeInstanceProperty(const PropertySymbol* property, SemCode* code) {
 }
 
 void FinalizeStaticProperty(const PropertySymbol* property, SemCode* code) {
-  if (!KV_CHECK_AS(property, "item") || !KV_CHECK(code, "code")) return;
+  if (!KV_CHECK_AS(property, "item") || !KV_CHECK(code)) return;
   if (!HoldsReference(property)) return;
   TacAddr* global = gContext->GetSymbolRefOperand(property->GetType(), property->GetLinkName());
   TacAddr* old = code->NewTemp(global->GetType(), nullptr, false, false)->GetAddr();

@@ -1,6 +1,7 @@
 #include "compiler/frontend/statements/Blocks.h"
 
 #include <memory>
+#include <unordered_set>
 
 #include "compiler/core/context/SemBase.h"
 #include "compiler/core/context/SrcContext.h"
@@ -20,15 +21,58 @@ SemBase* CompileStatementBlock(SemBase* statements) {
   if (statements) block->SetSourceRange(statements->GetSourceRange());
   // A block left by a jump or an exception keeps what its variables hold until the method ends,
   // and a backward GoTo can enter it again: so its head releases them before zeroing them. Their
-  // storage was zeroed where the method (or the program) began, and a release leaves nil.
+  // storage was zeroed where the method (or the program) began, and a release leaves nil. An
+  // inner block zeroes its own variables when it is entered.
   FinalizeSymbols(gContext->mSymbols, block);
-  InitializeSymbols(gContext->mSymbols, block);
+  InitializeBlockSymbols(gContext->mSymbols, block);
   if (statements and statements->Code()) block->Append(statements);
   gContext->blocks.AddContinueLabel(block);
   FinalizeSymbols(gContext->mSymbols, block);
   PopSymTable();
   return block;
 }
+
+namespace {
+
+// The operands that the code leaves null where it ends, whichever way it went: zeroed or released
+// after its last label and not met again. A release of one there would do nothing.
+std::unordered_set<const TacAddr*> NullAtEnd(const TacBlock& code) {
+  std::unordered_set<const TacAddr*> nulls;
+  for (const TacLine& line : code) {
+    switch (line.opcode) {
+      case TacOpcode::Label: nulls.clear(); break;
+      case TacOpcode::Zero: nulls.insert(line.result); break;
+      case TacOpcode::Unlock: nulls.insert(line.opA); break;
+      default:
+        nulls.erase(line.opA);
+        nulls.erase(line.opB);
+        nulls.erase(line.result);
+        break;
+    }
+  }
+  return nulls;
+}
+
+// A statement's temporary is null where the statement begins: its scope zeroed it, and the
+// statement that used it before, this one in an earlier round included, left it null at its end.
+// So a release that comes before every other line of the temporary and before any label, which a
+// jump could reach with the temporary set, does nothing: such releases go.
+void DropLeadingReleases(TacBlock& code, const TemporaryList& temporaries) {
+  std::unordered_set<const TacAddr*> untouched;
+  for (VariableSymbol* temporary : temporaries) untouched.insert(temporary->SymbolTacAddr());
+  bool labelled = false;
+  code.RemoveIf([&](const TacLine& line) {
+    if (line.opcode == TacOpcode::Label) labelled = true;
+    const bool leading =
+        !labelled and line.opcode == TacOpcode::Unlock and untouched.contains(line.opA);
+    untouched.erase(line.opA);
+    untouched.erase(line.opB);
+    untouched.erase(line.result);
+    return leading;
+  });
+}
+
+}  // namespace
 
 SemBase* FinalizeTemporaries(SemBase* value) {
   if (!value or !value->Code()) return value;
@@ -37,14 +81,21 @@ SemBase* FinalizeTemporaries(SemBase* value) {
   SemCode* released = NewSemCodeWithResult(value, nullptr);
   released->SetSourceRange(value->GetSourceRange());
   const TemporaryList held = *temporaries;
+  // A temporary whose reference went to a variable is null already.
+  DropLeadingReleases(*value->Code(), held);
+  const std::unordered_set<const TacAddr*> nulls = NullAtEnd(*value->Code());
   released->Append(value);
-  for (VariableSymbol* temporary : held) FinalizeVariable(temporary, released);
+  for (VariableSymbol* temporary : held) {
+    if (!nulls.contains(temporary->SymbolTacAddr())) FinalizeVariable(temporary, released);
+  }
   released->GetTemporaries().clear();
+  // What the code yields is read at once, by the jump of a condition, before any later code.
+  for (VariableSymbol* temporary : held) gContext->mSymbols->KeepSpareTemporary(temporary);
   return released;
 }
 
 SemBase* CompileDebugEntry(SemBase* code) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(code, "code")) return code;
+  if (!KV_CHECK(gContext) or !KV_CHECK(code)) return code;
   if (!gContext->mPragmas.mDebug) return code;
   SemCode* entry = NewSemCode(IRDataType(), &code->GetSourceRange());
   entry->CallIntrinsic(Intrinsic::DebuggerHook);

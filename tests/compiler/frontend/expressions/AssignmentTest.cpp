@@ -10,6 +10,7 @@
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "compiler/frontend/declarations/Attributes.h"
 #include "compiler/frontend/expressions/Lifetimes.h"
+#include "compiler/frontend/statements/Blocks.h"
 #include "tests/compiler/frontend/expressions/ExpressionFixture.h"
 
 namespace korvel {
@@ -31,6 +32,18 @@ TEST_F(AssignmentTest, CountedTargetsHoldTheNewValueBeforeTheOldIsReleased) {
   EXPECT_EQ(Assign(Var("p", Type(kObjectType).AsReference()), Var("o", kObjectType)),
             "  Peek p:Object -> t1:Object\n  Poke o:Object -> p:Object\n  SwapLocks o:Object, "
             "t1:Object\n");
+}
+
+// A function's result holds a reference of its own, which the variable takes over: no count
+// changes but the old value's release, and the statement's end has nothing left to release.
+TEST_F(AssignmentTest, AResultThatHoldsItsOwnReferenceIsHandedToTheTarget) {
+  SemCode* result = NewSemCode(Type(kStringType), nullptr);
+  result->AddLine(TacOpcode::Nop);
+  SemCode* statement = NewCode();
+  AssignToSymbol(Var("s", kStringType)->GetAddr(), result, statement);
+  EXPECT_EQ(Tac(FinalizeTemporaries(statement)),
+            "  Nop\n  Store s:String -> t1:String\n  Store t2:String -> s:String\n  Zero -> "
+            "t2:String\n  Unlock t1:String\n");
 }
 
 TEST_F(AssignmentTest, ValuesAreConvertedToTheTargetsType) {

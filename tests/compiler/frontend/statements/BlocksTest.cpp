@@ -14,6 +14,7 @@
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/symbols/LocalSymbolTable.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/declarations/Variables.h"
 #include "compiler/frontend/expressions/Lifetimes.h"
 #include "tests/compiler/frontend/Compilation.h"
 
@@ -56,6 +57,23 @@ TEST_F(BlocksTest, ABlockReleasesWhatItsVariablesStillHoldBeforeZeroingThem) {
   EXPECT_TRUE(failures.failures.empty());
 }
 
+// An outer block's head still releases what an inner block left behind, but the zeroing is the
+// inner head's, which runs before anything reads the variable.
+TEST_F(BlocksTest, AnInnerBlocksVariableIsZeroedByItsOwnHeadAlone) {
+  OpenBlockScope();
+  OpenBlockScope();
+  Declare("s");
+  SemCode* body = NewSemCode(IRDataType(), nullptr);
+  body->AddLine(TacOpcode::Nop);
+  SemBase* outer = CompileStatementBlock(CompileStatementBlock(body));
+  std::vector<std::string> opcodes;
+  for (const std::string& line : Lines(outer)) opcodes.push_back(line.substr(0, line.find(' ')));
+  EXPECT_EQ(opcodes,
+            (std::vector<std::string>{"Unlock", "Unlock", "Zero", "Nop", "Unlock", "Unlock"}))
+      << PrintTac(*outer->Code());
+  EXPECT_TRUE(failures.failures.empty());
+}
+
 TEST_F(BlocksTest, AStatementReleasesItsTemporariesAfterItself) {
   SemCode* statement = NewSemCode(IRDataType(), nullptr);
   SemBase* temporary = statement->NewTemp(IRDataType(kStringType), nullptr, true, true);
@@ -70,6 +88,27 @@ TEST_F(BlocksTest, AStatementReleasesItsTemporariesAfterItself) {
   SemCode* plain = NewSemCode(IRDataType(), nullptr);
   EXPECT_EQ(FinalizeTemporaries(plain), plain);
   EXPECT_EQ(FinalizeTemporaries(nullptr), nullptr);
+}
+
+// A temporary is null where its statement begins, so a release ahead of its first use goes; one
+// behind a label, which a jump may reach with the temporary set, stays.
+TEST_F(BlocksTest, AStatementDropsTheReleasesOfTemporariesThatCannotHoldAnythingYet) {
+  SemCode* statement = NewSemCode(IRDataType(), nullptr);
+  TacAddr* first = statement->NewTemp(IRDataType(kStringType), nullptr, true, true)->GetAddr();
+  TacAddr* second = statement->NewTemp(IRDataType(kStringType), nullptr, true, true)->GetAddr();
+  TacAddr* text = NewSemCode(IRDataType(kStringType), nullptr)->GetAddr();
+  statement->AddLine(TacOpcode::Unlock, first);
+  statement->Store(text, first);
+  statement->AddLine(TacOpcode::Label, NewLabel());
+  statement->AddLine(TacOpcode::Unlock, second);
+  statement->Store(first, second);
+  std::vector<std::string> opcodes;
+  for (const std::string& line : Lines(FinalizeTemporaries(statement))) {
+    opcodes.push_back(line.substr(0, line.find(' ')));
+  }
+  EXPECT_EQ(opcodes,
+            (std::vector<std::string>{"Store", "L1:", "Unlock", "Store", "Unlock", "Unlock"}));
+  EXPECT_TRUE(failures.failures.empty());
 }
 
 // The enclosing scopes release a block's variables again through their shadows, which is safe for
@@ -109,6 +148,55 @@ TEST_F(BlocksTest, AShadowIsReleasedOnlyWhenItsBlockVariableIs) {
     EXPECT_EQ(context.mSymbols, method);
     PopSymTable();
   }
+  EXPECT_TRUE(failures.failures.empty());
+}
+
+// A statement's temporaries are dead once it has run: the next statement of the same scope takes
+// one that fits rather than a slot of its own, so that a long run of statements keeps a handful.
+TEST_F(BlocksTest, AStatementTakesTheTemporaryOfAnEarlierStatementOfItsScope) {
+  struct Case {
+    const char* name;
+    IRDataType type;
+    bool finalized;
+    bool inBlock;
+    bool shared;
+  };
+  const IRDataType text(kStringType);
+  for (const Case& each : {Case{"the same", text, true, false, true},
+                           Case{"another type", IRDataType(kSInt32Type), true, false, false},
+                           Case{"a borrowed value", text, false, false, false},
+                           Case{"an inner block", text, true, true, false}}) {
+    SCOPED_TRACE(each.name);
+    PushSymTable(std::make_unique<MethodSymbolTable>(KORVstring("N")));
+    SemCode* first = NewSemCode(IRDataType(), nullptr);
+    TacAddr* used = first->NewTemp(text, nullptr, true, true)->GetAddr();
+    FinalizeTemporaries(first);
+    if (each.inBlock) OpenBlockScope();
+    SemCode* second = NewSemCode(IRDataType(), nullptr);
+    TacAddr* taken = second->NewTemp(each.type, nullptr, true, each.finalized)->GetAddr();
+    EXPECT_EQ(taken == used, each.shared);
+    // Taken, it is no longer spare: a third of the statement is a slot of its own.
+    EXPECT_NE(second->NewTemp(each.type, nullptr, true, each.finalized)->GetAddr(), taken);
+    if (each.inBlock) PopSymTable();
+    PopSymTable();
+  }
+  EXPECT_TRUE(failures.failures.empty());
+}
+
+// The flag of a Static's initialization lasts as long as the program: in the main program, whose
+// variables all have static storage, no later statement may take it for a temporary.
+TEST_F(BlocksTest, TheFlagOfAStaticIsNoStatementsTemporary) {
+  PushSymTable(std::make_unique<ModuleSymbolTable>(KORVstring("main")));
+  BeginStaticDeclaration();
+  SemCode* declaration = NewSemCode(IRDataType(), nullptr);
+  declaration->AddLine(TacOpcode::Nop);
+  SemBase* once = FinalizeTemporaries(CompileStaticDeclaration(declaration));
+  SemCode* later = NewSemCode(IRDataType(), nullptr);
+  const std::string flag = PrintTacLine(
+      {TacOpcode::Nop, later->NewTemp(IRDataType(kBooleanType), nullptr, false, false)->GetAddr()});
+  const std::string name = flag.substr(flag.find('@'));
+  for (const std::string& line : Lines(once)) EXPECT_EQ(line.find(name), std::string::npos) << line;
+  PopSymTable();
   EXPECT_TRUE(failures.failures.empty());
 }
 
