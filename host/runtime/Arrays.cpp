@@ -371,7 +371,13 @@ class Leaving {
 
 void SetCount(HostArray& array, size_t count) {
   array.mCount = count;
-  array.mObject.mDirectCount = array.mDimensions == 1 ? static_cast<uint32_t>(count) : 0;
+  const auto extent = [&](int32_t dimension) {
+    return static_cast<uint32_t>(array.mUpperBounds[dimension] + 1);
+  };
+  array.mObject.mDirectCount = array.mDimensions == 1   ? static_cast<uint32_t>(count)
+                               : array.mDimensions == 2 ? extent(0)
+                                                        : 0;
+  array.mObject.mDirectColumns = array.mDimensions == 2 ? extent(1) : 0;
 }
 
 void SetUpperBounds(HostArray& array, const int32_t* upperBounds, size_t count) {

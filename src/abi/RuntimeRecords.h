@@ -146,15 +146,16 @@ struct ArrayImplementationTable {
   CodeAddress mUBound;    // (dimension, from 1) -> upper bound
 };
 
-// How every array begins; the rest is the host's. Compiled code reads an element of one dimension
-// in place when its subscript is below mDirectCount, and calls the table otherwise: the count is
-// that of an array of one dimension that holds its elements itself, and 0 for every other array,
-// a view among them.
+// How every array begins; the rest is the host's. Compiled code reads an element of one or two
+// dimensions in place when each subscript is below its dimension's direct extent, and calls the
+// table otherwise. The extents are those of an array of one or two dimensions that holds its
+// elements itself, and 0 for every other array, a view among them.
 struct ArrayObject {
   ObjectHeader mHeader;
   const ArrayImplementationTable* mTable;
   unsigned char* mElements;  // Null for a view.
-  uint32_t mDirectCount;
+  uint32_t mDirectCount;     // Of the first dimension: the count of an array of one.
+  uint32_t mDirectColumns;   // Of the second dimension of an array of two.
 };
 
 // Tells CreateArray what the elements are.

@@ -29,6 +29,13 @@ struct StatementState {
   bool soft = false;
 };
 
+// Declares what could be read through the container's add function; what could not was reported,
+// and is left out.
+template <typename Add, typename Declaration>
+void AddIfReadable(MemberSymbol& container, Add add, std::unique_ptr<Declaration> declaration) {
+  if (Readable(*declaration)) (container.*add)(std::move(declaration));
+}
+
 template <typename Member>
 void Declare(Member& member, int32_t scope, PendingAttributes& attributes) {
   member.SetScope(scope);
@@ -46,7 +53,7 @@ void DeclarationReader::ParseTopLevelDeclarations(UnitSymbol& unit) {
       case token::Function: {
         std::unique_ptr<MethodSymbol> method = ParseMethodBlock(nullptr, false);
         attributes.DrainInto(*method);
-        if (Readable(*method)) unit.AddMethod(std::move(method));
+        AddIfReadable(unit, &MemberSymbol::AddMethod, std::move(method));
         break;
       }
       case token::Dim:
@@ -56,26 +63,26 @@ void DeclarationReader::ParseTopLevelDeclarations(UnitSymbol& unit) {
       case token::Const: {
         std::unique_ptr<ConstantSymbol> constant = ParseConstantDeclaration();
         attributes.DrainInto(*constant);
-        if (Readable(*constant)) unit.AddConstant(std::move(constant));
+        AddIfReadable(unit, &MemberSymbol::AddConstant, std::move(constant));
         SkipLineTokens();
         break;
       }
       case token::Class: {
         std::unique_ptr<ClassSymbol> type = ParseClassDeclaration();
         attributes.DrainInto(*type);
-        if (Readable(*type)) unit.AddType(std::move(type));
+        AddIfReadable(unit, &MemberSymbol::AddType, std::move(type));
         break;
       }
       case token::Interface: {
         std::unique_ptr<InterfaceSymbol> type = ParseInterfaceDeclaration();
         attributes.DrainInto(*type);
-        if (Readable(*type)) unit.AddType(std::move(type));
+        AddIfReadable(unit, &MemberSymbol::AddType, std::move(type));
         break;
       }
       case token::Module: {
         std::unique_ptr<ModuleSymbol> module = ParseModuleDeclaration();
         attributes.DrainInto(*module);
-        if (Readable(*module)) unit.AddModule(std::move(module));
+        AddIfReadable(unit, &MemberSymbol::AddModule, std::move(module));
         break;
       }
       case token::Attributes: attributes = ParseAttributeList(); break;
@@ -124,19 +131,18 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
           method->SetDispatchMethod(MethodSymbol::Virtual);
         }
         attributes.DrainInto(*method);
-        if (Readable(*method)) type->AddMethod(std::move(method));
+        AddIfReadable(*type, &MemberSymbol::AddMethod, std::move(method));
         break;
       }
       case token::Declare:
-        if (auto member = declared(ParseExternalDeclaration(statement.soft)); Readable(*member))
-          type->AddMethod(std::move(member));
+        AddIfReadable(*type, &MemberSymbol::AddMethod,
+                      declared(ParseExternalDeclaration(statement.soft)));
         SkipLineText();
         break;
       case token::Property:
-        if (auto member =
-                declared(ParsePropertyBlockDeclaration(type.get(), nullptr, statement.shared));
-            Readable(*member))
-          type->AddProperty(std::move(member));
+        AddIfReadable(
+            *type, &MemberSymbol::AddProperty,
+            declared(ParsePropertyBlockDeclaration(type.get(), nullptr, statement.shared)));
         break;
       case token::Dim:
         NextToken();
@@ -156,35 +162,30 @@ std::unique_ptr<ClassSymbol> DeclarationReader::ParseClassDeclaration() {
       case token::Call:
       case token::AddressOf:
       case token::WeakAddressOf:
-        if (auto member = declared(ParsePropertyDeclaration()); Readable(*member))
-          type->AddProperty(std::move(member));
+        AddIfReadable(*type, &MemberSymbol::AddProperty, declared(ParsePropertyDeclaration()));
         SkipLineText();
         break;
       case token::Const:
-        if (auto member = declared(ParseConstantDeclaration()); Readable(*member))
-          type->AddConstant(std::move(member));
+        AddIfReadable(*type, &MemberSymbol::AddConstant, declared(ParseConstantDeclaration()));
         SkipLineText();
         break;
       case token::Event: {
         std::unique_ptr<MethodSymbol> event = ParseEventDeclaration();
         // Events are raised by their own class only, whatever scope is written.
         Declare(*event, MemberSymbol::kPrivate, attributes);
-        if (Readable(*event)) type->AddEvent(std::move(event));
+        AddIfReadable(*type, &MemberSymbol::AddEvent, std::move(event));
         SkipLineText();
         break;
       }
       case token::Delegate:
-        if (auto member = declared(ParseDelegateDeclaration()); Readable(*member))
-          type->AddType(std::move(member));
+        AddIfReadable(*type, &MemberSymbol::AddType, declared(ParseDelegateDeclaration()));
         SkipLineText();
         break;
       case token::Structure:
-        if (auto member = declared(ParseStructureDeclaration()); Readable(*member))
-          type->AddType(std::move(member));
+        AddIfReadable(*type, &MemberSymbol::AddType, declared(ParseStructureDeclaration()));
         break;
       case token::Enum:
-        if (auto member = declared(ParseEnumDeclaration()); Readable(*member))
-          type->AddType(std::move(member));
+        AddIfReadable(*type, &MemberSymbol::AddType, declared(ParseEnumDeclaration()));
         break;
       case token::Inherits:
         // A second Inherits line leaves the first superclass; the grammar reports it.
@@ -234,7 +235,7 @@ std::unique_ptr<InterfaceSymbol> DeclarationReader::ParseInterfaceDeclaration() 
         // An interface method is a prototype alone, with nothing to skip.
         std::unique_ptr<MethodSymbol> method = ParseMethodDeclaration(type.get(), false);
         method->SetDispatchMethod(MethodSymbol::Virtual);
-        if (Readable(*method)) type->AddMethod(std::move(method));
+        AddIfReadable(*type, &MemberSymbol::AddMethod, std::move(method));
         SkipLineText();
         break;
       }
@@ -296,19 +297,16 @@ void DeclarationReader::ParseModuleBody(ModuleSymbol& module) {
       case token::Sub:
       case token::Function:
         // Module methods have no implicit self.
-        if (auto member = declared(ParseMethodBlock(nullptr, false)); Readable(*member))
-          module.AddMethod(std::move(member));
+        AddIfReadable(module, &MemberSymbol::AddMethod, declared(ParseMethodBlock(nullptr, false)));
         break;
       case token::Declare:
-        if (auto member = declared(ParseExternalDeclaration(soft)); Readable(*member))
-          module.AddMethod(std::move(member));
+        AddIfReadable(module, &MemberSymbol::AddMethod, declared(ParseExternalDeclaration(soft)));
         soft = false;
         SkipLineText();
         break;
       case token::Property:
-        if (auto member = declared(ParsePropertyBlockDeclaration(nullptr, &module, false));
-            Readable(*member))
-          module.AddProperty(std::move(member));
+        AddIfReadable(module, &MemberSymbol::AddProperty,
+                      declared(ParsePropertyBlockDeclaration(nullptr, &module, false)));
         break;
       case token::Dim:
         NextToken();
@@ -328,39 +326,31 @@ void DeclarationReader::ParseModuleBody(ModuleSymbol& module) {
       case token::Call:
       case token::AddressOf:
       case token::WeakAddressOf:
-        if (auto member = declared(ParsePropertyDeclaration()); Readable(*member))
-          module.AddProperty(std::move(member));
+        AddIfReadable(module, &MemberSymbol::AddProperty, declared(ParsePropertyDeclaration()));
         SkipLineText();
         break;
       case token::Const:
-        if (auto member = declared(ParseConstantDeclaration()); Readable(*member))
-          module.AddConstant(std::move(member));
+        AddIfReadable(module, &MemberSymbol::AddConstant, declared(ParseConstantDeclaration()));
         SkipLineText();
         break;
       case token::Class:
-        if (auto member = declared(ParseClassDeclaration()); Readable(*member))
-          module.AddType(std::move(member));
+        AddIfReadable(module, &MemberSymbol::AddType, declared(ParseClassDeclaration()));
         break;
       case token::Interface:
-        if (auto member = declared(ParseInterfaceDeclaration()); Readable(*member))
-          module.AddType(std::move(member));
+        AddIfReadable(module, &MemberSymbol::AddType, declared(ParseInterfaceDeclaration()));
         break;
       case token::Structure:
-        if (auto member = declared(ParseStructureDeclaration()); Readable(*member))
-          module.AddType(std::move(member));
+        AddIfReadable(module, &MemberSymbol::AddType, declared(ParseStructureDeclaration()));
         break;
       case token::Enum:
-        if (auto member = declared(ParseEnumDeclaration()); Readable(*member))
-          module.AddType(std::move(member));
+        AddIfReadable(module, &MemberSymbol::AddType, declared(ParseEnumDeclaration()));
         break;
       case token::Delegate:
-        if (auto member = declared(ParseDelegateDeclaration()); Readable(*member))
-          module.AddType(std::move(member));
+        AddIfReadable(module, &MemberSymbol::AddType, declared(ParseDelegateDeclaration()));
         SkipLineText();
         break;
       case token::Module:
-        if (auto member = declared(ParseModuleDeclaration()); Readable(*member))
-          module.AddModule(std::move(member));
+        AddIfReadable(module, &MemberSymbol::AddModule, declared(ParseModuleDeclaration()));
         break;
       case token::End:
         NextToken();

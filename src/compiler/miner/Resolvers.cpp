@@ -83,7 +83,7 @@ IRDataType TypeResolverVisitor::Visit(const IRDataType& type, MemberSymbol* scop
 
 std::unique_ptr<ConstantTerm> ConstantResolverVisitor::Visit(std::unique_ptr<ConstantTerm> term,
                                                              MemberSymbol* scope) {
-  if (!KV_CHECK(scope, "scope")) return term;
+  if (!KV_CHECK(scope)) return term;
   if (!term || term->IsLiteral() || term->IsRecursive()) return term;
 
   if (term->IsBound()) {

@@ -3,9 +3,13 @@
 #include <llvm/IR/Module.h>
 #include <llvm/Passes/PassBuilder.h>
 #include <llvm/Passes/StandardInstrumentations.h>
+#include <llvm/Transforms/Scalar/EarlyCSE.h>
+#include <llvm/Transforms/Scalar/SROA.h>
+#include <llvm/Transforms/Scalar/SimplifyCFG.h>
 
 #include "abi/Intrinsics.h"
 #include "compiler/backends/llvm/Devirtualizer.h"
+#include "plugin/jit/CountPairPass.h"
 #include "plugin/jit/ReturnedExceptionPass.h"
 #include "plugin/jit/StackCheckPass.h"
 #include "plugin/jit/YieldThrottlePass.h"
@@ -43,6 +47,14 @@ void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machin
         if (classes) AddDevirtualizer(passes, *classes);
         passes.addPass(ReturnedExceptionPass());
         passes.addPass(YieldThrottlePass(IntrinsicLinkName(Intrinsic::KORVYieldToKV)));
+        // Counts that cancel out are found on promoted variables, before the inliner; the rest
+        // of the pipeline sees the others in line.
+        llvm::FunctionPassManager counts;
+        counts.addPass(llvm::SimplifyCFGPass());
+        counts.addPass(llvm::SROAPass(llvm::SROAOptions::ModifyCFG));
+        counts.addPass(llvm::EarlyCSEPass());
+        passes.addPass(llvm::createModuleToFunctionPassAdaptor(std::move(counts)));
+        passes.addPass(CountPairPass());
       });
   // The stack checks that inlining copied, which would otherwise stay in the loops, go before the
   // loop passes.

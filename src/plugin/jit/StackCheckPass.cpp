@@ -14,15 +14,13 @@
 
 namespace korvel {
 
-namespace {
-
-// The code generator's instruction that says a check may raise: an empty inline assembly that may
-// unwind.
 bool IsCheckMark(const llvm::Instruction& instruction) {
   const auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction);
   const auto* assembly = call ? llvm::dyn_cast<llvm::InlineAsm>(call->getCalledOperand()) : nullptr;
   return assembly and assembly->getAsmString().empty() and assembly->canThrow();
 }
+
+namespace {
 
 // Whether a call may add frames below the function's own: any call but an intrinsic's, a check's
 // mark, and a routine that never returns, which only raises.

@@ -12,9 +12,14 @@
 // the loop passes, so that the loops it frees are then optimised.
 #pragma once
 
+#include <llvm/IR/Instruction.h>
 #include <llvm/IR/PassManager.h>
 
 namespace korvel {
+
+// The code generator's instruction that says a check may raise: an empty inline assembly that may
+// unwind. The raise itself comes from the prologue, before anything of the function runs.
+bool IsCheckMark(const llvm::Instruction& instruction);
 
 class StackCheckPass : public llvm::PassInfoMixin<StackCheckPass> {
  public:

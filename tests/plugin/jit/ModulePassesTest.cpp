@@ -16,6 +16,7 @@
 #include <llvm/Support/raw_ostream.h>
 
 #include "compiler/backends/llvm/LLVMBackend.h"
+#include "plugin/jit/CountPairPass.h"
 #include "plugin/jit/ModuleSetup.h"
 #include "plugin/jit/Optimizer.h"
 #include "plugin/jit/ReturnedExceptionPass.h"
@@ -46,6 +47,17 @@ class ModulePassesTest : public ::testing::Test {
     std::string report;
     llvm::raw_string_ostream stream(report);
     EXPECT_FALSE(llvm::verifyModule(*module, &stream)) << report;
+  }
+
+  void Count() {
+    llvm::FunctionAnalysisManager functions;
+    llvm::ModuleAnalysisManager modules;
+    functions.registerPass([] { return llvm::DominatorTreeAnalysis(); });
+    functions.registerPass([] { return llvm::PassInstrumentationAnalysis(); });
+    modules.registerPass([] { return llvm::PassInstrumentationAnalysis(); });
+    modules.registerPass([&] { return llvm::FunctionAnalysisManagerModuleProxy(functions); });
+    functions.registerPass([&] { return llvm::ModuleAnalysisManagerFunctionProxy(modules); });
+    CountPairPass().run(*module, modules);
   }
 
   // The names of the functions that the function calls or invokes, in order.
@@ -532,6 +544,305 @@ TEST_F(ModulePassesTest, AVariableOfMainAloneLeavesMemory) {
   OptimizeModule(code, true, nullptr, nullptr);
   EXPECT_EQ(code.getGlobalVariable("acc", true), nullptr);
   EXPECT_NE(code.getGlobalVariable("shared", true), nullptr);
+}
+
+// Counts of references as the code generator makes them: calls of the module's counting
+// functions, whose bodies here call the host's routines, so that what stays in line shows.
+TEST_F(ModulePassesTest, ACountUpAndDownGoOnlyWhereNothingBetweenCanLetTheValueGo) {
+  llvm::Module& code = Parse(R"(
+    declare void @RuntimeLockObject(ptr)
+    declare void @RuntimeUnlockObject(ptr)
+    declare void @RuntimeLockString(ptr)
+    declare void @RuntimeUnlockString(ptr)
+    declare void @Work()
+    declare void @Keep(ptr)
+    declare i32 @Measure() memory(read) nounwind
+    declare i32 @personality(...)
+    define internal void @"% counted RuntimeLockObject"(ptr %v) {
+      call void @RuntimeLockObject(ptr %v)
+      ret void
+    }
+    define internal void @"% counted RuntimeUnlockObject"(ptr %v) {
+      call void @RuntimeUnlockObject(ptr %v)
+      ret void
+    }
+    define internal void @"% counted RuntimeLockString"(ptr %v) {
+      call void @RuntimeLockString(ptr %v)
+      ret void
+    }
+    define internal void @"% counted RuntimeUnlockString"(ptr %v) {
+      call void @RuntimeUnlockString(ptr %v)
+      ret void
+    }
+    define void @storeBetween(ptr %p, ptr %field) {
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      store ptr %p, ptr %field
+      %n = call i32 @Measure()
+      call void @"% counted RuntimeLockObject"(ptr %field)
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    }
+    define void @checkBetween(ptr %p) {
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      call void asm sideeffect unwind "", ""()
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    }
+    define void @callBetween(ptr %p) {
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      call void @Work()
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    }
+    define void @otherReleased(ptr %p, ptr %q) {
+      call void @"% counted RuntimeLockString"(ptr %p)
+      call void @"% counted RuntimeUnlockString"(ptr %q)
+      call void @"% counted RuntimeUnlockString"(ptr %p)
+      ret void
+    }
+    define void @exceptionBetween(ptr %p) personality ptr @personality {
+    entry:
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      invoke void @Work() to label %next unwind label %pad
+    next:
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    pad:
+      %caught = landingpad { ptr, i32 } catch ptr null
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    }
+    define void @heldByEntry(ptr %me, ptr %item, ptr %old) {
+    entry:
+      call void @"% counted RuntimeLockObject"(ptr %me)
+      call void @"% counted RuntimeLockObject"(ptr %item)
+      br label %body
+    body:
+      call void @"% counted RuntimeLockObject"(ptr %item)
+      call void @"% counted RuntimeUnlockObject"(ptr %old)
+      call void @Work()
+      call void @"% counted RuntimeUnlockObject"(ptr %item)
+      call void @"% counted RuntimeUnlockObject"(ptr %me)
+      call void @"% counted RuntimeUnlockObject"(ptr %item)
+      ret void
+    }
+    define void @letGoFirst(ptr %item, ptr %old) {
+    entry:
+      call void @"% counted RuntimeLockObject"(ptr %item)
+      br label %body
+    body:
+      call void @"% counted RuntimeUnlockObject"(ptr %item)
+      call void @"% counted RuntimeLockObject"(ptr %item)
+      call void @"% counted RuntimeUnlockObject"(ptr %old)
+      call void @"% counted RuntimeUnlockObject"(ptr %item)
+      ret void
+    }
+    define void @handedOver(ptr %item) {
+    entry:
+      call void @"% counted RuntimeLockObject"(ptr %item)
+      br label %body
+    body:
+      call void @"% counted RuntimeLockObject"(ptr %item)
+      call void @Keep(ptr %item)
+      call void @"% counted RuntimeUnlockObject"(ptr %item)
+      call void @"% counted RuntimeUnlockObject"(ptr %item)
+      ret void
+    }
+    define void @stringHeldByEntry(ptr %text, ptr %old) {
+    entry:
+      call void @"% counted RuntimeLockString"(ptr %text)
+      br label %body
+    body:
+      call void @"% counted RuntimeLockString"(ptr %text)
+      call void @"% counted RuntimeUnlockString"(ptr %old)
+      call void @"% counted RuntimeUnlockString"(ptr %text)
+      call void @"% counted RuntimeUnlockString"(ptr %text)
+      ret void
+    }
+  )");
+  Count();
+  std::string report;
+  llvm::raw_string_ostream stream(report);
+  EXPECT_FALSE(llvm::verifyModule(code, &stream)) << report;
+  const std::pair<const char*, const char*> kept[] = {
+      // A store, a routine that only reads and another count up let nothing go.
+      {"storeBetween", "Measure RuntimeLockObject"},
+      // A stack check raises from the prologue, before any count.
+      {"checkBetween", ""},
+      // A call may let go of anything; a count down of another value may run a destructor.
+      {"callBetween", "RuntimeLockObject Work RuntimeUnlockObject"},
+      {"otherReleased", "RuntimeLockString RuntimeUnlockString RuntimeUnlockString"},
+      {"exceptionBetween", "RuntimeLockObject Work RuntimeUnlockObject RuntimeUnlockObject"},
+      // The parameter's own reference holds the object across the inner pair...
+      {"heldByEntry",
+       "RuntimeLockObject RuntimeLockObject RuntimeUnlockObject Work RuntimeUnlockObject "
+       "RuntimeUnlockObject"},
+      // ...unless it has gone before, the callee may keep it, or it is a string.
+      {"letGoFirst",
+       "RuntimeLockObject RuntimeUnlockObject RuntimeLockObject RuntimeUnlockObject "
+       "RuntimeUnlockObject"},
+      {"handedOver",
+       "RuntimeLockObject RuntimeLockObject Keep RuntimeUnlockObject RuntimeUnlockObject"},
+      {"stringHeldByEntry",
+       "RuntimeLockString RuntimeLockString RuntimeUnlockString RuntimeUnlockString "
+       "RuntimeUnlockString"},
+  };
+  for (const auto& [function, callees] : kept) {
+    EXPECT_EQ(Callees(*code.getFunction(function)), callees) << function;
+  }
+}
+
+// The pipeline finds the pairs of a method whose body the code generator spreads over blocks that
+// follow each other, and leaves no call of a counting function.
+TEST_F(ModulePassesTest, AMethodWithoutCallsLosesTheCountOfItsObject) {
+  llvm::Module& code = Parse(R"(
+    declare void @RuntimeLockObject(ptr)
+    declare void @RuntimeUnlockObject(ptr)
+    define internal void @"% counted RuntimeLockObject"(ptr %v) {
+      call void @RuntimeLockObject(ptr %v)
+      ret void
+    }
+    define internal void @"% counted RuntimeUnlockObject"(ptr %v) {
+      call void @RuntimeUnlockObject(ptr %v)
+      ret void
+    }
+    define i32 @method(ptr %me) {
+    entry:
+      %slot = alloca ptr
+      store ptr %me, ptr %slot
+      %self = load ptr, ptr %slot
+      call void @"% counted RuntimeLockObject"(ptr %self)
+      br label %body
+    body:
+      %field = getelementptr i8, ptr %self, i64 24
+      %value = load i32, ptr %field
+      br label %exit
+    exit:
+      %again = load ptr, ptr %slot
+      call void @"% counted RuntimeUnlockObject"(ptr %again)
+      ret i32 %value
+    }
+    define i32 @other(ptr %me) {
+      %value = call i32 @method(ptr %me)
+      call void @RuntimeUnlockObject(ptr %me)
+      ret i32 %value
+    }
+  )");
+  OptimizeModule(code, false, nullptr, nullptr);
+  EXPECT_EQ(Callees(*code.getFunction("other")), "RuntimeUnlockObject");
+}
+
+// A direct call whose caller lets go of an argument right after it goes to a copy of the callee
+// that leaves that parameter uncounted; the original stays for the host and for other callers.
+TEST_F(ModulePassesTest, ACallerThatHoldsAnArgumentCallsACopyThatDoesNotCountIt) {
+  Parse(R"(
+    declare void @RuntimeLockObject(ptr)
+    declare void @RuntimeUnlockObject(ptr)
+    declare void @Work()
+    declare i32 @personality(...)
+    define internal void @"% counted RuntimeLockObject"(ptr %v) {
+      call void @RuntimeLockObject(ptr %v)
+      ret void
+    }
+    define internal void @"% counted RuntimeUnlockObject"(ptr %v) {
+      call void @RuntimeUnlockObject(ptr %v)
+      ret void
+    }
+    define internal void @method(ptr %me, ptr %item) {
+    entry:
+      call void @"% counted RuntimeLockObject"(ptr %me)
+      call void @"% counted RuntimeLockObject"(ptr %item)
+      call void @Work()
+      call void @"% counted RuntimeUnlockObject"(ptr %me)
+      call void @"% counted RuntimeUnlockObject"(ptr %item)
+      ret void
+    }
+    declare void @Keep(ptr)
+    define internal void @countsInALoop(ptr %me, i1 %again) {
+    entry:
+      call void @"% counted RuntimeLockObject"(ptr %me)
+      br label %loop
+    loop:
+      call void @"% counted RuntimeLockObject"(ptr %me)
+      call void @Keep(ptr %me)
+      call void @"% counted RuntimeUnlockObject"(ptr %me)
+      br i1 %again, label %loop, label %exit
+    exit:
+      call void @"% counted RuntimeUnlockObject"(ptr %me)
+      ret void
+    }
+    define void @holds(ptr %p, ptr %q) personality ptr @personality {
+    entry:
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      invoke void @method(ptr %p, ptr %q) to label %next unwind label %pad
+    next:
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      call void @countsInALoop(ptr %p, i1 true)
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    pad:
+      %caught = landingpad { ptr, i32 } catch ptr null
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    }
+    define void @countsATemporary(ptr %field) {
+      %v = load ptr, ptr %field
+      call void @"% counted RuntimeLockObject"(ptr %v)
+      call void @method(ptr %v, ptr %v)
+      call void @Work()
+      call void @"% counted RuntimeUnlockObject"(ptr %v)
+      ret void
+    }
+    define void @storesTheTemporary(ptr %field, ptr %other) {
+      %v = load ptr, ptr %field
+      call void @"% counted RuntimeLockObject"(ptr %v)
+      store ptr %v, ptr %other
+      call void @method(ptr %v, ptr %v)
+      call void @Work()
+      call void @"% counted RuntimeUnlockObject"(ptr %v)
+      ret void
+    }
+    define void @letsGoLater(ptr %p, ptr %q) {
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      call void @method(ptr %p, ptr %q)
+      call void @Work()
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    }
+  )");
+  Count();
+  std::string report;
+  llvm::raw_string_ostream stream(report);
+  EXPECT_FALSE(llvm::verifyModule(*module, &stream)) << report;
+  const llvm::Function* copy = module->getFunction("method.held");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(Callees(*copy), "RuntimeLockObject Work RuntimeUnlockObject");
+  EXPECT_EQ(Callees(*module->getFunction("method")),
+            "RuntimeLockObject RuntimeLockObject Work RuntimeUnlockObject RuntimeUnlockObject");
+  // Only the first caller lets go of the receiver straight after the call. The second callee
+  // counts its parameter down more than once on a way through it.
+  EXPECT_EQ(Callees(*module->getFunction("holds")),
+            "RuntimeLockObject method.held RuntimeUnlockObject RuntimeLockObject countsInALoop "
+            "RuntimeUnlockObject RuntimeUnlockObject");
+  // A count up right before the call holds the value as well as one right after.
+  EXPECT_EQ(Callees(*module->getFunction("letsGoLater")),
+            "RuntimeLockObject method.held Work RuntimeUnlockObject");
+  EXPECT_EQ(module->getFunction("countsInALoop.held"), nullptr);
+  // A count up before the call holds a value that the function keeps to itself; a value that it
+  // stores may lose that reference to whoever reaches the memory.
+  const llvm::Function* both = nullptr;
+  for (const llvm::Instruction& instruction : module->getFunction("countsATemporary")->front()) {
+    const auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction);
+    if (call and call->getCalledFunction()->getName().starts_with("method")) {
+      both = call->getCalledFunction();
+    }
+  }
+  ASSERT_NE(both, nullptr);
+  EXPECT_NE(both, module->getFunction("method"));
+  EXPECT_EQ(Callees(*both), "Work");
+  EXPECT_EQ(Callees(*module->getFunction("storesTheTemporary")),
+            "RuntimeLockObject method Work RuntimeUnlockObject");
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ class CGLLVM final : public CodeGenerator {
   llvm::Type* TypeFor(const IRDataType& type);
   llvm::StructType* StructureTypeFor(const IRDataType& type);
   llvm::Type* PointerType() { return mBuilder.getPtrTy(); }
+  void AddValueAttributes(const IRDataType& type, llvm::AttrBuilder& builder);
   Prototype PrototypeFor(const std::vector<IRDataType>& parameters, const IRDataType& result);
   Prototype PrototypeForPushed(const TacAddr* result);
   static std::vector<IRDataType> TypesOf(const std::vector<const TacAddr*>& operands);
@@ -155,14 +156,34 @@ class CGLLVM final : public CodeGenerator {
   // the thread's stack limit.
   void CheckStack();
   // A CallArrayPtr of the upper bound, read in place where the array allows.
-  void UpperBoundInPlace(const TacLine& line);
-  // Emits what the in-place form makes where the condition holds, as it likely does, and the call
-  // of the line's routine where it does not; both go on at one block.
-  void InPlaceOrCall(llvm::Value* likely, const TacLine& line,
-                     const std::function<void()>& inPlace);
+  void UpperBoundInPlace(const TacLine& line, int32_t dimensions);
+  // A field of a run-time record, read with its kind of access.
+  llvm::LoadInst* RecordField(llvm::Value* record, LayoutField which, llvm::Type* type,
+                              llvm::MDNode* access);
+  llvm::LoadInst* ArrayField(llvm::Value* array, LayoutField which, llvm::Type* type) {
+    return RecordField(array, which, type, mArrayHeaderAccess);
+  }
+  // Emits what the in-place form makes where the condition holds, as it likely does, and the
+  // other way where it does not; both go on at one block, unless the other way never returns.
+  void InPlaceOrOtherwise(llvm::Value* likely, const std::function<void()>& inPlace,
+                          const std::function<void()>& otherwise);
+  // A call of a host routine that raises and never returns, caught as any call's exception is.
+  void Raise(Intrinsic routine);
+  // Asc(Mid(text, position, 1)) as one read of a byte where the text's characters are bytes;
+  // true when the line is that Mid and the Asc after it has been made too.
+  bool CharacterCodeInPlace(const TacLine& line, const KORVstring& name);
+  // Len(text) in place where the text's characters are bytes; true when the line is that call.
+  bool LengthInPlace(const TacLine& line, const KORVstring& name);
+  llvm::LoadInst* StringField(llvm::Value* text, LayoutField which, llvm::Type* type) {
+    return RecordField(text, which, type, mStringRecordAccess);
+  }
+  // Emits what the in-place form makes where the text is a record whose characters are bytes,
+  // seven-bit in ASCII or UTF-8, and the other way for nil and every other text.
+  void BytesInPlaceOrOtherwise(llvm::Value* text, const std::function<void()>& inPlace,
+                               const std::function<void()>& otherwise);
   // An element read or stored in place, counting the references it holds.
   void ElementInPlace(const TacLine& line, const IRDataType& element, llvm::Value* elements,
-                      llvm::Value* subscript, llvm::Value* stored, bool reads);
+                      llvm::Value* index, llvm::Value* stored, bool reads);
   llvm::Function* PersonalityFunction();
   const TacLine* FindHandlerLine() const;
   void ComputeUnwindBlock();
@@ -178,6 +199,7 @@ class CGLLVM final : public CodeGenerator {
   // what it read of the header.
   llvm::MDNode* mArrayHeaderAccess = nullptr;
   llvm::MDNode* mArrayElementAccess = nullptr;
+  llvm::MDNode* mStringRecordAccess = nullptr;
   std::map<const void*, llvm::StructType*> mStructureTypes;
   // Texts and encodings of the string constants, with the global that stands for each.
   std::map<std::pair<std::string, TextEncoding>, llvm::GlobalVariable*> mStringConstants;
@@ -200,6 +222,8 @@ class CGLLVM final : public CodeGenerator {
   std::map<const TacLine*, llvm::BasicBlock*> mLandingBlocks;
   llvm::BasicBlock* mUnwindBlock = nullptr;
   std::vector<const TacAddr*> mCallingParameters;
+  // The Asc call that CharacterCodeInPlace has made already.
+  const TacLine* mCharacterCodeMade = nullptr;
   llvm::Value* mSelfValue = nullptr;
   int32_t mSelfStorageOffset = 0;
 };

@@ -121,13 +121,13 @@ const CountedRoutine* FindCountedRoutine(Intrinsic routine) {
 
 // Nil needs no lock, and most values that a statement lets go of are nil, so the call is made only
 // for a value that exists; LLVM drops it where the value is known to be nil. A reference that
-// compiled code counts itself is counted as CountingFunction does: in line, or by a call of it
-// where counting is compact.
+// compiled code counts itself is counted by a call of CountingFunction, which optimisation can
+// tell apart from other calls: the engine drops the counts that cancel out and then puts the rest
+// in line.
 void CGLLVM::CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type,
                                       llvm::Value* value) {
   if (routine == Intrinsic::None or llvm::isa<llvm::ConstantPointerNull>(value)) return;
-  const CountedRoutine* counted = FindCountedRoutine(routine);
-  if (counted and mCompactCounting) {
+  if (const CountedRoutine* counted = FindCountedRoutine(routine)) {
     llvm::Function* function = CountingFunction(counted->routine, counted->count, counted->adds);
     Emit(PrototypeFor({type}, {}), function, {value}, true);
     return;
@@ -136,13 +136,7 @@ void CGLLVM::CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type,
   llvm::BasicBlock* join = NewBlock();
   mBuilder.CreateCondBr(mBuilder.CreateIsNull(value), join, present);
   mBuilder.SetInsertPoint(present);
-  if (!counted) {
-    CallLockRoutine(routine, type, {value});
-  } else {
-    EmitCountInPlace(mBuilder, *counted, value, join);
-    // The host's release of the last reference may run a destructor.
-    if (!counted->adds) InvalidateCachedLoads(false);
-  }
+  CallLockRoutine(routine, type, {value});
   mBuilder.CreateBr(join);
   mBuilder.SetInsertPoint(join);
 }
@@ -172,10 +166,9 @@ void CGLLVM::EmitCountInPlace(llvm::IRBuilder<>& builder, const CountedRoutine& 
   builder.CreateCall(GetHostFunction(counted.routine, type), {value});
 }
 
-// Counts as EmitCountInPlace does, for compact counting, which calls this function where it
-// would count.
+// Counts as EmitCountInPlace does, for a value that may be nil.
 llvm::Function* CGLLVM::CountingFunction(Intrinsic routine, LayoutField countField, bool adds) {
-  const std::string name = "% counted " + std::string(RuntimeName(routine).View());
+  const std::string name = CountingFunctionName(routine);
   if (llvm::Function* known = mModule->getFunction(name)) return known;
   llvm::FunctionType* type =
       llvm::FunctionType::get(mBuilder.getVoidTy(), {PointerType()}, /*isVarArg=*/false);
@@ -200,7 +193,7 @@ llvm::Function* CGLLVM::CountingFunction(Intrinsic routine, LayoutField countFie
 }
 
 // Counts a reference up on the first value, then one down on the second, as CountingFunction
-// does each.
+// does each: one call where counting is compact.
 llvm::Function* CGLLVM::SwappingFunction(Intrinsic lockRoutine, Intrinsic unlockRoutine) {
   const std::string name = "% swapped " + std::string(RuntimeName(lockRoutine).View());
   if (llvm::Function* known = mModule->getFunction(name)) return known;
@@ -263,6 +256,7 @@ void CGLLVM::tac_SwapLocks(const TacLine& line) {
     CallLockRoutineUnlessNil(lock->routine, type, value);
     CallLockRoutineUnlessNil(unlock->routine, type, old);
   } else if (lock and unlock and !mCompactCounting) {
+    // Apart, so that a count that another cancels can go.
     CallLockRoutineUnlessNil(lock->routine, type, value);
     CallLockRoutineUnlessNil(unlock->routine, type, old);
   } else if (lock and unlock) {
@@ -333,6 +327,14 @@ void CGLLVM::tac_Call(const TacLine& line) {
   }
   const KORVstring name = line.opA->GetValue().String();
   const KORVstring library = line.opB == nilTacAddr ? KORVstring() : line.opB->GetValue().String();
+  if (&line == mCharacterCodeMade) {
+    mCharacterCodeMade = nullptr;
+    mCallingParameters.clear();
+    return;
+  }
+  if (library.IsEmpty() and (CharacterCodeInPlace(line, name) or LengthInPlace(line, name))) {
+    return;
+  }
   if (library.IsEmpty()) {
     for (const MathRoutine& routine : kMathRoutines) {
       if (!(name == KORVstring(routine.linkName))) continue;
@@ -345,6 +347,167 @@ void CGLLVM::tac_Call(const TacLine& line) {
     }
   }
   CallScriptFunction(name, line.result);
+}
+
+namespace {
+
+constexpr std::string_view kMidLinkName = "Mid%s%si4i4";
+constexpr std::string_view kAscLinkName = "Asc%i4%s";
+constexpr std::string_view kLenLinkName = "Len%i4%s";
+
+bool IsPlainNumber(const TacAddr* operand) {
+  const IRDataType& type = operand->GetType();
+  return operand == nilTacAddr or (!type.IsArray() and (type.IsInteger() or type.IsFloat() or
+                                                        type.GetMainType() == kBooleanType));
+}
+
+// A line of numbers that can neither raise nor branch, so that a value it does not name is read
+// by nothing while it runs.
+bool IsPlainNumberLine(const TacLine& line) {
+  switch (line.opcode) {
+    case TacOpcode::Store:
+    case TacOpcode::Add:
+    case TacOpcode::Sub:
+    case TacOpcode::Mul:
+    case TacOpcode::EQ:
+    case TacOpcode::NE:
+    case TacOpcode::LT:
+    case TacOpcode::LE:
+    case TacOpcode::BitAnd:
+    case TacOpcode::BitOr:
+    case TacOpcode::BitXor: break;
+    case TacOpcode::Div:
+    case TacOpcode::Mod:
+      if (!line.opB->IsConstant() or !line.opB->GetType().IsInteger() or
+          line.opB->GetValue().SInt32() == 0 or line.opB->GetValue().SInt32() == -1) {
+        return false;
+      }
+      break;
+    default: return false;
+  }
+  return IsPlainNumber(line.opA) and IsPlainNumber(line.opB) and IsPlainNumber(line.result);
+}
+
+bool Names(const TacLine& line, const TacAddr* operand) {
+  return line.opA == operand or line.opB == operand or line.result == operand;
+}
+
+// Whether the next thing done with the value after the line is to let go of it, with nothing
+// between that could read it, raise or go elsewhere.
+bool OnlyReleasedAfter(const TacLine* line, const TacAddr* value) {
+  for (line = line->next; line; line = line->next) {
+    if (line->opcode == TacOpcode::Unlock and line->opA == value) return true;
+    if (Names(*line, value) or !IsPlainNumberLine(*line)) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The character's text is wanted only for its code: the Mid's result is released unread after
+// the Asc. Where the text's characters are bytes, seven-bit in ASCII or UTF-8, the code is its
+// byte at the position, or 0 past the end, as the two routines answer, and no text is made;
+// the Mid's result is then nil, which its release skips. Any other text goes through both.
+bool CGLLVM::CharacterCodeInPlace(const TacLine& line, const KORVstring& name) {
+  const TacLine* push = line.next;
+  const TacLine* asc = push ? push->next : nullptr;
+  if (!(name == KORVstring(kMidLinkName)) or mCallingParameters.size() != 3 or
+      !mCallingParameters[2]->IsConstant() or mCallingParameters[2]->GetValue().SInt32() != 1 or
+      line.result == nilTacAddr or !asc or push->opcode != TacOpcode::PushParam or
+      push->opA != line.result or asc->opcode != TacOpcode::Call or !asc->opA->IsConstant() or
+      asc->opB != nilTacAddr or !(asc->opA->GetValue().String() == KORVstring(kAscLinkName)) or
+      asc->result == nilTacAddr or asc->result == line.result or
+      !OnlyReleasedAfter(asc, line.result)) {
+    return false;
+  }
+  llvm::Value* text = GetValue(mCallingParameters[0]);
+  llvm::Value* position = GetValue(mCallingParameters[1]);
+  BytesInPlaceOrOtherwise(
+      text,
+      [&] {
+        // Mid takes a position before the first character for the first. A record holds at
+        // least one byte, after its length byte: past the end the first byte is read, and 0
+        // taken instead.
+        llvm::Value* offset = mBuilder.CreateSelect(
+            mBuilder.CreateICmpSLT(position, mBuilder.getInt32(1)), mBuilder.getInt32(0),
+            mBuilder.CreateSub(position, mBuilder.getInt32(1)));
+        llvm::Value* inside = mBuilder.CreateICmpULT(
+            offset, StringField(text, LayoutField::StringLength, mBuilder.getInt32Ty()));
+        llvm::Value* at = mBuilder.CreateInBoundsGEP(
+            mBuilder.getInt8Ty(), StringField(text, LayoutField::StringText, PointerType()),
+            mBuilder.CreateAdd(
+                mBuilder.CreateZExt(mBuilder.CreateSelect(inside, offset, mBuilder.getInt32(0)),
+                                    mBuilder.getInt64Ty()),
+                mBuilder.getInt64(1)));
+        llvm::Value* byte = mBuilder.CreateZExt(mBuilder.CreateLoad(mBuilder.getInt8Ty(), at),
+                                                mBuilder.getInt32Ty());
+        StoreValue(mBuilder.CreateSelect(inside, byte, mBuilder.getInt32(0)), asc->result);
+        StoreNull(line.result);
+      },
+      [&] {
+        const std::vector<const TacAddr*> arguments = mCallingParameters;
+        CallScriptFunction(name, line.result);
+        mCallingParameters.push_back(line.result);
+        CallScriptFunction(KORVstring(kAscLinkName), asc->result);
+        mCallingParameters = arguments;
+      });
+  mCallingParameters.clear();
+  mCharacterCodeMade = asc;
+  return true;
+}
+
+// The length of a text whose characters are bytes is its length in bytes.
+bool CGLLVM::LengthInPlace(const TacLine& line, const KORVstring& name) {
+  if (!(name == KORVstring(kLenLinkName)) or mCallingParameters.size() != 1 or
+      line.result == nilTacAddr) {
+    return false;
+  }
+  llvm::Value* text = GetValue(mCallingParameters[0]);
+  BytesInPlaceOrOtherwise(
+      text,
+      [&] {
+        StoreValue(StringField(text, LayoutField::StringLength, mBuilder.getInt32Ty()),
+                   line.result);
+      },
+      [&] {
+        const std::vector<const TacAddr*> arguments = mCallingParameters;
+        CallScriptFunction(name, line.result);
+        mCallingParameters = arguments;
+      });
+  mCallingParameters.clear();
+  return true;
+}
+
+void CGLLVM::BytesInPlaceOrOtherwise(llvm::Value* text, const std::function<void()>& inPlace,
+                                     const std::function<void()>& otherwise) {
+  llvm::BasicBlock* record = NewBlock();
+  llvm::BasicBlock* inPlaceBlock = NewBlock();
+  llvm::BasicBlock* otherwiseBlock = NewBlock();
+  llvm::BasicBlock* join = NewBlock();
+  const auto likely = llvm::MDBuilder(*mContext).createLikelyBranchWeights();
+  mBuilder.CreateCondBr(mBuilder.CreateIsNotNull(text), record, otherwiseBlock, likely);
+
+  mBuilder.SetInsertPoint(record);
+  llvm::Value* encoding = StringField(text, LayoutField::StringEncoding, mBuilder.getInt32Ty());
+  llvm::Value* bytes = mBuilder.CreateAnd(
+      mBuilder.CreateICmpEQ(StringField(text, LayoutField::StringSevenBit, mBuilder.getInt32Ty()),
+                            mBuilder.getInt32(kSevenBitOnly)),
+      mBuilder.CreateOr(mBuilder.CreateICmpEQ(encoding, mBuilder.getInt32(kEncodingUTF8)),
+                        mBuilder.CreateICmpEQ(encoding, mBuilder.getInt32(kEncodingASCII))));
+  mBuilder.CreateCondBr(bytes, inPlaceBlock, otherwiseBlock, likely);
+
+  mBuilder.SetInsertPoint(otherwiseBlock);
+  InvalidateCachedLoads(true);
+  otherwise();
+  mBuilder.CreateBr(join);
+
+  mBuilder.SetInsertPoint(inPlaceBlock);
+  InvalidateCachedLoads(true);
+  inPlace();
+  mBuilder.CreateBr(join);
+
+  mBuilder.SetInsertPoint(join);
+  InvalidateCachedLoads(true);
 }
 
 void CGLLVM::tac_CallPtr(const TacLine& line) {
@@ -383,17 +546,20 @@ bool HeldInPlace(const IRDataType& element) {
 
 }  // namespace
 
-// A read or write of an element of one dimension is done in place when the subscript is below the
-// array's direct count, and by the table's routine otherwise; that is where every fault is raised.
+// A read or write of an element of one or two dimensions is done in place when each subscript
+// is below the array's direct extent of its dimension, and by the table's routine otherwise; that
+// is where every fault is raised.
 void CGLLVM::tac_CallArrayPtr(const TacLine& line) {
-  const bool known = line.opB != nilTacAddr and line.opB->IsConstant() and
-                     !mCallingParameters.empty() and
-                     mCallingParameters.front()->GetType().IsArray() and
-                     mCallingParameters.front()->GetType().GetDimensions() == 1;
+  const int32_t dimensions =
+      !mCallingParameters.empty() and mCallingParameters.front()->GetType().IsArray()
+          ? mCallingParameters.front()->GetType().GetDimensions()
+          : 0;
+  const bool known =
+      line.opB != nilTacAddr and line.opB->IsConstant() and (dimensions == 1 or dimensions == 2);
   const auto entry =
       known ? static_cast<LayoutField>(line.opB->GetValue().SInt32()) : LayoutField::ArrayRedim;
   if (entry == LayoutField::ArrayUBound) {
-    UpperBoundInPlace(line);
+    UpperBoundInPlace(line, dimensions);
     return;
   }
   const bool reads =
@@ -403,33 +569,63 @@ void CGLLVM::tac_CallArrayPtr(const TacLine& line) {
   const IRDataType element =
       known ? mCallingParameters.front()->GetType().AsElement() : IRDataType();
   if (!(reads or writes) or !HeldInPlace(element) or
-      mCallingParameters.size() != (reads ? 2U : 3U) or reads != (line.result != nilTacAddr) or
+      mCallingParameters.size() != static_cast<size_t>((reads ? 1 : 2) + dimensions) or
+      reads != (line.result != nilTacAddr) or
       mModule->getDataLayout().getTypeStoreSize(TypeFor(element)).getFixedValue() !=
           static_cast<uint64_t>(element.StorageSize())) {
     tac_CallPtr(line);
     return;
   }
   llvm::Value* array = GetValue(mCallingParameters.front());
-  llvm::Value* subscript = GetValue(mCallingParameters.back());
   llvm::Value* stored = writes ? GetValue(mCallingParameters[1]) : nullptr;
-  const auto field = [&](LayoutField which, llvm::Type* type) {
-    llvm::LoadInst* load = mBuilder.CreateLoad(
-        type, mBuilder.CreateConstInBoundsGEP1_64(mBuilder.getInt8Ty(), array,
-                                                  Target().RuntimeStructureOffset(which)));
-    load->setMetadata(llvm::LLVMContext::MD_tbaa, mArrayHeaderAccess);
-    return load;
-  };
-  llvm::Value* elements = field(LayoutField::ArrayElements, PointerType());
-  llvm::Value* count = field(LayoutField::ArrayDirectCount, mBuilder.getInt32Ty());
-  InPlaceOrCall(mBuilder.CreateICmpULT(subscript, count), line,
-                [&] { ElementInPlace(line, element, elements, subscript, stored, reads); });
+  llvm::Value* elements = ArrayField(array, LayoutField::ArrayElements, PointerType());
+  // The last subscript varies fastest.
+  llvm::Value* subscript = GetValue(mCallingParameters.back());
+  llvm::Value* inside = mBuilder.CreateICmpULT(
+      subscript, ArrayField(array, LayoutField::ArrayDirectCount, mBuilder.getInt32Ty()));
+  llvm::Value* index = mBuilder.CreateZExt(subscript, mBuilder.getInt64Ty());
+  if (dimensions == 2) {
+    llvm::Value* row = GetValue(mCallingParameters[mCallingParameters.size() - 2]);
+    llvm::Value* columns =
+        ArrayField(array, LayoutField::ArrayDirectColumns, mBuilder.getInt32Ty());
+    inside = mBuilder.CreateAnd(
+        mBuilder.CreateICmpULT(
+            row, ArrayField(array, LayoutField::ArrayDirectCount, mBuilder.getInt32Ty())),
+        mBuilder.CreateICmpULT(subscript, columns));
+    index = mBuilder.CreateAdd(
+        mBuilder.CreateMul(mBuilder.CreateZExt(row, mBuilder.getInt64Ty()),
+                           mBuilder.CreateZExt(columns, mBuilder.getInt64Ty()), "", true, true),
+        index, "", true, true);
+  }
+  // Past the direct extents of an array that holds its elements there are none; only a view, of
+  // one dimension and of objects, reaches its elements through the table. Elsewhere the way out
+  // is a raise known never to return, so that no way round a loop writes memory and the header's
+  // fields stay in registers across it.
+  const bool mayBeView = dimensions == 1 and element.GetMainType() == kObjectType;
+  InPlaceOrOtherwise(
+      inside, [&] { ElementInPlace(line, element, elements, index, stored, reads); },
+      [&] {
+        if (mayBeView) {
+          tac_CallPtr(line);
+        } else {
+          Raise(Intrinsic::RaiseOutOfBoundsException);
+        }
+      });
+}
+
+llvm::LoadInst* CGLLVM::RecordField(llvm::Value* record, LayoutField which, llvm::Type* type,
+                                    llvm::MDNode* access) {
+  llvm::LoadInst* load = mBuilder.CreateLoad(
+      type, mBuilder.CreateConstInBoundsGEP1_64(mBuilder.getInt8Ty(), record,
+                                                Target().RuntimeStructureOffset(which)));
+  load->setMetadata(llvm::LLVMContext::MD_tbaa, access);
+  return load;
 }
 
 void CGLLVM::ElementInPlace(const TacLine& line, const IRDataType& element, llvm::Value* elements,
-                            llvm::Value* subscript, llvm::Value* stored, bool reads) {
+                            llvm::Value* index, llvm::Value* stored, bool reads) {
   llvm::Type* type = TypeFor(element);
-  llvm::Value* at = mBuilder.CreateInBoundsGEP(
-      type, elements, mBuilder.CreateZExt(subscript, mBuilder.getInt64Ty()));
+  llvm::Value* at = mBuilder.CreateInBoundsGEP(type, elements, index);
   llvm::LoadInst* value = nullptr;
   if (reads or element.RefCounted()) {
     value = mBuilder.CreateLoad(type, at);
@@ -448,17 +644,17 @@ void CGLLVM::ElementInPlace(const TacLine& line, const IRDataType& element, llvm
   }
 }
 
-void CGLLVM::InPlaceOrCall(llvm::Value* likely, const TacLine& line,
-                           const std::function<void()>& inPlace) {
+void CGLLVM::InPlaceOrOtherwise(llvm::Value* likely, const std::function<void()>& inPlace,
+                                const std::function<void()>& otherwise) {
   llvm::BasicBlock* inPlaceBlock = NewBlock();
-  llvm::BasicBlock* routine = NewBlock();
+  llvm::BasicBlock* otherwiseBlock = NewBlock();
   llvm::BasicBlock* join = NewBlock();
-  mBuilder.CreateCondBr(likely, inPlaceBlock, routine,
+  mBuilder.CreateCondBr(likely, inPlaceBlock, otherwiseBlock,
                         llvm::MDBuilder(*mContext).createLikelyBranchWeights());
 
-  mBuilder.SetInsertPoint(routine);
-  tac_CallPtr(line);
-  mBuilder.CreateBr(join);
+  mBuilder.SetInsertPoint(otherwiseBlock);
+  otherwise();
+  if (!mBuilder.GetInsertBlock()->getTerminator()) mBuilder.CreateBr(join);
   InvalidateCachedLoads(true);
 
   mBuilder.SetInsertPoint(inPlaceBlock);
@@ -468,23 +664,38 @@ void CGLLVM::InPlaceOrCall(llvm::Value* likely, const TacLine& line,
   InvalidateCachedLoads(true);
 }
 
-// The upper bound of an array of one dimension that holds its elements is one below their count;
-// the table answers for an empty array, another dimension and every other array. A loop whose end
-// is the upper bound then reads two fields on each round, which LLVM may keep.
-void CGLLVM::UpperBoundInPlace(const TacLine& line) {
+void CGLLVM::Raise(Intrinsic routine) {
+  mCallingParameters.clear();
+  EmitCall(GetHostFunction(routine, PrototypeForPushed(nilTacAddr).mType), true, nilTacAddr);
+  mBuilder.CreateUnreachable();
+}
+
+// The upper bound of a dimension of an array that holds its elements is one below its direct
+// extent; the table answers for an empty dimension and every other array. A loop whose end is the
+// upper bound then reads two fields on each round, which LLVM may keep.
+void CGLLVM::UpperBoundInPlace(const TacLine& line, int32_t dimensions) {
   const TacAddr* dimension = mCallingParameters.size() == 2 ? mCallingParameters[1] : nullptr;
-  if (!dimension or !dimension->IsConstant() or dimension->GetValue().SInt32() != 1 or
-      line.result == nilTacAddr) {
+  if (!dimension or !dimension->IsConstant() or dimension->GetValue().SInt32() < 1 or
+      dimension->GetValue().SInt32() > dimensions or line.result == nilTacAddr) {
     tac_CallPtr(line);
     return;
   }
-  llvm::LoadInst* count = mBuilder.CreateLoad(
-      mBuilder.getInt32Ty(), mBuilder.CreateConstInBoundsGEP1_64(
-                                 mBuilder.getInt8Ty(), GetValue(mCallingParameters.front()),
-                                 Target().RuntimeStructureOffset(LayoutField::ArrayDirectCount)));
-  count->setMetadata(llvm::LLVMContext::MD_tbaa, mArrayHeaderAccess);
-  InPlaceOrCall(mBuilder.CreateIsNotNull(count), line,
-                [&] { StoreValue(mBuilder.CreateSub(count, mBuilder.getInt32(1)), line.result); });
+  llvm::Value* extent =
+      ArrayField(GetValue(mCallingParameters.front()),
+                 dimension->GetValue().SInt32() == 1 ? LayoutField::ArrayDirectCount
+                                                     : LayoutField::ArrayDirectColumns,
+                 mBuilder.getInt32Ty());
+  InPlaceOrOtherwise(
+      mBuilder.CreateIsNotNull(extent),
+      [&] { StoreValue(mBuilder.CreateSub(extent, mBuilder.getInt32(1)), line.result); },
+      [&] {
+        // Of one of the array's own dimensions, the routine reads and never raises.
+        llvm::CallBase* call = EmitCall(GetValue(line.opA), false, line.result);
+        if (!call) return;
+        call->setOnlyReadsMemory();
+        call->setDoesNotThrow();
+        call->addFnAttr(llvm::Attribute::WillReturn);
+      });
 }
 
 void CGLLVM::tac_CallVirtual(const TacLine& line) {

@@ -35,11 +35,18 @@ inline constexpr const char* kStackCheckAttribute = "split-stack";
 
 // The back end for a target, building modules of the given data layout (LLVM's default when
 // empty). The engine passes its JIT's layout, so that optimisation sees the machine it runs on.
-// For code that is translated without optimisation, compact counting has each count of a
-// reference call a function of the module, where code to be optimised counts in line.
+// For code that is translated without optimisation, compact counting also swaps two references
+// by one call.
 std::unique_ptr<CodeGenerator> NewLLVMCodeGenerator(const BuildTarget& target,
                                                     std::string dataLayout = {},
                                                     bool compactCounting = false);
+
+// The internal function of a module by which compiled code counts a reference to a value that
+// may be nil up or down, in place of a call of the host's routine (RuntimeLockObject,
+// RuntimeUnlockObject, RuntimeLockString or RuntimeUnlockString): one argument, the value. Counts
+// up touch nothing but the value's count; a count down to none calls the routine, which destroys.
+// So optimisation can tell the counts from other calls, and then puts their bodies in line.
+std::string CountingFunctionName(Intrinsic routine);
 
 // Gives the module's "% initialize" and "% finalize" their bodies, replacing any they had: the
 // first registers the built-in classes that the module uses and calls the recorded initializers,

@@ -271,7 +271,7 @@ KORVstring LookupInvokerSetterStub(const PropertySymbol* property) {
 }
 
 KORVstring LookupInvokerStub(const MethodSymbol* method) {
-  if (!KV_CHECK(method, "method")) return {};
+  if (!KV_CHECK(method)) return {};
   const KORVstring name = KORVstring(method->IsInstanceMethod() ? "Introspection.Invoke"
                                                                 : "Introspection.InvokeShared") +
                           MethodTypeSignature(method);

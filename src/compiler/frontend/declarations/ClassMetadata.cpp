@@ -115,7 +115,7 @@ void GenerateVtableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
       if (slot >= slotCount or filled[slot]) continue;
       filled[slot] = true;
       ++filledCount;
-      KV_CHECK(method->GetLinkName().Length() > 0, "method->GetLinkName().Length() > 0");
+      KV_CHECK(method->GetLinkName().Length() > 0);
       PokeFunction(code, method->GetLinkName(), nilTacAddr,
                    LayoutOffset(LayoutField::VtableFirstSlot, stride * static_cast<int32_t>(slot)),
                    vtable, function);
@@ -144,7 +144,7 @@ void GenerateMethodTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) 
     auto* method = static_cast<MethodSymbol*>(it.Value());
     if (!IsPlacedMethod(method)) continue;
     const int32_t entry = stride * index++;
-    KV_CHECK(method->GetLinkName().Length() > 0, "method->GetLinkName().Length() > 0");
+    KV_CHECK(method->GetLinkName().Length() > 0);
     PokeFunction(code, method->GetLinkName(), nilTacAddr,
                  LayoutOffset(LayoutField::MethodFunction, entry), table, function);
     PokeString(code, method->Name(), LayoutOffset(LayoutField::MethodName, entry), table);
@@ -191,8 +191,8 @@ void GenerateEventTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
   TacAddr* events = nullptr;
   for (EventIterator it(cls); it.Next();) {
     const auto* event = static_cast<const MethodSymbol*>(it.Value());
-    if (!KV_CHECK(MethodSymbol::Event == event->GetDispatchMethod(),
-                  "MethodSymbol::Event == edr->GetDispatchMethod()")) {
+    if (!KV_CHECK_AS(MethodSymbol::Event == event->GetDispatchMethod(),
+                     "MethodSymbol::Event == edr->GetDispatchMethod()")) {
       continue;
     }
     KV_CHECK_AS(event->GetLinkName().Length() > 0, "edr->GetLinkName().Length() > 0");
@@ -211,7 +211,7 @@ void GenerateEventTableSetup(ClassSymbol* cls, TacAddr* record, SemCode* code) {
   code->AddLine(TacOpcode::Peek, record, LayoutOffset(LayoutField::ClassEvents), table);
   for (uint32_t index = 0; index < cls->GetHandledEventCount(); ++index) {
     const HandledEvent* handled = cls->GetHandledEvent(index);
-    if (!KV_CHECK(handled, "evec")) continue;
+    if (!KV_CHECK_AS(handled, "evec")) continue;
     const MethodSymbol* event = InheritedEvent(cls, handled->GetEventName());
     // The header of the handler reported the event it names.
     if (!event) return;
@@ -452,7 +452,7 @@ int32_t CountIntrospectableMethods(const ClassSymbol* cls) {
 
 SemCode* CreateClassInitializer(ClassSymbol* cls, SemBase* record, const KORVstring& initializer,
                                 const KORVstring& destructor, const KORVstring& finalizer) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK_AS(cls, "classDecl") or
+  if (!KV_CHECK(gContext) or !KV_CHECK_AS(cls, "classDecl") or
       !KV_CHECK_AS(record, "classInfoPtrSym")) {
     return NewSemCode(IRDataType(), nullptr);
   }
@@ -511,7 +511,7 @@ SemCode* CreateClassInitializer(ClassSymbol* cls, SemBase* record, const KORVstr
 }
 
 SemCode* CreateInterfaceInitializer(InterfaceSymbol* iface, SemBase* record) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK_AS(iface, "interfaceDecl") or
+  if (!KV_CHECK(gContext) or !KV_CHECK_AS(iface, "interfaceDecl") or
       !KV_CHECK_AS(record, "classInfoPtrSym")) {
     return NewSemCode(IRDataType(), nullptr);
   }

@@ -1,5 +1,4 @@
 #include "compiler/frontend/declarations/Classes.h"
-#include "compiler/frontend/declarations/MainProgram.h"
 
 #include <memory>
 #include <set>
@@ -19,6 +18,7 @@
 #include "compiler/core/tac/TacLine.h"
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/declarations/ClassMetadata.h"
+#include "compiler/frontend/declarations/DeclarationLookup.h"
 #include "compiler/frontend/declarations/Methods.h"
 #include "compiler/frontend/declarations/SemLists.h"
 #include "compiler/frontend/expressions/Lifetimes.h"
@@ -248,11 +248,6 @@ InterfaceSymbol* AsInterface(const IRDataType& type) {
   return static_cast<InterfaceSymbol*>(declaration);
 }
 
-bool ClassClauseReady(SemBase* type) {
-  return KV_CHECK(type, "type") and KV_CHECK(gContext, "gContext") and
-         KV_CHECK_DECLARED(gContext->blocks.CurrentClass(), "gContext->blocks.CurrentClass()");
-}
-
 // The implementations of the class's interfaces and of its superclass's. What the superclass
 // implements is placed quietly: its methods may serve.
 void PlaceInterfaceImplementations(ClassSymbol* cls, SemBase* members, SemCode* result) {
@@ -261,12 +256,11 @@ void PlaceInterfaceImplementations(ClassSymbol* cls, SemBase* members, SemCode* 
     if (StartsFunction(member)) implementations.NoteMember(member);
   });
   if (const ClassSymbol* superclass = cls->SuperclassSymbol()) {
+    // What is no interface was reported at the superclass's own Implements line.
     for (uint32_t index = 0; index < superclass->GetInterfaceCount(); ++index) {
-      DeclarationSymbol* declaration = superclass->GetInterface(index).Declaration();
-      if (!declaration) continue;
-      if (!KV_CHECK_AS(declaration->IsA(Symbol::kInterface), "typeDecl->IsA( Symbol::kInterface )"))
-        continue;
-      implementations.Place(static_cast<InterfaceSymbol*>(declaration), true);
+      if (InterfaceSymbol* iface = AsInterface(superclass->GetInterface(index))) {
+        implementations.Place(iface, true);
+      }
     }
   }
   for (uint32_t index = 0; index < cls->GetInterfaceCount(); ++index) {
@@ -278,26 +272,14 @@ void PlaceInterfaceImplementations(ClassSymbol* cls, SemBase* members, SemCode* 
 
 }  // namespace
 
-DeclarationSymbol* GetExpectedTypeDeclaration(SemBase* name, Symbol::KindId kind) {
-  auto* container = static_cast<MemberSymbol*>(gContext->blocks.CurrentClassOrModule());
-  if (!container) return nullptr;
-  Symbol* declaration = container->LookupDeclaration(name->toString(), gContext->mUnitName,
-                                                     name->GetSourceRange().line);
-  if (!declaration or !declaration->IsA(kind)) return nullptr;
-  if (container->LookupType(name->toString()) != declaration) {
-    Error(ErrorCode::DuplicateIdentifier, name->GetSourceRange());
-  }
-  return static_cast<DeclarationSymbol*>(declaration);
-}
-
 SemBase* CompileClass(SemBase* name) {
   PushSymTable(std::make_unique<ObjectSymbolTable>(name->toString()));
   const uint32_t scope =
       PushSymTable(std::make_unique<MethodSymbolTable>(WellKnownName(KnownName::Init)));
   SemBase* scopeValue = Int32Value(static_cast<int32_t>(scope));
-  if (!KV_CHECK(gContext, "gContext")) return scopeValue;
+  if (!KV_CHECK(gContext)) return scopeValue;
   DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kClass);
-  if (!KV_CHECK_DECLARED(declaration, "classDecl")) return scopeValue;
+  if (!declaration) return scopeValue;
   auto* cls = static_cast<ClassSymbol*>(declaration);
   gContext->mCompiledTypes.insert(cls);
   gContext->blocks.Enter(cls);
@@ -307,8 +289,8 @@ SemBase* CompileClass(SemBase* name) {
 }
 
 SemBase* CompileInheritance(SemBase* type, SemBase*) {
-  if (!ClassClauseReady(type)) return nullptr;
-  const ClassSymbol* cls = gContext->blocks.CurrentClass();
+  const ClassSymbol* cls = OpenClass();
+  if (!KV_CHECK(type) or !cls) return nullptr;
   const IRDataType written = type->GetType();
   // A superclass cut off a cycle was reported at the header.
   if (!cls->GetSuperclass().IsNoType() and written != cls->GetSuperclass()) {
@@ -324,8 +306,8 @@ SemBase* CompileInheritance(SemBase* type, SemBase*) {
 }
 
 SemBase* CompileImplements(SemBase* type) {
-  if (!ClassClauseReady(type)) return nullptr;
-  const ClassSymbol* cls = gContext->blocks.CurrentClass();
+  const ClassSymbol* cls = OpenClass();
+  if (!KV_CHECK(type) or !cls) return nullptr;
   const DeclarationSymbol* declaration = type->GetType().Declaration();
   if (InterfaceSymbol* iface = AsInterface(type->GetType())) {
     const ClassSymbol* superclass = cls->SuperclassSymbol();
@@ -339,9 +321,9 @@ SemBase* CompileImplements(SemBase* type) {
 
 SemBase* CompileEndClass(SemBase* name, SemBase* scopeValue, SemBase* members) {
   SemCode* result = NewSemCode(IRDataType(), nullptr);
-  if (!KV_CHECK_AS(name, "ident") or !KV_CHECK(gContext, "gContext")) return result;
-  ClassSymbol* cls = gContext->blocks.CurrentClass();
-  if (!KV_CHECK_DECLARED(cls, "classDecl")) {
+  if (!KV_CHECK_AS(name, "ident") or !KV_CHECK(gContext)) return result;
+  ClassSymbol* cls = OpenClass();
+  if (!cls) {
     PopSymTable();
     PopSymTable();
     return result;
@@ -388,10 +370,11 @@ void CompileInterfaceRecord(InterfaceSymbol* iface, SemBase* name, SemCode& resu
 SemBase* CompileInterface(SemBase* name, SemBase* code) {
   SemCode* result = code ? code->AsCode() : nullptr;
   if (!result) result = NewSemCode(IRDataType(), nullptr);
-  if (KV_CHECK_AS(name, "ident") and KV_CHECK(gContext, "gContext")) {
+  if (KV_CHECK_AS(name, "ident") and KV_CHECK(gContext)) {
     DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kInterface);
-    auto* iface = static_cast<InterfaceSymbol*>(declaration);
-    if (KV_CHECK_DECLARED(iface, "interfaceDecl")) CompileInterfaceRecord(iface, name, *result);
+    if (declaration) {
+      CompileInterfaceRecord(static_cast<InterfaceSymbol*>(declaration), name, *result);
+    }
   }
   PopSymTable();
   return result;

@@ -29,10 +29,6 @@ SemBase* OpenInterfaceScope(SemBase* name);
 SemBase* CompileInterface(SemBase* name, SemBase* code);
 SemBase* CompileAggregates(SemBase* types);
 
-// The declaration of the kind that the declaration pass made for a type's header in the enclosing
-// class or module; null when there is none. Another type of the name there is error 22.
-DeclarationSymbol* GetExpectedTypeDeclaration(SemBase* name, Symbol::KindId kind);
-
 // Code whose result (a Ptr) is the run-time record of the class or interface, made on first use.
 SemCode* LookupClassRecord(ClassSymbol* declaration);
 SemCode* LookupInterfaceRecord(InterfaceSymbol* declaration);

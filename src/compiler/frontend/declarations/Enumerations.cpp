@@ -6,7 +6,7 @@
 #include "compiler/core/symbols/ConstantSymbol.h"
 #include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/frontend/declarations/Classes.h"
-#include "compiler/frontend/declarations/MainProgram.h"
+#include "compiler/frontend/declarations/DeclarationLookup.h"
 #include "compiler/frontend/expressions/Lookup.h"
 #include "support/Failure.h"
 
@@ -15,7 +15,7 @@ namespace korvel {
 SemBase* CompileEnum(SemBase* name, SemBase* baseType) {
   if (!KV_CHECK_AS(name, "ident")) return name;
   DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kEnum);
-  if (!KV_CHECK_DECLARED(declaration, "enumDecl")) return name;
+  if (!declaration) return name;
   gContext->blocks.Enter(declaration);
   if (baseType) {
     const IRDataType type = baseType->GetType();
@@ -30,10 +30,9 @@ SemBase* CompileEnum(SemBase* name, SemBase* baseType) {
 
 SemBase* CompileEnumValue(SemBase* name, SemBase* value) {
   if (!KV_CHECK_AS(name, "ident")) return name;
-  EnumSymbol* enumeration = gContext->blocks.CurrentEnum();
-  if (!enumeration) return name;
-  ConstantSymbol* member = enumeration->LookupMember(name->toString());
-  if (!KV_CHECK_DECLARED(member, "valDecl")) return name;
+  EnumSymbol* enumeration = OpenEnumeration();
+  ConstantSymbol* member = enumeration ? DeclaredMember(*enumeration, name) : nullptr;
+  if (!member) return name;
   // The lookup answers the newest member of the name, so every earlier line of it is the
   // duplicate.
   if (member->GetLine() != name->GetSourceRange().line) {
@@ -54,10 +53,7 @@ SemBase* CompileEnumValue(SemBase* name, SemBase* value) {
 
 SemBase* CompileEndEnum(SemBase* name) {
   KV_CHECK_AS(name, "ident");
-  if (EnumSymbol* enumeration = gContext->blocks.CurrentEnum();
-      KV_CHECK_DECLARED(enumeration, "gContext->blocks.CurrentEnum()")) {
-    gContext->blocks.Leave(enumeration);
-  }
+  if (EnumSymbol* enumeration = OpenEnumeration()) gContext->blocks.Leave(enumeration);
   return NewSemCode(IRDataType(), nullptr);
 }
 

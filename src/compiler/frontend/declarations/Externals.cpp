@@ -28,7 +28,7 @@ bool StartsWithFolded(const KORVstring& text, std::string_view prefix) {
 }
 
 void TestItemForDeclareLegality(SemBase* item) {
-  if (!KV_CHECK(item, "item")) return;
+  if (!KV_CHECK(item)) return;
   const ErrorCode error = DeclareTypeLegality(item->GetType());
   if (error != ErrorCode::None) Error(error, item->GetSourceRange());
 }
@@ -159,7 +159,7 @@ void ReportDeclareRefusals(SemBase* name, const KORVstring& libraryText, SemBase
 
 SemBase* CompileExternDeclaration(SemBase* name, SemBase* library, SemBase* attribute,
                                   SemBase* parameters, SemBase* returnType) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK_AS(name, "ident")) return EmptyCode();
+  if (!KV_CHECK(gContext) or !KV_CHECK_AS(name, "ident")) return EmptyCode();
   const KORVstring declared = name->toString();
   const auto [external, selector] = ReadDeclareLink(declared, attribute);
   KORVstring libraryText;
@@ -221,7 +221,7 @@ bool IsPtrMethodName(const KORVstring& name) {
 
 SemBase* HandlePtrMethodCall(SemBase* pointer, SemBase* member, SemBase* arguments, SemBase* value,
                              ResultUsage usage) {
-  if (!KV_CHECK(pointer, "ptr") or !KV_CHECK_AS(member, "ident")) return EmptyCode();
+  if (!KV_CHECK_AS(pointer, "ptr") or !KV_CHECK_AS(member, "ident")) return EmptyCode();
   const SourceRange range = MergeSourceRange(pointer->GetSourceRange(), member->GetSourceRange());
   if (value and usage == kRequireFunctionResult) {
     Error(ErrorCode::SubReturnsNoValue, range);

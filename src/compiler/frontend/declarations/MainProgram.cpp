@@ -116,18 +116,11 @@ void AppendMainProgram(SemBase* items) {
 }  // namespace
 
 void RecoverAtTopLevel() {
-  if (KV_CHECK(gContext, "gContext")) gContext->ReturnToTopLevel();
-}
-
-bool DeclarationMissExplained() {
-  if (gContext->mErrorReported) return true;
-  if (!gContext->mSkippedBranch) return false;
-  ErrorAtCurrentLine(ErrorCode::Syntax);
-  return true;
+  if (KV_CHECK(gContext)) gContext->ReturnToTopLevel();
 }
 
 void CompileMainProgram(SemBase* items) {
-  if (!KV_CHECK(gContext, "gContext")) return;
+  if (!KV_CHECK(gContext)) return;
   // A conditional block still open here was never closed; a false one has swallowed the rest of
   // the text.
   if (gContext->mIfDepth != 0) ErrorAtCurrentLine(ErrorCode::UnbalancedCompileIf);

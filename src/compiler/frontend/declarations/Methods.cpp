@@ -20,7 +20,7 @@
 #include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/declarations/Classes.h"
-#include "compiler/frontend/declarations/MainProgram.h"
+#include "compiler/frontend/declarations/DeclarationLookup.h"
 #include "compiler/frontend/declarations/SemLists.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Lifetimes.h"
@@ -270,7 +270,7 @@ void BindSelfToCurrentClass(SemBase* shared) {
 
 SemBase* CompileFunction(SemBase* name, SemBase* declareAttribute, SemBase*, SemBase*,
                          SemBase* handles, SemBase* implements) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(name and name->IsIdentifier()) or
+  if (!KV_CHECK(gContext) or !KV_CHECK(name and name->IsIdentifier()) or
       !KV_CHECK(!gContext->blocks.CurrentMethod())) {
     return nullptr;
   }
@@ -607,7 +607,7 @@ SemBase* ValidateDelegateDeclaration(SemBase* name) {
   SemCode* result = NewSemCode(IRDataType(), nullptr);
   if (!KV_CHECK_AS(name, "ident")) return result;
   DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kDelegate);
-  if (!KV_CHECK_DECLARED(declaration, "delegateDecl")) return result;
+  if (!declaration) return result;
   const MethodSymbol* invoke = static_cast<DelegateSymbol*>(declaration)->GetInvokeMethod();
   if (!invoke) return result;
   const SourceRange& range = name->GetSourceRange();

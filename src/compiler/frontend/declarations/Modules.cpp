@@ -1,5 +1,4 @@
 #include "compiler/frontend/declarations/Modules.h"
-#include "compiler/frontend/declarations/MainProgram.h"
 
 #include <memory>
 
@@ -12,6 +11,7 @@
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/frontend/Parser.h"
+#include "compiler/frontend/declarations/DeclarationLookup.h"
 #include "compiler/frontend/declarations/ObjectAccess.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/NumericConversions.h"
@@ -23,17 +23,10 @@ namespace korvel {
 SemBase* CompileModule(SemBase* name) {
   const uint32_t scope = PushSymTable(std::make_unique<ModuleSymbolTable>(name->toString()));
   SemBase* scopeValue = Int32Value(static_cast<int32_t>(scope));
-  if (!KV_CHECK(gContext, "gContext")) return scopeValue;
+  if (!KV_CHECK(gContext)) return scopeValue;
   auto* container = static_cast<MemberSymbol*>(gContext->blocks.CurrentClassOrModule());
-  Symbol* declaration = container
-                            ? container->LookupDeclaration(name->toString(), gContext->mUnitName,
-                                                           name->GetSourceRange().line)
-                            : nullptr;
-  if (!KV_CHECK_DECLARED(declaration and declaration->IsA(Symbol::kModule),
-                         "modSym and modSym->IsA( Symbol::kModule )")) {
-    return scopeValue;
-  }
-  auto* module = static_cast<ModuleSymbol*>(declaration);
+  auto* module = static_cast<ModuleSymbol*>(HeaderDeclaration(container, name, Symbol::kModule));
+  if (!module) return scopeValue;
   // The newest module of the name answers: of two, the first reports.
   if (container->LookupModule(name->toString()) != module) {
     Error(ErrorCode::DuplicateIdentifier, name->GetSourceRange());
@@ -44,7 +37,7 @@ SemBase* CompileModule(SemBase* name) {
 }
 
 SemBase* CompileEndModule(SemBase*, SemBase* members) {
-  if (!KV_CHECK(gContext, "gContext")) return members;
+  if (!KV_CHECK(gContext)) return members;
   ModuleSymbol* module = gContext->blocks.CurrentModule();
   // A module that was never opened leaves the enclosing blocks alone.
   if (module and !module->IsA(Symbol::kGlobalTable)) gContext->blocks.Leave(module);
@@ -53,8 +46,7 @@ SemBase* CompileEndModule(SemBase*, SemBase* members) {
 }
 
 SemCode* CallModulePropertyGetter(PropertySymbol* property) {
-  if (!KV_CHECK(property, "property") or
-      !KV_CHECK(property->mCustomAccessors, "property->mCustomAccessors") or
+  if (!KV_CHECK(property) or !KV_CHECK(property->mCustomAccessors) or
       property->GetType().IsNoType()) {
     return NewSemCode(IRDataType(), nullptr);
   }
@@ -68,8 +60,7 @@ SemCode* CallModulePropertyGetter(PropertySymbol* property) {
 
 SemCode* CallModulePropertySetter(PropertySymbol* property, SemBase* value) {
   SemCode* code = NewSemCode(IRDataType(), nullptr);
-  if (!KV_CHECK(property, "property") or
-      !KV_CHECK(property->mCustomAccessors, "property->mCustomAccessors")) {
+  if (!KV_CHECK(property) or !KV_CHECK(property->mCustomAccessors)) {
     return code;
   }
   if (!property->GetSetter()) ErrorAtCurrentLine(ErrorCode::AssignToReadOnlyProperty);

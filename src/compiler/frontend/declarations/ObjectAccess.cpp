@@ -24,8 +24,8 @@ namespace korvel {
 namespace {
 
 bool IsComputed(SemBase* object, const PropertySymbol* property) {
-  return KV_CHECK_AS(object, "base") and KV_CHECK(property, "property") and
-         KV_CHECK(property->mCustomAccessors, "property->mCustomAccessors");
+  return KV_CHECK_AS(object, "base") and KV_CHECK(property) and
+         KV_CHECK(property->mCustomAccessors);
 }
 
 // The object that the accessor receives as its self: a reference is read through.
@@ -53,7 +53,7 @@ TacAddr* Selector(const PropertySymbol* property) {
 }  // namespace
 
 SemBase* CheckForNilObject(SemBase* object) {
-  if (!KV_CHECK(object, "object")) return object;
+  if (!KV_CHECK(object)) return object;
   if (!gContext->mPragmas.mNilObjectChecking) return object;
   IRDataType type = object->GetType();
   if (type.GetMainType() == kReferenceType) type = type.AsElement();
@@ -94,7 +94,7 @@ SemCode* CallPropertyGetter(SemBase* object, PropertySymbol* property) {
 
 SemCode* CallPropertySetter(SemBase* object, PropertySymbol* property, SemBase* value) {
   SemCode* code = NewSemCode(IRDataType(), nullptr);
-  if (!IsComputed(object, property) or !KV_CHECK(value, "value")) return code;
+  if (!IsComputed(object, property) or !KV_CHECK(value)) return code;
   SemBase* receiver = Receiver(object, code);
   const AccessorTarget setter =
       Target(object, property, property->GetSetter(), ErrorCode::AssignToReadOnlyProperty);
@@ -215,9 +215,9 @@ SemBase* EvaluateArguments(MethodSymbol* constructor, SemBase* arguments, SemCod
 
 void CreateNewClassInstance(ClassSymbol* cls, SemBase* arguments, SemCode* code,
                             bool callConstructor) {
-  if (!KV_CHECK(code, "code") or !KV_CHECK_AS(cls, "newObjClass")) return;
+  if (!KV_CHECK(code) or !KV_CHECK_AS(cls, "newObjClass")) return;
   SemCode* record = LookupClassRecord(cls);
-  if (!KV_CHECK_AS(record, "classRec") or !KV_CHECK(gContext, "gContext")) return;
+  if (!KV_CHECK_AS(record, "classRec") or !KV_CHECK(gContext)) return;
   if (!callConstructor) {
     KV_CHECK_AS(!arguments, "!args",
                 "makes no sense to pass arguments in but not call a constructor");

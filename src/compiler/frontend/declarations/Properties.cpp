@@ -1,5 +1,4 @@
 #include "compiler/frontend/declarations/Properties.h"
-#include "compiler/frontend/declarations/MainProgram.h"
 
 #include <memory>
 
@@ -14,6 +13,7 @@
 #include "compiler/core/symbols/PropertySymbol.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/frontend/Parser.h"
+#include "compiler/frontend/declarations/DeclarationLookup.h"
 #include "compiler/frontend/declarations/Methods.h"
 #include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Lifetimes.h"
@@ -32,15 +32,7 @@ MemberSymbol* PropertyContainer() {
 }
 
 PropertySymbol* FindDeclaration(MemberSymbol* container, SemBase* name) {
-  Symbol* declaration = container
-                            ? container->LookupDeclaration(name->toString(), gContext->mUnitName,
-                                                           name->GetSourceRange().line)
-                            : nullptr;
-  if (!declaration) return nullptr;
-  if (!KV_CHECK_AS(declaration->IsA(Symbol::kProperty), "candidate->IsA( Symbol::kProperty )")) {
-    return nullptr;
-  }
-  return static_cast<PropertySymbol*>(declaration);
+  return static_cast<PropertySymbol*>(HeaderDeclaration(container, name, Symbol::kProperty));
 }
 
 // Every module property is shared; a class property when it says so.
@@ -181,31 +173,27 @@ SemBase* CompileProperty(SemBase* name, SemBase* bounds, SemBase* type, SemBase*
 }
 
 SemBase* CompilePropertyBlock(SemBase* name) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK_AS(name, "ident")) return name;
+  if (!KV_CHECK(gContext) or !KV_CHECK_AS(name, "ident")) return name;
   VerifyUniqueName(name);
   PropertySymbol* declaration = FindDeclaration(PropertyContainer(), name);
-  if (!KV_CHECK_DECLARED(declaration, "candidate && candidate->IsA( Symbol::kProperty )")) {
-    return name;
-  }
-  gContext->blocks.Enter(declaration);
-  KV_CHECK(gContext->blocks.CurrentProperty(), "gContext->blocks.CurrentProperty()");
+  if (declaration) gContext->blocks.Enter(declaration);
   return name;
 }
 
 SemBase* CompileEndPropertyBlock(SemBase*, SemBase* accessors) {
   SemCode* code = NewSemCode(IRDataType(), nullptr);
-  if (!KV_CHECK(gContext, "gContext")) return code;
-  PropertySymbol* property = gContext->blocks.CurrentProperty();
-  if (!KV_CHECK_DECLARED(property, "gContext->blocks.CurrentProperty()")) return code;
+  if (!KV_CHECK(gContext)) return code;
+  PropertySymbol* property = OpenProperty();
+  if (!property) return code;
   gContext->blocks.Leave(property);
   if (accessors and accessors->Code()) code->Append(accessors);
   return code;
 }
 
 SemBase* CompilePropertyAccessor(SemBase* keyword) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK_AS(keyword, "type")) return nullptr;
-  PropertySymbol* property = gContext->blocks.CurrentProperty();
-  if (!KV_CHECK_DECLARED(property, "gContext->blocks.CurrentProperty()")) return nullptr;
+  if (!KV_CHECK(gContext) or !KV_CHECK_AS(keyword, "type")) return nullptr;
+  PropertySymbol* property = OpenProperty();
+  if (!property) return nullptr;
   const uint32_t scope = PushSymTable(
       std::make_unique<MethodSymbolTable>(QualifiedName(property->Name(), keyword->toString())));
   const bool shared = IsSharedProperty(property);
@@ -223,12 +211,11 @@ SemBase* CompilePropertyAccessor(SemBase* keyword) {
 
 SemBase* CompileEndPropertyAccessor(SemBase* keyword, SemBase* endKeyword, SemBase* scope,
                                     SemBase* body) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK_AS(keyword, "type") or
-      !KV_CHECK_AS(endKeyword, "endType")) {
+  if (!KV_CHECK(gContext) or !KV_CHECK_AS(keyword, "type") or !KV_CHECK_AS(endKeyword, "endType")) {
     return nullptr;
   }
-  PropertySymbol* property = gContext->blocks.CurrentProperty();
-  if (!KV_CHECK_DECLARED(property, "gContext->blocks.CurrentProperty()")) return nullptr;
+  PropertySymbol* property = OpenProperty();
+  if (!property) return nullptr;
   const AccessorKind kind = CheckAccessorType(keyword);
   if (!(keyword->toString() == endKeyword->toString())) {
     Error(ErrorCode::MismatchedPropertyAccessorTypes, keyword->GetSourceRange());
@@ -238,8 +225,8 @@ SemBase* CompileEndPropertyAccessor(SemBase* keyword, SemBase* endKeyword, SemBa
 }
 
 SemBase* CompileEvent(SemBase* name, SemBase*, SemBase*, SemBase* passed) {
-  ClassSymbol* current = gContext->blocks.CurrentClass();
-  if (!KV_CHECK_DECLARED(current, "searchClass") or !KV_CHECK_AS(name, "ident")) return passed;
+  ClassSymbol* current = OpenClass();
+  if (!current or !KV_CHECK_AS(name, "ident")) return passed;
   // A class that handles the event and declares it again passes it on to its subclasses: the
   // ancestors' declaration is then out of sight.
   uint32_t count = 0;

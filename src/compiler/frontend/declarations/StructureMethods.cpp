@@ -296,7 +296,7 @@ SemBase* MakeStructureWStringFieldGetter(FieldSymbol* field, int32_t length) {
 }
 
 bool FieldIs(const FieldSymbol* field, MainType type) {
-  return KV_CHECK(field, "field") and
+  return KV_CHECK(field) and
          KV_CHECK(field->GetType().GetMainType() == type, "the field's type fits its accessors");
 }
 
@@ -327,7 +327,7 @@ TacAddr* NativeByteOrder() {
 }
 
 SemBase* MakeEndianSwapper(StructureSymbol* structure) {
-  if (!KV_CHECK(structure, "structure")) return NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK(structure)) return NewSemCode(IRDataType(), nullptr);
   const Generated function(EndianSwapperName(structure), KORVstring("EndianSwap"));
   TacAddr* pointer = function.Param(kPtr);
   TacAddr* place = function.Temp(kPtr);
@@ -372,7 +372,7 @@ SemBase* MakeEndianSwapper(StructureSymbol* structure) {
 }
 
 SemBase* MakeStructureStringValueGetter(StructureSymbol* structure) {
-  if (!KV_CHECK(structure, "structure")) return NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK(structure)) return NewSemCode(IRDataType(), nullptr);
   const Generated function(StringValueGetterName(structure),
                            Qualified(KORVstring("StringValue"), "Get"));
   const IRDataType instance = structure->InstanceType();
@@ -395,7 +395,7 @@ SemBase* MakeStructureStringValueGetter(StructureSymbol* structure) {
 }
 
 SemBase* MakeStructureStringValueSetter(StructureSymbol* structure) {
-  if (!KV_CHECK(structure, "structure")) return NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK(structure)) return NewSemCode(IRDataType(), nullptr);
   const Generated function(StringValueSetterName(structure),
                            Qualified(KORVstring("StringValue"), "Set"));
   TacAddr* bytes = function.Param(kString);
@@ -441,7 +441,7 @@ SemBase* StructureWStringField(FieldSymbol* field, int32_t length) {
 
 SemBase* StructureArrayField(FieldSymbol* field, int32_t upperBound, int32_t elementLength) {
   if (!KV_CHECK(field and field->GetType().GetMainType() == kArrayType, "an array field") or
-      !KV_CHECK(elementLength >= 0, "elementLength >= 0")) {
+      !KV_CHECK(elementLength >= 0)) {
     return NewSemCode(IRDataType(), nullptr);
   }
   SemBase* methods = AppendSem(MakeStructureArrayGetter(field, upperBound, elementLength),

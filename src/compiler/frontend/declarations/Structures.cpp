@@ -13,7 +13,7 @@
 #include "compiler/core/tac/TacAddr.h"
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/declarations/Classes.h"
-#include "compiler/frontend/declarations/MainProgram.h"
+#include "compiler/frontend/declarations/DeclarationLookup.h"
 #include "compiler/frontend/declarations/Methods.h"
 #include "compiler/frontend/declarations/StructureMethods.h"
 #include "compiler/frontend/expressions/Arrays.h"
@@ -28,8 +28,6 @@ namespace {
 // Beyond this many levels of structures inside structures a field counts as holding its own
 // structure, which also ends cycles that do not pass through it.
 constexpr int32_t kMaxNesting = 20;
-
-StructureSymbol* CurrentStructure() { return gContext->blocks.CurrentStructure(); }
 
 // The structure that the type, or the element of an array type, stands for; null for others.
 StructureSymbol* StructureIn(const IRDataType& type) {
@@ -228,7 +226,7 @@ SemBase* CompileStructure(SemBase* name) {
   const uint32_t scope = PushSymTable(std::make_unique<ObjectSymbolTable>(name->toString()));
   SemBase* scopeValue = Int32Value(static_cast<int32_t>(scope));
   DeclarationSymbol* declaration = GetExpectedTypeDeclaration(name, Symbol::kStructure);
-  if (!KV_CHECK_DECLARED(declaration, "structDecl")) return scopeValue;
+  if (!declaration) return scopeValue;
   auto* structure = static_cast<StructureSymbol*>(declaration);
   gContext->blocks.Enter(structure);
   bool invalid = false;
@@ -240,9 +238,9 @@ SemBase* CompileStructure(SemBase* name) {
 }
 
 SemBase* CompileStructureField(SemBase* name, SemBase* count, SemBase* type, SemBase* size) {
-  if (!KV_CHECK_AS(name, "ident") or !KV_CHECK(type, "type")) return name;
-  StructureSymbol* structure = CurrentStructure();
-  FieldSymbol* field = structure ? structure->LookupField(name->toString()) : nullptr;
+  if (!KV_CHECK_AS(name, "ident") or !KV_CHECK(type)) return name;
+  StructureSymbol* structure = OpenStructure();
+  FieldSymbol* field = structure ? DeclaredMember(*structure, name) : nullptr;
   if (!field) return name;
   // The lookup answers the newest field of the name, so the earlier lines are the duplicates.
   if (field->GetLine() != name->GetSourceRange().line) {
@@ -264,7 +262,7 @@ SemBase* CompileStructureField(SemBase* name, SemBase* count, SemBase* type, Sem
 
 SemBase* CompileEndStructure(SemBase*, SemBase*, SemBase* fields) {
   SemCode* result = EmptyCode();
-  if (StructureSymbol* structure = CurrentStructure()) {
+  if (StructureSymbol* structure = OpenStructure()) {
     fields = AppendSem(fields, MakeEndianSwapper(structure));
     fields = AppendSem(fields, MakeStructureStringValueGetter(structure));
     fields = AppendSem(fields, MakeStructureStringValueSetter(structure));
@@ -272,7 +270,7 @@ SemBase* CompileEndStructure(SemBase*, SemBase*, SemBase* fields) {
   }
   for (SemBase* item : ListItems(fields)) {
     if (!item->Code() or item->Code()->IsEmpty()) continue;
-    if (!KV_CHECK(IsMethodBody(item->Code()), "BlockIsFunction")) continue;
+    if (!KV_CHECK_AS(IsMethodBody(item->Code()), "BlockIsFunction")) continue;
     result->Append(item);
   }
   PopSymTable();
@@ -318,7 +316,7 @@ SemBase* StructureScopeLookup(SemBase* structureValue, SemBase* name, SemBase* a
                               SemBase* value, ResultUsage usage) {
   if (!KV_CHECK_AS(structureValue, "expr") or !KV_CHECK_AS(name, "ident")) return EmptyCode();
   StructureSymbol* structure = StructureOfValue(structureValue);
-  if (!KV_CHECK_DECLARED(structure, "structDecl")) return EmptyCode();
+  if (!KV_CHECK_AS(structure, "structDecl")) return EmptyCode();
   const KORVstring text = name->toString();
   ErrorCode pending = ErrorCode::None;
   SemBase* base = structureValue;
@@ -349,8 +347,7 @@ SemBase* StructureScopeLookup(SemBase* structureValue, SemBase* name, SemBase* a
 
 SemBase* StaticStructureScopeLookup(StructureSymbol* structure, SemBase* name, SemBase* arguments,
                                     SemBase* value, ResultUsage usage) {
-  if (!KV_CHECK_DECLARED(structure, "structDecl") or !KV_CHECK_AS(name, "ident"))
-    return EmptyCode();
+  if (!KV_CHECK_AS(structure, "structDecl") or !KV_CHECK_AS(name, "ident")) return EmptyCode();
   ErrorCode error = ErrorCode::UndefinedIdentifier;
   if (name->toString() == "Size") {
     error = SizeRefusal(arguments, value, usage);
@@ -364,7 +361,7 @@ SemCode* CallStructureStringValueGetter(SemBase* structureValue, SemBase* little
   SemCode* result = ResultCode(IRDataType(kStringType));
   StructureSymbol* structure =
       KV_CHECK_AS(structureValue, "expr") ? StructureOfValue(structureValue) : nullptr;
-  if (!KV_CHECK_DECLARED(structure, "structDecl") or !KV_CHECK(littleEndian, "littleEndian")) {
+  if (!KV_CHECK_AS(structure, "structDecl") or !KV_CHECK(littleEndian)) {
     return result;
   }
   TacAddr* reference = AddressOf(structureValue, result)->GetAddr();
@@ -381,7 +378,7 @@ SemCode* CallStructureStringValueSetter(SemBase* structureValue, SemBase* little
   SemCode* result = EmptyCode();
   StructureSymbol* structure =
       KV_CHECK_AS(structureValue, "expr") ? StructureOfValue(structureValue) : nullptr;
-  if (!KV_CHECK_DECLARED(structure, "structDecl") or !KV_CHECK(littleEndian, "littleEndian") or
+  if (!KV_CHECK_AS(structure, "structDecl") or !KV_CHECK(littleEndian) or
       !KV_CHECK_AS(bytes, "value")) {
     return result;
   }

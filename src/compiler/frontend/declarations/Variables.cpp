@@ -11,6 +11,7 @@
 #include "compiler/core/symbols/LocalSymbolTable.h"
 #include "compiler/core/symbols/ModuleSymbol.h"
 #include "compiler/core/symbols/Scopes.h"
+#include "compiler/frontend/declarations/DeclarationLookup.h"
 #include "compiler/frontend/declarations/SemLists.h"
 #include "compiler/frontend/expressions/Arrays.h"
 #include "compiler/frontend/expressions/Assignment.h"
@@ -75,13 +76,9 @@ SemBase* CompileMemberConstant(SemBase* name, SemBase* value, SemBase* typeName)
   MemberSymbol* container = gContext->blocks.CurrentClass();
   if (!container) container = gContext->blocks.CurrentModule();
   if (!container) return nullptr;
-  Symbol* declaration = container->LookupDeclaration(name->toString(), gContext->mUnitName,
-                                                     name->GetSourceRange().line);
-  if (!declaration) return NewSemCode(IRDataType(), nullptr);
-  if (!KV_CHECK_AS(declaration->IsA(Symbol::kConstant), "candidate->IsA( Symbol::kConstant )")) {
-    return nullptr;
-  }
-  auto* constant = static_cast<ConstantSymbol*>(declaration);
+  auto* constant =
+      static_cast<ConstantSymbol*>(HeaderDeclaration(container, name, Symbol::kConstant));
+  if (!constant) return NewSemCode(IRDataType(), nullptr);
   if (container->LookupConstant(name->toString()) != constant) {
     Error(ErrorCode::DuplicateConstantDeclaration, name->GetSourceRange());
   } else if (constant->IsRecursive()) {
@@ -129,7 +126,7 @@ SemBase* DeclareOneVar(SemBase* name, SemBase* bounds, SemBase* typeValue, SemBa
     result = assignment;
   }
   // The assignment of its declaration is no use of the variable.
-  if (!KV_CHECK(gContext->mSymbols, "gContext->mSymbols")) return result;
+  if (!KV_CHECK(gContext->mSymbols)) return result;
   VariableSymbol* variable = nullptr;
   if (gContext->mSymbols->LookupVariable(name->toString(), nullptr, &variable)) {
     variable->SetMarkedUsed(false);
@@ -141,7 +138,7 @@ SemBase* DeclareOneVar(SemBase* name, SemBase* bounds, SemBase* typeValue, SemBa
 
 SemBase* CompileConst(SemBase* name, SemBase* value, SemBase* type) {
   // A constant whose name the parser could not read was reported there.
-  if (!KV_CHECK(gContext, "gContext") or !name) return nullptr;
+  if (!KV_CHECK(gContext) or !name) return nullptr;
   if (value and gContext->blocks.CurrentMethod()) {
     CompileLocalConstant(name, value, type);
     return nullptr;

@@ -85,7 +85,7 @@ bool ValidateArrayUbound(SemBase* bound) {
 }
 
 SemBase* AllocateNewArray(SemBase* bounds, SemBase* elementType) {
-  if (!KV_CHECK(elementType, "elementType")) return NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK(elementType)) return NewSemCode(IRDataType(), nullptr);
   std::vector<SemBase*> given = ListItems(bounds);
   if (given.empty()) given.push_back(NewSemValue(Int32Literal(-1), nullptr));
   const IRDataType element = elementType->GetType();
@@ -234,7 +234,7 @@ bool MayRunScript(std::initializer_list<SemBase*> values) {
 }
 
 SemBase* CheckForNil(SemBase* expression) {
-  if (!KV_CHECK(expression, "expression")) return expression;
+  if (!KV_CHECK(expression)) return expression;
   if (!gContext->mPragmas.mNilObjectChecking) return expression;
   // A reference is never nil: what it refers to is tested.
   const IRDataType type = expression->GetType().Dereferenced();
@@ -249,7 +249,7 @@ SemBase* CheckForNil(SemBase* expression) {
 }
 
 SemBase* GetArrayElement(SemBase* array, SemBase* subscripts) {
-  if (!KV_CHECK(array, "array")) return NewSemCode(IRDataType(kSInt32Type), nullptr);
+  if (!KV_CHECK(array)) return NewSemCode(IRDataType(kSInt32Type), nullptr);
   const IRDataType type = array->GetType().Dereferenced();
   if (type.IsArray()) {
     const IRDataType element = type.AsElement();
@@ -277,7 +277,7 @@ SemBase* GetArrayElement(SemBase* array, SemBase* subscripts) {
 }
 
 void SetArrayElementValue(SemBase* array, SemBase* subscripts, SemBase* value, SemCode* code) {
-  if (!KV_CHECK(array, "array") or !KV_CHECK(value, "value") or !KV_CHECK(code, "code")) return;
+  if (!KV_CHECK(array) or !KV_CHECK(value) or !KV_CHECK(code)) return;
   const IRDataType type = array->GetType().Dereferenced();
   if (type.IsArray()) {
     const IRDataType element = type.AsElement();
@@ -302,7 +302,7 @@ void SetArrayElementValue(SemBase* array, SemBase* subscripts, SemBase* value, S
 
 SemBase* CompileRedim(SemBase* array, SemBase* bounds) {
   SemCode* code = UnplacedCode();
-  if (!KV_CHECK(array, "array")) return code;
+  if (!KV_CHECK(array)) return code;
   const IRDataType type = array->GetType().Dereferenced();
   if (!type.IsArray()) {
     if (MethodSymbol* method = LookupOperatorMethod(array, WellKnownName(KnownName::OperatorRedim),

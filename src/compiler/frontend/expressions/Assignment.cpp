@@ -15,7 +15,7 @@ void AssignToSymbol(TacAddr* target, SemBase* value, SemCode* code) {
     ErrorAtCurrentLine(ErrorCode::AssignToConstant);
     return;
   }
-  if (!KV_CHECK_AS(value, "rhs") || !KV_CHECK(code, "code")) return;
+  if (!KV_CHECK_AS(value, "rhs") || !KV_CHECK(code)) return;
   const bool throughReference = target->GetType().GetMainType() == kReferenceType;
   const IRDataType type = throughReference ? target->GetType().AsElement() : target->GetType();
   SemBase* converted = CompileRefAs(value, type, code);

@@ -63,7 +63,7 @@ TacAddr* LibraryOperand(const MethodSymbol* target) {
 }
 
 bool HasLinkName(const MethodSymbol* target) {
-  return KV_CHECK(target->GetLinkName().Length() > 0, "target->GetLinkName().Length() > 0");
+  return KV_CHECK(target->GetLinkName().Length() > 0);
 }
 
 void CallNormal(MethodSymbol* target, SemBase* base, SemBase* arguments, TacAddr* result,
@@ -253,9 +253,9 @@ void CallDelegate(MethodSymbol* target, SemBase* base, SemBase* arguments, TacAd
   if (!KV_CHECK_AS(base, "baseExpr")) return;
   SemBase* delegate = Dereferenced(base, code);
   const IRDataType type = delegate->GetType();
-  if (!KV_CHECK(type.GetMainType() == kObjectType, "kObjectType == baseType") or
-      !KV_CHECK(type.Declaration() and type.Declaration()->IsA(Symbol::kDelegate),
-                "IsA(kDelegate)")) {
+  if (!KV_CHECK_AS(type.GetMainType() == kObjectType, "kObjectType == baseType") or
+      !KV_CHECK_AS(type.Declaration() and type.Declaration()->IsA(Symbol::kDelegate),
+                   "IsA(kDelegate)")) {
     return;
   }
   SemBase* object = FlattenExpression(delegate, code);
@@ -305,7 +305,7 @@ bool ContainsFolded(std::string_view text, std::string_view word) {
 }  // namespace
 
 SemCode* CompileCall(MethodSymbol* target, SemBase* base, SemBase* arguments) {
-  if (!KV_CHECK(target, "target")) return NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK(target)) return NewSemCode(IRDataType(), nullptr);
   SemCode* code = NewCallCode(target);
   // Wherever the Declare stands, a false #If branch included, a sandboxed script calls none. The
   // host's own functions, Print and the library among them, it may call. A compilation that has
@@ -323,7 +323,7 @@ SemCode* CompileCall(MethodSymbol* target, SemBase* base, SemBase* arguments) {
 }
 
 SemCode* CompileStaticCall(MethodSymbol* target, SemBase* base, SemBase* arguments) {
-  if (!KV_CHECK(target, "target")) return NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK(target)) return NewSemCode(IRDataType(), nullptr);
   // A Declare found at run time or sent as a message has no body of its own to call directly.
   const int32_t dispatch = target->GetDispatchMethod();
   if (dispatch == MethodSymbol::WeakLinked or dispatch == MethodSymbol::ObjCMessage) {
@@ -365,7 +365,7 @@ SemBase* BoundArgument(const ParameterBinding& binding, const ParameterSymbol* p
 std::vector<SemBase*> PrepareAllArguments(MethodSymbol* target, SemBase* base, SemBase* arguments,
                                           SemCode* code) {
   std::vector<SemBase*> prepared;
-  if (!KV_CHECK(code, "code") or !KV_CHECK(target, "target")) return prepared;
+  if (!KV_CHECK(code) or !KV_CHECK(target)) return prepared;
   std::vector<SemBase*> given = ListItems(arguments);
   if (target->IsInstanceMethod() or target->IsExtensionMethod()) {
     if (!KV_CHECK_AS(base, "baseExpr")) return prepared;
@@ -397,7 +397,7 @@ void PushArguments(MethodSymbol* target, SemBase* base, SemBase* arguments, SemC
 }
 
 SemBase* PushOneArgument(const IRDataType& parameterType, SemBase* argument, SemCode* code) {
-  if (!KV_CHECK(code, "code") or !KV_CHECK_AS(argument, "arg")) return argument;
+  if (!KV_CHECK(code) or !KV_CHECK_AS(argument, "arg")) return argument;
   if (parameterType.GetMainType() != kReferenceType) {
     return CompileRefAs(argument, parameterType, code);
   }
@@ -467,7 +467,7 @@ SemBase* BuildArrayFromArguments(SemBase* arguments, const IRDataType& elementTy
                                                            given.back()->GetSourceRange()));
   carrier->SetType(element);
   SemCode* array = AllocateNewArray(upperBound, carrier)->AsCode();
-  if (!KV_CHECK(array, "array")) return NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK(array)) return NewSemCode(IRDataType(), nullptr);
   SemBase* table = Temporary(array, kPtr);
   SemBase* store = Temporary(array, kPtr);
   array->AddLine(TacOpcode::Peek, array->GetAddr(), LayoutOffset(LayoutField::ArrayTable),

@@ -187,7 +187,7 @@ SemBase* ConvertReference(SemBase* value, const IRDataType& newType, SemCode* co
 
 SemBase* CompileRefAs(SemBase* value, const IRDataType& newType, SemCode* code,
                       Conversion conversion) {
-  if (!KV_CHECK(code, "code") || !KV_CHECK_AS(value, "op")) return value;
+  if (!KV_CHECK(code) || !KV_CHECK_AS(value, "op")) return value;
   if (value->GetType().IsNoType() || value->IsName()) return Mismatch(value, newType);
   value = FlattenExpression(value, code);
   // Code whose result is a constant has left its lines in code; the constant stands for it.
@@ -213,7 +213,7 @@ SemBase* CompileRefAs(SemBase* value, const IRDataType& newType, SemCode* code,
 
 SemBase* CompileDereference(SemBase* reference, SemCode* code) {
   const IRDataType element = reference->GetType().AsElement();
-  if (!KV_CHECK(code, "code")) return nullptr;
+  if (!KV_CHECK(code)) return nullptr;
   if (element.IsNoType()) return code->NewTemp(IRDataType(kSInt32Type), nullptr, true, true);
   SemBase* temporary = code->NewTemp(element, nullptr, true, true);
   if (!KV_CHECK_AS(temporary, "out")) return nullptr;
@@ -257,7 +257,7 @@ SemBase* CompileDeclareStringConversion(SemBase* value, const IRDataType& newTyp
 }
 
 SemBase* CompileNilConstantConversion(SemBase* nil, const IRDataType& newType) {
-  if (!KV_CHECK_AS(nil, "op") || !KV_CHECK(nil->IsConstant(), "op->IsConstant()") ||
+  if (!KV_CHECK_AS(nil, "op") || !KV_CHECK_AS(nil->IsConstant(), "op->IsConstant()") ||
       !KV_CHECK(nil->GetValue().IsNil(), "op's value is nil")) {
     return nil;
   }
@@ -334,11 +334,13 @@ MethodList ConversionMethods(const IRDataType& type, const KORVstring& name, Usa
   return list;
 }
 
-// The source's conversion functions whose result converts to the target.
+// The source's conversion functions whose result converts to the target. A function read
+// without its result type gives none.
 MethodList ConversionsOutOf(const IRDataType& sourceType, const IRDataType& newType,
                             const KORVstring& name) {
   return ConversionMethods(sourceType, name, [&](const MethodSymbol& method) {
-    return method.CountParameters() <= 1 && !(method.GetReturnType() == sourceType) &&
+    return method.CountParameters() <= 1 && HasReturnType(&method) &&
+           !(method.GetReturnType() == sourceType) &&
            CanConvert(newType, method.GetReturnType(), nullptr, kImplicit);
   });
 }
@@ -373,7 +375,7 @@ MethodList LookupConversionOperator(const IRDataType& newType, const IRDataType&
 
 SemBase* CompileFromConversionOperator(MethodSymbol* method, SemBase* value, SemCode* code) {
   SemCode* call = CompileCall(method, CheckForNilObject(value), nullptr);
-  if (KV_CHECK(code, "code") && call->Code()) code->Append(call);
+  if (KV_CHECK(code) && call->Code()) code->Append(call);
   return call;
 }
 
@@ -381,7 +383,7 @@ SemBase* CompileToConversionOperator(const IRDataType& newType, MethodSymbol* me
                                      SemBase* value, SemCode* code) {
   if (!KV_CHECK_AS(method, "converter") ||
       !KV_CHECK_AS(newType.GetMainType() == kObjectType, "kObjectType == newType.GetMainType()") ||
-      !KV_CHECK(newType.Declaration(), "newType.Declaration()")) {
+      !KV_CHECK(newType.Declaration())) {
     return Unconverted(code, newType);
   }
   if (!newType.Declaration()->IsA(Symbol::kClass)) {

@@ -17,7 +17,6 @@
 #include "compiler/core/symbols/StructureSymbol.h"
 #include "compiler/frontend/declarations/Classes.h"
 #include "compiler/frontend/declarations/Externals.h"
-#include "compiler/frontend/declarations/MainProgram.h"
 #include "compiler/frontend/declarations/ObjectAccess.h"
 #include "compiler/frontend/expressions/Conversions.h"
 #include "compiler/frontend/expressions/Lookup.h"
@@ -181,7 +180,7 @@ SemBase* LookupDelegateSignature(const DelegateSymbol* delegate) {
 }
 
 bool DelegateSignaturesMatch(const DelegateSymbol* to, const DelegateSymbol* from) {
-  if (!KV_CHECK(to, "to") or !KV_CHECK(from, "from")) return false;
+  if (!KV_CHECK(to) or !KV_CHECK(from)) return false;
   const MethodSymbol* wanted = to->GetInvokeMethod();
   const MethodSymbol* given = from->GetInvokeMethod();
   if (!wanted or !given) return false;
@@ -229,9 +228,9 @@ bool FetchVirtualFunction(const MethodSymbol* method, SemBase* object, TacAddr* 
                           SemCode* code) {
   const IRDataType type = object->GetType();
   DeclarationSymbol* declaration = type.Declaration();
-  if (!KV_CHECK_DECLARED(type.GetMainType() == kObjectType and declaration,
-                         "Trying to get the address of a function that lives on a non-object, or "
-                         "is missing its declaration")) {
+  if (!KV_CHECK(type.GetMainType() == kObjectType and declaration,
+                "Trying to get the address of a function that lives on a non-object, or is "
+                "missing its declaration")) {
     return false;
   }
   const int32_t slot = static_cast<int32_t>(method->GetSlot()) *
@@ -314,7 +313,7 @@ SemBase* CompileDelegateCreation(MethodSymbol* method, SemBase* target, bool wea
 }
 
 void CreateNewDelegateInstance(DelegateSymbol* delegate, SemBase* arguments, SemCode* code) {
-  if (!KV_CHECK(code, "code") or !KV_CHECK(delegate, "delegate")) return;
+  if (!KV_CHECK(code) or !KV_CHECK(delegate)) return;
   if (!arguments) {
     Error(ErrorCode::NotEnoughParameters, code->GetSourceRange());
     return;
@@ -338,7 +337,7 @@ void CreateNewDelegateInstance(DelegateSymbol* delegate, SemBase* arguments, Sem
 }
 
 SemBase* CompileAddressOf(SemBase* name, bool weak) {
-  if (!KV_CHECK_AS(name, "ident") or !KV_CHECK(gContext, "gContext")) return Nothing();
+  if (!KV_CHECK_AS(name, "ident") or !KV_CHECK(gContext)) return Nothing();
   const KORVstring text = name->toString();
   MethodList candidates;
   SemBase* target = nullptr;
@@ -349,7 +348,9 @@ SemBase* CompileAddressOf(SemBase* name, bool weak) {
     if (ClassSymbol* cls = gContext->blocks.CurrentClass()) {
       candidates = NullIfEmpty(cls->LookupMethods(text, kPlainCall));
       if (MethodSymbol* event = cls->LookupEvent(text)) AppendMethod(candidates, event);
-      if (!IsEmpty(candidates) and IsInstanceContext()) target = CompileSelf();
+      // Outside a method, as past a property that the declaration pass did not make, there
+      // may be no receiver: the delegate's creation then reports the unbound instance method.
+      if (!IsEmpty(candidates) and IsInstanceContext()) target = FindSelf();
     }
   }
   if (IsEmpty(candidates)) {
@@ -361,7 +362,7 @@ SemBase* CompileAddressOf(SemBase* name, bool weak) {
 }
 
 SemBase* CompileAddressOf(SemBase* base, SemBase* name, bool weak) {
-  if (!KV_CHECK(base, "base") or !KV_CHECK_AS(name, "ident")) return Nothing();
+  if (!KV_CHECK(base) or !KV_CHECK_AS(name, "ident")) return Nothing();
   const KORVstring text = name->toString();
   MethodList candidates;
   SemBase* target = nullptr;

@@ -31,14 +31,14 @@ bool IsHeldTemporary(const SemBase* value, SemCode* code) {
 }
 
 void InitializeVariable(VariableSymbol* variable, SemCode* code) {
-  if (!KV_CHECK_AS(variable, "oneVar") || !KV_CHECK(code, "code")) return;
+  if (!KV_CHECK_AS(variable, "oneVar") || !KV_CHECK(code)) return;
   if (variable->NeedsInitialization()) {
     code->AddLine(TacOpcode::Zero, nilTacAddr, nilTacAddr, variable->SymbolTacAddr());
   }
 }
 
 void FinalizeVariable(VariableSymbol* variable, SemCode* code) {
-  if (!KV_CHECK_AS(variable, "oneSym") || !KV_CHECK(code, "code")) return;
+  if (!KV_CHECK_AS(variable, "oneSym") || !KV_CHECK(code)) return;
   if (variable->NeedsFinalization() && variable->GetType().RefCounted()) {
     code->AddLine(TacOpcode::Unlock, variable->SymbolTacAddr());
   }
@@ -69,7 +69,7 @@ void FinalizeClassProperties(const ClassSymbol* classSymbol, SemCode* code) {
 }
 
 void FinalizeInstanceProperty(const PropertySymbol* property, SemCode* code) {
-  if (!KV_CHECK_AS(property, "item") || !KV_CHECK(code, "code")) return;
+  if (!KV_CHECK_AS(property, "item") || !KV_CHECK(code)) return;
   if (!HoldsReference(property)) return;
   TacAddr* field = gContext->GetSymbolRefOperand(property->GetType(), property->GetLinkName(),
                                                  static_cast<int32_t>(property->mStorageOffset));
@@ -77,7 +77,7 @@ void FinalizeInstanceProperty(const PropertySymbol* property, SemCode* code) {
 }
 
 void FinalizeStaticProperty(const PropertySymbol* property, SemCode* code) {
-  if (!KV_CHECK_AS(property, "item") || !KV_CHECK(code, "code")) return;
+  if (!KV_CHECK_AS(property, "item") || !KV_CHECK(code)) return;
   if (!HoldsReference(property)) return;
   TacAddr* global = gContext->GetSymbolRefOperand(property->GetType(), property->GetLinkName());
   TacAddr* old = code->NewTemp(global->GetType(), nullptr, false, false)->GetAddr();

@@ -10,7 +10,7 @@ namespace korvel {
 SemBase* CompileStringLiteral(SemBase* literal) { return literal; }
 
 SemBase* CompileConstantLookup(SemBase* qualifier, SemBase* name) {
-  if (!KV_CHECK(name, "identifier")) return nullptr;
+  if (!KV_CHECK_AS(name, "identifier")) return nullptr;
   SemBase* found =
       qualifier ? CompileScopeLookup(qualifier, name, nullptr, nullptr, kRequireFunctionResult)
                 : CompileLookup(name, nullptr, nullptr, kRequireFunctionResult,

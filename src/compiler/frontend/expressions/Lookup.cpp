@@ -118,7 +118,7 @@ bool IsInstanceContext() {
 
 SemBase* AccessLocalVariable(SemBase* variable, SemBase* arguments, SemBase* value,
                              ResultUsage usage, ErrorCode* failure) {
-  if (!KV_CHECK(variable, "variable") or !KV_CHECK(failure, "ifFailedErr")) return nullptr;
+  if (!KV_CHECK(variable) or !KV_CHECK_AS(failure, "ifFailedErr")) return nullptr;
   if (!AcceptsSubscripts(variable->GetType(), arguments, value)) {
     *failure = ErrorCode::SubscriptNonArray;
     return nullptr;
@@ -132,7 +132,7 @@ SemBase* AccessLocalVariable(SemBase* variable, SemBase* arguments, SemBase* val
 
 SemBase* AccessConstant(SemBase* identifier, ConstantSymbol* constant, SemBase* arguments,
                         SemBase* value, ResultUsage usage, ErrorCode* failure) {
-  if (!KV_CHECK(identifier, "identifier") or !KV_CHECK(failure, "ifFailedErr")) return nullptr;
+  if (!KV_CHECK(identifier) or !KV_CHECK_AS(failure, "ifFailedErr")) return nullptr;
   if (value) {
     *failure = ErrorCode::AssignToReadOnlyProperty;
   } else if (arguments) {
@@ -149,7 +149,7 @@ SemBase* AccessConstant(SemBase* identifier, ConstantSymbol* constant, SemBase* 
 
 SemBase* AccessSelfProperty(PropertySymbol* property, const SourceRange& range, SemBase* arguments,
                             SemBase* value, ResultUsage usage, ErrorCode* failure) {
-  if (!KV_CHECK(failure, "ifFailedErr")) return nullptr;
+  if (!KV_CHECK_AS(failure, "ifFailedErr")) return nullptr;
   if (property->IsShared()) {
     return AccessModuleProperty(property, range, arguments, value, usage, failure);
   }
@@ -174,7 +174,7 @@ SemBase* AccessSelfProperty(PropertySymbol* property, const SourceRange& range, 
 SemBase* AccessModuleProperty(PropertySymbol* property, const SourceRange& range,
                               SemBase* arguments, SemBase* value, ResultUsage usage,
                               ErrorCode* failure) {
-  if (!KV_CHECK(failure, "ifFailedErr")) return nullptr;
+  if (!KV_CHECK_AS(failure, "ifFailedErr")) return nullptr;
   if (!MayAccessProperty(property, arguments, value, usage, failure)) return nullptr;
   // A computed property has no storage of its own.
   if (property->mCustomAccessors) return AccessComputed(property, nullptr, range, arguments, value);
@@ -352,11 +352,11 @@ SemBase* LookupPlaceholder(ResultUsage usage) {
 SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, ResultUsage usage,
                        ErrorCode pendingError, bool afterCall) {
   if (!KV_CHECK_AS(gContext and gContext->mSymbols, "gContext->mSymbols") or
-      !KV_CHECK(name, "identifier")) {
+      !KV_CHECK_AS(name, "identifier")) {
     return LookupPlaceholder(usage);
   }
-  KV_CHECK(!value or usage == kProhibitFunctionResult,
-           "kProhibitFunctionResult == shouldHaveResult");
+  KV_CHECK_AS(!value or usage == kProhibitFunctionResult,
+              "kProhibitFunctionResult == shouldHaveResult");
   NameLookup lookup{name,
                     arguments,
                     value,
@@ -383,10 +383,13 @@ SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, Result
   return LookupPlaceholder(usage);
 }
 
-SemBase* CompileSelf() {
+SemBase* FindSelf() {
   // The receiver is the method's implicit parameter.
-  SemBase* self = FindLocalSymbol(NewSemIdentifier(WellKnownName(KnownName::Self)), true);
-  if (self) return self;
+  return FindLocalSymbol(NewSemIdentifier(WellKnownName(KnownName::Self)), true);
+}
+
+SemBase* CompileSelf() {
+  if (SemBase* self = FindSelf()) return self;
   ErrorAtCurrentLine(ErrorCode::CantUseSelfOutsideAClass);
   return LookupPlaceholder(kRequireFunctionResult);
 }
@@ -401,7 +404,7 @@ SemBase* CompileMe() {
 }
 
 SemBase* CompileSuper(SemBase* keyword) {
-  if (!KV_CHECK(gContext, "gContext")) return LookupPlaceholder(kRequireFunctionResult);
+  if (!KV_CHECK(gContext)) return LookupPlaceholder(kRequireFunctionResult);
   const ClassSymbol* cls = gContext->blocks.CurrentClass();
   if (!cls) {
     ErrorAtCurrentLine(ErrorCode::CantUseSuperOutsideAClass);

@@ -66,6 +66,9 @@ SemBase* AccessModuleProperty(PropertySymbol* property, const SourceRange& range
 // has a subscript operator that takes these arguments (and the value, for an assignment).
 bool AcceptsSubscripts(const IRDataType& type, SemBase* arguments, SemBase* value);
 
+// The receiver of the code being compiled, or null where it has none.
+SemBase* FindSelf();
+// The same, where the text names it: none is an error, and its value a placeholder.
 SemBase* CompileSelf();
 SemBase* CompileMe();
 SemBase* CompileSuper(SemBase* keyword);

@@ -227,7 +227,7 @@ SemBase* ConvertNumericConstant(const IRDataType& sourceType, const IRDataType& 
 
 SemBase* CompileNumericConversion(SemBase* value, const IRDataType& newType, SemCode* code,
                                   bool warn) {
-  if (!KV_CHECK_AS(value, "op") || !KV_CHECK(code, "code")) return value;
+  if (!KV_CHECK_AS(value, "op") || !KV_CHECK(code)) return value;
   const IRDataType source = value->GetType();
   if (value->IsConstant()) {
     SemBase* folded =

@@ -50,7 +50,7 @@ SemBase* CompileNew(SemBase* type, SemBase* arguments, bool callConstructor) {
     CreateNewClassInstance(static_cast<ClassSymbol*>(declaration), arguments, code,
                            callConstructor);
   } else if (declaration->IsA(Symbol::kDelegate)) {
-    if (KV_CHECK(callConstructor, "callConstructor")) {
+    if (KV_CHECK(callConstructor)) {
       CreateNewDelegateInstance(static_cast<DelegateSymbol*>(declaration), arguments, code);
     }
   } else if (declaration->IsA(Symbol::kGenericParameter)) {
@@ -169,7 +169,7 @@ SemBase* CompileTypecast(const IRDataType& target, SemBase* argument, const Sour
 }
 
 SemBase* CompileClassReference(SemBase* type) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK_AS(type, "classExp")) {
+  if (!KV_CHECK(gContext) or !KV_CHECK_AS(type, "classExp")) {
     return NewSemCode(IRDataType(), nullptr);
   }
   DeclarationSymbol* declaration = type->GetType().Declaration();
@@ -184,7 +184,7 @@ SemBase* CompileClassReference(SemBase* type) {
 }
 
 SemBase* CompileGetType(SemBase* type) {
-  if (!KV_CHECK(type, "type")) return NewSemCode(IRDataType(), nullptr);
+  if (!KV_CHECK(type)) return NewSemCode(IRDataType(), nullptr);
   if (gContext->mSandbox) {
     Error(ErrorCode::KvScriptSandboxGetTypeInfo, type->GetSourceRange());
     return NewSemCode(IRDataType(), nullptr);
@@ -211,7 +211,7 @@ bool IsFloatingPointMethodName(const KORVstring& name) { return name == "Equals"
 
 SemBase* CompileFloatingPointMethodCall(SemBase* base, SemBase* name, SemBase* arguments, SemBase*,
                                         ResultUsage usage) {
-  if (!KV_CHECK(base, "base") or !KV_CHECK_AS(name, "ident") or
+  if (!KV_CHECK(base) or !KV_CHECK_AS(name, "ident") or
       !KV_CHECK_AS(IsFloatingPointMethodName(name->toString()), "false")) {
     return NewSemCode(IRDataType(), nullptr);
   }

@@ -156,7 +156,7 @@ SemBase* ObjectComparison(SemBase* left, int32_t op, SemBase* right) {
 
 MethodSymbol* LookupOperatorMethod(SemBase* base, const KORVstring& name, SemBase* arguments,
                                    ResultUsage usage, CallForm form) {
-  if (!KV_CHECK(base, "base") or !KV_CHECK(gContext, "gContext")) return nullptr;
+  if (!KV_CHECK(base) or !KV_CHECK(gContext)) return nullptr;
   const IRDataType type = base->GetType().Dereferenced();
   DeclarationSymbol* declaration = type.Declaration();
   if (!declaration or !declaration->IsA(Symbol::kClass)) return nullptr;

@@ -457,7 +457,7 @@ SemBase* CompileIs(SemBase* left, SemBase* right) {
 
 SemBase* CompileIsA(SemBase* value, SemBase* type) {
   const IRDataType boolean(kBooleanType);
-  if (!KV_CHECK_AS(value, "exp") || !KV_CHECK(type, "type")) return Placeholder(boolean);
+  if (!KV_CHECK_AS(value, "exp") || !KV_CHECK(type)) return Placeholder(boolean);
   SemCode* code = NewSemCode(boolean, nullptr);
   SemBase* object = CompileRefAs(value, IRDataType(kObjectType), code);
   const IRDataType tested = type->GetType();

@@ -91,7 +91,7 @@ std::optional<ParameterKinds> CountParameterKinds(const MethodSymbol* method) {
 
 ArgumentMatch MatchArguments(const MethodSymbol* method, uint32_t argumentCount) {
   ArgumentMatch match;
-  if (!KV_CHECK(method, "method")) return match;
+  if (!KV_CHECK(method)) return match;
   const uint32_t parameterCount = method->CountParameters();
   const std::optional<ParameterKinds> kinds = CountParameterKinds(method);
   if (!kinds) return match;
@@ -166,7 +166,7 @@ bool ParamAndArgAreCompatible(const IRDataType& parameter, const IRDataType& arg
 
 ErrorCode IsLegalMethodVariant(const MethodSymbol* candidate, const IRDataType& baseType,
                                std::vector<IRDataType> argumentTypes, ResultUsage usage) {
-  if (!KV_CHECK(candidate, "candidate")) return ErrorCode::UndefinedIdentifier;
+  if (!KV_CHECK(candidate)) return ErrorCode::UndefinedIdentifier;
   const bool isSub = candidate->GetReturnType().IsNoType();
   if (isSub and usage == kRequireFunctionResult) return ErrorCode::SubReturnsNoValue;
   if (!isSub and usage == kProhibitFunctionResult) return ErrorCode::CantIgnoreFunctionResult;
@@ -198,7 +198,7 @@ ErrorCode IsLegalMethodVariant(const MethodSymbol* candidate, const IRDataType& 
 
 int32_t CountCallConversions(const MethodSymbol* method, const IRDataType& baseType,
                              std::vector<IRDataType> argumentTypes) {
-  if (!KV_CHECK(method, "method")) return 0;
+  if (!KV_CHECK(method)) return 0;
   if (TakesReceiver(method)) argumentTypes.insert(argumentTypes.begin(), baseType);
   const ArgumentMatch match = MatchArguments(method, argumentTypes.size());
   int32_t count = 0;
@@ -206,7 +206,7 @@ int32_t CountCallConversions(const MethodSymbol* method, const IRDataType& baseT
     bool needs = false;
     const bool fits = parameter ? ArgumentFits(parameter, argumentTypes[k], &needs)
                                 : ParamAndArgAreCompatible(type, argumentTypes[k], &needs);
-    KV_CHECK(fits, "ParamAndArgAreCompatible");
+    KV_CHECK_AS(fits, "ParamAndArgAreCompatible");
     if (needs) ++count;
   };
   for (uint32_t i = 0; i < match.bindings.size(); ++i) {
@@ -215,8 +215,8 @@ int32_t CountCallConversions(const MethodSymbol* method, const IRDataType& baseT
     if (binding.source == ParameterBinding::kArgument) {
       count_one(parameter, IRDataType(), binding.first);
     } else if (binding.source == ParameterBinding::kPacked) {
-      KV_CHECK(parameter->GetType().GetMainType() == kArrayType,
-               "kArrayType == paramType.GetMainType()");
+      KV_CHECK_AS(parameter->GetType().GetMainType() == kArrayType,
+                  "kArrayType == paramType.GetMainType()");
       const IRDataType element = ParamArrayElement(parameter->GetType());
       for (uint32_t k = binding.first; k < binding.first + binding.count; ++k) {
         count_one(nullptr, element, k);

@@ -229,8 +229,7 @@ SemBase* StaticClassScopeLookup(ClassSymbol* cls, SemBase* name, SemBase* argume
     };
     // An ancestor's very implementation of the method, run on self without virtual dispatch.
     if (IsStrictAncestorOfCurrent(cls)) {
-      SemBase* self = FindLocalSymbol(NewSemIdentifier(WellKnownName(KnownName::Self)), true);
-      if (SemBase* called = callOn(self, MethodCall::kStatic)) return called;
+      if (SemBase* called = callOn(FindSelf(), MethodCall::kStatic)) return called;
     }
     if (SemBase* called = callOn(nullptr, MethodCall::kSharedOnly)) return called;
   }
@@ -546,10 +545,10 @@ SemBase* NamedScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, Se
 
 SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, SemBase* value,
                             ResultUsage usage) {
-  if (!KV_CHECK_AS(object, "base") or !KV_CHECK(name, "identifier"))
+  if (!KV_CHECK_AS(object, "base") or !KV_CHECK_AS(name, "identifier"))
     return LookupPlaceholder(usage);
-  KV_CHECK(!value or usage == kProhibitFunctionResult,
-           "kProhibitFunctionResult == shouldHaveResult");
+  KV_CHECK_AS(!value or usage == kProhibitFunctionResult,
+              "kProhibitFunctionResult == shouldHaveResult");
   if (object->IsName()) {
     return DeclarationScopeLookup(static_cast<SemName*>(object), name, arguments, value, usage);
   }
@@ -571,7 +570,7 @@ SemBase* CompileScopeLookup(SemBase* object, SemBase* name, SemBase* arguments, 
 }
 
 SemBase* CompileRaiseEvent(SemBase* name, SemBase* arguments, ResultUsage usage) {
-  if (!KV_CHECK(name, "identifier")) return LookupPlaceholder(usage);
+  if (!KV_CHECK_AS(name, "identifier")) return LookupPlaceholder(usage);
   ErrorCode pending = ErrorCode::UndefinedIdentifier;
   ClassSymbol* cls = gContext->blocks.CurrentClass();
   MethodSymbol* event = cls ? cls->LookupEvent(name->toString()) : nullptr;

@@ -99,7 +99,7 @@ SemBase* FinalizeTemporaries(SemBase* value) {
 }
 
 SemBase* CompileDebugEntry(SemBase* code) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK(code, "code")) return code;
+  if (!KV_CHECK(gContext) or !KV_CHECK(code)) return code;
   if (!gContext->mPragmas.mDebug) return code;
   SemCode* entry = NewSemCode(IRDataType(), &code->GetSourceRange());
   entry->CallIntrinsic(Intrinsic::DebuggerHook);

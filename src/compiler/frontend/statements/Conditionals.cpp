@@ -114,7 +114,7 @@ SemBase* OpenCaseBlock() { return CompileDebugEntry(EmptyCode()); }
 
 SemBase* CompileCase(SemBase* tests, SemBase* entry, SemBase* block) {
   SemCode* code = entry ? entry->AsCode() : nullptr;
-  if (!KV_CHECK(tests, "test") or !KV_CHECK(code, "code")) return entry;
+  if (!KV_CHECK_AS(tests, "test") or !KV_CHECK(code)) return entry;
   TacAddr* next = NewLabel();
   code->AppendIfCode(tests);
   // The comparisons already give a Boolean.
@@ -127,7 +127,7 @@ SemBase* CompileCase(SemBase* tests, SemBase* entry, SemBase* block) {
 
 SemBase* CompileCaseElse(SemBase* entry, SemBase* block) {
   SemCode* code = entry ? entry->AsCode() : nullptr;
-  if (!KV_CHECK(code, "code")) return entry;
+  if (!KV_CHECK(code)) return entry;
   code->AppendIfCode(block);
   code->Jump(gContext->blocks.FindExitAddr(kSelectCase, nullptr));
   if (!gContext->blocks.TopSelectExpr()) {
@@ -138,7 +138,7 @@ SemBase* CompileCaseElse(SemBase* entry, SemBase* block) {
 }
 
 SemBase* CompileEndSelect(SemBase* head, SemBase* cases) {
-  if (!KV_CHECK(head, "head")) return EmptyCode();
+  if (!KV_CHECK(head)) return EmptyCode();
   SemCode* code = NewSemCode(IRDataType(), &head->GetSourceRange());
   code->AppendIfCode(head);
   code->AppendIfCode(cases);

@@ -175,7 +175,7 @@ bool IsOneLineForm(const SemBase* condition) {
 }  // namespace
 
 SemBase* CompilePragma(SemBase* name, SemBase* argument) {
-  if (!KV_CHECK(gContext, "gContext") or !KV_CHECK_AS(name, "ident")) return nullptr;
+  if (!KV_CHECK(gContext) or !KV_CHECK_AS(name, "ident")) return nullptr;
   const KORVstring text = name->toString();
   for (const Pragma& pragma : kPragmas) {
     if (text == pragma.name) return pragma.effect(name, argument, gContext->mPragmas);
@@ -185,7 +185,7 @@ SemBase* CompilePragma(SemBase* name, SemBase* argument) {
 }
 
 SemBase* CompileConditionalIf(SemBase* condition, SemBase* statement) {
-  if (!KV_CHECK(gContext, "gContext")) return nullptr;
+  if (!KV_CHECK(gContext)) return nullptr;
   if (IsOneLineForm(condition) or (!condition and statement)) {
     return statement ? statement : NewSemCode(IRDataType(), nullptr);
   }
@@ -202,14 +202,14 @@ SemBase* CompileConditionalIf(SemBase* condition, SemBase* statement) {
 }
 
 SemBase* CompileConditionalIfStatement(SemBase* condition, SemBase* then) {
-  if (!KV_CHECK(gContext, "gContext")) return nullptr;
+  if (!KV_CHECK(gContext)) return nullptr;
   if (PeekEndOfLine()) return condition;
   if (!ValidCondition(condition) or !ConditionHolds(condition)) SkipToEndOfStatement();
   return then ? then : NewSemBase();
 }
 
 void CompileConditionalElseIf(SemBase* condition) {
-  if (!KV_CHECK(gContext, "gContext")) return;
+  if (!KV_CHECK(gContext)) return;
   if (gContext->mIfDepth == 0 or gContext->mIfStack.empty()) {
     ErrorAtCurrentLine(ErrorCode::UnbalancedCompileElse);
   }
@@ -225,7 +225,7 @@ void CompileConditionalElseIf(SemBase* condition) {
 }
 
 void CompileConditionalElse() {
-  if (!KV_CHECK(gContext, "gContext")) return;
+  if (!KV_CHECK(gContext)) return;
   if (gContext->mIfDepth == 0) {
     ErrorAtCurrentLine(ErrorCode::UnbalancedCompileElse);
     return;
@@ -234,7 +234,7 @@ void CompileConditionalElse() {
 }
 
 void CompileConditionalEndIf() {
-  if (!KV_CHECK(gContext, "gContext")) return;
+  if (!KV_CHECK(gContext)) return;
   if (!gContext->mIfStack.empty()) gContext->mIfStack.pop_back();
   if (gContext->mIfDepth == 0) {
     ErrorAtCurrentLine(ErrorCode::UnbalancedCompileEndIf);

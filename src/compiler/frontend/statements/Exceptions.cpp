@@ -69,8 +69,8 @@ SemBase* CompileExceptionBlock(SemBase* body, SemBase* variable, SemBase* type) 
   if (variable) {
     holder = FindLocalSymbol(variable, true);
     if (!holder) return code;
-    if (!KV_CHECK(holder->IsValue() and !holder->IsConstant(),
-                  "exceptionVar->IsValue() and not exceptionVar->IsConstant()")) {
+    if (!KV_CHECK_AS(holder->IsValue() and !holder->IsConstant(),
+                     "exceptionVar->IsValue() and not exceptionVar->IsConstant()")) {
       return code;
     }
   }

@@ -15,14 +15,14 @@ namespace korvel {
 
 SemBase* CompileGoTo(SemBase* name) {
   SemCode* code = NewSemCode(IRDataType(), nullptr);
-  if (!KV_CHECK(name, "name")) return code;
+  if (!KV_CHECK(name)) return code;
   code->Jump(gContext->NamedLabel(name->toString()));
   return code;
 }
 
 SemBase* CompileLabel(SemBase* name) {
   SemCode* code = NewSemCode(IRDataType(), nullptr);
-  if (!KV_CHECK(name, "name")) return code;
+  if (!KV_CHECK(name)) return code;
   const KORVstring text = name->toString();
   // A label placed twice would make one jump target of two places.
   if (gContext->LabelIsDefined(text)) {

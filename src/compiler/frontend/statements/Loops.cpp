@@ -19,7 +19,7 @@ namespace {
 // The code of a statement that the caller takes over, which must be a SemCode.
 SemCode* CodeOf(SemBase* value) {
   SemCode* code = value ? value->AsCode() : nullptr;
-  KV_CHECK(code, "code");
+  KV_CHECK(code);
   return code;
 }
 
@@ -85,7 +85,7 @@ SemBase* CompileForLoop(SemBase* variable, SemBase* start) {
 SemBase* CompileNext(SemBase* variable, SemBase* loop, bool downTo, SemBase* end, SemBase* step,
                      SemBase* block, SemBase* nextVariable) {
   SemCode* code = CodeOf(loop);
-  if (!KV_CHECK(variable, "variable") or !code) return loop;
+  if (!KV_CHECK(variable) or !code) return loop;
   if (!end) {
     Error(ErrorCode::ForNextMissingCondition, code->GetSourceRange());
     return code;
@@ -130,7 +130,7 @@ SemBase* CompileNext(SemBase* variable, SemBase* loop, bool downTo, SemBase* end
 }
 
 SemBase* CompileForEachLoop(SemBase* variable, SemBase* collection) {
-  KV_CHECK(variable, "variable");
+  KV_CHECK(variable);
   // "For Each x In ()" names no array.
   if (!collection) ErrorAtCurrentLine(ErrorCode::Syntax);
   gContext->blocks.Enter(kForBlock, variable);
@@ -140,7 +140,7 @@ SemBase* CompileForEachLoop(SemBase* variable, SemBase* collection) {
 SemBase* CompileNextEachLoop(SemBase* variable, SemBase* collection, SemBase* loop, SemBase* block,
                              SemBase* nextVariable) {
   SemCode* code = CodeOf(loop);
-  if (!KV_CHECK(variable, "variable") or !code) return loop;
+  if (!KV_CHECK(variable) or !code) return loop;
   TacAddr* top = NewLabel();
   TacAddr* exit = gContext->blocks.FindExitAddr(kForBlock, variable);
   gContext->blocks.Leave(kForBlock);

@@ -36,8 +36,6 @@ void Devirtualize(llvm::Module& module, const GlobalSymbolTable& symbols) {
   passes.run(module, modules);
 }
 
-namespace {
-
 void Optimize(llvm::Module& module, const GlobalSymbolTable* devirtualize) {
   llvm::LoopAnalysisManager loops;
   llvm::FunctionAnalysisManager functions;
@@ -54,8 +52,6 @@ void Optimize(llvm::Module& module, const GlobalSymbolTable* devirtualize) {
   if (devirtualize) AddDevirtualizer(passes, *devirtualize);
   passes.run(module, modules);
 }
-
-}  // namespace
 
 TestJit::TestJit(LLVMCodeStorage& storage, const std::map<std::string, void*>& symbols,
                  bool optimize, const GlobalSymbolTable* devirtualize) {

@@ -38,6 +38,9 @@ class TestJit {
   std::vector<KORVstring> mTexts;
 };
 
+// Optimises the module at LLVM's O2, then devirtualizes it when given a symbol table.
+void Optimize(llvm::Module& module, const GlobalSymbolTable* devirtualize = nullptr);
+
 // Runs the devirtualizer alone over the module.
 void Devirtualize(llvm::Module& module, const GlobalSymbolTable& symbols);
 
