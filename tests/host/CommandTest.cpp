@@ -95,11 +95,13 @@ TEST(CommandTest, TheCodeOptionListsEveryStageWithoutRunning) {
 }
 
 // The glue that only tables and the host reach (a stored property's stubs, the builder of a
-// class's table) is neither optimised nor inlined; the glue that runs with every object (its
-// lookup, its destructor) and the script's own methods are.
+// class's table) and what runs once a run (a shared property's initializer) is neither optimised
+// nor inlined; the glue that runs with every object (its lookup, its destructor) and the script's
+// own methods are.
 TEST(CommandTest, OnlyTheGlueThatIsSeldomRunIsLeftUnoptimized) {
   const std::string path = testing::TempDir() + "glue.kv";
   std::ofstream(path) << "Class Node\n  Dim count As Integer\n  Dim label As String\n"
+                         "  Shared Dim tag As String = \"n\"\n"
                          "  Sub Bump()\n    count = count + 1\n  End Sub\nEnd Class\n"
                          "For i As Integer = 1 To 3\n  Dim n As New Node\n  n.Bump\nNext\n";
   const Outcome outcome = RunCommand("--code -O2 " + path);
@@ -129,7 +131,8 @@ TEST(CommandTest, OnlyTheGlueThatIsSeldomRunIsLeftUnoptimized) {
     EXPECT_EQ(has(" optnone"), has(" noinline") and has(" cold")) << attributes;
     return has(" optnone") and has(" noinline") and has(" cold");
   };
-  for (const char* glue : {"Int32.Set", "String.Introspection.SetValue", "Node.__ctblinit"}) {
+  for (const char* glue :
+       {"Int32.Set", "String.Introspection.SetValue", "Node.__ctblinit", "Node.tag.__Init"}) {
     EXPECT_TRUE(seldom(glue)) << glue;
   }
   for (const char* hot : {"Node.__Lookup", "Node.__Exit", "Node.Bump"}) {

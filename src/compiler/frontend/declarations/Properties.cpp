@@ -55,11 +55,13 @@ void CheckShadowing(const ClassSymbol* cls, const PropertySymbol* property, SemB
 }
 
 // A function of its own for a shared property: its initializer or its finalizer. Its scope is the
-// current one, whose variables hold what the value makes on the way, such as a boxed Variant.
+// current one, whose variables hold what the value makes on the way, such as a boxed Variant. It
+// runs once a run, so it is marked as seldom run.
 SemCode* SharedPropertyFunction(const KORVstring& linkName, uint32_t scope, SemBase* body) {
   SemCode* function = NewSemCode(IRDataType(), nullptr);
   function->AddLine(TacOpcode::Enter, gContext->GetStringLiteral(linkName),
-                    gContext->GetLiteral(scope, kSInt32Type));
+                    gContext->GetLiteral(scope, kSInt32Type),
+                    Int32Literal(static_cast<int32_t>(FunctionMark::SeldomRun)));
   InitializeSymbols(gContext->mSymbols, function);
   if (body and body->Code()) function->Append(body);
   function->AddLine(TacOpcode::Leave);
