@@ -7,6 +7,7 @@
 #include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/Module.h>
+#include <llvm/Transforms/Utils/Local.h>
 
 #include "support/Failure.h"
 
@@ -41,6 +42,52 @@ void ResetGlobal(llvm::IRBuilder<>& builder, llvm::GlobalVariable& global) {
                                initial, global.getName() + ".initial");
   source->setAlignment(align);
   builder.CreateMemCpy(&global, align, source, align, bytes);
+}
+
+// The catch-all landing pad of main that its first invoke unwinds to, if it goes straight on to
+// one block: the handler around the whole of main.
+llvm::BasicBlock* OutermostHandler(llvm::Function& main) {
+  for (llvm::BasicBlock& block : main) {
+    const auto* invoke = llvm::dyn_cast<llvm::InvokeInst>(block.getTerminator());
+    if (!invoke) continue;
+    llvm::BasicBlock* pad = invoke->getUnwindDest();
+    const llvm::LandingPadInst* landing = pad->getLandingPadInst();
+    const bool catchesAll = landing and landing->getNumClauses() == 1 and landing->isCatch(0) and
+                            llvm::isa<llvm::ConstantPointerNull>(landing->getClause(0));
+    return catchesAll and pad->getSingleSuccessor() ? pad : nullptr;
+  }
+  return nullptr;
+}
+
+// The blocks that main's entry reaches without passing its handler or the block after it, if no
+// other block leads into them and no value of theirs is used elsewhere.
+std::vector<llvm::BasicBlock*> BodyBlocks(llvm::Function& main, const llvm::BasicBlock* handler,
+                                          const llvm::BasicBlock* after) {
+  llvm::SmallPtrSet<const llvm::BasicBlock*, 32> reached;
+  std::vector<llvm::BasicBlock*> body{&main.getEntryBlock()};
+  reached.insert(body.front());
+  for (size_t next = 0; next < body.size(); ++next) {
+    for (llvm::BasicBlock* successor : llvm::successors(body[next])) {
+      if (successor != handler and successor != after and reached.insert(successor).second) {
+        body.push_back(successor);
+      }
+    }
+  }
+  const auto inside = [&](const llvm::Value* value) {
+    const auto* instruction = llvm::dyn_cast<llvm::Instruction>(value);
+    return !instruction or reached.contains(instruction->getParent());
+  };
+  for (llvm::BasicBlock* block : body) {
+    // A resume would leave main past its handler, and leaves the body into it.
+    if (llvm::isa<llvm::ResumeInst>(block->getTerminator())) return {};
+    for (const llvm::BasicBlock* from : llvm::predecessors(block)) {
+      if (!reached.contains(from)) return {};
+    }
+    for (llvm::Instruction& instruction : *block) {
+      if (!std::ranges::all_of(instruction.users(), inside)) return {};
+    }
+  }
+  return body;
 }
 
 }  // namespace
@@ -80,6 +127,38 @@ bool LeaveRunOnceCodeUnoptimized(llvm::Module& module) {
   return std::ranges::all_of(module, [](const llvm::Function& function) {
     return function.isDeclaration() or function.hasOptNone();
   });
+}
+
+bool SplitMainAtItsHandler(llvm::Module& module) {
+  llvm::Function* main = module.getFunction(kMainName);
+  if (!main or main->empty()) return false;
+  llvm::BasicBlock* handler = OutermostHandler(*main);
+  llvm::BasicBlock* after = handler ? handler->getSingleSuccessor() : nullptr;
+  if (!after or llvm::isa<llvm::PHINode>(after->front())) return false;
+  const std::vector<llvm::BasicBlock*> blocks = BodyBlocks(*main, handler, after);
+  if (blocks.empty()) return false;
+
+  llvm::LLVMContext& context = module.getContext();
+  auto* type = llvm::FunctionType::get(llvm::Type::getVoidTy(context), /*isVarArg=*/false);
+  llvm::Function* body =
+      llvm::Function::Create(type, llvm::GlobalValue::PrivateLinkage, kMainBodyName, module);
+  body->setAttributes(main->getAttributes());
+  body->setPersonalityFn(main->getPersonalityFn());
+  for (llvm::BasicBlock* block : blocks) {
+    body->splice(body->end(), main, block->getIterator());
+    if (auto* invoke = llvm::dyn_cast<llvm::InvokeInst>(block->getTerminator());
+        invoke and invoke->getUnwindDest() == handler) {
+      llvm::changeToCall(invoke);
+    }
+  }
+  // Every way to the rest of main ends the body.
+  auto* done = llvm::BasicBlock::Create(context, "done", body);
+  llvm::ReturnInst::Create(context, done);
+  for (llvm::BasicBlock* block : blocks) block->getTerminator()->replaceSuccessorWith(after, done);
+
+  auto* entry = llvm::BasicBlock::Create(context, "entry", main, &main->front());
+  llvm::InvokeInst::Create(type, body, after, handler, std::nullopt, "", entry);
+  return true;
 }
 
 void MarkMainNonRecursive(llvm::Module& module) {

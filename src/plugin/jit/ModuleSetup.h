@@ -29,6 +29,14 @@ bool LeaveRunOnceCodeUnoptimized(llvm::Module& module);
 // either way each run sees its own values alone.
 void MarkMainNonRecursive(llvm::Module& module);
 
+// Moves what "% main" runs before its outermost handler, a landing pad that catches every
+// exception, into a function of its own, "% main body", which main then invokes once: a call there
+// that raises unwinds out of the body to main's handler, so that a statement's call needs no
+// invoke and no block of its own. A body that shares values or blocks with the rest of main stays
+// where it is. The answer is whether main was split.
+inline constexpr const char* kMainBodyName = "% main body";
+bool SplitMainAtItsHandler(llvm::Module& module);
+
 // Keeps the frame pointer in every function, so that the frames of compiled code can be walked.
 void KeepFramePointers(llvm::Module& module);
 

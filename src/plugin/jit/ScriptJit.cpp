@@ -429,6 +429,7 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
   CreateInitializersAndFinalizers(code);
   KeepFramePointers(module);
   MarkMainNonRecursive(module);
+  SplitMainAtItsHandler(module);
   // Code that runs at most once cannot earn back the time spent on optimising it. A module that
   // holds nothing else is translated as at level 0, but still eagerly on a worker.
   const bool optimize = level > 0 and !LeaveRunOnceCodeUnoptimized(module);

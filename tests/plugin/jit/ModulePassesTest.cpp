@@ -574,6 +574,65 @@ TEST_F(ModulePassesTest, AVariableOfMainAloneLeavesMemory) {
   EXPECT_NE(code.getGlobalVariable("shared", true), nullptr);
 }
 
+// Main as the code generator writes it: its statements' calls unwind to one handler around it all.
+TEST_F(ModulePassesTest, MainsStatementsMoveToABodyThatMainInvokesOnce) {
+  constexpr const char* kMain = R"(
+    declare void @Work()
+    declare ptr @Take(ptr)
+    declare i32 @personality(...)
+    @exception = internal global ptr null
+    define ptr @"% main"() personality ptr @personality {
+    entry:
+      invoke void @Work() to label %second unwind label %handler
+    second:
+      invoke void @Work() to label %end unwind label %handler
+    end:
+      br label %after
+    handler:
+      %pad = landingpad { ptr, i32 } catch ptr null
+      %raised = extractvalue { ptr, i32 } %pad, 0
+      %taken = call ptr @Take(ptr %raised)
+      store ptr %taken, ptr @exception
+      br label %after
+    after:
+      call void @Work()
+      %answer = load ptr, ptr @exception
+      ret ptr %answer
+    }
+  )";
+  llvm::Module& code = Parse(kMain);
+  ASSERT_TRUE(SplitMainAtItsHandler(code));
+  std::string report;
+  llvm::raw_string_ostream stream(report);
+  EXPECT_FALSE(llvm::verifyModule(code, &stream)) << report;
+  const llvm::Function* body = code.getFunction(kMainBodyName);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(Callees(*body), "Work Work");
+  for (const llvm::BasicBlock& block : *body) {
+    EXPECT_FALSE(llvm::isa<llvm::InvokeInst>(block.getTerminator()));
+  }
+  EXPECT_EQ(Callees(*code.getFunction(kMainName)), "% main body Take Work");
+
+  // A value of the statements that main's end reads keeps them in main.
+  llvm::Module& sharing = Parse(R"(
+    declare void @Work()
+    declare i32 @personality(...)
+    define ptr @"% main"() personality ptr @personality {
+    entry:
+      %made = alloca ptr
+      invoke void @Work() to label %after unwind label %handler
+    handler:
+      %pad = landingpad { ptr, i32 } catch ptr null
+      br label %after
+    after:
+      %answer = load ptr, ptr %made
+      ret ptr %answer
+    }
+  )");
+  EXPECT_FALSE(SplitMainAtItsHandler(sharing));
+  EXPECT_EQ(sharing.getFunction(kMainBodyName), nullptr);
+}
+
 // Counts of references as the code generator makes them: calls of the module's counting functions.
 TEST_F(ModulePassesTest, ACountUpAndDownGoOnlyWhereNothingBetweenCanLetTheValueGo) {
   llvm::Module& code = ParseCounted(R"(
