@@ -88,16 +88,13 @@ class CountPairs {
   // up, and counts down of which no way through the function passes more than one.
   std::optional<std::vector<llvm::CallInst*>> ParameterCounts(unsigned index) {
     llvm::Argument* argument = mFunction.getArg(index);
-    const std::vector<llvm::CallInst*>& entries = EntryCounts();
-    const auto entry = std::ranges::find_if(entries, [&](llvm::CallInst* call) {
-      return call->getArgOperand(0)->stripPointerCasts() == argument;
-    });
-    if (entry == entries.end() or !CountOf(**entry)->counting->object) return std::nullopt;
-    std::vector<llvm::CallInst*> counts{*entry};
+    llvm::CallInst* entry = EntryCount(argument);
+    if (!entry) return std::nullopt;
+    std::vector<llvm::CallInst*> counts{entry};
     for (llvm::BasicBlock& block : mFunction) {
       for (llvm::Instruction& instruction : block) {
         const std::optional<Count> count = CountOf(instruction);
-        if (!count or count->value != argument or count->call == *entry) continue;
+        if (!count or count->value != argument or count->call == entry) continue;
         if (count->counting->adds) continue;
         counts.push_back(count->call);
       }
@@ -190,13 +187,11 @@ class CountPairs {
 
   // Whether the function's own reference to the argument that the count down lets go of holds
   // from the count up to it.
+ public:
   bool HeldByEntry(const Count& down, llvm::CallInst* up) {
     if (!down.counting->object or !llvm::isa<llvm::Argument>(down.value)) return false;
-    const std::vector<llvm::CallInst*>& entries = EntryCounts();
-    const auto entry = std::ranges::find_if(entries, [&](llvm::CallInst* call) {
-      return call->getArgOperand(0)->stripPointerCasts() == down.value;
-    });
-    if (entry == entries.end() or *entry == up) return false;
+    llvm::CallInst* entry = EntryCount(down.value);
+    if (!entry or entry == up) return false;
     // Nothing between the two takes the argument, which a callee might keep without counting.
     for (llvm::Instruction* at = up->getNextNode(); at != down.call; at = at->getNextNode()) {
       auto* call = llvm::dyn_cast<llvm::CallBase>(at);
@@ -207,21 +202,34 @@ class CountPairs {
         return false;
       }
     }
-    // No other count down of the argument lies on a way from the entry to this one.
+    return !CountedDownBefore(down.value, *down.call);
+  }
+
+  llvm::CallInst* EntryCount(const llvm::Value* argument) {
+    const std::vector<llvm::CallInst*>& entries = EntryCounts();
+    const auto entry = std::ranges::find_if(entries, [&](llvm::CallInst* call) {
+      return call->getArgOperand(0)->stripPointerCasts() == argument;
+    });
+    return entry == entries.end() or !CountOf(**entry)->counting->object ? nullptr : *entry;
+  }
+
+  // Whether a count down of the value other than the instruction lies on a way from the entry to
+  // it.
+  bool CountedDownBefore(const llvm::Value* value, llvm::Instruction& at) {
     auto& dominators = mAnalyses.getResult<llvm::DominatorTreeAnalysis>(mFunction);
     for (llvm::BasicBlock& block : mFunction) {
       for (llvm::Instruction& instruction : block) {
         const std::optional<Count> other = CountOf(instruction);
-        if (other and !other->counting->adds and other->value == down.value and
-            other->call != down.call and
-            llvm::isPotentiallyReachable(other->call, down.call, nullptr, &dominators)) {
-          return false;
+        if (other and !other->counting->adds and other->value == value and other->call != &at and
+            llvm::isPotentiallyReachable(other->call, &at, nullptr, &dominators)) {
+          return true;
         }
       }
     }
-    return true;
+    return false;
   }
 
+ private:
   llvm::Function& mFunction;
   const CountingFunctions& mCountings;
   llvm::FunctionAnalysisManager& mAnalyses;
@@ -299,9 +307,16 @@ bool HeldBefore(llvm::CallBase& call, llvm::Value* value, CountPairs& caller, in
   return true;
 }
 
+// Whether the caller holds the value across the call: by a count up just before or a count down
+// just after it, or, for an object that the caller received, by its own reference to the
+// parameter, which no count down has ended on the way to the call.
 bool HeldAcross(llvm::CallBase& call, llvm::Value* value, CountPairs& caller) {
   constexpr int kBlocksAround = 3;
   if (HeldBefore(call, value, caller, kBlocksAround)) return true;
+  if (llvm::isa<llvm::Argument>(value) and caller.EntryCount(value) and
+      !caller.CountedDownBefore(value, call)) {
+    return true;
+  }
   if (auto* invoke = llvm::dyn_cast<llvm::InvokeInst>(&call)) {
     llvm::BasicBlock* next = invoke->getNormalDest();
     return next->getSinglePredecessor() == invoke->getParent() and
@@ -351,7 +366,8 @@ class HeldArguments {
           llvm::Value* argument = call->getArgOperand(index)->stripPointerCasts();
           if (argument->getType()->isPointerTy() and
               !llvm::isa<llvm::ConstantPointerNull>(argument) and
-              HeldAcross(*call, argument, counts) and Counts(callee).ParameterCounts(index)) {
+              (HeldByCopy(*caller, argument) or HeldAcross(*call, argument, counts)) and
+              Counts(callee).ParameterCounts(index)) {
             held.push_back(index);
           }
         }
@@ -364,6 +380,14 @@ class HeldArguments {
   }
 
  private:
+  // A copy's caller holds the parameters that the copy does not count for the whole of the call.
+  bool HeldByCopy(const llvm::Function& caller, const llvm::Value* value) const {
+    const auto* argument = llvm::dyn_cast<llvm::Argument>(value);
+    const auto held = mHeld.find(&caller);
+    return argument and held != mHeld.end() and
+           std::ranges::find(held->second, argument->getArgNo()) != held->second.end();
+  }
+
   CountPairs& Counts(llvm::Function& function) {
     auto& counts = mCounts[&function];
     if (!counts) counts = std::make_unique<CountPairs>(function, mCountings, mAnalyses);
@@ -383,6 +407,7 @@ class HeldArguments {
     copy = llvm::CloneFunction(&callee, map);
     copy->setName(callee.getName() + ".held");
     mFunctions.push_back(copy);
+    mHeld.emplace(copy, held);
     for (llvm::CallInst* count : dropped)
       llvm::cast<llvm::Instruction>(map[count])->eraseFromParent();
     return copy;
@@ -393,6 +418,7 @@ class HeldArguments {
   std::vector<llvm::Function*> mFunctions;
   std::map<llvm::Function*, std::unique_ptr<CountPairs>> mCounts;
   std::map<std::pair<llvm::Function*, std::vector<unsigned>>, llvm::Function*> mCopies;
+  std::map<const llvm::Function*, std::vector<unsigned>> mHeld;
 };
 
 }  // namespace

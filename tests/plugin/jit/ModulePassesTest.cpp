@@ -41,6 +41,34 @@ class ModulePassesTest : public ::testing::Test {
     return *module;
   }
 
+  // A module of the text after the counting functions, whose bodies call the host's routines, so
+  // that what stays in line shows.
+  llvm::Module& ParseCounted(const char* text) {
+    const std::string counted = std::string(R"(
+    declare void @RuntimeLockObject(ptr)
+    declare void @RuntimeUnlockObject(ptr)
+    declare void @RuntimeLockString(ptr)
+    declare void @RuntimeUnlockString(ptr)
+    define internal void @"% counted RuntimeLockObject"(ptr %v) {
+      call void @RuntimeLockObject(ptr %v)
+      ret void
+    }
+    define internal void @"% counted RuntimeUnlockObject"(ptr %v) {
+      call void @RuntimeUnlockObject(ptr %v)
+      ret void
+    }
+    define internal void @"% counted RuntimeLockString"(ptr %v) {
+      call void @RuntimeLockString(ptr %v)
+      ret void
+    }
+    define internal void @"% counted RuntimeUnlockString"(ptr %v) {
+      call void @RuntimeUnlockString(ptr %v)
+      ret void
+    }
+)") + text;
+    return Parse(counted.c_str());
+  }
+
   void Throttle() {
     llvm::ModuleAnalysisManager analyses;
     YieldThrottlePass("KORVYieldToKV").run(*module, analyses);
@@ -546,34 +574,13 @@ TEST_F(ModulePassesTest, AVariableOfMainAloneLeavesMemory) {
   EXPECT_NE(code.getGlobalVariable("shared", true), nullptr);
 }
 
-// Counts of references as the code generator makes them: calls of the module's counting
-// functions, whose bodies here call the host's routines, so that what stays in line shows.
+// Counts of references as the code generator makes them: calls of the module's counting functions.
 TEST_F(ModulePassesTest, ACountUpAndDownGoOnlyWhereNothingBetweenCanLetTheValueGo) {
-  llvm::Module& code = Parse(R"(
-    declare void @RuntimeLockObject(ptr)
-    declare void @RuntimeUnlockObject(ptr)
-    declare void @RuntimeLockString(ptr)
-    declare void @RuntimeUnlockString(ptr)
+  llvm::Module& code = ParseCounted(R"(
     declare void @Work()
     declare void @Keep(ptr)
     declare i32 @Measure() memory(read) nounwind
     declare i32 @personality(...)
-    define internal void @"% counted RuntimeLockObject"(ptr %v) {
-      call void @RuntimeLockObject(ptr %v)
-      ret void
-    }
-    define internal void @"% counted RuntimeUnlockObject"(ptr %v) {
-      call void @RuntimeUnlockObject(ptr %v)
-      ret void
-    }
-    define internal void @"% counted RuntimeLockString"(ptr %v) {
-      call void @RuntimeLockString(ptr %v)
-      ret void
-    }
-    define internal void @"% counted RuntimeUnlockString"(ptr %v) {
-      call void @RuntimeUnlockString(ptr %v)
-      ret void
-    }
     define void @storeBetween(ptr %p, ptr %field) {
       call void @"% counted RuntimeLockObject"(ptr %p)
       store ptr %p, ptr %field
@@ -695,17 +702,7 @@ TEST_F(ModulePassesTest, ACountUpAndDownGoOnlyWhereNothingBetweenCanLetTheValueG
 // The pipeline finds the pairs of a method whose body the code generator spreads over blocks that
 // follow each other, and leaves no call of a counting function.
 TEST_F(ModulePassesTest, AMethodWithoutCallsLosesTheCountOfItsObject) {
-  llvm::Module& code = Parse(R"(
-    declare void @RuntimeLockObject(ptr)
-    declare void @RuntimeUnlockObject(ptr)
-    define internal void @"% counted RuntimeLockObject"(ptr %v) {
-      call void @RuntimeLockObject(ptr %v)
-      ret void
-    }
-    define internal void @"% counted RuntimeUnlockObject"(ptr %v) {
-      call void @RuntimeUnlockObject(ptr %v)
-      ret void
-    }
+  llvm::Module& code = ParseCounted(R"(
     define i32 @method(ptr %me) {
     entry:
       %slot = alloca ptr
@@ -735,19 +732,9 @@ TEST_F(ModulePassesTest, AMethodWithoutCallsLosesTheCountOfItsObject) {
 // A direct call whose caller lets go of an argument right after it goes to a copy of the callee
 // that leaves that parameter uncounted; the original stays for the host and for other callers.
 TEST_F(ModulePassesTest, ACallerThatHoldsAnArgumentCallsACopyThatDoesNotCountIt) {
-  Parse(R"(
-    declare void @RuntimeLockObject(ptr)
-    declare void @RuntimeUnlockObject(ptr)
+  ParseCounted(R"(
     declare void @Work()
     declare i32 @personality(...)
-    define internal void @"% counted RuntimeLockObject"(ptr %v) {
-      call void @RuntimeLockObject(ptr %v)
-      ret void
-    }
-    define internal void @"% counted RuntimeUnlockObject"(ptr %v) {
-      call void @RuntimeUnlockObject(ptr %v)
-      ret void
-    }
     define internal void @method(ptr %me, ptr %item) {
     entry:
       call void @"% counted RuntimeLockObject"(ptr %me)
@@ -803,6 +790,21 @@ TEST_F(ModulePassesTest, ACallerThatHoldsAnArgumentCallsACopyThatDoesNotCountIt)
       call void @"% counted RuntimeUnlockObject"(ptr %v)
       ret void
     }
+    define void @passesItsOwn(ptr %p, ptr %q, ptr %field) {
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      store ptr %p, ptr %field
+      call void @method(ptr %p, ptr %q)
+      call void @Work()
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    }
+    define void @letsItsOwnGo(ptr %p, ptr %q) {
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      call void @Work()
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      call void @method(ptr %p, ptr %q)
+      ret void
+    }
     define void @letsGoLater(ptr %p, ptr %q) {
       call void @"% counted RuntimeLockObject"(ptr %p)
       call void @method(ptr %p, ptr %q)
@@ -831,6 +833,11 @@ TEST_F(ModulePassesTest, ACallerThatHoldsAnArgumentCallsACopyThatDoesNotCountIt)
   EXPECT_EQ(module->getFunction("countsInALoop.held"), nullptr);
   // A count up before the call holds a value that the function keeps to itself; a value that it
   // stores may lose that reference to whoever reaches the memory.
+  // So does the caller's reference to its own parameter, until it lets go of it.
+  EXPECT_EQ(Callees(*module->getFunction("passesItsOwn")),
+            "RuntimeLockObject method.held Work RuntimeUnlockObject");
+  EXPECT_EQ(Callees(*module->getFunction("letsItsOwnGo")),
+            "RuntimeLockObject Work RuntimeUnlockObject method");
   const llvm::Function* both = nullptr;
   for (const llvm::Instruction& instruction : module->getFunction("countsATemporary")->front()) {
     const auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction);

@@ -187,6 +187,18 @@ llvm::Attribute::AttrKind ExtensionFor(const IRDataType& type) {
 
 }  // namespace
 
+// Booleans and small integers travel widened. An array is nil or a whole header, aligned as its
+// pointers are, whose fields a loop may then read before the checks that use them.
+void CGLLVM::AddValueAttributes(const IRDataType& type, llvm::AttrBuilder& builder) {
+  if (ExtensionFor(type) != llvm::Attribute::None) builder.addAttribute(ExtensionFor(type));
+  if (type.IsArray()) {
+    builder.addDereferenceableOrNullAttr(
+        static_cast<uint64_t>(Target().RuntimeStructureSize(LayoutRecord::ArrayObject)));
+    builder.addAlignmentAttr(llvm::Align(
+        static_cast<uint64_t>(Target().RuntimeStructureSize(LayoutRecord::VtableSlot))));
+  }
+}
+
 CGLLVM::Prototype CGLLVM::PrototypeFor(const std::vector<IRDataType>& parameters,
                                        const IRDataType& result) {
   Prototype prototype;
@@ -207,14 +219,12 @@ CGLLVM::Prototype CGLLVM::PrototypeFor(const std::vector<IRDataType>& parameters
       builder.addAlignmentAttr(1);
     } else {
       types.push_back(TypeFor(parameter));
-      if (ExtensionFor(parameter) != llvm::Attribute::None) {
-        builder.addAttribute(ExtensionFor(parameter));
-      }
+      AddValueAttributes(parameter, builder);
     }
     attributes.push_back(llvm::AttributeSet::get(*mContext, builder));
   }
   llvm::AttrBuilder returned(*mContext);
-  if (ExtensionFor(result) != llvm::Attribute::None) returned.addAttribute(ExtensionFor(result));
+  AddValueAttributes(result, returned);
   prototype.mType = llvm::FunctionType::get(
       prototype.mStructResult ? mBuilder.getVoidTy() : TypeFor(result), types, false);
   prototype.mAttributes = llvm::AttributeList::get(

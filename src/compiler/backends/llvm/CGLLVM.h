@@ -62,6 +62,7 @@ class CGLLVM final : public CodeGenerator {
   llvm::Type* TypeFor(const IRDataType& type);
   llvm::StructType* StructureTypeFor(const IRDataType& type);
   llvm::Type* PointerType() { return mBuilder.getPtrTy(); }
+  void AddValueAttributes(const IRDataType& type, llvm::AttrBuilder& builder);
   Prototype PrototypeFor(const std::vector<IRDataType>& parameters, const IRDataType& result);
   Prototype PrototypeForPushed(const TacAddr* result);
   static std::vector<IRDataType> TypesOf(const std::vector<const TacAddr*>& operands);

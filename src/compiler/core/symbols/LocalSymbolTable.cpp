@@ -65,17 +65,24 @@ VariableSymbol* LocalSymbolTable::TakeSpareTemporary(const IRDataType& type,
 }
 
 void LocalSymbolTable::KeepSpareTemporary(VariableSymbol* temporary) {
+  if (SharesTemporary(temporary) and
+      std::ranges::find(mSpareTemporaries, temporary) == mSpareTemporaries.end()) {
+    mSpareTemporaries.push_back(temporary);
+  }
+}
+
+bool LocalSymbolTable::SharesTemporary(const VariableSymbol* temporary) const {
   // Fields of an object are no statement's to share.
-  if (IsObjectTable() or
-      std::ranges::find(mSpareTemporaries, temporary) != mSpareTemporaries.end()) {
-    return;
-  }
+  if (!mSharesTemporaries or IsObjectTable()) return false;
   for (SameNameIterator each = mSymbolTable.Lookup(temporary->Name()); each.Next();) {
-    if (each.Value() == temporary) {
-      mSpareTemporaries.push_back(temporary);
-      return;
-    }
+    if (each.Value() == temporary) return true;
   }
+  return false;
+}
+
+void LocalSymbolTable::KeepTemporariesApart() {
+  mSharesTemporaries = false;
+  mSpareTemporaries.clear();
 }
 
 void LocalSymbolTable::SetWeakLinkedDispatch() { mDispatchMethod = MethodSymbol::WeakLinked; }

@@ -135,6 +135,12 @@ class LocalSymbolTable {
   // Keeps a temporary of this scope, whose statement is over, for the next one that fits. A
   // temporary of another scope, or one already kept, is left alone.
   void KeepSpareTemporary(VariableSymbol* temporary);
+  // Whether the temporary is this scope's and is shared between its statements. A construct
+  // that is no statement, such as a Select's head, may take a spare and leave it set; only a
+  // jump back to a label of the scope runs an earlier statement again after that, without the
+  // release at the scope's head. So from a label on, the scope's statements keep their own.
+  bool SharesTemporary(const VariableSymbol* temporary) const;
+  void KeepTemporariesApart();
 
  protected:
   LocalSymbolTable(KORVstring name, StorageClass storageMode)
@@ -151,6 +157,7 @@ class LocalSymbolTable {
   SymbolTable mSymbolTable;
   KORVstring mQualifiedName;
   std::vector<VariableSymbol*> mSpareTemporaries;
+  bool mSharesTemporaries = true;
 };
 
 // A method or generated function: its stack variables get frame slots.

@@ -53,13 +53,17 @@ std::unordered_set<const TacAddr*> NullAtEnd(const TacBlock& code) {
   return nulls;
 }
 
-// A statement's temporary is null where the statement begins: its scope zeroed it, and the
-// statement that used it before, this one in an earlier round included, left it null at its end.
-// So a release that comes before every other line of the temporary and before any label, which a
+// A shared temporary is null where its statement begins: its scope zeroed it, and the statement
+// that used it before, this one in an earlier round included, left it null at its end. So a
+// release that comes before every other line of the temporary and before any label, which a
 // jump could reach with the temporary set, does nothing: such releases go.
 void DropLeadingReleases(TacBlock& code, const TemporaryList& temporaries) {
   std::unordered_set<const TacAddr*> untouched;
-  for (VariableSymbol* temporary : temporaries) untouched.insert(temporary->SymbolTacAddr());
+  for (VariableSymbol* temporary : temporaries) {
+    if (gContext->mSymbols->SharesTemporary(temporary)) {
+      untouched.insert(temporary->SymbolTacAddr());
+    }
+  }
   bool labelled = false;
   code.RemoveIf([&](const TacLine& line) {
     if (line.opcode == TacOpcode::Label) labelled = true;

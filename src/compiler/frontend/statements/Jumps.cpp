@@ -4,6 +4,7 @@
 #include "compiler/core/context/SrcContext.h"
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/core/symbols/KnownNames.h"
+#include "compiler/core/symbols/LocalSymbolTable.h"
 #include "compiler/core/symbols/MethodSymbol.h"
 #include "compiler/core/symbols/Scopes.h"
 #include "compiler/frontend/expressions/Assignment.h"
@@ -30,6 +31,7 @@ SemBase* CompileLabel(SemBase* name) {
   }
   code->Place(gContext->NamedLabel(text));
   gContext->MarkLabelDefined(text);
+  gContext->mSymbols->KeepTemporariesApart();
   return CompileDebugEntry(code);
 }
 

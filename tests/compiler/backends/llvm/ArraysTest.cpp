@@ -66,10 +66,11 @@ InLoops InLoopsOf(const llvm::Function& function) {
   return found;
 }
 
-// A loop over an array whose body cannot resize it reads the extent that bounds it once, before
-// the loop, and calls nothing on its rounds that may write memory: the way out past the bounds is
-// a raise that never returns, and the upper bound's routine only reads.
-TEST(ArraysTest, ALoopThatCannotResizeItsArrayReadsItsBoundOnce) {
+// A loop over an array whose body cannot resize it reads the array's header once, before the
+// loop, and calls nothing on its rounds that may write memory: the way out past the bounds is a
+// raise that never returns, the upper bound's routine only reads, and an array is nil or a whole
+// header that may be read before the checks.
+TEST(ArraysTest, ALoopThatCannotResizeItsArrayReadsTheHeaderOnce) {
   const BuildTarget target(kX86_64, 2);
   struct Case {
     const char* name;
@@ -96,7 +97,9 @@ TEST(ArraysTest, ALoopThatCannotResizeItsArrayReadsItsBoundOnce) {
     TacAddr* total = program.Local(c.element);
     TacAddr* top = program.NewLabel();
     TacAddr* done = program.NewLabel();
+    // Each use is preceded by its nil test, as the front end writes it.
     const auto entry = [&](LayoutField field) {
+      program.Emit(Op::IfEQI, values, program.Int(0), done);
       program.Emit(Op::Peek, values,
                    program.Int(target.RuntimeStructureOffset(LayoutField::ArrayTable)), table);
       program.Emit(Op::Peek, table, program.Int(target.RuntimeStructureOffset(field)), routine);
@@ -136,15 +139,10 @@ TEST(ArraysTest, ALoopThatCannotResizeItsArrayReadsItsBoundOnce) {
     Optimize(*code->Module());
     walk = code->Module()->getFunction("Walk%i4%A");
     ASSERT_TRUE(walk and !walk->isDeclaration());
-    // The extent that bounds the loop's subscript is read once. A field that only a read under a
-    // check needs, such as the elements' address, may still be read on each round: LLVM cannot
-    // tell that the header may be read before the check.
+    // Once the array is known not to be nil, every field it reads is read before the loop.
     const InLoops optimised = InLoopsOf(*walk);
     EXPECT_EQ(optimised.writingCalls, 0);
-    EXPECT_EQ(
-        optimised.headerFields.count(target.RuntimeStructureOffset(
-            c.dimensions == 1 ? LayoutField::ArrayDirectCount : LayoutField::ArrayDirectColumns)),
-        0U);
+    EXPECT_EQ(optimised.headerFields, std::set<int64_t>{});
   }
 }
 

@@ -38,7 +38,7 @@ TEST(BuildTarget, AnUnknownLayoutIdIsReportedAndZero) {
   // Numbers that name no field and no record.
   // NOLINTBEGIN(clang-analyzer-optin.core.EnumCastOutOfRange)
   EXPECT_EQ(target.RuntimeStructureOffset(static_cast<LayoutField>(1000)), 0);
-  EXPECT_EQ(target.RuntimeStructureSize(static_cast<LayoutRecord>(7)), INVALID_SIZE);
+  EXPECT_EQ(target.RuntimeStructureSize(static_cast<LayoutRecord>(1000)), INVALID_SIZE);
   // NOLINTEND(clang-analyzer-optin.core.EnumCastOutOfRange)
   EXPECT_EQ(failures.TakeConditions(), (std::vector<std::string>{"0", "0"}));
 }
