@@ -39,8 +39,11 @@ std::unique_ptr<MethodSymbol> DeclarationReader::ParseMethodDeclaration(MemberSy
   }
   method->SetReturnType(ParseOptionalAsClause());
 
-  auto* ownerClass =
-      owner && owner->IsA(Symbol::kClass) ? static_cast<ClassSymbol*>(owner) : nullptr;
+  // The class keeps records of what its methods handle and implement, so a method that cannot be
+  // declared leaves none.
+  auto* ownerClass = owner && owner->IsA(Symbol::kClass) && Readable(*method)
+                         ? static_cast<ClassSymbol*>(owner)
+                         : nullptr;
   if (ownerClass) {
     if (mToken == token::Handles) {
       ParseHandlesClause(*method, *ownerClass);
