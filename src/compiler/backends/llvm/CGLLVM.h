@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -163,10 +164,17 @@ class CGLLVM final : public CodeGenerator {
   llvm::LoadInst* ArrayField(llvm::Value* array, LayoutField which, llvm::Type* type) {
     return RecordField(array, which, type, mArrayHeaderAccess);
   }
-  // Emits what the in-place form makes where the condition holds, as it likely does, and the
-  // other way where it does not; both go on at one block, unless the other way never returns.
-  void InPlaceOrOtherwise(llvm::Value* likely, const std::function<void()>& inPlace,
+  // Emits what the in-place form makes where every condition holds, as each likely does, and the
+  // other way where one does not; each condition is emitted where those before it hold. Both
+  // ways go on at one block, unless the other way never returns.
+  using Condition = std::function<llvm::Value*()>;
+  void InPlaceOrOtherwise(std::initializer_list<Condition> likely,
+                          const std::function<void()>& inPlace,
                           const std::function<void()>& otherwise);
+  void InPlaceOrOtherwise(llvm::Value* likely, const std::function<void()>& inPlace,
+                          const std::function<void()>& otherwise) {
+    InPlaceOrOtherwise({[likely] { return likely; }}, inPlace, otherwise);
+  }
   // A call of a host routine that raises and never returns, caught as any call's exception is.
   void Raise(Intrinsic routine);
   // Asc(Mid(text, position, 1)) as one read of a byte where the text's characters are bytes;
@@ -177,10 +185,9 @@ class CGLLVM final : public CodeGenerator {
   llvm::LoadInst* StringField(llvm::Value* text, LayoutField which, llvm::Type* type) {
     return RecordField(text, which, type, mStringRecordAccess);
   }
-  // Emits what the in-place form makes where the text is a record whose characters are bytes,
-  // seven-bit in ASCII or UTF-8, and the other way for nil and every other text.
-  void BytesInPlaceOrOtherwise(llvm::Value* text, const std::function<void()>& inPlace,
-                               const std::function<void()>& otherwise);
+  // Whether a text that is not nil is a record whose characters are bytes, seven-bit in ASCII or
+  // UTF-8.
+  llvm::Value* CharactersAreBytes(llvm::Value* text);
   // An element read or stored in place, counting the references it holds.
   void ElementInPlace(const TacLine& line, const IRDataType& element, llvm::Value* elements,
                       llvm::Value* index, llvm::Value* stored, bool reads);

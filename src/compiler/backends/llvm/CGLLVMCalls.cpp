@@ -422,8 +422,8 @@ bool CGLLVM::CharacterCodeInPlace(const TacLine& line, const KORVstring& name) {
   }
   llvm::Value* text = GetValue(mCallingParameters[0]);
   llvm::Value* position = GetValue(mCallingParameters[1]);
-  BytesInPlaceOrOtherwise(
-      text,
+  InPlaceOrOtherwise(
+      {[&] { return mBuilder.CreateIsNotNull(text); }, [&] { return CharactersAreBytes(text); }},
       [&] {
         // Mid takes a position before the first character for the first. A record holds at
         // least one byte, after its length byte: past the end the first byte is read, and 0
@@ -463,8 +463,8 @@ bool CGLLVM::LengthInPlace(const TacLine& line, const KORVstring& name) {
     return false;
   }
   llvm::Value* text = GetValue(mCallingParameters[0]);
-  BytesInPlaceOrOtherwise(
-      text,
+  InPlaceOrOtherwise(
+      {[&] { return mBuilder.CreateIsNotNull(text); }, [&] { return CharactersAreBytes(text); }},
       [&] {
         StoreValue(StringField(text, LayoutField::StringLength, mBuilder.getInt32Ty()),
                    line.result);
@@ -478,36 +478,13 @@ bool CGLLVM::LengthInPlace(const TacLine& line, const KORVstring& name) {
   return true;
 }
 
-void CGLLVM::BytesInPlaceOrOtherwise(llvm::Value* text, const std::function<void()>& inPlace,
-                                     const std::function<void()>& otherwise) {
-  llvm::BasicBlock* record = NewBlock();
-  llvm::BasicBlock* inPlaceBlock = NewBlock();
-  llvm::BasicBlock* otherwiseBlock = NewBlock();
-  llvm::BasicBlock* join = NewBlock();
-  const auto likely = llvm::MDBuilder(*mContext).createLikelyBranchWeights();
-  mBuilder.CreateCondBr(mBuilder.CreateIsNotNull(text), record, otherwiseBlock, likely);
-
-  mBuilder.SetInsertPoint(record);
+llvm::Value* CGLLVM::CharactersAreBytes(llvm::Value* text) {
   llvm::Value* encoding = StringField(text, LayoutField::StringEncoding, mBuilder.getInt32Ty());
-  llvm::Value* bytes = mBuilder.CreateAnd(
+  return mBuilder.CreateAnd(
       mBuilder.CreateICmpEQ(StringField(text, LayoutField::StringSevenBit, mBuilder.getInt32Ty()),
                             mBuilder.getInt32(kSevenBitOnly)),
       mBuilder.CreateOr(mBuilder.CreateICmpEQ(encoding, mBuilder.getInt32(kEncodingUTF8)),
                         mBuilder.CreateICmpEQ(encoding, mBuilder.getInt32(kEncodingASCII))));
-  mBuilder.CreateCondBr(bytes, inPlaceBlock, otherwiseBlock, likely);
-
-  mBuilder.SetInsertPoint(otherwiseBlock);
-  InvalidateCachedLoads(true);
-  otherwise();
-  mBuilder.CreateBr(join);
-
-  mBuilder.SetInsertPoint(inPlaceBlock);
-  InvalidateCachedLoads(true);
-  inPlace();
-  mBuilder.CreateBr(join);
-
-  mBuilder.SetInsertPoint(join);
-  InvalidateCachedLoads(true);
 }
 
 void CGLLVM::tac_CallPtr(const TacLine& line) {
@@ -644,15 +621,22 @@ void CGLLVM::ElementInPlace(const TacLine& line, const IRDataType& element, llvm
   }
 }
 
-void CGLLVM::InPlaceOrOtherwise(llvm::Value* likely, const std::function<void()>& inPlace,
+void CGLLVM::InPlaceOrOtherwise(std::initializer_list<Condition> likely,
+                                const std::function<void()>& inPlace,
                                 const std::function<void()>& otherwise) {
-  llvm::BasicBlock* inPlaceBlock = NewBlock();
   llvm::BasicBlock* otherwiseBlock = NewBlock();
+  const auto weights = llvm::MDBuilder(*mContext).createLikelyBranchWeights();
+  for (const Condition& condition : likely) {
+    llvm::BasicBlock* holds = NewBlock();
+    mBuilder.CreateCondBr(condition(), holds, otherwiseBlock, weights);
+    mBuilder.SetInsertPoint(holds);
+  }
+  llvm::BasicBlock* inPlaceBlock = mBuilder.GetInsertBlock();
   llvm::BasicBlock* join = NewBlock();
-  mBuilder.CreateCondBr(likely, inPlaceBlock, otherwiseBlock,
-                        llvm::MDBuilder(*mContext).createLikelyBranchWeights());
 
+  // What a later condition loaded is not there on the other way.
   mBuilder.SetInsertPoint(otherwiseBlock);
+  if (likely.size() > 1) InvalidateCachedLoads(true);
   otherwise();
   if (!mBuilder.GetInsertBlock()->getTerminator()) mBuilder.CreateBr(join);
   InvalidateCachedLoads(true);
