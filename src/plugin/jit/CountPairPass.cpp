@@ -23,31 +23,23 @@ namespace korvel {
 
 namespace {
 
-struct Counting {
-  Intrinsic routine;
-  bool adds;
-  bool object;
-};
-
-constexpr std::array kCountings = {
-    Counting{Intrinsic::RuntimeLockObject, true, true},
-    Counting{Intrinsic::RuntimeUnlockObject, false, true},
-    Counting{Intrinsic::RuntimeLockString, true, false},
-    Counting{Intrinsic::RuntimeUnlockString, false, false},
-};
+// Whether the routine counts references to objects, not to strings.
+bool CountsObjects(const CountedRoutine& counting) {
+  return counting.count == LayoutField::ObjectReferenceCount;
+}
 
 // A call of a counting function, and the value it counts.
 struct Count {
   llvm::CallInst* call;
   llvm::Value* value;
-  const Counting* counting;
+  const CountedRoutine* counting;
 };
 
-using CountingFunctions = std::map<const llvm::Function*, const Counting*>;
+using CountingFunctions = std::map<const llvm::Function*, const CountedRoutine*>;
 
 CountingFunctions FindCountingFunctions(const llvm::Module& module) {
   CountingFunctions found;
-  for (const Counting& counting : kCountings) {
+  for (const CountedRoutine& counting : kCountedRoutines) {
     if (const llvm::Function* callee = module.getFunction(CountingFunctionName(counting.routine))) {
       found.emplace(callee, &counting);
     }
@@ -189,7 +181,7 @@ class CountPairs {
   // from the count up to it.
  public:
   bool HeldByEntry(const Count& down, llvm::CallInst* up) {
-    if (!down.counting->object or !llvm::isa<llvm::Argument>(down.value)) return false;
+    if (!CountsObjects(*down.counting) or !llvm::isa<llvm::Argument>(down.value)) return false;
     llvm::CallInst* entry = EntryCount(down.value);
     if (!entry or entry == up) return false;
     // Nothing between the two takes the argument, which a callee might keep without counting.
@@ -210,7 +202,7 @@ class CountPairs {
     const auto entry = std::ranges::find_if(entries, [&](llvm::CallInst* call) {
       return call->getArgOperand(0)->stripPointerCasts() == argument;
     });
-    return entry == entries.end() or !CountOf(**entry)->counting->object ? nullptr : *entry;
+    return entry == entries.end() or !CountsObjects(*CountOf(**entry)->counting) ? nullptr : *entry;
   }
 
   // Whether a count down of the value other than the instruction lies on a way from the entry to

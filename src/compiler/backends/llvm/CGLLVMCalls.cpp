@@ -94,21 +94,7 @@ void CGLLVM::CallLockRoutine(Intrinsic routine, const IRDataType& type,
   Emit(prototype, GetHostFunction(routine, prototype.mType), values, true);
 }
 
-// The reference count that compiled code keeps itself for the routines that count one up or down.
-struct CountedRoutine {
-  Intrinsic routine;
-  LayoutField count;
-  bool adds;
-};
-
 namespace {
-
-constexpr std::array kCountedRoutines = {
-    CountedRoutine{Intrinsic::RuntimeLockObject, LayoutField::ObjectReferenceCount, true},
-    CountedRoutine{Intrinsic::RuntimeUnlockObject, LayoutField::ObjectReferenceCount, false},
-    CountedRoutine{Intrinsic::RuntimeLockString, LayoutField::StringUsageCount, true},
-    CountedRoutine{Intrinsic::RuntimeUnlockString, LayoutField::StringUsageCount, false},
-};
 
 const CountedRoutine* FindCountedRoutine(Intrinsic routine) {
   const auto* const counted = std::ranges::find_if(

@@ -19,9 +19,11 @@
 //   the host keeps in the thread control block.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
+#include "abi/RuntimeLayout.h"
 #include "compiler/backends/CodeGenerator.h"
 #include "support/SmartRef.h"
 
@@ -47,6 +49,19 @@ std::unique_ptr<CodeGenerator> NewLLVMCodeGenerator(const BuildTarget& target,
 // up touch nothing but the value's count; a count down to none calls the routine, which destroys.
 // So optimisation can tell the counts from other calls, and then puts their bodies in line.
 std::string CountingFunctionName(Intrinsic routine);
+
+// The host's routines whose counts compiled code keeps itself, each with the count it changes.
+struct CountedRoutine {
+  Intrinsic routine;
+  LayoutField count;
+  bool adds;
+};
+inline constexpr std::array kCountedRoutines = {
+    CountedRoutine{Intrinsic::RuntimeLockObject, LayoutField::ObjectReferenceCount, true},
+    CountedRoutine{Intrinsic::RuntimeUnlockObject, LayoutField::ObjectReferenceCount, false},
+    CountedRoutine{Intrinsic::RuntimeLockString, LayoutField::StringUsageCount, true},
+    CountedRoutine{Intrinsic::RuntimeUnlockString, LayoutField::StringUsageCount, false},
+};
 
 // Gives the module's "% initialize" and "% finalize" their bodies, replacing any they had: the
 // first registers the built-in classes that the module uses and calls the recorded initializers,
