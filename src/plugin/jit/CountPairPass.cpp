@@ -8,7 +8,9 @@
 #include <set>
 #include <vector>
 
+#include <llvm/ADT/DepthFirstIterator.h>
 #include <llvm/Analysis/CFG.h>
+#include <llvm/Analysis/LoopInfo.h>
 #include <llvm/IR/CFG.h>
 #include <llvm/IR/Dominators.h>
 #include <llvm/IR/Instructions.h>
@@ -17,6 +19,7 @@
 #include <llvm/Transforms/Utils/Cloning.h>
 
 #include "compiler/backends/llvm/LLVMBackend.h"
+#include "plugin/jit/ModuleSetup.h"
 #include "plugin/jit/StackCheckPass.h"
 
 namespace korvel {
@@ -35,12 +38,12 @@ struct Count {
   const CountedRoutine* counting;
 };
 
-using CountingFunctions = std::map<const llvm::Function*, const CountedRoutine*>;
+using CountingFunctions = std::map<llvm::Function*, const CountedRoutine*>;
 
-CountingFunctions FindCountingFunctions(const llvm::Module& module) {
+CountingFunctions FindCountingFunctions(llvm::Module& module) {
   CountingFunctions found;
   for (const CountedRoutine& counting : kCountedRoutines) {
-    if (const llvm::Function* callee = module.getFunction(CountingFunctionName(counting.routine))) {
+    if (llvm::Function* callee = module.getFunction(CountingFunctionName(counting.routine))) {
       found.emplace(callee, &counting);
     }
   }
@@ -61,9 +64,15 @@ class CountPairs {
     return changed;
   }
 
-  bool InlineCounts() {
+  // Puts in line the counts that run often: those in loops, and in a function entered often, those
+  // of the ways that raise nothing. The rest stay calls, which take less code to translate.
+  bool InlineCounts(bool enteredSeldom) {
+    auto& loops = mAnalyses.getResult<llvm::LoopAnalysis>(mFunction);
+    const std::set<const llvm::BasicBlock*> handling =
+        enteredSeldom ? std::set<const llvm::BasicBlock*>{} : HandlingBlocks();
     std::vector<llvm::CallInst*> calls;
     for (llvm::BasicBlock& block : mFunction) {
+      if (!loops.getLoopFor(&block) and (enteredSeldom or handling.contains(&block))) continue;
       for (llvm::Instruction& instruction : block) {
         if (const std::optional<Count> count = CountOf(instruction)) calls.push_back(count->call);
       }
@@ -73,6 +82,19 @@ class CountPairs {
       llvm::InlineFunction(*call, info);
     }
     return !calls.empty();
+  }
+
+  // The blocks that only an exception reaches: those that a landing pad dominates.
+  std::set<const llvm::BasicBlock*> HandlingBlocks() {
+    auto& dominators = mAnalyses.getResult<llvm::DominatorTreeAnalysis>(mFunction);
+    std::set<const llvm::BasicBlock*> handling;
+    for (llvm::BasicBlock& block : mFunction) {
+      if (!block.isLandingPad()) continue;
+      for (const llvm::DomTreeNode* node : llvm::depth_first(dominators.getNode(&block))) {
+        handling.insert(node->getBlock());
+      }
+    }
+    return handling;
   }
 
   // The counts by which the function takes and lets go of its reference to an object argument,
@@ -413,6 +435,40 @@ class HeldArguments {
   std::map<const llvm::Function*, std::vector<unsigned>> mHeld;
 };
 
+// The functions that a run enters a few times at most: main, code marked cold, and a function whose
+// every use is a direct call outside loops from one of these.
+std::set<const llvm::Function*> EnteredSeldom(llvm::Module& module,
+                                              llvm::FunctionAnalysisManager& analyses) {
+  std::set<const llvm::Function*> seldom;
+  if (const llvm::Function* main = module.getFunction(kMainName)) seldom.insert(main);
+  for (const llvm::Function& function : module) {
+    // A private function that nothing uses is never entered.
+    if (function.hasFnAttribute(llvm::Attribute::Cold) or
+        (function.hasLocalLinkage() and function.use_empty())) {
+      seldom.insert(&function);
+    }
+  }
+  const auto calledSeldom = [&](const llvm::Use& use) {
+    auto* call = llvm::dyn_cast<llvm::CallBase>(use.getUser());
+    if (!call or !call->isCallee(&use)) return false;
+    llvm::Function& caller = *call->getFunction();
+    return seldom.contains(&caller) and
+           !analyses.getResult<llvm::LoopAnalysis>(caller).getLoopFor(call->getParent());
+  };
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const llvm::Function& function : module) {
+      if (function.isDeclaration() or seldom.contains(&function) or !function.hasLocalLinkage() or
+          !llvm::all_of(function.uses(), calledSeldom)) {
+        continue;
+      }
+      seldom.insert(&function);
+      grew = true;
+    }
+  }
+  return seldom;
+}
+
 }  // namespace
 
 llvm::PreservedAnalyses CountPairPass::run(llvm::Module& module,
@@ -425,12 +481,37 @@ llvm::PreservedAnalyses CountPairPass::run(llvm::Module& module,
     if (!function.isDeclaration()) CountPairs(function, countings, functions).DropPairs();
   }
   HeldArguments(module, countings, functions).Run();
+  const std::set<const llvm::Function*> seldom = EnteredSeldom(module, functions);
   for (llvm::Function& function : module) {
     if (!function.isDeclaration() and !countings.contains(&function)) {
-      CountPairs(function, countings, functions).InlineCounts();
+      CountPairs(function, countings, functions).InlineCounts(seldom.contains(&function));
     }
   }
+  // The inliner must leave the calls that remain.
+  for (const auto& [function, counting] : countings) function->addFnAttr(llvm::Attribute::NoInline);
   return llvm::PreservedAnalyses::none();
+}
+
+llvm::PreservedAnalyses NilCountPass::run(llvm::Function& function,
+                                          llvm::FunctionAnalysisManager&) {
+  const CountingFunctions countings = FindCountingFunctions(*function.getParent());
+  std::vector<llvm::CallInst*> nil;
+  for (llvm::BasicBlock& block : function) {
+    for (llvm::Instruction& instruction : block) {
+      auto* call = llvm::dyn_cast<llvm::CallInst>(&instruction);
+      // Interprocedural passes may have dropped the parameter of a routine that only ever counted
+      // nil.
+      if (call and countings.contains(call->getCalledFunction()) and call->arg_size() == 1 and
+          llvm::isa<llvm::ConstantPointerNull>(call->getArgOperand(0))) {
+        nil.push_back(call);
+      }
+    }
+  }
+  if (nil.empty()) return llvm::PreservedAnalyses::all();
+  for (llvm::CallInst* call : nil) call->eraseFromParent();
+  llvm::PreservedAnalyses kept;
+  kept.preserveSet<llvm::CFGAnalyses>();
+  return kept;
 }
 
 }  // namespace korvel

@@ -61,6 +61,7 @@ void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machin
   builder.registerPeepholeEPCallback(
       [](llvm::FunctionPassManager& passes, llvm::OptimizationLevel) {
         passes.addPass(StackCheckPass());
+        passes.addPass(NilCountPass());
       });
   llvm::ModulePassManager pipeline = builder.buildPerModuleDefaultPipeline(
       high ? llvm::OptimizationLevel::O3 : llvm::OptimizationLevel::O1);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include <llvm/Analysis/LoopInfo.h>
 #include <llvm/AsmParser/Parser.h>
 #include <llvm/IR/Dominators.h>
 #include <llvm/IR/Instructions.h>
@@ -81,6 +82,7 @@ class ModulePassesTest : public ::testing::Test {
     llvm::FunctionAnalysisManager functions;
     llvm::ModuleAnalysisManager modules;
     functions.registerPass([] { return llvm::DominatorTreeAnalysis(); });
+    functions.registerPass([] { return llvm::LoopAnalysis(); });
     functions.registerPass([] { return llvm::PassInstrumentationAnalysis(); });
     modules.registerPass([] { return llvm::PassInstrumentationAnalysis(); });
     modules.registerPass([&] { return llvm::FunctionAnalysisManagerModuleProxy(functions); });
@@ -738,7 +740,9 @@ TEST_F(ModulePassesTest, ACountUpAndDownGoOnlyWhereNothingBetweenCanLetTheValueG
       // A call may let go of anything; a count down of another value may run a destructor.
       {"callBetween", "RuntimeLockObject Work RuntimeUnlockObject"},
       {"otherReleased", "RuntimeLockString RuntimeUnlockString RuntimeUnlockString"},
-      {"exceptionBetween", "RuntimeLockObject Work RuntimeUnlockObject RuntimeUnlockObject"},
+      // The count of a handler stays a call.
+      {"exceptionBetween",
+       "RuntimeLockObject Work RuntimeUnlockObject % counted RuntimeUnlockObject"},
       // The parameter's own reference holds the object across the inner pair...
       {"heldByEntry",
        "RuntimeLockObject RuntimeLockObject RuntimeUnlockObject Work RuntimeUnlockObject "
@@ -756,6 +760,79 @@ TEST_F(ModulePassesTest, ACountUpAndDownGoOnlyWhereNothingBetweenCanLetTheValueG
   for (const auto& [function, callees] : kept) {
     EXPECT_EQ(Callees(*code.getFunction(function)), callees) << function;
   }
+}
+
+// Counts go in line where they run often: in loops, and in functions that a run may enter often,
+// outside their handlers. Elsewhere they stay calls, which take less code; the inliner leaves them.
+TEST_F(ModulePassesTest, OnlyCountsThatRunOftenGoInLine) {
+  ParseCounted(R"(
+    declare void @Work()
+    declare i32 @personality(...)
+    define internal void @report(ptr %p, i1 %again) {
+    entry:
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      br label %loop
+    loop:
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      call void @often(ptr %p)
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      br i1 %again, label %loop, label %exit
+    exit:
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    }
+    define internal void @often(ptr %field) personality ptr @personality {
+    entry:
+      %v = load ptr, ptr %field
+      call void @"% counted RuntimeLockObject"(ptr %v)
+      invoke void @Work() to label %next unwind label %pad
+    next:
+      call void @"% counted RuntimeUnlockObject"(ptr %v)
+      ret void
+    pad:
+      %caught = landingpad { ptr, i32 } catch ptr null
+      call void @"% counted RuntimeUnlockObject"(ptr %v)
+      ret void
+    }
+    define internal void @tabled(ptr %p) {
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      call void @Work()
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    }
+    @table = internal global ptr @tabled
+    define ptr @"% main"(ptr %p) {
+      call void @report(ptr %p, i1 true)
+      call void @report(ptr %p, i1 false)
+      call void @tabled(ptr %p)
+      call void @"% counted RuntimeUnlockString"(ptr null)
+      ret ptr null
+    }
+  )");
+  Count();
+  std::string report;
+  llvm::raw_string_ostream stream(report);
+  EXPECT_FALSE(llvm::verifyModule(*module, &stream)) << report;
+  const std::pair<const char*, const char*> callees[] = {
+      // Main and what main alone calls outside loops run a few times at most.
+      {"% main", "report report tabled % counted RuntimeUnlockString"},
+      {"report",
+       "% counted RuntimeLockObject RuntimeLockObject often RuntimeUnlockObject "
+       "% counted RuntimeUnlockObject"},
+      // A function called in a loop, or through a table, may run often.
+      {"often", "RuntimeLockObject Work RuntimeUnlockObject % counted RuntimeUnlockObject"},
+      {"tabled", "RuntimeLockObject Work RuntimeUnlockObject"},
+  };
+  for (const auto& [function, names] : callees) {
+    EXPECT_EQ(Callees(*module->getFunction(function)), names) << function;
+  }
+  EXPECT_TRUE(module->getFunction("% counted RuntimeUnlockObject")
+                  ->hasFnAttribute(llvm::Attribute::NoInline));
+
+  // A count of nil that stays a call does nothing, and goes.
+  llvm::FunctionAnalysisManager analyses;
+  NilCountPass().run(*module->getFunction("% main"), analyses);
+  EXPECT_EQ(Callees(*module->getFunction("% main")), "report report tabled");
 }
 
 // The pipeline finds the pairs of a method whose body the code generator spreads over blocks that
@@ -885,7 +962,7 @@ TEST_F(ModulePassesTest, ACallerThatHoldsAnArgumentCallsACopyThatDoesNotCountIt)
   // counts its parameter down more than once on a way through it.
   EXPECT_EQ(Callees(*module->getFunction("holds")),
             "RuntimeLockObject method.held RuntimeUnlockObject RuntimeLockObject countsInALoop "
-            "RuntimeUnlockObject RuntimeUnlockObject");
+            "RuntimeUnlockObject % counted RuntimeUnlockObject");
   // A count up right before the call holds the value as well as one right after.
   EXPECT_EQ(Callees(*module->getFunction("letsGoLater")),
             "RuntimeLockObject method.held Work RuntimeUnlockObject");
