@@ -148,13 +148,17 @@ llvm::Expected<std::unique_ptr<llvm::orc::ObjectLayer>> NewObjectLayer(
 // Work that the calling thread hands to a worker while it goes on yielding to the host. When no
 // thread can be started, the calling thread does the work itself. An exception from the yield
 // reaches the caller only once the worker is done with what it works on; the host is not yielded
-// to again meanwhile.
+// to again meanwhile. The wait between two yields starts at 10 microseconds and doubles up to a
+// millisecond: a short compilation ends as promptly, and a long one does not spend a wake-up of
+// the calling thread every few microseconds.
 class YieldingWork : public WorkerThread {
  public:
   void Await(void (*yield)()) {
+    constexpr useconds_t kFirstWait = 10;
+    constexpr useconds_t kLongestWait = 1000;
     Start();
     std::exception_ptr raised;
-    while (IsRunning()) {
+    for (useconds_t wait = kFirstWait; IsRunning(); wait = std::min(2 * wait, kLongestWait)) {
       if (yield and !raised) {
         try {
           yield();
@@ -162,7 +166,7 @@ class YieldingWork : public WorkerThread {
           raised = std::current_exception();
         }
       }
-      usleep(10);
+      usleep(wait);
     }
     if (raised) std::rethrow_exception(raised);
     if (!mDone) Work();
