@@ -139,7 +139,8 @@ class CGLLVM final : public CodeGenerator {
   // A call that ignores a structure result passes the address of a scratch structure of the
   // given type.
   llvm::CallBase* EmitCall(llvm::Value* callee, bool mayInvoke, const TacAddr* result,
-                           const IRDataType* ignoredStructure = nullptr);
+                           const IRDataType* ignoredStructure = nullptr,
+                           bool runsScriptCode = true);
   llvm::CallBase* CallNamed(const std::string& name, const TacAddr* result);
   // By link name; a function of the program whose structure result the call ignores still gets
   // an address to write it to.

@@ -40,7 +40,7 @@ llvm::CallBase* CGLLVM::Emit(const Prototype& prototype, llvm::Value* callee,
 }
 
 llvm::CallBase* CGLLVM::EmitCall(llvm::Value* callee, bool mayInvoke, const TacAddr* result,
-                                 const IRDataType* ignoredStructure) {
+                                 const IRDataType* ignoredStructure, bool runsScriptCode) {
   if (!KV_CHECK_AS(callee, "funcPtr", AtLine("")) or !KV_CHECK(result, AtLine("result"))) {
     mCallingParameters.clear();
     return nullptr;
@@ -61,7 +61,7 @@ llvm::CallBase* CGLLVM::EmitCall(llvm::Value* callee, bool mayInvoke, const TacA
     arguments.push_back(IsStructure(pushed->GetType()) ? GetStorage(pushed) : GetValue(pushed));
   }
   mCallingParameters.clear();
-  llvm::CallBase* call = Emit(prototype, callee, arguments, mayInvoke);
+  llvm::CallBase* call = Emit(prototype, callee, arguments, mayInvoke, runsScriptCode);
   if (result != nilTacAddr and !prototype.mStructResult) StoreValue(call, result);
   return call;
 }
@@ -272,7 +272,10 @@ void CGLLVM::tac_Intrinsic(const TacLine& line) {
     return;
   }
   const Prototype prototype = PrototypeForPushed(line.result);
-  EmitCall(GetHostFunction(routine, prototype.mType), true, line.result);
+  // Joining and comparing texts runs no script code: the variables keep their loaded values.
+  const bool runsScriptCode =
+      routine != Intrinsic::RuntimeAddString and routine != Intrinsic::RuntimeStringCompare;
+  EmitCall(GetHostFunction(routine, prototype.mType), true, line.result, nullptr, runsScriptCode);
 }
 
 // The code generator's prologue then compares the stack pointer, less the frame as it is finally
