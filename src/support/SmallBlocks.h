@@ -20,4 +20,10 @@ void* AllocateSmallBlock(size_t size, uint32_t* blockClass);
 void* AllocateZeroedSmallBlock(size_t size, uint32_t* blockClass);
 void FreeSmallBlock(void* memory, uint32_t blockClass);
 
+// The bytes that a block of the class can hold: at least the size it was had for.
+size_t SmallBlockRoom(void* memory, uint32_t blockClass);
+// Memory for the size that holds the block's first kept bytes, in place of the block, which it
+// frees; the block's class becomes the new memory's. Null, the block untouched, when there is none.
+void* ResizeSmallBlock(void* memory, uint32_t* blockClass, size_t kept, size_t size);
+
 }  // namespace korvel

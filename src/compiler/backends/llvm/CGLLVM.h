@@ -182,6 +182,9 @@ class CGLLVM final : public CodeGenerator {
   bool CharacterCodeInPlace(const TacLine& line, const KORVstring& name);
   // Len(text) in place where the text's characters are bytes; true when the line is that call.
   bool LengthInPlace(const TacLine& line, const KORVstring& name);
+  // An addition of strings that appends in place, as the first of a chain or one after it; true
+  // when the line is one and has been made.
+  bool AdditionInPlace(const TacLine& line);
   llvm::LoadInst* StringField(llvm::Value* text, LayoutField which, llvm::Type* type) {
     return RecordField(text, which, type, mStringRecordAccess);
   }
@@ -231,6 +234,8 @@ class CGLLVM final : public CodeGenerator {
   std::vector<const TacAddr*> mCallingParameters;
   // The Asc call that CharacterCodeInPlace has made already.
   const TacLine* mCharacterCodeMade = nullptr;
+  // The additions of strings still to come whose left operand is the sum of one made, by the sum.
+  std::map<const TacLine*, const TacAddr*> mAdditionsOntoSums;
   llvm::Value* mSelfValue = nullptr;
   int32_t mSelfStorageOffset = 0;
 };
