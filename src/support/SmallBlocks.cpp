@@ -11,7 +11,7 @@ namespace korvel {
 namespace {
 
 constexpr size_t kGranule = 16;
-constexpr size_t kSizeClasses = 16;  // blocks of up to 256 bytes
+constexpr size_t kSizeClasses = kLibraryBlockClass;  // blocks of up to 256 bytes
 #if defined(__SANITIZE_ADDRESS__)
 // Under AddressSanitizer every block is the C library's, so that a use after free is caught.
 constexpr size_t kKeptBytes = 0;

@@ -11,8 +11,9 @@
 namespace korvel {
 
 // The class of the blocks that serve a size, a number below 256. The one for sizes beyond the
-// small ones stands for memory that is the C library's alone.
+// small ones, kLibraryBlockClass, stands for memory that is the C library's alone.
 uint32_t BlockClassOf(size_t size);
+inline constexpr uint32_t kLibraryBlockClass = 16;
 
 // Memory for the size, or null when there is none; its class goes with it to FreeSmallBlock. The
 // zeroed form clears all of it, the other none of it.

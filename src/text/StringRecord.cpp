@@ -89,7 +89,11 @@ StringRecord* CreateStringRecord(uint64_t length, uint64_t room) {
   return record;
 }
 
-uint64_t RoomToGrow(uint64_t length) { return length / 2; }
+// A small block has the room of its size class, and a larger one spares the cache of small
+// blocks, which a record of a few hundred bytes would leave.
+uint64_t RoomToGrow(uint64_t length) {
+  return BlockClassOf(BlockSizeFor(length)) == kLibraryBlockClass ? length / 2 : 0;
+}
 
 // The block's class is that of its length, which may be smaller than the block: a record can
 // grow in place as far as that class's room.

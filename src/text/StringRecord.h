@@ -42,7 +42,8 @@ inline constexpr uint64_t kMaxStringLength = 0x7FFFFFFF;
 StringRecord* CreateStringRecord(uint64_t length, uint64_t room = 0);
 
 // The room that a record of the length gets where it is to be appended to: half its length
-// again, so that a text that grows by appending is copied a bounded number of times in all.
+// again, so that a text that grows by appending is copied a bounded number of times in all; none
+// for a text of a few hundred bytes at most, which is cheaply copied.
 uint64_t RoomToGrow(uint64_t length);
 
 // Appends the bytes to a record that nothing else holds, and answers it: it moves, with
