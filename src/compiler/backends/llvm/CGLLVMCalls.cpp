@@ -454,8 +454,9 @@ bool CGLLVM::AdditionInPlace(const TacLine& line) {
   }
   mCallingParameters.clear();
   const Prototype prototype = PrototypeFor({string, string}, string);
+  // Like joining, appending runs no script code.
   StoreValue(Emit(prototype, GetHostFunction(Intrinsic::RuntimeAppendString, prototype.mType),
-                  {text, more}, true),
+                  {text, more}, true, false),
              line.result);
   return true;
 }
