@@ -3,7 +3,6 @@
 #include "platform/ASCIICase.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
@@ -111,26 +110,9 @@ void ConstructLevel(const HostClass* level, HostObject object) {
   }
 }
 
-// The instance initializers of each level of the class, base first. The levels of a chain of
-// ordinary depth are listed on the stack, so that making an object allocates nothing more; a chain
-// of thousands of classes is listed in the heap rather than walked by recursion.
-void Construct(const HostClass* type, HostObject object) {
-  constexpr size_t kListedOnStack = 32;
-  // Left unset: clearing it would cost more than making the object, and only the entries
-  // written are read.
-  std::array<const HostClass*, kListedOnStack> near;
-  std::vector<const HostClass*> far;
-  size_t count = 0;
-  for (const HostClass* level = type; level; level = level->mSuperclass, ++count) {
-    if (count < kListedOnStack) {
-      near[count] = level;
-    } else {
-      if (far.empty()) far.assign(near.begin(), near.end());
-      far.push_back(level);
-    }
-  }
-  const HostClass* const* levels = far.empty() ? near.data() : far.data();
-  for (size_t index = count; index-- > 0;) ConstructLevel(levels[index], object);
+// The instance initializers of each level of the class, base first.
+void Construct(const HostClass& type, HostObject object) {
+  for (const HostClass* level : type.mLevels) ConstructLevel(level, object);
 }
 
 EventEntry* SharedEvents(const HostClass* type) {
@@ -314,12 +296,30 @@ void CompleteScriptClass(HostClass* type) {
     }
     type->mName = name;
   }
-  // Never smaller than a host superclass's objects, whose data its own code reads.
-  type->mInstanceSize =
-      std::max({static_cast<size_t>(std::max(record->mInstanceSize, 0)), sizeof(ObjectHeader),
-                type->mSuperclass ? type->mSuperclass->mInstanceSize : 0});
+  // Never smaller than a host superclass's objects, whose data its own code reads, even where a
+  // script's class between them has made no object yet.
+  size_t size =
+      std::max(static_cast<size_t>(std::max(record->mInstanceSize, 0)), sizeof(ObjectHeader));
+  for (const HostClass* level = type->mSuperclass; level; level = level->mSuperclass) {
+    if (!level->mScript) {
+      size = std::max(size, level->mInstanceSize);
+      break;
+    }
+  }
+  type->mInstanceSize = size;
   if (!record->mVtable) record->mVtable = NewVtable(0);
   record->mVtable[-1].mFunction = type;
+}
+
+// What its first object settles for every other. A chain of thousands of classes is listed
+// without recursion.
+[[gnu::noinline]] void SettleClass(HostClass* type) {
+  if (type->mScript) CompleteScriptClass(type);
+  for (const HostClass* level = type; level; level = level->mSuperclass) {
+    type->mLevels.push_back(level);
+  }
+  std::reverse(type->mLevels.begin(), type->mLevels.end());
+  type->mBlockClass = BlockClassOf(type->mInstanceSize);
 }
 
 }  // namespace
@@ -416,19 +416,18 @@ bool IsA(HostObject object, const HostClass* type) {
 
 HostObject NewObject(HostClass* type) {
   if (!type) return nullptr;
+  if (type->mLevels.empty()) SettleClass(type);
   ClassInfo* record = type->mScript ? type->mClassInfo : nullptr;
-  if (record) CompleteScriptClass(type);
-  uint32_t blockClass = 0;
-  void* memory = AllocateZeroedSmallBlock(type->mInstanceSize, &blockClass);
+  void* memory = AllocateZeroedBlock(type->mBlockClass, type->mInstanceSize);
   if (!memory) throw std::bad_alloc();
   auto* object = static_cast<HostObject>(memory);
-  object->mHostFlags = blockClass << kBlockClassShift;
+  object->mHostFlags = type->mBlockClass << kBlockClassShift;
   object->mVtable = record ? record->mVtable : &type->mVtable[1];
   object->mEvents = SharedEvents(type);
   object->mReferenceCount = 1;
   if (record) ++type->mUses;
   try {
-    Construct(type, object);
+    Construct(*type, object);
   } catch (...) {
     UnlockObject(object);
     throw;

@@ -96,12 +96,16 @@ void* AllocateSmallBlock(size_t size, uint32_t* blockClass) {
 
 void* AllocateZeroedSmallBlock(size_t size, uint32_t* blockClass) {
   *blockClass = BlockClassOf(size);
-  if (*blockClass == kSizeClasses) return std::calloc(1, size);
-  if (void* kept = Take(*blockClass)) {
-    kZeroBlock[*blockClass](kept);
+  return AllocateZeroedBlock(*blockClass, size);
+}
+
+void* AllocateZeroedBlock(uint32_t blockClass, size_t size) {
+  if (blockClass >= kSizeClasses) return std::calloc(1, size);
+  if (void* kept = Take(blockClass)) {
+    kZeroBlock[blockClass](kept);
     return kept;
   }
-  return std::calloc(1, BlockSize(*blockClass));
+  return std::calloc(1, BlockSize(blockClass));
 }
 
 void FreeSmallBlock(void* memory, uint32_t blockClass) {

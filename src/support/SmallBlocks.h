@@ -18,6 +18,8 @@ uint32_t BlockClassOf(size_t size);
 // zeroed form clears all of it, the other none of it.
 void* AllocateSmallBlock(size_t size, uint32_t* blockClass);
 void* AllocateZeroedSmallBlock(size_t size, uint32_t* blockClass);
+// For records of one size, such as the objects of a class, whose block class is found once.
+void* AllocateZeroedBlock(uint32_t blockClass, size_t size);
 void FreeSmallBlock(void* memory, uint32_t blockClass);
 
 }  // namespace korvel
