@@ -450,10 +450,6 @@ ClassInfo* ClassRecordOf(HostClass* type) {
   return record;
 }
 
-HostClass* ClassOfRecord(const ClassInfo* record) {
-  return record ? static_cast<HostClass*>(record->mHostData) : nullptr;
-}
-
 ClassInfo* NewScriptClassRecord(ClassInfo* superclass, int32_t methodCount, int32_t interfaceCount,
                                 int32_t eventCount, int32_t propertyCount, int32_t attributeCount) {
   interfaceCount = std::max(interfaceCount, 0);
@@ -576,15 +572,14 @@ void UnlockObject(HostObject object) {
     PendingDestructions().push_back(object);
     return;
   }
+  // One call of Destroy, which is put in line: the outermost destruction goes on to the ones that
+  // waited for it.
   ++gDestructionDepth;
-  Destroy(object);
-  if (gDestructionDepth == 1) {
-    auto& pending = PendingDestructions();
-    while (!pending.empty()) {
-      HostObject next = pending.back();
-      pending.pop_back();
-      Destroy(next);
-    }
+  for (;;) {
+    Destroy(object);
+    if (gDestructionDepth != 1 || PendingDestructions().empty()) break;
+    object = PendingDestructions().back();
+    PendingDestructions().pop_back();
   }
   --gDestructionDepth;
 }

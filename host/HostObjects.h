@@ -107,7 +107,9 @@ HostObject NewObject(HostClass* type);
 // The record of a host class, made on first use and kept for the process; a script's record for
 // one of its classes.
 ClassInfo* ClassRecordOf(HostClass* type);
-HostClass* ClassOfRecord(const ClassInfo* record);
+inline HostClass* ClassOfRecord(const ClassInfo* record) {
+  return record ? static_cast<HostClass*>(record->mHostData) : nullptr;
+}
 // A script's record of a class or an interface, with room for the interface entries and with its
 // tables for the counts given, the superclass's entries copied into them. The run holds one use,
 // which RetireScriptClass gives up.

@@ -54,14 +54,20 @@ void* Take(size_t sizeClass) {
   return block;
 }
 
+bool Keep(void* memory, size_t sizeClass);
+
+// The first block that a thread keeps arranges for the drain; a closed cache keeps none.
+[[gnu::noinline]] bool KeepFirst(void* memory, size_t sizeClass) {
+  if (tCache.mState == CacheState::kClosed) return false;
+  static thread_local CacheDrain drain;
+  (void)drain;
+  tCache.mState = CacheState::kDrainedAtExit;
+  return Keep(memory, sizeClass);
+}
+
 bool Keep(void* memory, size_t sizeClass) {
+  if (tCache.mState != CacheState::kDrainedAtExit) return KeepFirst(memory, sizeClass);
   if (tCache.mKept + BlockSize(sizeClass) > kKeptBytes) return false;
-  if (tCache.mState != CacheState::kDrainedAtExit) {
-    if (tCache.mState == CacheState::kClosed) return false;
-    static thread_local CacheDrain drain;
-    (void)drain;
-    tCache.mState = CacheState::kDrainedAtExit;
-  }
   auto* block = static_cast<FreeBlock*>(memory);
   block->mNext = tCache.mHeads[sizeClass];
   tCache.mHeads[sizeClass] = block;
