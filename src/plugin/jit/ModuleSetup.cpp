@@ -7,6 +7,7 @@
 #include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/Module.h>
+#include <llvm/Transforms/Utils/BasicBlockUtils.h>
 #include <llvm/Transforms/Utils/Local.h>
 
 #include "support/Failure.h"
@@ -144,17 +145,23 @@ bool SplitMainAtItsHandler(llvm::Module& module) {
       llvm::Function::Create(type, llvm::GlobalValue::PrivateLinkage, kMainBodyName, module);
   body->setAttributes(main->getAttributes());
   body->setPersonalityFn(main->getPersonalityFn());
+  std::vector<llvm::BasicBlock*> calling;
   for (llvm::BasicBlock* block : blocks) {
     body->splice(body->end(), main, block->getIterator());
     if (auto* invoke = llvm::dyn_cast<llvm::InvokeInst>(block->getTerminator());
         invoke and invoke->getUnwindDest() == handler) {
       llvm::changeToCall(invoke);
+      calling.push_back(block);
     }
   }
+
   // Every way to the rest of main ends the body.
   auto* done = llvm::BasicBlock::Create(context, "done", body);
   llvm::ReturnInst::Create(context, done);
   for (llvm::BasicBlock* block : blocks) block->getTerminator()->replaceSuccessorWith(after, done);
+  // A call needs no block of its own as an invoke did; a block per statement suits unoptimised
+  // translation best, which slows down on very long blocks.
+  for (llvm::BasicBlock* block : calling) llvm::MergeBlockIntoPredecessor(block);
 
   auto* entry = llvm::BasicBlock::Create(context, "entry", main, &main->front());
   llvm::InvokeInst::Create(type, body, after, handler, std::nullopt, "", entry);

@@ -613,6 +613,8 @@ TEST_F(ModulePassesTest, MainsStatementsMoveToABodyThatMainInvokesOnce) {
   for (const llvm::BasicBlock& block : *body) {
     EXPECT_FALSE(llvm::isa<llvm::InvokeInst>(block.getTerminator()));
   }
+  // The block that the second invoke had to itself joins the one before it.
+  EXPECT_EQ(body->getEntryBlock().getTerminator()->getSuccessor(0)->getName(), "end");
   EXPECT_EQ(Callees(*code.getFunction(kMainName)), "% main body Take Work");
 
   // A value of the statements that main's end reads keeps them in main.

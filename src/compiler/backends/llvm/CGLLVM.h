@@ -3,11 +3,13 @@
 // generator through LLVMBackend.h.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -143,8 +145,10 @@ class CGLLVM final : public CodeGenerator {
   // an address to write it to.
   llvm::CallBase* CallScriptFunction(const KORVstring& linkName, const TacAddr* result);
   void CallIntrinsic(llvm::Intrinsic::ID intrinsic, const TacAddr* result);
+  // A call that runs no script code, as a count of a text, leaves the variables as they were.
   llvm::CallBase* Emit(const Prototype& prototype, llvm::Value* callee,
-                       llvm::ArrayRef<llvm::Value*> arguments, bool mayInvoke);
+                       llvm::ArrayRef<llvm::Value*> arguments, bool mayInvoke,
+                       bool runsScriptCode = true);
   // Calls a lock routine with values of the operands' main type.
   void CallLockRoutine(Intrinsic routine, const IRDataType& type,
                        std::initializer_list<llvm::Value*> values);
@@ -188,6 +192,24 @@ class CGLLVM final : public CodeGenerator {
   // Whether a text that is not nil is a record whose characters are bytes, seven-bit in ASCII or
   // UTF-8.
   llvm::Value* CharactersAreBytes(llvm::Value* text);
+
+  // The assignment of a temporary's reference to a variable, as the front end writes it:
+  //   Store @variable -> @old; Store @temporary -> @variable; Zero -> @temporary; Unlock @old
+  // Nothing in it can raise, so no handler can see the two temporaries while they hold a
+  // reference, and neither needs its slot: the variable's old value goes straight from the variable
+  // to its release, and a call's result for the temporary, made by the line just before, never
+  // enters the temporary's slot. A temporary's slot is nil whenever no line of the function holds
+  // a reference in it, which the release of every temporary on the way out relies on as well.
+  struct Assignment {
+    const TacAddr* variable;
+    const TacAddr* old;
+    const TacAddr* temporary;
+  };
+  static std::optional<Assignment> AssignmentAt(const TacLine& line);
+  bool AssignInPlace(const TacLine& line);
+  void EndInstruction(const TacLine& line) override;
+  // Whether the line belongs to an assignment that AssignInPlace has made.
+  bool AssignedAlready(const TacLine& line);
   // An element read or stored in place, counting the references it holds.
   void ElementInPlace(const TacLine& line, const IRDataType& element, llvm::Value* elements,
                       llvm::Value* index, llvm::Value* stored, bool reads);
@@ -231,6 +253,11 @@ class CGLLVM final : public CodeGenerator {
   std::vector<const TacAddr*> mCallingParameters;
   // The Asc call that CharacterCodeInPlace has made already.
   const TacLine* mCharacterCodeMade = nullptr;
+  // The lines after the first of the assignment that AssignInPlace has made, and the call result
+  // that the line before an assignment kept out of its temporary's slot.
+  std::array<const TacLine*, 3> mAssigned{};
+  const TacAddr* mKeptTemporary = nullptr;
+  llvm::Value* mKeptValue = nullptr;
   llvm::Value* mSelfValue = nullptr;
   int32_t mSelfStorageOffset = 0;
 };

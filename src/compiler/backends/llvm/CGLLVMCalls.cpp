@@ -16,7 +16,8 @@
 namespace korvel {
 
 llvm::CallBase* CGLLVM::Emit(const Prototype& prototype, llvm::Value* callee,
-                             llvm::ArrayRef<llvm::Value*> arguments, bool mayInvoke) {
+                             llvm::ArrayRef<llvm::Value*> arguments, bool mayInvoke,
+                             bool runsScriptCode) {
   llvm::CallBase* call = nullptr;
   auto* function = llvm::dyn_cast<llvm::Function>(callee);
   if (function and function->doesNotThrow()) mayInvoke = false;
@@ -34,7 +35,7 @@ llvm::CallBase* CGLLVM::Emit(const Prototype& prototype, llvm::Value* callee,
     call = mBuilder.CreateCall(prototype.mType, callee, arguments);
   }
   call->setAttributes(prototype.mAttributes);
-  InvalidateCachedLoads(false);
+  if (runsScriptCode) InvalidateCachedLoads(false);
   return call;
 }
 
@@ -115,7 +116,9 @@ void CGLLVM::CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type,
   if (routine == Intrinsic::None or llvm::isa<llvm::ConstantPointerNull>(value)) return;
   if (const CountedRoutine* counted = FindCountedRoutine(routine)) {
     llvm::Function* function = CountingFunction(counted->routine, counted->count, counted->adds);
-    Emit(PrototypeFor({type}, {}), function, {value}, true);
+    // Only an object's destructor runs script code.
+    Emit(PrototypeFor({type}, {}), function, {value}, true,
+         counted->count == LayoutField::ObjectReferenceCount);
     return;
   }
   llvm::BasicBlock* present = NewBlock();
@@ -211,6 +214,7 @@ void CGLLVM::tac_Lock(const TacLine& line) {
 // The variable lets go of its value before the value is released, so that a destructor that runs
 // meanwhile cannot reach the value through it.
 void CGLLVM::tac_Unlock(const TacLine& line) {
+  if (AssignedAlready(line)) return;
   if (!KV_CHECK_AS(line.opA->GetType().RefCounted(), "line.opA->mType.RefCounted()", AtLine("")) or
       !KV_CHECK_AS(mCallingParameters.empty(), "mCallingParameters.size() == 0", AtLine(""))) {
     return;

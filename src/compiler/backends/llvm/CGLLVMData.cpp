@@ -7,9 +7,88 @@ void CGLLVM::tac_Nop(const TacLine&) {}
 
 void CGLLVM::tac_Debugout(const TacLine&) { KV_CHECK(false, AtLine("kOpDebugout not supported.")); }
 
-void CGLLVM::tac_Store(const TacLine& line) { StoreValue(GetValue(line.opA), line.result); }
+void CGLLVM::tac_Store(const TacLine& line) {
+  if (AssignedAlready(line) or AssignInPlace(line)) return;
+  StoreValue(GetValue(line.opA), line.result);
+}
 
-void CGLLVM::tac_Zero(const TacLine& line) { StoreNull(line.result); }
+void CGLLVM::tac_Zero(const TacLine& line) {
+  if (!AssignedAlready(line)) StoreNull(line.result);
+}
+
+std::optional<CGLLVM::Assignment> CGLLVM::AssignmentAt(const TacLine& line) {
+  const TacLine* store = line.next;
+  const TacLine* zero = store ? store->next : nullptr;
+  const TacLine* unlock = zero ? zero->next : nullptr;
+  if (line.opcode != TacOpcode::Store or !unlock) return std::nullopt;
+  const Assignment assignment{line.opA, line.result, store->opA};
+  const IRDataType& type = assignment.variable->GetType();
+  const auto sameType = [&](const TacAddr* operand) {
+    return !operand->IsConstant() and operand->GetType() == type;
+  };
+  if (!type.RefCounted() or IsStructure(type) or !sameType(assignment.variable) or
+      !sameType(assignment.old) or !sameType(assignment.temporary) or
+      assignment.variable == assignment.old or assignment.variable == assignment.temporary or
+      assignment.old == assignment.temporary or store->opcode != TacOpcode::Store or
+      store->result != assignment.variable or zero->opcode != TacOpcode::Zero or
+      zero->result != assignment.temporary or unlock->opcode != TacOpcode::Unlock or
+      unlock->opA != assignment.old) {
+    return std::nullopt;
+  }
+  return assignment;
+}
+
+bool CGLLVM::AssignInPlace(const TacLine& line) {
+  const std::optional<Assignment> assignment = AssignmentAt(line);
+  if (!assignment or !mCallingParameters.empty()) return false;
+  const IRDataType& type = assignment->variable->GetType();
+  llvm::Value* old = GetValue(assignment->variable);
+  const bool kept = mKeptTemporary == assignment->temporary;
+  StoreValue(kept ? mKeptValue : GetValue(assignment->temporary), assignment->variable);
+  if (kept) {
+    Cache(*RecordFor(assignment->temporary), llvm::Constant::getNullValue(TypeFor(type)));
+  } else {
+    StoreNull(assignment->temporary);
+  }
+  mKeptTemporary = nullptr;
+  mKeptValue = nullptr;
+  CallLockRoutineUnlessNil(UnlockFunction(type.GetMainType()), type, old);
+  mAssigned = {line.next, line.next->next, line.next->next->next};
+  return true;
+}
+
+bool CGLLVM::AssignedAlready(const TacLine& line) {
+  for (const TacLine*& assigned : mAssigned) {
+    if (assigned == &line) {
+      assigned = nullptr;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A call's result that the assignment after the line hands on at once stays out of the
+// temporary's slot: the store that the call made, the last instruction so far, goes again.
+void CGLLVM::EndInstruction(const TacLine& line) {
+  if ((line.opcode != TacOpcode::Call and line.opcode != TacOpcode::Intrinsic) or
+      line.result == nilTacAddr or !line.next) {
+    return;
+  }
+  const std::optional<Assignment> assignment = AssignmentAt(*line.next);
+  llvm::BasicBlock* block = mBuilder.GetInsertBlock();
+  if (!assignment or assignment->temporary != line.result or !block or block->empty() or
+      mBuilder.GetInsertPoint() != block->end()) {
+    return;
+  }
+  auto* store = llvm::dyn_cast<llvm::StoreInst>(&block->back());
+  if (!store or store->getPointerOperand() != GetStorage(line.result) or
+      !llvm::isa<llvm::CallBase>(store->getValueOperand())) {
+    return;
+  }
+  mKeptTemporary = line.result;
+  mKeptValue = store->getValueOperand();
+  store->eraseFromParent();
+}
 
 void CGLLVM::tac_EndianSwap(const TacLine& line) {
   if (!KV_CHECK_AS(line.opA != nilTacAddr, "line.opA && line.opA != nilTacAddr", AtLine("")) or

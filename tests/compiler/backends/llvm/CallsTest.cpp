@@ -5,6 +5,7 @@
 
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/InstIterator.h>
+#include <llvm/IR/Instructions.h>
 #include <llvm/IR/Module.h>
 
 #include "compiler/core/symbols/StructureSymbol.h"
@@ -239,6 +240,53 @@ TEST(CallsTest, AVariableLetsGoOfItsValueBeforeTheValueIsReleased) {
   EXPECT_EQ(gReleases[1].value, &b);
   EXPECT_EQ(gReleases[1].variableThen, nullptr);
   EXPECT_EQ(*gWatched, nullptr);
+}
+
+StringRecord gJoined{};
+void* JoinStrings(void*, void*) { return &gJoined; }
+
+// The assignment of a call's result to a variable, as the front end writes it, lets go of the
+// variable's old value after the variable has the new one, and writes neither temporary: nothing
+// in it can raise, so no handler could see them.
+TEST(CallsTest, AnAssignmentOfACallsResultLeavesItsTemporariesAlone) {
+  TacProgram program;
+  program.Enter("% main");
+  TacAddr* variable = program.Global(kStringType, "held");
+  TacAddr* result = program.Global(kStringType, "result");
+  TacAddr* old = program.Global(kStringType, "old");
+  program.Emit(Op::PushParam, variable);
+  program.Emit(Op::PushParam, program.Text("7"));
+  program.Emit(Op::Intrinsic, program.Int(static_cast<int32_t>(Intrinsic::RuntimeAddString)),
+               nilTacAddr, result);
+  program.Emit(Op::Store, variable, nilTacAddr, old);
+  program.Emit(Op::Store, result, nilTacAddr, variable);
+  program.Emit(Op::Zero, nilTacAddr, nilTacAddr, result);
+  program.Emit(Op::Unlock, old);
+  program.Emit(Op::Leave);
+
+  SmartRef<LLVMCodeStorage> code = GenerateModule(program, true);
+  ASSERT_TRUE(code.IsValid());
+  for (const llvm::Instruction& instruction :
+       llvm::instructions(*code->Module()->getFunction("% main"))) {
+    if (const auto* store = llvm::dyn_cast<llvm::StoreInst>(&instruction)) {
+      EXPECT_EQ(store->getPointerOperand()->getName(), ProgramSymbolName(KORVstring("held")));
+    }
+  }
+  std::map<std::string, void*> routines = StubRoutines();
+  routines["RuntimeUnlockString"] = reinterpret_cast<void*>(&UnlockString);
+  routines["RuntimeAddString"] = reinterpret_cast<void*>(&JoinStrings);
+  TestJit jit(*code, routines);
+  gWatched = static_cast<void**>(jit.Address(ProgramSymbolName(KORVstring("held"))));
+  ASSERT_TRUE(gWatched);
+  StringRecord first{};
+  first.mUsageCount = 1;
+  *gWatched = &first;
+  gReleases.clear();
+  jit.Function<void*()>("% main")();
+  ASSERT_EQ(gReleases.size(), 1U);
+  EXPECT_EQ(gReleases[0].value, &first);
+  EXPECT_EQ(gReleases[0].variableThen, &gJoined);
+  EXPECT_EQ(*gWatched, &gJoined);
 }
 
 std::vector<void*> gLastReleases;
