@@ -156,8 +156,7 @@ void ReleaseStoredProperties(const ClassInfo* record, HostObject object) {
 
 void ReleaseClassUse(HostClass* type);
 
-void FreeObject(HostObject object) {
-  HostClass* type = ClassOf(object);
+void FreeObject(HostObject object, HostClass* type) {
   if (object->mEvents != SharedEvents(type)) {
     const int32_t count = EventCountOf(type);
     for (int32_t index = 0; index < count; ++index) {
@@ -171,7 +170,7 @@ void FreeObject(HostObject object) {
 }
 
 void Destroy(HostObject object) {
-  const HostClass* type = ClassOf(object);
+  HostClass* type = ClassOf(object);
   // The destruction's own reference: the object may be lent out while it runs.
   object->mReferenceCount = 1;
   object->mHostFlags |= kDying;
@@ -204,7 +203,7 @@ void Destroy(HostObject object) {
   }
   // A destructor may have asked for a weak reference to its dying object.
   ForgetWeakReference(object);
-  FreeObject(object);
+  FreeObject(object, type);
 }
 
 void ReleaseAttributes(MemberEntry& member) {
