@@ -32,6 +32,12 @@ HostString RuntimeAddString(HostString a, HostString b) {
   return (KORVstring(a) + KORVstring(b)).Detach();
 }
 
+HostString RuntimeAppendString(HostString a, HostString b) {
+  KORVstring text;
+  text.Adopt(a);
+  return text.Append(KORVstring(b)).Detach();
+}
+
 const unsigned char* StringToPString(HostString text) { return text ? text->mText : kEmptyPString; }
 
 const char* StringToCString(HostString text) { return text ? text->Bytes() : ""; }

@@ -13,7 +13,7 @@ enum class Intrinsic : int32_t {
 #include "abi/Intrinsics.def"
 };
 
-inline constexpr int32_t kQtyIntrinsics = 166;
+inline constexpr int32_t kQtyIntrinsics = 167;
 
 // By number; slot 0 is empty.
 inline constexpr auto kIntrinsicLinkNames = [] {

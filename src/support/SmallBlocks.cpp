@@ -1,5 +1,7 @@
 #include "support/SmallBlocks.h"
 
+#include <malloc.h>
+
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +11,7 @@ namespace korvel {
 namespace {
 
 constexpr size_t kGranule = 16;
-constexpr size_t kSizeClasses = 16;  // blocks of up to 256 bytes
+constexpr size_t kSizeClasses = kLibraryBlockClass;  // blocks of up to 256 bytes
 #if defined(__SANITIZE_ADDRESS__)
 // Under AddressSanitizer every block is the C library's, so that a use after free is caught.
 constexpr size_t kKeptBytes = 0;
@@ -117,6 +119,24 @@ void* AllocateZeroedBlock(uint32_t blockClass, size_t size) {
 void FreeSmallBlock(void* memory, uint32_t blockClass) {
   if (!memory) return;
   if (blockClass >= kSizeClasses || !Keep(memory, blockClass)) std::free(memory);
+}
+
+size_t SmallBlockRoom(void* memory, uint32_t blockClass) {
+  return blockClass >= kSizeClasses ? malloc_usable_size(memory) : BlockSize(blockClass);
+}
+
+// Memory that is the C library's alone grows in place where the library can manage it.
+void* ResizeSmallBlock(void* memory, uint32_t* blockClass, size_t kept, size_t size) {
+  if (*blockClass >= kSizeClasses && BlockClassOf(size) == kSizeClasses) {
+    return std::realloc(memory, size);
+  }
+  uint32_t resizedClass = 0;
+  void* resized = AllocateSmallBlock(size, &resizedClass);
+  if (!resized) return nullptr;
+  std::memcpy(resized, memory, kept);
+  FreeSmallBlock(memory, *blockClass);
+  *blockClass = resizedClass;
+  return resized;
 }
 
 }  // namespace korvel

@@ -11,8 +11,9 @@
 namespace korvel {
 
 // The class of the blocks that serve a size, a number below 256. The one for sizes beyond the
-// small ones stands for memory that is the C library's alone.
+// small ones, kLibraryBlockClass, stands for memory that is the C library's alone.
 uint32_t BlockClassOf(size_t size);
+inline constexpr uint32_t kLibraryBlockClass = 16;
 
 // Memory for the size, or null when there is none; its class goes with it to FreeSmallBlock. The
 // zeroed form clears all of it, the other none of it.
@@ -21,5 +22,11 @@ void* AllocateZeroedSmallBlock(size_t size, uint32_t* blockClass);
 // For records of one size, such as the objects of a class, whose block class is found once.
 void* AllocateZeroedBlock(uint32_t blockClass, size_t size);
 void FreeSmallBlock(void* memory, uint32_t blockClass);
+
+// The bytes that a block of the class can hold: at least the size it was had for.
+size_t SmallBlockRoom(void* memory, uint32_t blockClass);
+// Memory for the size that holds the block's first kept bytes, in place of the block, which it
+// frees; the block's class becomes the new memory's. Null, the block untouched, when there is none.
+void* ResizeSmallBlock(void* memory, uint32_t* blockClass, size_t kept, size_t size);
 
 }  // namespace korvel

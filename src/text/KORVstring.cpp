@@ -49,9 +49,10 @@ int32_t CompareTexts(std::string_view a, std::string_view b) {
 }
 
 KORVstring Joined(std::string_view a, std::string_view b, TextEncoding encoding,
-                  SevenBitState sevenBit) {
+                  SevenBitState sevenBit, bool toGrow = false) {
+  const uint64_t length = uint64_t{a.size()} + b.size();
   KORVstring result;
-  result.NewBuffer(uint64_t{a.size()} + b.size());
+  result.Adopt(CreateStringRecord(length, toGrow ? RoomToGrow(length) : 0));
   if (StringRecord* record = result.Record()) {
     std::memcpy(record->Bytes(), a.data(), a.size());
     std::memcpy(record->Bytes() + a.size(), b.data(), b.size());
@@ -197,6 +198,22 @@ KORVstring& KORVstring::operator+=(const KORVstring& other) {
   if (mRecord && Encoding() != other.Encoding()) return *this = *this + other;
   *this = Joined(View(), other.View(), mRecord ? Encoding() : other.Encoding(),
                  JoinedState(*this, other));
+  return *this;
+}
+
+KORVstring& KORVstring::Append(const KORVstring& other) {
+  if (other.IsEmpty()) return *this;
+  if (IsEmpty()) return *this = other;
+  KORVstring more = other;
+  const TextEncoding encoding =
+      Encoding() == more.Encoding() ? Encoding() : ConvertToSameEncoding(this, &more);
+  const SevenBitState sevenBit = JoinedState(*this, more);
+  if (mRecord->mUsageCount != 1 || IsSharedRecord(mRecord)) {
+    return *this = Joined(View(), more.View(), encoding, sevenBit, true);
+  }
+  mRecord = AppendToStringRecord(mRecord, more.View());
+  mRecord->mEncoding = encoding;
+  SetSevenBitState(mRecord, sevenBit);
   return *this;
 }
 

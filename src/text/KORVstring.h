@@ -87,6 +87,9 @@ class KORVstring {
   // The appended bytes of a C text are not converted; a nil target gets kEncodingNone.
   KORVstring& operator+=(const KORVstring& other);
   KORVstring& operator+=(const char* text);
+  // Becomes this + other, as + joins them, in place where the record is this handle's alone; any
+  // other record is copied, with room to grow. So appending in turns copies the text once.
+  KORVstring& Append(const KORVstring& other);
 
  private:
   StringRecord* mRecord = nullptr;

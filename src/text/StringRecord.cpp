@@ -1,7 +1,9 @@
 #include "text/StringRecord.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/CFString.h"
 #include "support/Failure.h"
@@ -13,6 +15,13 @@ namespace {
 
 // The header, an alignment byte, the length byte, the text and four zero bytes.
 size_t BlockSizeFor(uint64_t length) { return sizeof(StringRecord) + 2 + length + 4; }
+
+// The length in the header and in the length byte, which stops at 255, and the zero bytes after.
+void SetLength(StringRecord* record, uint64_t length) {
+  record->mLength = static_cast<uint32_t>(length);
+  *record->mText = static_cast<unsigned char>(length < 255 ? length : 255);
+  std::memset(record->mText + 1 + length, 0, 4);
+}
 
 constexpr int kSharedCharacters = 128;
 constexpr uint32_t kSharedUsageCount = uint32_t{1} << 30;
@@ -61,11 +70,12 @@ constinit SharedRecords gShared = MakeSharedRecords();
 
 }  // namespace
 
-StringRecord* CreateStringRecord(uint64_t length) {
+StringRecord* CreateStringRecord(uint64_t length, uint64_t room) {
   if (length == 0) return nullptr;
   if (length > kMaxStringLength) throw std::bad_alloc();
   uint32_t blockClass = 0;
-  void* block = AllocateSmallBlock(BlockSizeFor(length), &blockClass);
+  void* block =
+      AllocateSmallBlock(BlockSizeFor(std::min(length + room, kMaxStringLength)), &blockClass);
   if (!block) throw std::bad_alloc();
   auto* record = static_cast<StringRecord*>(block);
   unsigned char* lengthByte = static_cast<unsigned char*>(block) + sizeof(StringRecord);
@@ -73,11 +83,37 @@ StringRecord* CreateStringRecord(uint64_t length) {
   record->mUsageCount = 1;
   record->mText = lengthByte;
   record->mSevenBit = kSevenBitUnknown;
-  record->mLength = static_cast<uint32_t>(length);
   record->mEncoding = kEncodingNone;
   record->mCFString = nullptr;
-  *lengthByte = static_cast<unsigned char>(length < 255 ? length : 255);
-  std::memset(lengthByte + 1 + length, 0, 4);
+  SetLength(record, length);
+  return record;
+}
+
+// A small block has the room of its size class, and a larger one spares the cache of small
+// blocks, which a record of a few hundred bytes would leave.
+uint64_t RoomToGrow(uint64_t length) {
+  return BlockClassOf(BlockSizeFor(length)) == kLibraryBlockClass ? length / 2 : 0;
+}
+
+// The block's class is that of its length, which may be smaller than the block: a record can
+// grow in place as far as that class's room.
+StringRecord* AppendToStringRecord(StringRecord* record, std::string_view bytes) {
+  const uint64_t old = record->mLength;
+  const uint64_t length = old + bytes.size();
+  if (length > kMaxStringLength) throw std::bad_alloc();
+  const auto offset = static_cast<size_t>(record->mText - reinterpret_cast<unsigned char*>(record));
+  uint32_t blockClass = BlockClassOf(BlockSizeFor(old));
+  if (SmallBlockRoom(record, blockClass) < BlockSizeFor(length)) {
+    const uint64_t capacity = std::min(length + RoomToGrow(length), kMaxStringLength);
+    void* block = ResizeSmallBlock(record, &blockClass, offset + 1 + old, BlockSizeFor(capacity));
+    if (!block) throw std::bad_alloc();
+    record = static_cast<StringRecord*>(block);
+    // Blocks are aligned alike, so the text stays at an even address.
+    record->mText = static_cast<unsigned char*>(block) + offset;
+  }
+  std::memcpy(record->Bytes() + old, bytes.data(), bytes.size());
+  SetLength(record, length);
+  CFRelease(static_cast<CFStringRef>(std::exchange(record->mCFString, nullptr)));
   return record;
 }
 

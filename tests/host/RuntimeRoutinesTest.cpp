@@ -268,6 +268,35 @@ TEST(RuntimeRoutinesTest, AddingStrings) {
   EXPECT_EQ(Count(left.get()), 1U);
 }
 
+// The routine takes over its first operand's reference, and extends a record that nothing else
+// holds in place; any other record it copies.
+TEST(RuntimeRoutinesTest, AppendingStrings) {
+  auto add = Entry<HostString (*)(HostString, HostString)>("RuntimeAddString");
+  auto append = Entry<HostString (*)(HostString, HostString)>("RuntimeAppendString");
+  const StringRef left("ab");
+  const StringRef right("Cé");
+  HostString sum = add(left.get(), right.get());
+  HostString longer = append(sum, right.get());
+  EXPECT_EQ(longer, sum);
+  EXPECT_EQ(Count(longer), 1U);
+  EXPECT_EQ(Result(longer), "abCéCé");
+
+  // A record that a variable holds too, and nil operands.
+  HostString copied = append(add(left.get(), nullptr), right.get());
+  EXPECT_NE(copied, left.get());
+  EXPECT_EQ(Result(copied), "abCé");
+  EXPECT_EQ(left.View(), "ab");
+  EXPECT_EQ(Count(left.get()), 1U);
+  HostString same = append(add(left.get(), nullptr), nullptr);
+  EXPECT_EQ(same, left.get());
+  StringRef::Adopt(same);
+  HostString other = append(nullptr, right.get());
+  EXPECT_EQ(other, right.get());
+  EXPECT_EQ(Count(right.get()), 2U);
+  StringRef::Adopt(other);
+  EXPECT_EQ(Count(right.get()), 1U);
+}
+
 TEST(RuntimeRoutinesTest, ExternalStringKinds) {
   auto toOSType = Entry<uint32_t (*)(HostString)>("StringToOSType");
   auto fromOSType = Entry<HostString (*)(uint32_t)>("StringFromOSType");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "tests/support/RecordingHandler.h"
 #include "text/TextEncoding.h"
@@ -238,6 +239,82 @@ TEST(KORVstringTest, AppendsInPlaceOfItsOwnHandle) {
   KORVstring nil;
   nil += KORVstring("b", kEncodingASCII);
   EXPECT_EQ(nil.Encoding(), kEncodingASCII);
+}
+
+// Whatever else holds the record keeps its text.
+TEST(KORVstringTest, AppendingCopiesARecordThatAnythingElseHolds) {
+  KORVstring one;
+  one.Adopt(SharedCharacterRecord('A', kEncodingUTF8));
+  const KORVstring held("ab");
+  for (const KORVstring& other : {one, held}) {
+    KORVstring text = other;
+    const std::string before(other.View());
+    text.Append(KORVstring("xyz"));
+    EXPECT_EQ(text.View(), before + "xyz");
+    EXPECT_EQ(other.View(), before);
+    EXPECT_EQ(other.Record()->mText[0], before.size());
+  }
+  KORVstring nil;
+  EXPECT_EQ(nil.Append(held).Record(), held.Record());
+  EXPECT_EQ(KORVstring(held).Append(KORVstring()).Record(), held.Record());
+}
+
+// Appending to a record of its own gives what + gives, in bytes, encoding and seven-bit state.
+TEST(KORVstringTest, AppendsInPlaceAsAdditionJoins) {
+  const KORVstring plain("ab");
+  const KORVstring ascii("a", kEncodingASCII);
+  const KORVstring roman("\x8E", kEncodingMacRoman);
+  const KORVstring bytes("\xC8", kEncodingNone);
+  const struct {
+    KORVstring a, b;
+  } kCases[] = {
+      {plain, KORVstring("é")}, {plain, bytes},       {ascii, KORVstring("é")}, {ascii, roman},
+      {roman, KORVstring("é")}, {UTF16(u"ü"), ascii}, {plain, plain},
+  };
+  for (const auto& c : kCases) {
+    KORVstring own(c.a.View(), c.a.Encoding());
+    ASSERT_EQ(own.IsSevenBitText(), c.a.IsSevenBitText());
+    own.Append(c.b);
+    const KORVstring joined = c.a + c.b;
+    EXPECT_EQ(own.View(), joined.View()) << joined.View();
+    EXPECT_EQ(own.Encoding(), joined.Encoding()) << joined.View();
+    EXPECT_EQ(own.IsSevenBitText(), joined.IsSevenBitText()) << joined.View();
+  }
+}
+
+// The record grows by half again when it has no room, so that a text made by appending a byte at
+// a time moves a few dozen times, even where other texts are made behind it all the while, and
+// stays well formed for every reader of records.
+TEST(KORVstringTest, AppendingGrowsTheRecordGeometrically) {
+  KORVstring text("a");
+  const KORVstring more("b");
+  std::string expected = "a";
+  const std::string filler(300, 'c');
+  std::vector<KORVstring> others;
+  int moves = 0;
+  for (int count = 0; count < 20000; ++count) {
+    const StringRecord* before = text.Record();
+    text.Append(more);
+    others.emplace_back(std::string_view(filler));
+    expected += 'b';
+    moves += text.Record() != before;
+  }
+  EXPECT_LT(moves, 50);
+  EXPECT_EQ(text.View(), expected);
+  EXPECT_EQ(text.Record()->mUsageCount, 1U);
+  EXPECT_EQ(text.Record()->mText[0], 255);
+  EXPECT_EQ(std::memcmp(text.CString() + text.Length(), "\0\0\0\0", 4), 0);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(text.CString()) % 2, 0U);
+}
+
+// A text that would pass the longest length is refused whole, and stays as it was.
+TEST(KORVstringTest, AppendingBeyondTheLongestTextThrowsAndLeavesTheText) {
+  KORVstring text("a");
+  ASSERT_TRUE(text.IsSevenBitText());
+  text.Record()->mLength = kMaxStringLength;
+  EXPECT_THROW(text.Append(KORVstring("b")), std::bad_alloc);
+  text.Record()->mLength = 1;
+  EXPECT_EQ(text.View(), "a");
 }
 
 TEST(KORVstringTest, ConvertsToUTF8AndUTF16) {

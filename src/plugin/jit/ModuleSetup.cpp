@@ -193,7 +193,7 @@ std::vector<std::string> UndefinedNames(const llvm::Module& module) {
 
 void BuildInitGlobals(llvm::Module& module) {
   llvm::Function* main = module.getFunction(kMainName);
-  if (!KV_CHECK(main and !main->empty(), "main")) return;
+  if (!KV_CHECK(main and !main->empty())) return;
   llvm::BasicBlock* first = &main->getEntryBlock();
 
   // Slots allocated in the entry block are static; they must stay in the entry block.

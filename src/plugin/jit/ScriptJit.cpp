@@ -426,7 +426,7 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
                                                          const CodeListing& listing) {
   if (!KV_CHECK_AS(code.IsValid() and code->Module() and code->Context(), "module")) return nullptr;
   llvm::Module& module = *code->Module();
-  if (!KV_CHECK(module.getFunction(kMainName), "main")) return nullptr;
+  if (!KV_CHECK(module.getFunction(kMainName))) return nullptr;
   if (module.getDataLayout().isDefault()) module.setDataLayout(JitDataLayout());
 
   MakeFunctionsPrivate(module);

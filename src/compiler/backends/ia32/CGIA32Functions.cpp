@@ -399,7 +399,7 @@ void CGIA32::PushConstant(const TacAddr* value) {
 }
 
 void CGIA32::PushCallParameters(const TacAddr* result) {
-  if (!KV_CHECK(result, "result")) result = nilTacAddr;
+  if (!KV_CHECK(result)) result = nilTacAddr;
   const bool hiddenResult = result != nilTacAddr && !result->IsConstant() &&
                             IsStructureAddress(result) && result->GetType().StorageSize() >= 9;
   int32_t n = hiddenResult ? 4 : 0;

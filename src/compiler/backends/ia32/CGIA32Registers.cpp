@@ -421,7 +421,7 @@ bool CGIA32::StoreToMemory(int32_t reg, const TacAddr* dest, const Memory& m) {
 }
 
 int32_t CGIA32::LoadSymbolAddress(const TacAddr* value, RegisterScheme scheme) {
-  if (!KV_CHECK(value, "value")) return kEAX;
+  if (!KV_CHECK(value)) return kEAX;
   if (!KV_CHECK(not value->IsConstant())) return kEAX;
   switch (value->GetStorageClass()) {
     case kStaticDataStorage: {
@@ -447,7 +447,7 @@ int32_t CGIA32::LoadSymbolAddress(const TacAddr* value, RegisterScheme scheme) {
 }
 
 void CGIA32::AllocateInt64Registers(int32_t* hiReg, int32_t* loReg, RegisterScheme scheme) {
-  if (!KV_CHECK(hiReg, "hiReg") || !KV_CHECK(loReg, "loReg")) return;
+  if (!KV_CHECK(hiReg) || !KV_CHECK(loReg)) return;
   *loReg = AllocateRegister(scheme);
   *hiReg = AllocateRegister(SchemeExclude(*loReg, scheme));
 }

@@ -139,7 +139,8 @@ class CGLLVM final : public CodeGenerator {
   // A call that ignores a structure result passes the address of a scratch structure of the
   // given type.
   llvm::CallBase* EmitCall(llvm::Value* callee, bool mayInvoke, const TacAddr* result,
-                           const IRDataType* ignoredStructure = nullptr);
+                           const IRDataType* ignoredStructure = nullptr,
+                           bool runsScriptCode = true);
   llvm::CallBase* CallNamed(const std::string& name, const TacAddr* result);
   // By link name; a function of the program whose structure result the call ignores still gets
   // an address to write it to.
@@ -186,6 +187,9 @@ class CGLLVM final : public CodeGenerator {
   bool CharacterCodeInPlace(const TacLine& line, const KORVstring& name);
   // Len(text) in place where the text's characters are bytes; true when the line is that call.
   bool LengthInPlace(const TacLine& line, const KORVstring& name);
+  // An addition of strings that appends in place, as the first of a chain or one after it; true
+  // when the line is one and has been made.
+  bool AdditionInPlace(const TacLine& line);
   llvm::LoadInst* StringField(llvm::Value* text, LayoutField which, llvm::Type* type) {
     return RecordField(text, which, type, mStringRecordAccess);
   }
@@ -253,6 +257,8 @@ class CGLLVM final : public CodeGenerator {
   std::vector<const TacAddr*> mCallingParameters;
   // The Asc call that CharacterCodeInPlace has made already.
   const TacLine* mCharacterCodeMade = nullptr;
+  // The additions of strings still to come whose left operand is the sum of one made, by the sum.
+  std::map<const TacLine*, const TacAddr*> mAdditionsOntoSums;
   // The lines after the first of the assignment that AssignInPlace has made, and the call result
   // that the line before an assignment kept out of its temporary's slot.
   std::array<const TacLine*, 3> mAssigned{};

@@ -40,7 +40,7 @@ llvm::CallBase* CGLLVM::Emit(const Prototype& prototype, llvm::Value* callee,
 }
 
 llvm::CallBase* CGLLVM::EmitCall(llvm::Value* callee, bool mayInvoke, const TacAddr* result,
-                                 const IRDataType* ignoredStructure) {
+                                 const IRDataType* ignoredStructure, bool runsScriptCode) {
   if (!KV_CHECK_AS(callee, "funcPtr", AtLine("")) or !KV_CHECK(result, AtLine("result"))) {
     mCallingParameters.clear();
     return nullptr;
@@ -61,7 +61,7 @@ llvm::CallBase* CGLLVM::EmitCall(llvm::Value* callee, bool mayInvoke, const TacA
     arguments.push_back(IsStructure(pushed->GetType()) ? GetStorage(pushed) : GetValue(pushed));
   }
   mCallingParameters.clear();
-  llvm::CallBase* call = Emit(prototype, callee, arguments, mayInvoke);
+  llvm::CallBase* call = Emit(prototype, callee, arguments, mayInvoke, runsScriptCode);
   if (result != nilTacAddr and !prototype.mStructResult) StoreValue(call, result);
   return call;
 }
@@ -271,8 +271,12 @@ void CGLLVM::tac_Intrinsic(const TacLine& line) {
     CheckStack();
     return;
   }
+  if (routine == Intrinsic::RuntimeAddString and AdditionInPlace(line)) return;
   const Prototype prototype = PrototypeForPushed(line.result);
-  EmitCall(GetHostFunction(routine, prototype.mType), true, line.result);
+  // Joining and comparing texts runs no script code: the variables keep their loaded values.
+  const bool runsScriptCode =
+      routine != Intrinsic::RuntimeAddString and routine != Intrinsic::RuntimeStringCompare;
+  EmitCall(GetHostFunction(routine, prototype.mType), true, line.result, nullptr, runsScriptCode);
 }
 
 // The code generator's prologue then compares the stack pointer, less the frame as it is finally
@@ -393,6 +397,68 @@ bool OnlyReleasedAfter(const TacLine* line, const TacAddr* value) {
 }
 
 }  // namespace
+
+namespace {
+
+bool IsStringAddition(const TacLine& line) {
+  return line.opcode == TacOpcode::Intrinsic and line.opA->IsConstant() and
+         line.opA->GetValue().SInt32() == static_cast<int32_t>(Intrinsic::RuntimeAddString);
+}
+
+// The addition of strings whose left operand is the sum that the line makes, when nothing else
+// reads the sum before it is released.
+const TacLine* AdditionOntoSum(const TacLine& line) {
+  const TacAddr* sum = line.result;
+  const TacLine* left = line.next;
+  while (left and !Names(*left, sum)) left = left->next;
+  const TacLine* right = left ? left->next : nullptr;
+  const TacLine* addition = right ? right->next : nullptr;
+  if (!addition or left->opcode != TacOpcode::PushParam or right->opcode != TacOpcode::PushParam or
+      Names(*right, sum) or !IsStringAddition(*addition) or addition->result == sum) {
+    return nullptr;
+  }
+  for (const TacLine* after = addition->next; after; after = after->next) {
+    if (after->opcode == TacOpcode::Unlock and after->opA == sum) return addition;
+    if (Names(*after, sum)) return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// In a chain of additions of strings, the sum of each is the left operand of the next and is
+// released unread after it. The first appends to a reference of its own on its left operand,
+// which the host copies with room to grow, and each after it to the sum before, which the host
+// extends in place: the chain copies its first text once. The sum that an addition takes over is
+// nil from the call on, for its release and for the handler of an exception.
+bool CGLLVM::AdditionInPlace(const TacLine& line) {
+  const auto onto = mAdditionsOntoSums.find(&line);
+  const TacAddr* sum = nullptr;
+  if (onto != mAdditionsOntoSums.end()) {
+    sum = onto->second;
+    mAdditionsOntoSums.erase(onto);
+  }
+  const TacLine* next = line.result == nilTacAddr ? nullptr : AdditionOntoSum(line);
+  if (next) mAdditionsOntoSums[next] = line.result;
+  if (mCallingParameters.size() != 2 or line.result == nilTacAddr or
+      (sum ? mCallingParameters[0] != sum : !next)) {
+    return false;
+  }
+  const IRDataType string(kStringType);
+  llvm::Value* text = GetValue(mCallingParameters[0]);
+  llvm::Value* more = GetValue(mCallingParameters[1]);
+  if (sum) {
+    StoreNull(sum);
+  } else {
+    CallLockRoutineUnlessNil(LockFunction(kStringType), string, text);
+  }
+  mCallingParameters.clear();
+  const Prototype prototype = PrototypeFor({string, string}, string);
+  StoreValue(Emit(prototype, GetHostFunction(Intrinsic::RuntimeAppendString, prototype.mType),
+                  {text, more}, true),
+             line.result);
+  return true;
+}
 
 // The character's text is wanted only for its code: the Mid's result is released unread after
 // the Asc. Where the text's characters are bytes, seven-bit in ASCII or UTF-8, the code is its

@@ -117,7 +117,7 @@ Integer Saturated(const Number& number) {
 
 void SetValueFromImplicitType(ConstantSymbol* constant, const ConstantTerm* value,
                               const IRDataType& declaredType) {
-  if (!KV_CHECK(constant, "constant") or !KV_CHECK(value, "value")) return;
+  if (!KV_CHECK(constant) or !KV_CHECK(value)) return;
   const Number number = NumberOf(value->GetValue(), value->GetType());
   ConstantValue converted = value->GetValue();
   switch (declaredType.GetMainType()) {

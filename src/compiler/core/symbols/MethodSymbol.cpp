@@ -249,7 +249,7 @@ bool MatchesCallForm(const MethodSymbol* method, CallForm form) {
 }
 
 bool SignaturesMatchExactly(const MethodSymbol* a, const MethodSymbol* b) {
-  if (!KV_CHECK(a, "a") or !KV_CHECK(b, "b")) return false;
+  if (!KV_CHECK(a) or !KV_CHECK(b)) return false;
   if (a->GetReturnType().IsNoType() != b->GetReturnType().IsNoType()) return false;
   const uint32_t count = a->CountParameters();
   if (count != b->CountParameters()) return false;

@@ -121,7 +121,7 @@ class GlobalSymbolTable final : public ModuleSymbol {
   // SetEntry.
   template <typename Map>
   void CopyDependencyList(Map* target) {
-    if (!KV_CHECK(target, "target")) return;
+    if (!KV_CHECK(target)) return;
     target->DeleteAll();
     for (SourceUnitDependencyLink* link = mDependencies.get(); link; link = link->mNext.get()) {
       if (!link->mUsed) continue;

@@ -119,9 +119,7 @@ void TacBlock::Splice(TacBlock& other) {
   other.mHead = other.mTail = nullptr;
 }
 
-TacBlockIterator::TacBlockIterator(const TacBlock* target) : mTarget(target) {
-  KV_CHECK(target, "target");
-}
+TacBlockIterator::TacBlockIterator(const TacBlock* target) : mTarget(target) { KV_CHECK(target); }
 
 bool TacBlockIterator::Next() {
   if (!mStarted) {

@@ -266,12 +266,16 @@ TEST(CallsTest, AnAssignmentOfACallsResultLeavesItsTemporariesAlone) {
 
   SmartRef<LLVMCodeStorage> code = GenerateModule(program, true);
   ASSERT_TRUE(code.IsValid());
+  // Joining texts runs no script code, so the value read for the join is the old one as well.
+  int loads = 0;
   for (const llvm::Instruction& instruction :
        llvm::instructions(*code->Module()->getFunction("% main"))) {
     if (const auto* store = llvm::dyn_cast<llvm::StoreInst>(&instruction)) {
       EXPECT_EQ(store->getPointerOperand()->getName(), ProgramSymbolName(KORVstring("held")));
     }
+    loads += llvm::isa<llvm::LoadInst>(instruction);
   }
+  EXPECT_EQ(loads, 1);
   std::map<std::string, void*> routines = StubRoutines();
   routines["RuntimeUnlockString"] = reinterpret_cast<void*>(&UnlockString);
   routines["RuntimeAddString"] = reinterpret_cast<void*>(&JoinStrings);
