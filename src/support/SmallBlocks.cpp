@@ -56,7 +56,7 @@ void* Take(size_t sizeClass) {
   return block;
 }
 
-bool Keep(void* memory, size_t sizeClass);
+inline bool Keep(void* memory, size_t sizeClass);
 
 // The first block that a thread keeps arranges for the drain; a closed cache keeps none.
 [[gnu::noinline]] bool KeepFirst(void* memory, size_t sizeClass) {
@@ -67,7 +67,8 @@ bool Keep(void* memory, size_t sizeClass);
   return Keep(memory, sizeClass);
 }
 
-bool Keep(void* memory, size_t sizeClass) {
+// In line in its callers: freeing a block is most of what they do.
+[[gnu::always_inline]] inline bool Keep(void* memory, size_t sizeClass) {
   if (tCache.mState != CacheState::kDrainedAtExit) return KeepFirst(memory, sizeClass);
   if (tCache.mKept + BlockSize(sizeClass) > kKeptBytes) return false;
   auto* block = static_cast<FreeBlock*>(memory);
