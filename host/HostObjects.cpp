@@ -3,7 +3,6 @@
 #include "platform/ASCIICase.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
@@ -111,26 +110,9 @@ void ConstructLevel(const HostClass* level, HostObject object) {
   }
 }
 
-// The instance initializers of each level of the class, base first. The levels of a chain of
-// ordinary depth are listed on the stack, so that making an object allocates nothing more; a chain
-// of thousands of classes is listed in the heap rather than walked by recursion.
-void Construct(const HostClass* type, HostObject object) {
-  constexpr size_t kListedOnStack = 32;
-  // Left unset: clearing it would cost more than making the object, and only the entries
-  // written are read.
-  std::array<const HostClass*, kListedOnStack> near;
-  std::vector<const HostClass*> far;
-  size_t count = 0;
-  for (const HostClass* level = type; level; level = level->mSuperclass, ++count) {
-    if (count < kListedOnStack) {
-      near[count] = level;
-    } else {
-      if (far.empty()) far.assign(near.begin(), near.end());
-      far.push_back(level);
-    }
-  }
-  const HostClass* const* levels = far.empty() ? near.data() : far.data();
-  for (size_t index = count; index-- > 0;) ConstructLevel(levels[index], object);
+// The instance initializers of each level of the class, base first.
+void Construct(const HostClass& type, HostObject object) {
+  for (const HostClass* level : type.mLevels) ConstructLevel(level, object);
 }
 
 EventEntry* SharedEvents(const HostClass* type) {
@@ -174,8 +156,7 @@ void ReleaseStoredProperties(const ClassInfo* record, HostObject object) {
 
 void ReleaseClassUse(HostClass* type);
 
-void FreeObject(HostObject object) {
-  HostClass* type = ClassOf(object);
+void FreeObject(HostObject object, HostClass* type) {
   if (object->mEvents != SharedEvents(type)) {
     const int32_t count = EventCountOf(type);
     for (int32_t index = 0; index < count; ++index) {
@@ -189,7 +170,7 @@ void FreeObject(HostObject object) {
 }
 
 void Destroy(HostObject object) {
-  const HostClass* type = ClassOf(object);
+  HostClass* type = ClassOf(object);
   // The destruction's own reference: the object may be lent out while it runs.
   object->mReferenceCount = 1;
   object->mHostFlags |= kDying;
@@ -222,7 +203,7 @@ void Destroy(HostObject object) {
   }
   // A destructor may have asked for a weak reference to its dying object.
   ForgetWeakReference(object);
-  FreeObject(object);
+  FreeObject(object, type);
 }
 
 void ReleaseAttributes(MemberEntry& member) {
@@ -314,12 +295,30 @@ void CompleteScriptClass(HostClass* type) {
     }
     type->mName = name;
   }
-  // Never smaller than a host superclass's objects, whose data its own code reads.
-  type->mInstanceSize =
-      std::max({static_cast<size_t>(std::max(record->mInstanceSize, 0)), sizeof(ObjectHeader),
-                type->mSuperclass ? type->mSuperclass->mInstanceSize : 0});
+  // Never smaller than a host superclass's objects, whose data its own code reads, even where a
+  // script's class between them has made no object yet.
+  size_t size =
+      std::max(static_cast<size_t>(std::max(record->mInstanceSize, 0)), sizeof(ObjectHeader));
+  for (const HostClass* level = type->mSuperclass; level; level = level->mSuperclass) {
+    if (!level->mScript) {
+      size = std::max(size, level->mInstanceSize);
+      break;
+    }
+  }
+  type->mInstanceSize = size;
   if (!record->mVtable) record->mVtable = NewVtable(0);
   record->mVtable[-1].mFunction = type;
+}
+
+// What its first object settles for every other. A chain of thousands of classes is listed
+// without recursion.
+[[gnu::noinline]] void SettleClass(HostClass* type) {
+  if (type->mScript) CompleteScriptClass(type);
+  for (const HostClass* level = type; level; level = level->mSuperclass) {
+    type->mLevels.push_back(level);
+  }
+  std::reverse(type->mLevels.begin(), type->mLevels.end());
+  type->mBlockClass = BlockClassOf(type->mInstanceSize);
 }
 
 }  // namespace
@@ -416,19 +415,18 @@ bool IsA(HostObject object, const HostClass* type) {
 
 HostObject NewObject(HostClass* type) {
   if (!type) return nullptr;
+  if (type->mLevels.empty()) SettleClass(type);
   ClassInfo* record = type->mScript ? type->mClassInfo : nullptr;
-  if (record) CompleteScriptClass(type);
-  uint32_t blockClass = 0;
-  void* memory = AllocateZeroedSmallBlock(type->mInstanceSize, &blockClass);
+  void* memory = AllocateZeroedBlock(type->mBlockClass, type->mInstanceSize);
   if (!memory) throw std::bad_alloc();
   auto* object = static_cast<HostObject>(memory);
-  object->mHostFlags = blockClass << kBlockClassShift;
+  object->mHostFlags = type->mBlockClass << kBlockClassShift;
   object->mVtable = record ? record->mVtable : &type->mVtable[1];
   object->mEvents = SharedEvents(type);
   object->mReferenceCount = 1;
   if (record) ++type->mUses;
   try {
-    Construct(type, object);
+    Construct(*type, object);
   } catch (...) {
     UnlockObject(object);
     throw;
@@ -449,10 +447,6 @@ ClassInfo* ClassRecordOf(HostClass* type) {
   record->mEventCount = static_cast<int32_t>(type->mEventTable.size());
   type->mClassInfo = record;
   return record;
-}
-
-HostClass* ClassOfRecord(const ClassInfo* record) {
-  return record ? static_cast<HostClass*>(record->mHostData) : nullptr;
 }
 
 ClassInfo* NewScriptClassRecord(ClassInfo* superclass, int32_t methodCount, int32_t interfaceCount,
@@ -577,15 +571,14 @@ void UnlockObject(HostObject object) {
     PendingDestructions().push_back(object);
     return;
   }
+  // One call of Destroy, which is put in line: the outermost destruction goes on to the ones that
+  // waited for it.
   ++gDestructionDepth;
-  Destroy(object);
-  if (gDestructionDepth == 1) {
-    auto& pending = PendingDestructions();
-    while (!pending.empty()) {
-      HostObject next = pending.back();
-      pending.pop_back();
-      Destroy(next);
-    }
+  for (;;) {
+    Destroy(object);
+    if (gDestructionDepth != 1 || PendingDestructions().empty()) break;
+    object = PendingDestructions().back();
+    PendingDestructions().pop_back();
   }
   --gDestructionDepth;
 }

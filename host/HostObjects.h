@@ -71,6 +71,12 @@ struct HostClass {
   bool mRetired = false;
   uint32_t mUses = 0;
 
+  // What making its objects needs, settled when the first is made (a script's class is complete by
+  // then) and unchanged afterwards: the class and its superclasses, base first, and the class of
+  // its objects' memory blocks. The hooks of the levels are read afresh for each object.
+  std::vector<const HostClass*> mLevels;
+  uint32_t mBlockClass = 0;
+
   // The entry of the interface last found for the class: a call through an interface asks for the
   // same one again and again. An entry, once found, stays while the class lives; it names its
   // interface, so one pointer is the whole answer, and threads that share the class read it whole.
@@ -101,7 +107,9 @@ HostObject NewObject(HostClass* type);
 // The record of a host class, made on first use and kept for the process; a script's record for
 // one of its classes.
 ClassInfo* ClassRecordOf(HostClass* type);
-HostClass* ClassOfRecord(const ClassInfo* record);
+inline HostClass* ClassOfRecord(const ClassInfo* record) {
+  return record ? static_cast<HostClass*>(record->mHostData) : nullptr;
+}
 // A script's record of a class or an interface, with room for the interface entries and with its
 // tables for the counts given, the superclass's entries copied into them. The run holds one use,
 // which RetireScriptClass gives up.

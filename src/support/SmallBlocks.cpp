@@ -56,14 +56,21 @@ void* Take(size_t sizeClass) {
   return block;
 }
 
-bool Keep(void* memory, size_t sizeClass) {
+inline bool Keep(void* memory, size_t sizeClass);
+
+// The first block that a thread keeps arranges for the drain; a closed cache keeps none.
+[[gnu::noinline]] bool KeepFirst(void* memory, size_t sizeClass) {
+  if (tCache.mState == CacheState::kClosed) return false;
+  static thread_local CacheDrain drain;
+  (void)drain;
+  tCache.mState = CacheState::kDrainedAtExit;
+  return Keep(memory, sizeClass);
+}
+
+// In line in its callers: freeing a block is most of what they do.
+[[gnu::always_inline]] inline bool Keep(void* memory, size_t sizeClass) {
+  if (tCache.mState != CacheState::kDrainedAtExit) return KeepFirst(memory, sizeClass);
   if (tCache.mKept + BlockSize(sizeClass) > kKeptBytes) return false;
-  if (tCache.mState != CacheState::kDrainedAtExit) {
-    if (tCache.mState == CacheState::kClosed) return false;
-    static thread_local CacheDrain drain;
-    (void)drain;
-    tCache.mState = CacheState::kDrainedAtExit;
-  }
   auto* block = static_cast<FreeBlock*>(memory);
   block->mNext = tCache.mHeads[sizeClass];
   tCache.mHeads[sizeClass] = block;
@@ -98,12 +105,16 @@ void* AllocateSmallBlock(size_t size, uint32_t* blockClass) {
 
 void* AllocateZeroedSmallBlock(size_t size, uint32_t* blockClass) {
   *blockClass = BlockClassOf(size);
-  if (*blockClass == kSizeClasses) return std::calloc(1, size);
-  if (void* kept = Take(*blockClass)) {
-    kZeroBlock[*blockClass](kept);
+  return AllocateZeroedBlock(*blockClass, size);
+}
+
+void* AllocateZeroedBlock(uint32_t blockClass, size_t size) {
+  if (blockClass >= kSizeClasses) return std::calloc(1, size);
+  if (void* kept = Take(blockClass)) {
+    kZeroBlock[blockClass](kept);
     return kept;
   }
-  return std::calloc(1, BlockSize(*blockClass));
+  return std::calloc(1, BlockSize(blockClass));
 }
 
 void FreeSmallBlock(void* memory, uint32_t blockClass) {

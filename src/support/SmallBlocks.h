@@ -19,6 +19,8 @@ inline constexpr uint32_t kLibraryBlockClass = 16;
 // zeroed form clears all of it, the other none of it.
 void* AllocateSmallBlock(size_t size, uint32_t* blockClass);
 void* AllocateZeroedSmallBlock(size_t size, uint32_t* blockClass);
+// For records of one size, such as the objects of a class, whose block class is found once.
+void* AllocateZeroedBlock(uint32_t blockClass, size_t size);
 void FreeSmallBlock(void* memory, uint32_t blockClass);
 
 // The bytes that a block of the class can hold: at least the size it was had for.

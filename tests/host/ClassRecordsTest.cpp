@@ -11,6 +11,7 @@
 
 #include "abi/RuntimeRecords.h"
 #include "host/HostObjects.h"
+#include "host/HostRuntime.h"
 #include "host/ScriptHost.h"
 #include "text/KORVstring.h"
 
@@ -228,6 +229,24 @@ TEST(ClassRecordsTest, ALongChainIsReleasedWithoutNesting) {
   UnlockObject(head);
   EXPECT_EQ(Log().size(), 2000000U);
   EndRun(classes);
+}
+
+// Host code reads and writes the data of a host class in every object below it, even where a
+// script's class between them has made no object of its own yet.
+TEST(ClassRecordsTest, AnObjectHasRoomForItsHostAncestorsData) {
+  HostClass* exception = ExceptionClassNamed("RuntimeException");
+  ASSERT_NE(exception, nullptr);
+  ClassInfo* middle = NewClass(ClassRecordOf(exception), 0, 0, 0, 0, 0, 0);
+  SetName(middle, "Unit.Failure");
+  middle->mInstanceSize = sizeof(ObjectHeader);
+  ClassInfo* lower = NewClass(middle, 0, 0, 0, 0, 0, 0);
+  SetName(lower, "Unit.LowerFailure");
+  lower->mInstanceSize = sizeof(ObjectHeader);
+  HostObject object = NewObjectOf(lower);
+  EXPECT_GE(ClassOf(object)->mInstanceSize, exception->mInstanceSize);
+  UnlockObject(object);
+  DestroyClass(lower);
+  DestroyClass(middle);
 }
 
 HostObject gStored = nullptr;
