@@ -52,7 +52,7 @@ KORVstring Joined(std::string_view a, std::string_view b, TextEncoding encoding,
                   SevenBitState sevenBit, bool toGrow = false) {
   const uint64_t length = uint64_t{a.size()} + b.size();
   KORVstring result;
-  result.Adopt(CreateStringRecord(length, toGrow ? RoomToGrow(length) : 0));
+  result.Adopt(CreateStringRecord(length, toGrow));
   if (StringRecord* record = result.Record()) {
     std::memcpy(record->Bytes(), a.data(), a.size());
     std::memcpy(record->Bytes() + a.size(), b.data(), b.size());

@@ -23,6 +23,14 @@ void SetLength(StringRecord* record, uint64_t length) {
   std::memset(record->mText + 1 + length, 0, 4);
 }
 
+// A record's block is of the class of its length, by which it is freed: only a record that is
+// the C library's memory already gets room beyond its length. A small block has the room of its
+// size class, and room for a record of a few hundred bytes would take it out of the small blocks.
+uint64_t LengthToGrowTo(uint64_t length) {
+  const uint64_t room = BlockClassOf(BlockSizeFor(length)) == kLibraryBlockClass ? length / 2 : 0;
+  return std::min(length + room, kMaxStringLength);
+}
+
 constexpr int kSharedCharacters = 128;
 constexpr uint32_t kSharedUsageCount = uint32_t{1} << 30;
 
@@ -70,12 +78,12 @@ constinit SharedRecords gShared = MakeSharedRecords();
 
 }  // namespace
 
-StringRecord* CreateStringRecord(uint64_t length, uint64_t room) {
+StringRecord* CreateStringRecord(uint64_t length, bool toGrow) {
   if (length == 0) return nullptr;
   if (length > kMaxStringLength) throw std::bad_alloc();
   uint32_t blockClass = 0;
   void* block =
-      AllocateSmallBlock(BlockSizeFor(std::min(length + room, kMaxStringLength)), &blockClass);
+      AllocateSmallBlock(BlockSizeFor(toGrow ? LengthToGrowTo(length) : length), &blockClass);
   if (!block) throw std::bad_alloc();
   auto* record = static_cast<StringRecord*>(block);
   unsigned char* lengthByte = static_cast<unsigned char*>(block) + sizeof(StringRecord);
@@ -89,12 +97,6 @@ StringRecord* CreateStringRecord(uint64_t length, uint64_t room) {
   return record;
 }
 
-// A small block has the room of its size class, and a larger one spares the cache of small
-// blocks, which a record of a few hundred bytes would leave.
-uint64_t RoomToGrow(uint64_t length) {
-  return BlockClassOf(BlockSizeFor(length)) == kLibraryBlockClass ? length / 2 : 0;
-}
-
 // The block's class is that of its length, which may be smaller than the block: a record can
 // grow in place as far as that class's room.
 StringRecord* AppendToStringRecord(StringRecord* record, std::string_view bytes) {
@@ -104,8 +106,8 @@ StringRecord* AppendToStringRecord(StringRecord* record, std::string_view bytes)
   const auto offset = static_cast<size_t>(record->mText - reinterpret_cast<unsigned char*>(record));
   uint32_t blockClass = BlockClassOf(BlockSizeFor(old));
   if (SmallBlockRoom(record, blockClass) < BlockSizeFor(length)) {
-    const uint64_t capacity = std::min(length + RoomToGrow(length), kMaxStringLength);
-    void* block = ResizeSmallBlock(record, &blockClass, offset + 1 + old, BlockSizeFor(capacity));
+    void* block = ResizeSmallBlock(record, &blockClass, offset + 1 + old,
+                                   BlockSizeFor(LengthToGrowTo(length)));
     if (!block) throw std::bad_alloc();
     record = static_cast<StringRecord*>(block);
     // Blocks are aligned alike, so the text stays at an even address.

@@ -37,17 +37,14 @@ static_assert(sizeof(StringRecord) == (sizeof(void*) == 4 ? 24 : 40));
 inline constexpr uint64_t kMaxStringLength = 0x7FFFFFFF;
 
 // A record with one usage count, no encoding and its text unset; null for length 0. Throws
-// std::bad_alloc when the memory cannot be had or the length exceeds kMaxStringLength. The room
-// is what it can take beyond the length by AppendToStringRecord without moving.
-StringRecord* CreateStringRecord(uint64_t length, uint64_t room = 0);
+// std::bad_alloc when the memory cannot be had or the length exceeds kMaxStringLength. A record
+// that is to grow by AppendToStringRecord gets room beyond its length: half its length again, so
+// that a text that grows by appending is copied a bounded number of times in all; none for a text
+// of a few hundred bytes at most, which is cheaply copied.
+StringRecord* CreateStringRecord(uint64_t length, bool toGrow = false);
 
-// The room that a record of the length gets where it is to be appended to: half its length
-// again, so that a text that grows by appending is copied a bounded number of times in all; none
-// for a text of a few hundred bytes at most, which is cheaply copied.
-uint64_t RoomToGrow(uint64_t length);
-
-// Appends the bytes to a record that nothing else holds, and answers it: it moves, with
-// RoomToGrow of its new length, when it has no room. Its CFString goes; its encoding is left, and
+// Appends the bytes to a record that nothing else holds, and answers it: it moves, with room to
+// grow from its new length, when it has no room. Its CFString goes; its encoding is left, and
 // its seven-bit state is the caller's to set. Throws std::bad_alloc as CreateStringRecord does,
 // the record untouched.
 StringRecord* AppendToStringRecord(StringRecord* record, std::string_view bytes);
