@@ -13,7 +13,10 @@ enum class Intrinsic : int32_t {
 #include "abi/Intrinsics.def"
 };
 
-inline constexpr int32_t kQtyIntrinsics = 167;
+inline constexpr int32_t kQtyIntrinsics = 170;
+
+// The state that the first RuntimeAppendToChain of a chain is given.
+inline constexpr uint32_t kChainStart = 0xFFFFFFFF;
 
 // By number; slot 0 is empty.
 inline constexpr auto kIntrinsicLinkNames = [] {
