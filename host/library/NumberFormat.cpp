@@ -354,9 +354,10 @@ std::string NumberText(double value) {
   if (value == 0) return "0";
   char buffer[64];
   // A whole number below the limit is exact as an Int64, whose digits are those of "%.0f".
-  const auto result = value == std::trunc(value) && std::fabs(value) < kPlainLimit
-                          ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(value))
-                          : std::to_chars(buffer, buffer + sizeof buffer, value);
+  const auto result =
+      value == std::trunc(value) && std::fabs(value) < kPlainLimit
+          ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(value))
+          : std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
 }
 
