@@ -30,4 +30,18 @@ constexpr const char* IntrinsicLinkName(Intrinsic routine) {
   return kIntrinsicLinkNames[static_cast<size_t>(routine)];
 }
 
+// What code around a routine's calls may rely on.
+enum IntrinsicTraits : uint32_t { kRunsNoScriptCode = 1 };
+
+inline constexpr auto kIntrinsicTraits = [] {
+  std::array<uint32_t, kQtyIntrinsics> traits{};
+#define INTRINSIC(name, number, ...) traits[number] = 0 __VA_OPT__(| __VA_ARGS__);
+#include "abi/Intrinsics.def"
+  return traits;
+}();
+
+constexpr bool RunsScriptCode(Intrinsic routine) {
+  return (kIntrinsicTraits[static_cast<size_t>(routine)] & kRunsNoScriptCode) == 0;
+}
+
 }  // namespace korvel

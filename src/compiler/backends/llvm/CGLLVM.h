@@ -150,6 +150,10 @@ class CGLLVM final : public CodeGenerator {
   llvm::CallBase* Emit(const Prototype& prototype, llvm::Value* callee,
                        llvm::ArrayRef<llvm::Value*> arguments, bool mayInvoke,
                        bool runsScriptCode = true);
+  // A call of a host routine, which keeps the variables' loaded values when the routine runs no
+  // script code.
+  llvm::CallBase* EmitHostCall(Intrinsic routine, const Prototype& prototype,
+                               llvm::ArrayRef<llvm::Value*> arguments);
   // Calls a lock routine with values of the operands' main type.
   void CallLockRoutine(Intrinsic routine, const IRDataType& type,
                        std::initializer_list<llvm::Value*> values);

@@ -93,7 +93,13 @@ void CGLLVM::CallLockRoutine(Intrinsic routine, const IRDataType& type,
                              std::initializer_list<llvm::Value*> values) {
   if (routine == Intrinsic::None) return;
   const Prototype prototype = PrototypeFor(std::vector<IRDataType>(values.size(), type), {});
-  Emit(prototype, GetHostFunction(routine, prototype.mType), values, true);
+  EmitHostCall(routine, prototype, values);
+}
+
+llvm::CallBase* CGLLVM::EmitHostCall(Intrinsic routine, const Prototype& prototype,
+                                     llvm::ArrayRef<llvm::Value*> arguments) {
+  return Emit(prototype, GetHostFunction(routine, prototype.mType), arguments, true,
+              RunsScriptCode(routine));
 }
 
 namespace {
@@ -117,9 +123,7 @@ void CGLLVM::CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type,
   if (routine == Intrinsic::None or llvm::isa<llvm::ConstantPointerNull>(value)) return;
   if (const CountedRoutine* counted = FindCountedRoutine(routine)) {
     llvm::Function* function = CountingFunction(counted->routine, counted->count, counted->adds);
-    // Only an object's destructor runs script code.
-    Emit(PrototypeFor({type}, {}), function, {value}, true,
-         counted->count == LayoutField::ObjectReferenceCount);
+    Emit(PrototypeFor({type}, {}), function, {value}, true, RunsScriptCode(counted->routine));
     return;
   }
   llvm::BasicBlock* present = NewBlock();
@@ -274,10 +278,8 @@ void CGLLVM::tac_Intrinsic(const TacLine& line) {
   }
   if (routine == Intrinsic::RuntimeAddString and AdditionInPlace(line)) return;
   const Prototype prototype = PrototypeForPushed(line.result);
-  // Joining and comparing texts runs no script code: the variables keep their loaded values.
-  const bool runsScriptCode =
-      routine != Intrinsic::RuntimeAddString and routine != Intrinsic::RuntimeStringCompare;
-  EmitCall(GetHostFunction(routine, prototype.mType), true, line.result, nullptr, runsScriptCode);
+  EmitCall(GetHostFunction(routine, prototype.mType), true, line.result, nullptr,
+           RunsScriptCode(routine));
 }
 
 // The code generator's prologue then compares the stack pointer, less the frame as it is finally
@@ -456,10 +458,7 @@ bool CGLLVM::AdditionInPlace(const TacLine& line) {
   }
   mCallingParameters.clear();
   const Prototype prototype = PrototypeFor({string, string}, string);
-  // Like joining, appending runs no script code.
-  StoreValue(Emit(prototype, GetHostFunction(Intrinsic::RuntimeAppendString, prototype.mType),
-                  {text, more}, true, false),
-             line.result);
+  StoreValue(EmitHostCall(Intrinsic::RuntimeAppendString, prototype, {text, more}), line.result);
   return true;
 }
 
@@ -490,8 +489,8 @@ bool CGLLVM::AdditionOntoVariable(const TacLine& line) {
   mCallingParameters.clear();
   if (first and last == &line) {
     const Prototype prototype = PrototypeFor({string, string}, string);
-    StoreValue(Emit(prototype, GetHostFunction(Intrinsic::RuntimeAppendToVariable, prototype.mType),
-                    {GetValue(left), GetValue(part)}, true, false),
+    StoreValue(EmitHostCall(Intrinsic::RuntimeAppendToVariable, prototype,
+                            {GetValue(left), GetValue(part)}),
                left);
     MarkAssigned(mChain.assignment, 4);
     mChain = {};
@@ -510,10 +509,9 @@ bool CGLLVM::AdditionOntoVariable(const TacLine& line) {
   StoreValue(text, line.result);
   const IRDataType number(kUInt32Type);
   const Prototype prototype = PrototypeFor({IRDataType(kPtrType), number, string}, number);
-  mBuilder.CreateStore(
-      Emit(prototype, GetHostFunction(Intrinsic::RuntimeAppendToChain, prototype.mType),
-           {GetStorage(line.result), state, GetValue(part)}, true, false),
-      mChain.state);
+  mBuilder.CreateStore(EmitHostCall(Intrinsic::RuntimeAppendToChain, prototype,
+                                    {GetStorage(line.result), state, GetValue(part)}),
+                       mChain.state);
   RecordFor(line.result)->mCached = nullptr;
   mChain.sum = line.result;
   return true;
@@ -524,8 +522,8 @@ bool CGLLVM::EndChainOntoVariable(const TacLine& line) {
   const IRDataType string(kStringType);
   const Prototype prototype = PrototypeFor({string, IRDataType(kUInt32Type), string}, string);
   llvm::Value* state = mBuilder.CreateLoad(mBuilder.getInt32Ty(), mChain.state);
-  StoreValue(Emit(prototype, GetHostFunction(Intrinsic::RuntimeEndChain, prototype.mType),
-                  {GetValue(mChain.sum), state, GetValue(mChain.variable)}, true, false),
+  StoreValue(EmitHostCall(Intrinsic::RuntimeEndChain, prototype,
+                          {GetValue(mChain.sum), state, GetValue(mChain.variable)}),
              mChain.variable);
   StoreNull(mChain.sum);
   MarkAssigned(line.next, 3);
