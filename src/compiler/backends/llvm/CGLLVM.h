@@ -100,6 +100,11 @@ class CGLLVM final : public CodeGenerator {
   llvm::Value* Cached(const VariableRecord& record) const {
     return record.mEpoch == mCacheEpoch ? record.mCached : nullptr;
   }
+  // Whether the operand's value is known to be nil without a load.
+  bool KnownNil(const TacAddr* operand) {
+    const llvm::Value* cached = Cached(*RecordFor(operand));
+    return cached and llvm::isa<llvm::ConstantPointerNull>(cached);
+  }
   void Cache(VariableRecord& record, llvm::Value* value) {
     record.mCached = value;
     record.mEpoch = mCacheEpoch;

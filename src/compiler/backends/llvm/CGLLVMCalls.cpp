@@ -226,6 +226,7 @@ void CGLLVM::tac_Unlock(const TacLine& line) {
   }
   const IRDataType& type = line.opA->GetType();
   llvm::Value* old = GetValue(line.opA);
+  if (llvm::isa<llvm::ConstantPointerNull>(old)) return;
   StoreNull(line.opA);
   CallLockRoutineUnlessNil(UnlockFunction(type.GetMainType()), type, old);
 }
@@ -465,10 +466,10 @@ bool CGLLVM::AdditionInPlace(const TacLine& line) {
 // The chain starts where the left operand is the variable that the assignment after the chain's
 // last addition assigns. A chain of one addition is one call, which extends the variable's text
 // in place when the variable alone holds it. A longer chain takes a reference of its own to the
-// variable's text into the first sum's slot and hands the slot on from sum to sum; no line of the
-// chain reads a sum but the next addition, which is why the slot can hold the chain's text. The
-// routines run no script code: the variables keep their loaded values, and only the slot that a
-// routine was given the address of is read anew.
+// variable's text, which each step takes over and hands on through the sum it makes; no line of
+// the chain reads a sum but the next addition. A sum's slot is nil from the call on that takes it
+// over, for its release and for the handler of an exception. The routines run no script code: the
+// variables keep their loaded values.
 bool CGLLVM::AdditionOntoVariable(const TacLine& line) {
   if (mCallingParameters.size() != 2 or line.result == nilTacAddr) return false;
   const TacAddr* left = mCallingParameters[0];
@@ -506,13 +507,15 @@ bool CGLLVM::AdditionOntoVariable(const TacLine& line) {
     StoreNull(left);
     state = mBuilder.CreateLoad(mBuilder.getInt32Ty(), mChain.state);
   }
-  StoreValue(text, line.result);
-  const IRDataType number(kUInt32Type);
-  const Prototype prototype = PrototypeFor({IRDataType(kPtrType), number, string}, number);
-  mBuilder.CreateStore(EmitHostCall(Intrinsic::RuntimeAppendToChain, prototype,
-                                    {GetStorage(line.result), state, GetValue(part)}),
-                       mChain.state);
-  RecordFor(line.result)->mCached = nullptr;
+  llvm::Type* step = llvm::StructType::get(*mContext, {PointerType(), mBuilder.getInt32Ty()});
+  const Prototype prototype{
+      llvm::FunctionType::get(step, {PointerType(), mBuilder.getInt32Ty(), PointerType()}, false),
+      {},
+      false};
+  llvm::Value* made =
+      EmitHostCall(Intrinsic::RuntimeAppendToChain, prototype, {text, state, GetValue(part)});
+  StoreValue(mBuilder.CreateExtractValue(made, 0), line.result);
+  mBuilder.CreateStore(mBuilder.CreateExtractValue(made, 1), mChain.state);
   mChain.sum = line.result;
   return true;
 }
@@ -522,10 +525,11 @@ bool CGLLVM::EndChainOntoVariable(const TacLine& line) {
   const IRDataType string(kStringType);
   const Prototype prototype = PrototypeFor({string, IRDataType(kUInt32Type), string}, string);
   llvm::Value* state = mBuilder.CreateLoad(mBuilder.getInt32Ty(), mChain.state);
-  StoreValue(EmitHostCall(Intrinsic::RuntimeEndChain, prototype,
-                          {GetValue(mChain.sum), state, GetValue(mChain.variable)}),
-             mChain.variable);
+  llvm::Value* text = GetValue(mChain.sum);
   StoreNull(mChain.sum);
+  StoreValue(
+      EmitHostCall(Intrinsic::RuntimeEndChain, prototype, {text, state, GetValue(mChain.variable)}),
+      mChain.variable);
   MarkAssigned(line.next, 3);
   mChain = {};
   return true;

@@ -13,7 +13,7 @@ void CGLLVM::tac_Store(const TacLine& line) {
 }
 
 void CGLLVM::tac_Zero(const TacLine& line) {
-  if (!AssignedAlready(line)) StoreNull(line.result);
+  if (!AssignedAlready(line) and !KnownNil(line.result)) StoreNull(line.result);
 }
 
 std::optional<CGLLVM::Assignment> CGLLVM::AssignmentAt(const TacLine& line) {
