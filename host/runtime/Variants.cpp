@@ -660,7 +660,11 @@ HostObject VariantNegate(HostObject a) {
       return WholeVariant(result, x.IsWide());
     }
   }
-  if (x.mClass == Operand::kCurrency) return CurrencyToVariant(-x.mValue->mInteger);
+  // The most negative Currency negates to itself, as Int64s wrap.
+  if (x.mClass == Operand::kCurrency) {
+    return CurrencyToVariant(
+        static_cast<int64_t>(uint64_t{0} - static_cast<uint64_t>(x.mValue->mInteger)));
+  }
   return DoubleToVariant(-x.mReal);
 }
 
