@@ -272,6 +272,7 @@ void CGLLVM::tac_Intrinsic(const TacLine& line) {
     return;
   }
   if (routine == Intrinsic::RuntimeAddString and AdditionInPlace(line)) return;
+  if (routine == Intrinsic::RuntimeStringCompare and EqualityInPlace(line)) return;
   const Prototype prototype = PrototypeForPushed(line.result);
   // Joining and comparing texts runs no script code: the variables keep their loaded values.
   const bool runsScriptCode =
@@ -533,6 +534,105 @@ bool CGLLVM::LengthInPlace(const TacLine& line, const KORVstring& name) {
       });
   mCallingParameters.clear();
   return true;
+}
+
+// The front end tests the host's three-way order with 0. Where only = or <> reads it, the order
+// may be any number of the same truth, 0 or 1, and is decided here: nil, the empty string, equals
+// only itself, as a record does, and no record is empty. Texts whose characters are bytes are
+// unequal when their lengths differ, since folding the case of seven-bit letters keeps the
+// length, and are compared byte by byte when they agree. Any other pair goes to the host.
+bool CGLLVM::EqualityInPlace(const TacLine& line) {
+  const TacLine* test = line.next;
+  if (mCallingParameters.size() != 2 or line.result == nilTacAddr or !test or
+      (test->opcode != TacOpcode::EQ and test->opcode != TacOpcode::NE) or
+      test->opA != line.result or !test->opB->IsConstant() or test->opB->GetValue().SInt32() != 0) {
+    return false;
+  }
+  llvm::Value* a = GetValue(mCallingParameters[0]);
+  llvm::Value* b = GetValue(mCallingParameters[1]);
+  InPlaceOrOtherwise(
+      {[&] { return mBuilder.CreateICmpNE(a, b); }, [&] { return mBuilder.CreateIsNotNull(a); },
+       [&] { return mBuilder.CreateIsNotNull(b); }},
+      [&] {
+        InPlaceOrOtherwise(
+            {[&] { return CharactersAreBytes(a); }, [&] { return CharactersAreBytes(b); }},
+            [&] {
+              llvm::Value* length =
+                  StringField(a, LayoutField::StringLength, mBuilder.getInt32Ty());
+              llvm::Value* sameLength = mBuilder.CreateICmpEQ(
+                  length, StringField(b, LayoutField::StringLength, mBuilder.getInt32Ty()));
+              llvm::BasicBlock* lengths = mBuilder.GetInsertBlock();
+              llvm::BasicBlock* bytes = NewBlock();
+              llvm::BasicBlock* decided = NewBlock();
+              mBuilder.CreateCondBr(sameLength, bytes, decided);
+              mBuilder.SetInsertPoint(bytes);
+              llvm::Value* differ = BytesDifferInCase(a, b, length);
+              llvm::BasicBlock* compared = mBuilder.GetInsertBlock();
+              mBuilder.CreateBr(decided);
+              mBuilder.SetInsertPoint(decided);
+              llvm::PHINode* order = mBuilder.CreatePHI(mBuilder.getInt32Ty(), 2);
+              order->addIncoming(mBuilder.getInt32(1), lengths);
+              order->addIncoming(differ, compared);
+              StoreValue(order, line.result);
+            },
+            [&] {
+              const Prototype prototype = PrototypeForPushed(line.result);
+              EmitCall(GetHostFunction(Intrinsic::RuntimeStringCompare, prototype.mType), true,
+                       line.result, nullptr, false);
+            });
+      },
+      [&] {
+        StoreValue(mBuilder.CreateZExt(mBuilder.CreateICmpNE(a, b), mBuilder.getInt32Ty()),
+                   line.result);
+      });
+  mCallingParameters.clear();
+  return true;
+}
+
+llvm::Value* CGLLVM::BytesDifferInCase(llvm::Value* a, llvm::Value* b, llvm::Value* length) {
+  // The text follows the length byte.
+  auto firstByte = [&](llvm::Value* text) {
+    return mBuilder.CreateConstInBoundsGEP1_64(
+        mBuilder.getInt8Ty(), StringField(text, LayoutField::StringText, PointerType()), 1);
+  };
+  llvm::Value* x = firstByte(a);
+  llvm::Value* y = firstByte(b);
+  llvm::Value* count = mBuilder.CreateZExt(length, mBuilder.getInt64Ty());
+  llvm::BasicBlock* entry = mBuilder.GetInsertBlock();
+  llvm::BasicBlock* loop = NewBlock();
+  llvm::BasicBlock* fold = NewBlock();
+  llvm::BasicBlock* next = NewBlock();
+  llvm::BasicBlock* done = NewBlock();
+  mBuilder.CreateBr(loop);
+
+  mBuilder.SetInsertPoint(loop);
+  llvm::PHINode* index = mBuilder.CreatePHI(mBuilder.getInt64Ty(), 2);
+  index->addIncoming(mBuilder.getInt64(0), entry);
+  llvm::Value* left = mBuilder.CreateLoad(
+      mBuilder.getInt8Ty(), mBuilder.CreateInBoundsGEP(mBuilder.getInt8Ty(), x, index));
+  llvm::Value* right = mBuilder.CreateLoad(
+      mBuilder.getInt8Ty(), mBuilder.CreateInBoundsGEP(mBuilder.getInt8Ty(), y, index));
+  mBuilder.CreateCondBr(mBuilder.CreateICmpEQ(left, right), next, fold);
+
+  // Seven-bit bytes that differ only in the bit of case are one letter when that is a letter.
+  mBuilder.SetInsertPoint(fold);
+  llvm::Value* lower = mBuilder.CreateOr(left, mBuilder.getInt8(0x20));
+  llvm::Value* sameLetter = mBuilder.CreateAnd(
+      mBuilder.CreateICmpEQ(lower, mBuilder.CreateOr(right, mBuilder.getInt8(0x20))),
+      mBuilder.CreateICmpULT(mBuilder.CreateSub(lower, mBuilder.getInt8('a')),
+                             mBuilder.getInt8(26)));
+  mBuilder.CreateCondBr(sameLetter, next, done);
+
+  mBuilder.SetInsertPoint(next);
+  llvm::Value* following = mBuilder.CreateAdd(index, mBuilder.getInt64(1), "", true, true);
+  index->addIncoming(following, next);
+  mBuilder.CreateCondBr(mBuilder.CreateICmpEQ(following, count), done, loop);
+
+  mBuilder.SetInsertPoint(done);
+  llvm::PHINode* differ = mBuilder.CreatePHI(mBuilder.getInt32Ty(), 2);
+  differ->addIncoming(mBuilder.getInt32(1), fold);
+  differ->addIncoming(mBuilder.getInt32(0), next);
+  return differ;
 }
 
 llvm::Value* CGLLVM::CharactersAreBytes(llvm::Value* text) {
