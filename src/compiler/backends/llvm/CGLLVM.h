@@ -150,6 +150,10 @@ class CGLLVM final : public CodeGenerator {
   llvm::CallBase* Emit(const Prototype& prototype, llvm::Value* callee,
                        llvm::ArrayRef<llvm::Value*> arguments, bool mayInvoke,
                        bool runsScriptCode = true);
+  // A call of a host routine, which keeps the variables' loaded values when the routine runs no
+  // script code.
+  llvm::CallBase* EmitHostCall(Intrinsic routine, const Prototype& prototype,
+                               llvm::ArrayRef<llvm::Value*> arguments);
   // Calls a lock routine with values of the operands' main type.
   void CallLockRoutine(Intrinsic routine, const IRDataType& type,
                        std::initializer_list<llvm::Value*> values);
@@ -196,6 +200,11 @@ class CGLLVM final : public CodeGenerator {
   // An addition of strings that appends in place, as the first of a chain or one after it; true
   // when the line is one and has been made.
   bool AdditionInPlace(const TacLine& line);
+  // v = v + a + b ...: the additions of a chain whose first left operand is the variable that the
+  // chain's sum is assigned to, made onto the variable's text; true when the line is one and has
+  // been made. The assignment at the chain's end, which ends it, is made by EndChainOntoVariable.
+  bool AdditionOntoVariable(const TacLine& line);
+  bool EndChainOntoVariable(const TacLine& line);
   llvm::LoadInst* StringField(llvm::Value* text, LayoutField which, llvm::Type* type) {
     return RecordField(text, which, type, mStringRecordAccess);
   }
@@ -218,8 +227,10 @@ class CGLLVM final : public CodeGenerator {
   static std::optional<Assignment> AssignmentAt(const TacLine& line);
   bool AssignInPlace(const TacLine& line);
   void EndInstruction(const TacLine& line) override;
-  // Whether the line belongs to an assignment that AssignInPlace has made.
+  // Whether the line belongs to an assignment made already; MarkAssigned marks that many lines
+  // from the one given.
   bool AssignedAlready(const TacLine& line);
+  void MarkAssigned(const TacLine* from, size_t lines);
   // An element read or stored in place, counting the references it holds.
   void ElementInPlace(const TacLine& line, const IRDataType& element, llvm::Value* elements,
                       llvm::Value* index, llvm::Value* stored, bool reads);
@@ -265,9 +276,18 @@ class CGLLVM final : public CodeGenerator {
   const TacLine* mCharacterCodeMade = nullptr;
   // The additions of strings still to come whose left operand is the sum of one made, by the sum.
   std::map<const TacLine*, const TacAddr*> mAdditionsOntoSums;
-  // The lines after the first of the assignment that AssignInPlace has made, and the call result
-  // that the line before an assignment kept out of its temporary's slot.
-  std::array<const TacLine*, 3> mAssigned{};
+  // The chain onto a variable's text being made: the variable, the sum so far, whose slot holds
+  // the chain's text, the first line of the assignment that ends it, and the chain's state.
+  struct ChainOntoVariable {
+    const TacAddr* variable = nullptr;
+    const TacAddr* sum = nullptr;
+    const TacLine* assignment = nullptr;
+    llvm::AllocaInst* state = nullptr;
+  };
+  ChainOntoVariable mChain;
+  // The lines of an assignment made already, and the call result that the line before an
+  // assignment kept out of its temporary's slot.
+  std::array<const TacLine*, 4> mAssigned{};
   const TacAddr* mKeptTemporary = nullptr;
   llvm::Value* mKeptValue = nullptr;
   llvm::Value* mSelfValue = nullptr;

@@ -8,6 +8,7 @@
 #include <llvm/IR/Intrinsics.h>
 #include <llvm/IR/MDBuilder.h>
 
+#include "abi/Intrinsics.h"
 #include "abi/RuntimeLayout.h"
 #include "abi/RuntimeRecords.h"
 #include "compiler/backends/llvm/CGLLVM.h"
@@ -92,7 +93,13 @@ void CGLLVM::CallLockRoutine(Intrinsic routine, const IRDataType& type,
                              std::initializer_list<llvm::Value*> values) {
   if (routine == Intrinsic::None) return;
   const Prototype prototype = PrototypeFor(std::vector<IRDataType>(values.size(), type), {});
-  Emit(prototype, GetHostFunction(routine, prototype.mType), values, true);
+  EmitHostCall(routine, prototype, values);
+}
+
+llvm::CallBase* CGLLVM::EmitHostCall(Intrinsic routine, const Prototype& prototype,
+                                     llvm::ArrayRef<llvm::Value*> arguments) {
+  return Emit(prototype, GetHostFunction(routine, prototype.mType), arguments, true,
+              RunsScriptCode(routine));
 }
 
 namespace {
@@ -116,9 +123,7 @@ void CGLLVM::CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type,
   if (routine == Intrinsic::None or llvm::isa<llvm::ConstantPointerNull>(value)) return;
   if (const CountedRoutine* counted = FindCountedRoutine(routine)) {
     llvm::Function* function = CountingFunction(counted->routine, counted->count, counted->adds);
-    // Only an object's destructor runs script code.
-    Emit(PrototypeFor({type}, {}), function, {value}, true,
-         counted->count == LayoutField::ObjectReferenceCount);
+    Emit(PrototypeFor({type}, {}), function, {value}, true, RunsScriptCode(counted->routine));
     return;
   }
   llvm::BasicBlock* present = NewBlock();
@@ -274,10 +279,8 @@ void CGLLVM::tac_Intrinsic(const TacLine& line) {
   if (routine == Intrinsic::RuntimeAddString and AdditionInPlace(line)) return;
   if (routine == Intrinsic::RuntimeStringCompare and EqualityInPlace(line)) return;
   const Prototype prototype = PrototypeForPushed(line.result);
-  // Joining and comparing texts runs no script code: the variables keep their loaded values.
-  const bool runsScriptCode =
-      routine != Intrinsic::RuntimeAddString and routine != Intrinsic::RuntimeStringCompare;
-  EmitCall(GetHostFunction(routine, prototype.mType), true, line.result, nullptr, runsScriptCode);
+  EmitCall(GetHostFunction(routine, prototype.mType), true, line.result, nullptr,
+           RunsScriptCode(routine));
 }
 
 // The code generator's prologue then compares the stack pointer, less the frame as it is finally
@@ -433,6 +436,7 @@ const TacLine* AdditionOntoSum(const TacLine& line) {
 // extends in place: the chain copies its first text once. The sum that an addition takes over is
 // nil from the call on, for its release and for the handler of an exception.
 bool CGLLVM::AdditionInPlace(const TacLine& line) {
+  if (AdditionOntoVariable(line)) return true;
   const auto onto = mAdditionsOntoSums.find(&line);
   const TacAddr* sum = nullptr;
   if (onto != mAdditionsOntoSums.end()) {
@@ -455,10 +459,76 @@ bool CGLLVM::AdditionInPlace(const TacLine& line) {
   }
   mCallingParameters.clear();
   const Prototype prototype = PrototypeFor({string, string}, string);
-  // Like joining, appending runs no script code.
-  StoreValue(Emit(prototype, GetHostFunction(Intrinsic::RuntimeAppendString, prototype.mType),
-                  {text, more}, true, false),
-             line.result);
+  StoreValue(EmitHostCall(Intrinsic::RuntimeAppendString, prototype, {text, more}), line.result);
+  return true;
+}
+
+// The chain starts where the left operand is the variable that the assignment after the chain's
+// last addition assigns. A chain of one addition is one call, which extends the variable's text
+// in place when the variable alone holds it. A longer chain takes a reference of its own to the
+// variable's text into the first sum's slot and hands the slot on from sum to sum; no line of the
+// chain reads a sum but the next addition, which is why the slot can hold the chain's text. The
+// routines run no script code: the variables keep their loaded values, and only the slot that a
+// routine was given the address of is read anew.
+bool CGLLVM::AdditionOntoVariable(const TacLine& line) {
+  if (mCallingParameters.size() != 2 or line.result == nilTacAddr) return false;
+  const TacAddr* left = mCallingParameters[0];
+  const TacAddr* part = mCallingParameters[1];
+  const bool first = !mChain.variable or left != mChain.sum;
+  const TacLine* last = &line;
+  if (first) {
+    while (const TacLine* next = AdditionOntoSum(*last)) last = next;
+    const std::optional<Assignment> assignment =
+        last->next ? AssignmentAt(*last->next) : std::nullopt;
+    if (left->IsConstant() or !assignment or assignment->variable != left or
+        assignment->temporary != last->result) {
+      return false;
+    }
+    mChain = {left, nullptr, last->next, nullptr};
+  }
+  const IRDataType string(kStringType);
+  mCallingParameters.clear();
+  if (first and last == &line) {
+    const Prototype prototype = PrototypeFor({string, string}, string);
+    StoreValue(EmitHostCall(Intrinsic::RuntimeAppendToVariable, prototype,
+                            {GetValue(left), GetValue(part)}),
+               left);
+    MarkAssigned(mChain.assignment, 4);
+    mChain = {};
+    return true;
+  }
+  llvm::Value* text = GetValue(left);
+  llvm::Value* state = mBuilder.getInt32(kChainStart);
+  if (first) {
+    CallLockRoutineUnlessNil(LockFunction(kStringType), string, text);
+    llvm::IRBuilder<> entry(&mFunction->getEntryBlock(), mFunction->getEntryBlock().begin());
+    mChain.state = entry.CreateAlloca(mBuilder.getInt32Ty(), nullptr, "chain");
+  } else {
+    StoreNull(left);
+    state = mBuilder.CreateLoad(mBuilder.getInt32Ty(), mChain.state);
+  }
+  StoreValue(text, line.result);
+  const IRDataType number(kUInt32Type);
+  const Prototype prototype = PrototypeFor({IRDataType(kPtrType), number, string}, number);
+  mBuilder.CreateStore(EmitHostCall(Intrinsic::RuntimeAppendToChain, prototype,
+                                    {GetStorage(line.result), state, GetValue(part)}),
+                       mChain.state);
+  RecordFor(line.result)->mCached = nullptr;
+  mChain.sum = line.result;
+  return true;
+}
+
+bool CGLLVM::EndChainOntoVariable(const TacLine& line) {
+  if (!mChain.variable or &line != mChain.assignment) return false;
+  const IRDataType string(kStringType);
+  const Prototype prototype = PrototypeFor({string, IRDataType(kUInt32Type), string}, string);
+  llvm::Value* state = mBuilder.CreateLoad(mBuilder.getInt32Ty(), mChain.state);
+  StoreValue(EmitHostCall(Intrinsic::RuntimeEndChain, prototype,
+                          {GetValue(mChain.sum), state, GetValue(mChain.variable)}),
+             mChain.variable);
+  StoreNull(mChain.sum);
+  MarkAssigned(line.next, 3);
+  mChain = {};
   return true;
 }
 

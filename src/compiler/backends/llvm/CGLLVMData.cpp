@@ -8,7 +8,7 @@ void CGLLVM::tac_Nop(const TacLine&) {}
 void CGLLVM::tac_Debugout(const TacLine&) { KV_CHECK(false, AtLine("kOpDebugout not supported.")); }
 
 void CGLLVM::tac_Store(const TacLine& line) {
-  if (AssignedAlready(line) or AssignInPlace(line)) return;
+  if (AssignedAlready(line) or EndChainOntoVariable(line) or AssignInPlace(line)) return;
   StoreValue(GetValue(line.opA), line.result);
 }
 
@@ -53,8 +53,15 @@ bool CGLLVM::AssignInPlace(const TacLine& line) {
   mKeptTemporary = nullptr;
   mKeptValue = nullptr;
   CallLockRoutineUnlessNil(UnlockFunction(type.GetMainType()), type, old);
-  mAssigned = {line.next, line.next->next, line.next->next->next};
+  MarkAssigned(line.next, 3);
   return true;
+}
+
+void CGLLVM::MarkAssigned(const TacLine* from, size_t lines) {
+  for (size_t at = 0; at < mAssigned.size(); ++at) {
+    mAssigned[at] = at < lines ? from : nullptr;
+    if (mAssigned[at]) from = from->next;
+  }
 }
 
 bool CGLLVM::AssignedAlready(const TacLine& line) {
