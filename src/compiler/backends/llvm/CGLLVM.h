@@ -194,6 +194,10 @@ class CGLLVM final : public CodeGenerator {
   // A comparison of texts that only = or <> reads, decided in place where that needs no host;
   // true when the line is one and has been made.
   bool EqualityInPlace(const TacLine& line);
+  // The module's function that answers whether two texts differ: 0 or 1, or kUndecided where
+  // only the host can tell.
+  static constexpr uint32_t kUndecided = 2;
+  llvm::Function* TextsDifferFunction();
   // 1 where two texts of the length, whose characters are bytes, differ other than in the case
   // of letters; 0 where they do not.
   llvm::Value* BytesDifferInCase(llvm::Value* a, llvm::Value* b, llvm::Value* length);

@@ -607,10 +607,8 @@ bool CGLLVM::LengthInPlace(const TacLine& line, const KORVstring& name) {
 }
 
 // The front end tests the host's three-way order with 0. Where only = or <> reads it, the order
-// may be any number of the same truth, 0 or 1, and is decided here: nil, the empty string, equals
-// only itself, as a record does, and no record is empty. Texts whose characters are bytes are
-// unequal when their lengths differ, since folding the case of seven-bit letters keeps the
-// length, and are compared byte by byte when they agree. Any other pair goes to the host.
+// may be any number of the same truth, and the module's TextsDifferFunction answers it, 0 or 1,
+// where it can; the host answers the rest.
 bool CGLLVM::EqualityInPlace(const TacLine& line) {
   const TacLine* test = line.next;
   if (mCallingParameters.size() != 2 or line.result == nilTacAddr or !test or
@@ -618,45 +616,61 @@ bool CGLLVM::EqualityInPlace(const TacLine& line) {
       test->opA != line.result or !test->opB->IsConstant() or test->opB->GetValue().SInt32() != 0) {
     return false;
   }
-  llvm::Value* a = GetValue(mCallingParameters[0]);
-  llvm::Value* b = GetValue(mCallingParameters[1]);
+  llvm::CallInst* differ = mBuilder.CreateCall(
+      TextsDifferFunction(), {GetValue(mCallingParameters[0]), GetValue(mCallingParameters[1])});
+  differ->setCallingConv(llvm::CallingConv::Fast);
   InPlaceOrOtherwise(
-      {[&] { return mBuilder.CreateICmpNE(a, b); }, [&] { return mBuilder.CreateIsNotNull(a); },
-       [&] { return mBuilder.CreateIsNotNull(b); }},
+      mBuilder.CreateICmpULT(differ, mBuilder.getInt32(kUndecided)),
+      [&] { StoreValue(differ, line.result); },
       [&] {
-        InPlaceOrOtherwise(
-            {[&] { return CharactersAreBytes(a); }, [&] { return CharactersAreBytes(b); }},
-            [&] {
-              llvm::Value* length =
-                  StringField(a, LayoutField::StringLength, mBuilder.getInt32Ty());
-              llvm::Value* sameLength = mBuilder.CreateICmpEQ(
-                  length, StringField(b, LayoutField::StringLength, mBuilder.getInt32Ty()));
-              llvm::BasicBlock* lengths = mBuilder.GetInsertBlock();
-              llvm::BasicBlock* bytes = NewBlock();
-              llvm::BasicBlock* decided = NewBlock();
-              mBuilder.CreateCondBr(sameLength, bytes, decided);
-              mBuilder.SetInsertPoint(bytes);
-              llvm::Value* differ = BytesDifferInCase(a, b, length);
-              llvm::BasicBlock* compared = mBuilder.GetInsertBlock();
-              mBuilder.CreateBr(decided);
-              mBuilder.SetInsertPoint(decided);
-              llvm::PHINode* order = mBuilder.CreatePHI(mBuilder.getInt32Ty(), 2);
-              order->addIncoming(mBuilder.getInt32(1), lengths);
-              order->addIncoming(differ, compared);
-              StoreValue(order, line.result);
-            },
-            [&] {
-              const Prototype prototype = PrototypeForPushed(line.result);
-              EmitCall(GetHostFunction(Intrinsic::RuntimeStringCompare, prototype.mType), true,
-                       line.result, nullptr, false);
-            });
-      },
-      [&] {
-        StoreValue(mBuilder.CreateZExt(mBuilder.CreateICmpNE(a, b), mBuilder.getInt32Ty()),
-                   line.result);
+        const Prototype prototype = PrototypeForPushed(line.result);
+        EmitCall(GetHostFunction(Intrinsic::RuntimeStringCompare, prototype.mType), true,
+                 line.result, nullptr, false);
       });
   mCallingParameters.clear();
   return true;
+}
+
+// Nil, the empty string, equals only itself, as a record does, and no record is empty. Texts
+// whose characters are bytes are unequal when their lengths differ, since folding the case of
+// seven-bit letters keeps the length, and are compared byte by byte when they agree. Any other
+// pair is undecided.
+llvm::Function* CGLLVM::TextsDifferFunction() {
+  const char* const name = "% texts differ";
+  if (llvm::Function* known = mModule->getFunction(name)) return known;
+  llvm::FunctionType* type = llvm::FunctionType::get(
+      mBuilder.getInt32Ty(), {PointerType(), PointerType()}, /*isVarArg=*/false);
+  llvm::Function* function =
+      llvm::Function::Create(type, llvm::GlobalValue::InternalLinkage, name, *mModule);
+  function->setCallingConv(llvm::CallingConv::Fast);
+  function->setDoesNotThrow();
+  function->setOnlyReadsMemory();
+  function->addFnAttr(llvm::Attribute::WillReturn);
+  const llvm::IRBuilderBase::InsertPointGuard guard(mBuilder);
+  llvm::Function* const caller = std::exchange(mFunction, function);
+  llvm::Value* a = function->getArg(0);
+  llvm::Value* b = function->getArg(1);
+  auto answerWhere = [&](llvm::Value* condition, llvm::Value* value) {
+    llvm::BasicBlock* on = NewBlock();
+    llvm::BasicBlock* decided = NewBlock();
+    mBuilder.CreateCondBr(condition, decided, on);
+    mBuilder.SetInsertPoint(decided);
+    mBuilder.CreateRet(value);
+    mBuilder.SetInsertPoint(on);
+  };
+  mBuilder.SetInsertPoint(NewBlock());
+  answerWhere(mBuilder.CreateICmpEQ(a, b), mBuilder.getInt32(0));
+  answerWhere(mBuilder.CreateOr(mBuilder.CreateIsNull(a), mBuilder.CreateIsNull(b)),
+              mBuilder.getInt32(1));
+  answerWhere(mBuilder.CreateNot(mBuilder.CreateAnd(CharactersAreBytes(a), CharactersAreBytes(b))),
+              mBuilder.getInt32(kUndecided));
+  llvm::Value* length = StringField(a, LayoutField::StringLength, mBuilder.getInt32Ty());
+  answerWhere(mBuilder.CreateICmpNE(
+                  length, StringField(b, LayoutField::StringLength, mBuilder.getInt32Ty())),
+              mBuilder.getInt32(1));
+  mBuilder.CreateRet(BytesDifferInCase(a, b, length));
+  mFunction = caller;
+  return function;
 }
 
 llvm::Value* CGLLVM::BytesDifferInCase(llvm::Value* a, llvm::Value* b, llvm::Value* length) {
