@@ -74,44 +74,41 @@ constexpr uint32_t kAsideChain = 1;
 
 }  // namespace
 
-uint32_t RuntimeAppendToChain(HostString* chain, uint32_t state, HostString part) {
-  HostString text = *chain;
+ChainStep RuntimeAppendToChain(HostString text, uint32_t state, HostString part) {
+  KORVstring own;
+  own.Adopt(text);
   if (state == kChainStart) {
     state = text and text->mUsageCount == 2 and !IsSharedRecord(text) ? kAsideChain : kOwnChain;
   }
-  if (!part) return state;
+  if (!part) return {own.Detach(), state};
   if (state != kOwnChain) {
     const uint32_t aside = state - kAsideChain;
-    if (text->mUsageCount == 1) {
-      TakeInBytesAside(text, aside);
-    } else if (text->mEncoding == part->mEncoding and SetBytesAside(text, aside, BytesOf(part))) {
-      return state + part->mLength;
+    if (text->mUsageCount != 1) {
+      if (text->mEncoding == part->mEncoding and SetBytesAside(text, aside, BytesOf(part))) {
+        return {own.Detach(), state + part->mLength};
+      }
+      own.Adopt(CopyWithBytesAside(text, aside));
     } else {
-      *chain = CopyWithBytesAside(text, aside);
-      RemoveReference(text);
+      TakeInBytesAside(text, aside);
     }
   }
-  // A raise on the way lets go of the chain's text, with the slot cleared.
-  KORVstring own;
-  own.Adopt(std::exchange(*chain, nullptr));
   own.Append(KORVstring(part));
-  *chain = own.Detach();
-  return kOwnChain;
+  return {own.Detach(), kOwnChain};
 }
 
 HostString RuntimeEndChain(HostString chain, uint32_t state, HostString text) {
+  KORVstring own;
+  own.Adopt(chain);
   const uint32_t aside = state == kOwnChain or state == kChainStart ? 0 : state - kAsideChain;
   if (aside != 0) {
     if (chain->mUsageCount == 1 or (chain == text and chain->mUsageCount == 2)) {
       TakeInBytesAside(chain, aside);
     } else {
-      HostString copy = CopyWithBytesAside(chain, aside);
-      RemoveReference(chain);
-      chain = copy;
+      own.Adopt(CopyWithBytesAside(chain, aside));
     }
   }
   RemoveReference(text);
-  return chain;
+  return own.Detach();
 }
 
 const unsigned char* StringToPString(HostString text) { return text ? text->mText : kEmptyPString; }

@@ -100,6 +100,11 @@ class CGLLVM final : public CodeGenerator {
   llvm::Value* Cached(const VariableRecord& record) const {
     return record.mEpoch == mCacheEpoch ? record.mCached : nullptr;
   }
+  // Whether the operand's value is known to be nil without a load.
+  bool KnownNil(const TacAddr* operand) {
+    const llvm::Value* cached = Cached(*RecordFor(operand));
+    return cached and llvm::isa<llvm::ConstantPointerNull>(cached);
+  }
   void Cache(VariableRecord& record, llvm::Value* value) {
     record.mCached = value;
     record.mEpoch = mCacheEpoch;
@@ -223,12 +228,16 @@ class CGLLVM final : public CodeGenerator {
   // to its release, and a call's result for the temporary, made by the line just before, never
   // enters the temporary's slot. A temporary's slot is nil whenever no line of the function holds
   // a reference in it, which the release of every temporary on the way out relies on as well.
+  // The same through an address, as of a ByRef parameter or another object's field:
+  //   Peek @address -> @old; Poke @temporary -> @address; Zero -> @temporary; Unlock @old
   struct Assignment {
-    const TacAddr* variable;
+    const TacAddr* variable;  // Null for one through an address.
     const TacAddr* old;
     const TacAddr* temporary;
+    const TacAddr* address = nullptr;
   };
   static std::optional<Assignment> AssignmentAt(const TacLine& line);
+  static std::optional<Assignment> AssignmentThroughAt(const TacLine& line);
   bool AssignInPlace(const TacLine& line);
   void EndInstruction(const TacLine& line) override;
   // Whether the line belongs to an assignment made already; MarkAssigned marks that many lines
@@ -280,15 +289,17 @@ class CGLLVM final : public CodeGenerator {
   const TacLine* mCharacterCodeMade = nullptr;
   // The additions of strings still to come whose left operand is the sum of one made, by the sum.
   std::map<const TacLine*, const TacAddr*> mAdditionsOntoSums;
-  // The chain onto a variable's text being made: the variable, the sum so far, whose slot holds
-  // the chain's text, the first line of the assignment that ends it, and the chain's state.
+  // The chain onto a variable's text being made: its target, the sum so far, the first line of
+  // the assignment that ends it, and the chain's state; and the last Peek line made.
   struct ChainOntoVariable {
     const TacAddr* variable = nullptr;
+    const TacAddr* address = nullptr;  // The target's, where the variable is null.
     const TacAddr* sum = nullptr;
     const TacLine* assignment = nullptr;
     llvm::AllocaInst* state = nullptr;
   };
   ChainOntoVariable mChain;
+  const TacLine* mPeekMade = nullptr;
   // The lines of an assignment made already, and the call result that the line before an
   // assignment kept out of its temporary's slot.
   std::array<const TacLine*, 4> mAssigned{};

@@ -226,6 +226,7 @@ void CGLLVM::tac_Unlock(const TacLine& line) {
   }
   const IRDataType& type = line.opA->GetType();
   llvm::Value* old = GetValue(line.opA);
+  if (llvm::isa<llvm::ConstantPointerNull>(old)) return;
   StoreNull(line.opA);
   CallLockRoutineUnlessNil(UnlockFunction(type.GetMainType()), type, old);
 }
@@ -463,32 +464,59 @@ bool CGLLVM::AdditionInPlace(const TacLine& line) {
   return true;
 }
 
-// The chain starts where the left operand is the variable that the assignment after the chain's
-// last addition assigns. A chain of one addition is one call, which extends the variable's text
-// in place when the variable alone holds it. A longer chain takes a reference of its own to the
-// variable's text into the first sum's slot and hands the slot on from sum to sum; no line of the
-// chain reads a sum but the next addition, which is why the slot can hold the chain's text. The
-// routines run no script code: the variables keep their loaded values, and only the slot that a
-// routine was given the address of is read anew.
+namespace {
+
+// Whether the value is let go of after the line with no line between that names it.
+bool ReleasedUnreadAfter(const TacLine& line, const TacAddr* value) {
+  for (const TacLine* after = line.next; after; after = after->next) {
+    if (after->opcode == TacOpcode::Unlock and after->opA == value) return true;
+    if (Names(*after, value)) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The chain starts where the assignment after its last addition gives its sum to the variable
+// that is its first left operand, or gives it through an address where the first left operand
+// is a text just read through one and locked, with nothing run since, which the chain takes over
+// (v = v + ... of a ByRef parameter or another object's field). Either way the text was the
+// target's when the chain took its reference, so that the target and the chain alone hold it
+// when its count is 2. A chain of one addition onto a variable is one call, which extends the
+// variable's text in place when the variable alone holds it. A longer chain takes a reference of
+// its own to the text, which each step takes over and hands on through the sum it makes; no line
+// of the chain reads a sum but the next addition. A sum's slot is nil from the call on that
+// takes it over, for its release and for the handler of an exception. The routines run no script
+// code: the variables keep their loaded values.
 bool CGLLVM::AdditionOntoVariable(const TacLine& line) {
   if (mCallingParameters.size() != 2 or line.result == nilTacAddr) return false;
   const TacAddr* left = mCallingParameters[0];
   const TacAddr* part = mCallingParameters[1];
-  const bool first = !mChain.variable or left != mChain.sum;
+  const bool first = !mChain.assignment or left != mChain.sum;
   const TacLine* last = &line;
+  bool taken = false;
   if (first) {
     while (const TacLine* next = AdditionOntoSum(*last)) last = next;
-    const std::optional<Assignment> assignment =
-        last->next ? AssignmentAt(*last->next) : std::nullopt;
-    if (left->IsConstant() or !assignment or assignment->variable != left or
-        assignment->temporary != last->result) {
-      return false;
+    const std::optional<Assignment> stored = last->next ? AssignmentAt(*last->next) : std::nullopt;
+    const std::optional<Assignment> poked =
+        last->next ? AssignmentThroughAt(*last->next) : std::nullopt;
+    const Assignment* assignment = stored ? &*stored : poked ? &*poked : nullptr;
+    if (left->IsConstant() or !assignment or assignment->temporary != last->result) return false;
+    if (assignment->variable != left) {
+      const TacLine* peek = mPeekMade;
+      const TacLine* lock = peek ? peek->next : nullptr;
+      const TacLine* push = lock ? lock->next : nullptr;
+      taken = peek and peek->result == left and peek->opB == nilTacAddr and
+              lock->opcode == TacOpcode::Lock and lock->opA == left and push and
+              push->opcode == TacOpcode::PushParam and push->opA == left and push->next and
+              push->next->next == &line and ReleasedUnreadAfter(line, left);
+      if (!taken) return false;
     }
-    mChain = {left, nullptr, last->next, nullptr};
+    mChain = {assignment->variable, assignment->address, nullptr, last->next, nullptr};
   }
   const IRDataType string(kStringType);
   mCallingParameters.clear();
-  if (first and last == &line) {
+  if (first and last == &line and !taken and mChain.variable) {
     const Prototype prototype = PrototypeFor({string, string}, string);
     StoreValue(EmitHostCall(Intrinsic::RuntimeAppendToVariable, prototype,
                             {GetValue(left), GetValue(part)}),
@@ -500,33 +528,49 @@ bool CGLLVM::AdditionOntoVariable(const TacLine& line) {
   llvm::Value* text = GetValue(left);
   llvm::Value* state = mBuilder.getInt32(kChainStart);
   if (first) {
-    CallLockRoutineUnlessNil(LockFunction(kStringType), string, text);
+    if (taken) {
+      StoreNull(left);
+    } else {
+      CallLockRoutineUnlessNil(LockFunction(kStringType), string, text);
+    }
     llvm::IRBuilder<> entry(&mFunction->getEntryBlock(), mFunction->getEntryBlock().begin());
     mChain.state = entry.CreateAlloca(mBuilder.getInt32Ty(), nullptr, "chain");
   } else {
     StoreNull(left);
     state = mBuilder.CreateLoad(mBuilder.getInt32Ty(), mChain.state);
   }
-  StoreValue(text, line.result);
-  const IRDataType number(kUInt32Type);
-  const Prototype prototype = PrototypeFor({IRDataType(kPtrType), number, string}, number);
-  mBuilder.CreateStore(EmitHostCall(Intrinsic::RuntimeAppendToChain, prototype,
-                                    {GetStorage(line.result), state, GetValue(part)}),
-                       mChain.state);
-  RecordFor(line.result)->mCached = nullptr;
+  llvm::Type* step = llvm::StructType::get(*mContext, {PointerType(), mBuilder.getInt32Ty()});
+  const Prototype prototype{
+      llvm::FunctionType::get(step, {PointerType(), mBuilder.getInt32Ty(), PointerType()}, false),
+      {},
+      false};
+  llvm::Value* made =
+      EmitHostCall(Intrinsic::RuntimeAppendToChain, prototype, {text, state, GetValue(part)});
+  StoreValue(mBuilder.CreateExtractValue(made, 0), line.result);
+  mBuilder.CreateStore(mBuilder.CreateExtractValue(made, 1), mChain.state);
   mChain.sum = line.result;
   return true;
 }
 
 bool CGLLVM::EndChainOntoVariable(const TacLine& line) {
-  if (!mChain.variable or &line != mChain.assignment) return false;
+  if (!mChain.assignment or &line != mChain.assignment) return false;
   const IRDataType string(kStringType);
   const Prototype prototype = PrototypeFor({string, IRDataType(kUInt32Type), string}, string);
   llvm::Value* state = mBuilder.CreateLoad(mBuilder.getInt32Ty(), mChain.state);
-  StoreValue(EmitHostCall(Intrinsic::RuntimeEndChain, prototype,
-                          {GetValue(mChain.sum), state, GetValue(mChain.variable)}),
-             mChain.variable);
+  llvm::Value* text = GetValue(mChain.sum);
   StoreNull(mChain.sum);
+  if (mChain.variable) {
+    StoreValue(EmitHostCall(Intrinsic::RuntimeEndChain, prototype,
+                            {text, state, GetValue(mChain.variable)}),
+               mChain.variable);
+  } else {
+    llvm::Value* address = AddressAt(mChain.address, nilTacAddr);
+    llvm::Value* old = mBuilder.CreateAlignedLoad(PointerType(), address, llvm::MaybeAlign(1));
+    mBuilder.CreateAlignedStore(
+        EmitHostCall(Intrinsic::RuntimeEndChain, prototype, {text, state, old}), address,
+        llvm::MaybeAlign(1));
+    InvalidateCachedLoads(true);
+  }
   MarkAssigned(line.next, 3);
   mChain = {};
   return true;

@@ -13,7 +13,7 @@ void CGLLVM::tac_Store(const TacLine& line) {
 }
 
 void CGLLVM::tac_Zero(const TacLine& line) {
-  if (!AssignedAlready(line)) StoreNull(line.result);
+  if (!AssignedAlready(line) and !KnownNil(line.result)) StoreNull(line.result);
 }
 
 std::optional<CGLLVM::Assignment> CGLLVM::AssignmentAt(const TacLine& line) {
@@ -33,6 +33,24 @@ std::optional<CGLLVM::Assignment> CGLLVM::AssignmentAt(const TacLine& line) {
       store->result != assignment.variable or zero->opcode != TacOpcode::Zero or
       zero->result != assignment.temporary or unlock->opcode != TacOpcode::Unlock or
       unlock->opA != assignment.old) {
+    return std::nullopt;
+  }
+  return assignment;
+}
+
+std::optional<CGLLVM::Assignment> CGLLVM::AssignmentThroughAt(const TacLine& line) {
+  const TacLine* poke = line.next;
+  const TacLine* zero = poke ? poke->next : nullptr;
+  const TacLine* unlock = zero ? zero->next : nullptr;
+  if (line.opcode != TacOpcode::Peek or !unlock) return std::nullopt;
+  const Assignment assignment{nullptr, line.result, poke->opA, line.opA};
+  const IRDataType& type = assignment.old->GetType();
+  if (!type.RefCounted() or IsStructure(type) or assignment.address->IsConstant() or
+      line.opB != nilTacAddr or poke->opcode != TacOpcode::Poke or poke->opB != nilTacAddr or
+      poke->result != assignment.address or assignment.temporary->IsConstant() or
+      !(assignment.temporary->GetType() == type) or assignment.temporary == assignment.old or
+      zero->opcode != TacOpcode::Zero or zero->result != assignment.temporary or
+      unlock->opcode != TacOpcode::Unlock or unlock->opA != assignment.old) {
     return std::nullopt;
   }
   return assignment;
@@ -133,6 +151,8 @@ llvm::Value* CGLLVM::AddressAt(const TacAddr* address, const TacAddr* offset) {
 // Fields of structures need not be aligned, so memory behind a pointer is read and written a
 // byte-aligned way.
 void CGLLVM::tac_Peek(const TacLine& line) {
+  if (EndChainOntoVariable(line)) return;
+  mPeekMade = &line;
   if (!KV_CHECK_AS(line.opA != nilTacAddr, "line.opA && line.opA != nilTacAddr", AtLine("")) or
       !KV_CHECK_AS(line.result != nilTacAddr, "line.result && line.result != nilTacAddr",
                    AtLine(""))) {
@@ -148,6 +168,7 @@ void CGLLVM::tac_Peek(const TacLine& line) {
 }
 
 void CGLLVM::tac_Poke(const TacLine& line) {
+  if (AssignedAlready(line)) return;
   if (!KV_CHECK_AS(line.opA != nilTacAddr, "line.opA && line.opA != nilTacAddr", AtLine("")) or
       !KV_CHECK_AS(line.result != nilTacAddr, "line.result && line.result != nilTacAddr",
                    AtLine(""))) {
