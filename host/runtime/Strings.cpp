@@ -21,8 +21,15 @@ HostString NewString(std::string_view bytes, TextEncoding encoding) {
 
 }  // namespace
 
+// Settles whether each text is seven-bit, for compiled code that decides = and <> of seven-bit
+// texts in place.
 int32_t RuntimeStringCompare(HostString a, HostString b) {
   if (a == b) return 0;
+  for (HostString text : {a, b}) {
+    if (text && (text->mEncoding == kEncodingUTF8 || text->mEncoding == kEncodingASCII)) {
+      HasOnlySevenBitBytes(text);
+    }
+  }
   return Compare(KORVstring(a), KORVstring(b));
 }
 

@@ -157,7 +157,8 @@ StringRecord* StringOpsClassic::Right(StringRecord* s, int32_t n) {
 StringRecord* StringOpsClassic::MidToEnd(StringRecord* s, int32_t start) {
   if (!s) return nullptr;
   const KORVstring text = Held(s);
-  const int64_t offset = TextView(text).OffsetOfChar(std::max(start, 1) - int64_t{1});
+  const int64_t first = std::max(start, 1) - int64_t{1};
+  const int64_t offset = CharactersAreBytes(s) ? first : TextView(text).OffsetOfChar(first);
   return text.Mid(static_cast<int32_t>(offset)).Detach();
 }
 

@@ -47,7 +47,10 @@ REAL_LITERALS = ["0.5", "1.25", "-3.75", "2.5", "0.1", "100.0", "1e3", "2.5e-3",
 DIVISORS = ["1", "-1", "2", "3", "7", "8", "-8", "10", "255", "256", "-7", "65536", "1000000007",
             "2147483647", "4294967296", "&h80000000"]
 STRING_LITERALS = ['""', '"a"', '"b"', '"abc"', '"Hello"', '"x y"', '"42"', '"-7.5"', '"zz"',
-                   '"MiXeD"', '" pad "']
+                   '"MiXeD"', '" pad "', '"HELLO"', '"a@"', '"A`"', '"[z]"', '"{Z}"', '"é"', '"É"']
+# Texts that differ in the case of letters, by the bit of case elsewhere, or beyond seven bits.
+CASE_TWINS = [('"Hello"', '"HELLO"'), ('"MiXeD"', '"mixed"'), ('"a@"', '"A`"'), ('"[z]"', '"{Z}"'),
+              ('"^x"', '"~X"'), ('"é"', '"É"'), ('"abc"', '"ABCD"')]
 
 PRELUDE = """\
 Function P64(v As Int64) As String
@@ -293,6 +296,10 @@ class Generator:
     def comparable(self, scope, depth):
         """Two operands that may be compared: reals only when they cannot be NaN."""
         if self.chance(0.3):
+            if self.chance(0.3):
+                # Left keeps a comparison of two literals from being folded.
+                a, b = self.pick(CASE_TWINS)
+                return (f"Left({a}, 12)", b) if self.chance(0.5) else (b, f"Left({a}, 12)")
             return self.string(scope, depth), self.string(scope, depth)
         if self.chance(0.1):
             # Booleans are only equal or not.

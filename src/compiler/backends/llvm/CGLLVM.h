@@ -196,6 +196,16 @@ class CGLLVM final : public CodeGenerator {
   bool CharacterCodeInPlace(const TacLine& line, const KORVstring& name);
   // Len(text) in place where the text's characters are bytes; true when the line is that call.
   bool LengthInPlace(const TacLine& line, const KORVstring& name);
+  // A comparison of texts that only = or <> reads, decided in place where that needs no host;
+  // true when the line is one and has been made.
+  bool EqualityInPlace(const TacLine& line);
+  // The module's function that answers whether two texts differ: 0 or 1, or kUndecided where
+  // only the host can tell.
+  static constexpr uint32_t kUndecided = 2;
+  llvm::Function* TextsDifferFunction();
+  // 1 where two texts of the length, whose characters are bytes, differ other than in the case
+  // of letters; 0 where they do not.
+  llvm::Value* BytesDifferInCase(llvm::Value* a, llvm::Value* b, llvm::Value* length);
   // An addition of strings that appends in place, as the first of a chain or one after it; true
   // when the line is one and has been made.
   bool AdditionInPlace(const TacLine& line);

@@ -278,6 +278,7 @@ void CGLLVM::tac_Intrinsic(const TacLine& line) {
     return;
   }
   if (routine == Intrinsic::RuntimeAddString and AdditionInPlace(line)) return;
+  if (routine == Intrinsic::RuntimeStringCompare and EqualityInPlace(line)) return;
   const Prototype prototype = PrototypeForPushed(line.result);
   EmitCall(GetHostFunction(routine, prototype.mType), true, line.result, nullptr,
            RunsScriptCode(routine));
@@ -647,6 +648,119 @@ bool CGLLVM::LengthInPlace(const TacLine& line, const KORVstring& name) {
       });
   mCallingParameters.clear();
   return true;
+}
+
+// The front end tests the host's three-way order with 0. Where only = or <> reads it, the order
+// may be any number of the same truth, and the module's TextsDifferFunction answers it, 0 or 1,
+// where it can; the host answers the rest.
+bool CGLLVM::EqualityInPlace(const TacLine& line) {
+  const TacLine* test = line.next;
+  if (mCallingParameters.size() != 2 or line.result == nilTacAddr or !test or
+      (test->opcode != TacOpcode::EQ and test->opcode != TacOpcode::NE) or
+      test->opA != line.result or !test->opB->IsConstant() or test->opB->GetValue().SInt32() != 0) {
+    return false;
+  }
+  llvm::CallInst* differ = mBuilder.CreateCall(
+      TextsDifferFunction(), {GetValue(mCallingParameters[0]), GetValue(mCallingParameters[1])});
+  differ->setCallingConv(llvm::CallingConv::Fast);
+  InPlaceOrOtherwise(
+      mBuilder.CreateICmpULT(differ, mBuilder.getInt32(kUndecided)),
+      [&] { StoreValue(differ, line.result); },
+      [&] {
+        const Prototype prototype = PrototypeForPushed(line.result);
+        EmitCall(GetHostFunction(Intrinsic::RuntimeStringCompare, prototype.mType), true,
+                 line.result, nullptr, false);
+      });
+  mCallingParameters.clear();
+  return true;
+}
+
+// Nil, the empty string, equals only itself, as a record does, and no record is empty. Texts
+// whose characters are bytes are unequal when their lengths differ, since folding the case of
+// seven-bit letters keeps the length, and are compared byte by byte when they agree. Any other
+// pair is undecided.
+llvm::Function* CGLLVM::TextsDifferFunction() {
+  const char* const name = "% texts differ";
+  if (llvm::Function* known = mModule->getFunction(name)) return known;
+  llvm::FunctionType* type = llvm::FunctionType::get(
+      mBuilder.getInt32Ty(), {PointerType(), PointerType()}, /*isVarArg=*/false);
+  llvm::Function* function =
+      llvm::Function::Create(type, llvm::GlobalValue::InternalLinkage, name, *mModule);
+  function->setCallingConv(llvm::CallingConv::Fast);
+  function->setDoesNotThrow();
+  function->setOnlyReadsMemory();
+  function->addFnAttr(llvm::Attribute::WillReturn);
+  const llvm::IRBuilderBase::InsertPointGuard guard(mBuilder);
+  llvm::Function* const caller = std::exchange(mFunction, function);
+  llvm::Value* a = function->getArg(0);
+  llvm::Value* b = function->getArg(1);
+  auto answerWhere = [&](llvm::Value* condition, llvm::Value* value) {
+    llvm::BasicBlock* on = NewBlock();
+    llvm::BasicBlock* decided = NewBlock();
+    mBuilder.CreateCondBr(condition, decided, on);
+    mBuilder.SetInsertPoint(decided);
+    mBuilder.CreateRet(value);
+    mBuilder.SetInsertPoint(on);
+  };
+  mBuilder.SetInsertPoint(NewBlock());
+  answerWhere(mBuilder.CreateICmpEQ(a, b), mBuilder.getInt32(0));
+  answerWhere(mBuilder.CreateOr(mBuilder.CreateIsNull(a), mBuilder.CreateIsNull(b)),
+              mBuilder.getInt32(1));
+  answerWhere(mBuilder.CreateNot(mBuilder.CreateAnd(CharactersAreBytes(a), CharactersAreBytes(b))),
+              mBuilder.getInt32(kUndecided));
+  llvm::Value* length = StringField(a, LayoutField::StringLength, mBuilder.getInt32Ty());
+  answerWhere(mBuilder.CreateICmpNE(
+                  length, StringField(b, LayoutField::StringLength, mBuilder.getInt32Ty())),
+              mBuilder.getInt32(1));
+  mBuilder.CreateRet(BytesDifferInCase(a, b, length));
+  mFunction = caller;
+  return function;
+}
+
+llvm::Value* CGLLVM::BytesDifferInCase(llvm::Value* a, llvm::Value* b, llvm::Value* length) {
+  // The text follows the length byte.
+  auto firstByte = [&](llvm::Value* text) {
+    return mBuilder.CreateConstInBoundsGEP1_64(
+        mBuilder.getInt8Ty(), StringField(text, LayoutField::StringText, PointerType()), 1);
+  };
+  llvm::Value* x = firstByte(a);
+  llvm::Value* y = firstByte(b);
+  llvm::Value* count = mBuilder.CreateZExt(length, mBuilder.getInt64Ty());
+  llvm::BasicBlock* entry = mBuilder.GetInsertBlock();
+  llvm::BasicBlock* loop = NewBlock();
+  llvm::BasicBlock* fold = NewBlock();
+  llvm::BasicBlock* next = NewBlock();
+  llvm::BasicBlock* done = NewBlock();
+  mBuilder.CreateBr(loop);
+
+  mBuilder.SetInsertPoint(loop);
+  llvm::PHINode* index = mBuilder.CreatePHI(mBuilder.getInt64Ty(), 2);
+  index->addIncoming(mBuilder.getInt64(0), entry);
+  llvm::Value* left = mBuilder.CreateLoad(
+      mBuilder.getInt8Ty(), mBuilder.CreateInBoundsGEP(mBuilder.getInt8Ty(), x, index));
+  llvm::Value* right = mBuilder.CreateLoad(
+      mBuilder.getInt8Ty(), mBuilder.CreateInBoundsGEP(mBuilder.getInt8Ty(), y, index));
+  mBuilder.CreateCondBr(mBuilder.CreateICmpEQ(left, right), next, fold);
+
+  // Seven-bit bytes that differ only in the bit of case are one letter when that is a letter.
+  mBuilder.SetInsertPoint(fold);
+  llvm::Value* lower = mBuilder.CreateOr(left, mBuilder.getInt8(0x20));
+  llvm::Value* sameLetter = mBuilder.CreateAnd(
+      mBuilder.CreateICmpEQ(lower, mBuilder.CreateOr(right, mBuilder.getInt8(0x20))),
+      mBuilder.CreateICmpULT(mBuilder.CreateSub(lower, mBuilder.getInt8('a')),
+                             mBuilder.getInt8(26)));
+  mBuilder.CreateCondBr(sameLetter, next, done);
+
+  mBuilder.SetInsertPoint(next);
+  llvm::Value* following = mBuilder.CreateAdd(index, mBuilder.getInt64(1), "", true, true);
+  index->addIncoming(following, next);
+  mBuilder.CreateCondBr(mBuilder.CreateICmpEQ(following, count), done, loop);
+
+  mBuilder.SetInsertPoint(done);
+  llvm::PHINode* differ = mBuilder.CreatePHI(mBuilder.getInt32Ty(), 2);
+  differ->addIncoming(mBuilder.getInt32(1), fold);
+  differ->addIncoming(mBuilder.getInt32(0), next);
+  return differ;
 }
 
 llvm::Value* CGLLVM::CharactersAreBytes(llvm::Value* text) {
