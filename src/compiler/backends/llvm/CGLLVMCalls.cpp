@@ -691,7 +691,7 @@ llvm::Function* CGLLVM::TextsDifferFunction() {
   function->setOnlyReadsMemory();
   function->addFnAttr(llvm::Attribute::WillReturn);
   // A call costs less than the loop in line at every comparison, which optimisation and code
-  // generation pay for at each (tokens: 7% fewer instructions in all, 8% less to compile).
+  // generation pay for at each (tokens: 2% fewer instructions in all, 7% less to compile).
   function->addFnAttr(llvm::Attribute::NoInline);
   const llvm::IRBuilderBase::InsertPointGuard guard(mBuilder);
   llvm::Function* const caller = std::exchange(mFunction, function);
