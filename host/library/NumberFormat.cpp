@@ -353,11 +353,11 @@ std::string NumberText(double value) {
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   if (value == 0) return "0";
   char buffer[64];
-  if (value == std::trunc(value) && std::fabs(value) < kPlainLimit) {
-    const int length = std::snprintf(buffer, sizeof buffer, "%.0f", value);
-    return std::string(buffer, static_cast<size_t>(length));
-  }
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  // A whole number below the limit is exact as an Int64, whose digits are those of "%.0f".
+  const auto result =
+      value == std::trunc(value) && std::fabs(value) < kPlainLimit
+          ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(value))
+          : std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
 }
 

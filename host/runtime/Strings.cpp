@@ -1,7 +1,9 @@
 // Comparing and joining strings, and strings to and from the external kinds that declared
 // functions and structures use.
 #include <cstring>
+#include <utility>
 
+#include "abi/Intrinsics.h"
 #include "host/runtime/RuntimeRoutines.h"
 #include "text/KORVstring.h"
 #include "text/StringOps.h"
@@ -10,6 +12,8 @@ namespace korvel::runtime {
 namespace {
 
 constexpr unsigned char kEmptyPString[] = {0};
+
+std::string_view BytesOf(HostString text) { return {text->Bytes(), text->mLength}; }
 
 HostString NewString(std::string_view bytes, TextEncoding encoding) {
   return KORVstring(bytes, encoding).Detach();
@@ -36,6 +40,68 @@ HostString RuntimeAppendString(HostString a, HostString b) {
   KORVstring text;
   text.Adopt(a);
   return text.Append(KORVstring(b)).Detach();
+}
+
+HostString RuntimeAppendToVariable(HostString text, HostString part) {
+  if (!part) return text;
+  // A text appended to itself would be read from where it moves away.
+  if (text and text != part and text->mUsageCount == 1 and !IsSharedRecord(text) and
+      text->mEncoding == part->mEncoding) {
+    const bool sevenBit = HasOnlySevenBitBytes(text) and HasOnlySevenBitBytes(part);
+    text = AppendToStringRecord(text, BytesOf(part));
+    SetSevenBitState(text, sevenBit ? kSevenBitOnly : kSevenBitNot);
+    return text;
+  }
+  HostString sum = RuntimeAddString(text, part);
+  RemoveReference(text);
+  return sum;
+}
+
+namespace {
+
+// The state of a chain is kAsideChain and the bytes set aside while its text is held by the
+// variable and the chain alone, and kOwnChain once the chain holds a text of its own, or the
+// variable's text along with others.
+constexpr uint32_t kOwnChain = 0;
+constexpr uint32_t kAsideChain = 1;
+
+}  // namespace
+
+ChainStep RuntimeAppendToChain(HostString text, uint32_t state, HostString part) {
+  KORVstring own;
+  own.Adopt(text);
+  if (state == kChainStart) {
+    state = text and text->mUsageCount == 2 and !IsSharedRecord(text) ? kAsideChain : kOwnChain;
+  }
+  if (!part) return {own.Detach(), state};
+  if (state != kOwnChain) {
+    const uint32_t aside = state - kAsideChain;
+    if (text->mUsageCount != 1) {
+      if (text->mEncoding == part->mEncoding and SetBytesAside(text, aside, BytesOf(part))) {
+        return {own.Detach(), state + part->mLength};
+      }
+      own.Adopt(CopyWithBytesAside(text, aside));
+    } else {
+      TakeInBytesAside(text, aside);
+    }
+  }
+  own.Append(KORVstring(part));
+  return {own.Detach(), kOwnChain};
+}
+
+HostString RuntimeEndChain(HostString chain, uint32_t state, HostString text) {
+  KORVstring own;
+  own.Adopt(chain);
+  const uint32_t aside = state == kOwnChain or state == kChainStart ? 0 : state - kAsideChain;
+  if (aside != 0) {
+    if (chain->mUsageCount == 1 or (chain == text and chain->mUsageCount == 2)) {
+      TakeInBytesAside(chain, aside);
+    } else {
+      own.Adopt(CopyWithBytesAside(chain, aside));
+    }
+  }
+  RemoveReference(text);
+  return own.Detach();
 }
 
 const unsigned char* StringToPString(HostString text) { return text ? text->mText : kEmptyPString; }

@@ -13,7 +13,10 @@ enum class Intrinsic : int32_t {
 #include "abi/Intrinsics.def"
 };
 
-inline constexpr int32_t kQtyIntrinsics = 167;
+inline constexpr int32_t kQtyIntrinsics = 170;
+
+// The state that the first RuntimeAppendToChain of a chain is given.
+inline constexpr uint32_t kChainStart = 0xFFFFFFFF;
 
 // By number; slot 0 is empty.
 inline constexpr auto kIntrinsicLinkNames = [] {
@@ -25,6 +28,20 @@ inline constexpr auto kIntrinsicLinkNames = [] {
 
 constexpr const char* IntrinsicLinkName(Intrinsic routine) {
   return kIntrinsicLinkNames[static_cast<size_t>(routine)];
+}
+
+// What code around a routine's calls may rely on.
+enum IntrinsicTraits : uint32_t { kRunsNoScriptCode = 1 };
+
+inline constexpr auto kIntrinsicTraits = [] {
+  std::array<uint32_t, kQtyIntrinsics> traits{};
+#define INTRINSIC(name, number, ...) traits[number] = 0 __VA_OPT__(| __VA_ARGS__);
+#include "abi/Intrinsics.def"
+  return traits;
+}();
+
+constexpr bool RunsScriptCode(Intrinsic routine) {
+  return (kIntrinsicTraits[static_cast<size_t>(routine)] & kRunsNoScriptCode) == 0;
 }
 
 }  // namespace korvel

@@ -119,6 +119,51 @@ StringRecord* AppendToStringRecord(StringRecord* record, std::string_view bytes)
   return record;
 }
 
+namespace {
+
+char* BytesAside(StringRecord* record) { return record->Bytes() + record->mLength + 4; }
+
+// The state of a text followed by more bytes, from what is known of the text.
+SevenBitState StateWithBytes(StringRecord* record, std::string_view more) {
+  const SevenBitState known = SevenBitStateOf(record);
+  if (known != kSevenBitOnly) return known;
+  return SevenBitPrefix(more.data(), more.size()) == more.size() ? kSevenBitOnly : kSevenBitNot;
+}
+
+}  // namespace
+
+bool SetBytesAside(StringRecord* record, uint32_t aside, std::string_view bytes) {
+  const uint64_t length = uint64_t{record->mLength} + aside + bytes.size();
+  if (length > kMaxStringLength or
+      SmallBlockRoom(record, BlockClassOf(BlockSizeFor(record->mLength))) < BlockSizeFor(length)) {
+    return false;
+  }
+  std::memcpy(BytesAside(record) + aside, bytes.data(), bytes.size());
+  return true;
+}
+
+// The record's class stays that of its length: the longer text fits the block, and a class holds
+// every size from the one below's room up.
+void TakeInBytesAside(StringRecord* record, uint32_t aside) {
+  if (aside == 0) return;
+  const std::string_view more(BytesAside(record), aside);
+  const SevenBitState state = StateWithBytes(record, more);
+  std::memmove(record->Bytes() + record->mLength, more.data(), aside);
+  SetLength(record, uint64_t{record->mLength} + aside);
+  SetSevenBitState(record, state);
+  CFRelease(static_cast<CFStringRef>(std::exchange(record->mCFString, nullptr)));
+}
+
+StringRecord* CopyWithBytesAside(StringRecord* record, uint32_t aside) {
+  const std::string_view more(BytesAside(record), aside);
+  StringRecord* copy = CreateStringRecord(uint64_t{record->mLength} + aside, true);
+  std::memcpy(copy->Bytes(), record->Bytes(), record->mLength);
+  std::memcpy(copy->Bytes() + record->mLength, more.data(), aside);
+  copy->mEncoding = record->mEncoding;
+  SetSevenBitState(copy, StateWithBytes(record, more));
+  return copy;
+}
+
 StringRecord* SharedCharacterRecord(char byte, TextEncoding encoding) {
   const auto code = static_cast<unsigned char>(byte);
   if (code >= kSharedCharacters || (encoding != kEncodingASCII && encoding != kEncodingUTF8)) {

@@ -49,6 +49,19 @@ StringRecord* CreateStringRecord(uint64_t length, bool toGrow = false);
 // the record untouched.
 StringRecord* AppendToStringRecord(StringRecord* record, std::string_view bytes);
 
+// Bytes set aside behind a record's text, for the one who will make them part of it: until then
+// the record is as it was for every holder, its text, its length and the four zero bytes after it
+// unchanged, so that a text can be built onto while it is read. They lie after the zero bytes.
+// Puts the bytes after the `aside` bytes set aside before; false, nothing written, when the block
+// has no room for them or the text would grow too long.
+bool SetBytesAside(StringRecord* record, uint32_t aside, std::string_view bytes);
+// Makes the bytes set aside part of the text of a record that nothing else holds, and settles its
+// seven-bit state. Its CFString goes.
+void TakeInBytesAside(StringRecord* record, uint32_t aside);
+// A new record, with room to grow, of the text followed by the bytes set aside, in the record's
+// encoding. Throws std::bad_alloc as CreateStringRecord does.
+StringRecord* CopyWithBytesAside(StringRecord* record, uint32_t aside);
+
 // What is known of whether every byte of a record is below 0x80. A record starts out unknown; the
 // first question settles it, and the answer holds because a record's bytes never change once they
 // are written, except through the one writer that first makes the record private and forgets it,

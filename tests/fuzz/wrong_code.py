@@ -446,6 +446,14 @@ class Generator:
 
     def assignment(self, scope, targets):
         name, kind = self.pick(targets)
+        if kind == "String" and self.chance(0.4):
+            # A chain onto the variable's own text, whose parts may read, join or change it; a cut
+            # now and then keeps it short or long.
+            parts = [self.string(scope, 2) if self.chance(0.8) else name
+                     for _ in range(self.random.randrange(1, 5))]
+            bound = self.pick([40, 300, 900])
+            return [f"{name} = {name} + " + " + ".join(parts),
+                    f"If Len({name}) > {bound} Then {name} = Right({name}, {bound // 3})"]
         value = self.expression(kind, scope, 3)
         if kind == "String":
             value = f"Left({value}, 24)"

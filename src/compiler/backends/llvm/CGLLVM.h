@@ -100,6 +100,11 @@ class CGLLVM final : public CodeGenerator {
   llvm::Value* Cached(const VariableRecord& record) const {
     return record.mEpoch == mCacheEpoch ? record.mCached : nullptr;
   }
+  // Whether the operand's value is known to be nil without a load.
+  bool KnownNil(const TacAddr* operand) {
+    const llvm::Value* cached = Cached(*RecordFor(operand));
+    return cached and llvm::isa<llvm::ConstantPointerNull>(cached);
+  }
   void Cache(VariableRecord& record, llvm::Value* value) {
     record.mCached = value;
     record.mEpoch = mCacheEpoch;
@@ -150,6 +155,10 @@ class CGLLVM final : public CodeGenerator {
   llvm::CallBase* Emit(const Prototype& prototype, llvm::Value* callee,
                        llvm::ArrayRef<llvm::Value*> arguments, bool mayInvoke,
                        bool runsScriptCode = true);
+  // A call of a host routine, which keeps the variables' loaded values when the routine runs no
+  // script code.
+  llvm::CallBase* EmitHostCall(Intrinsic routine, const Prototype& prototype,
+                               llvm::ArrayRef<llvm::Value*> arguments);
   // Calls a lock routine with values of the operands' main type.
   void CallLockRoutine(Intrinsic routine, const IRDataType& type,
                        std::initializer_list<llvm::Value*> values);
@@ -190,6 +199,11 @@ class CGLLVM final : public CodeGenerator {
   // An addition of strings that appends in place, as the first of a chain or one after it; true
   // when the line is one and has been made.
   bool AdditionInPlace(const TacLine& line);
+  // v = v + a + b ...: the additions of a chain whose first left operand is the variable that the
+  // chain's sum is assigned to, made onto the variable's text; true when the line is one and has
+  // been made. The assignment at the chain's end, which ends it, is made by EndChainOntoVariable.
+  bool AdditionOntoVariable(const TacLine& line);
+  bool EndChainOntoVariable(const TacLine& line);
   llvm::LoadInst* StringField(llvm::Value* text, LayoutField which, llvm::Type* type) {
     return RecordField(text, which, type, mStringRecordAccess);
   }
@@ -204,16 +218,22 @@ class CGLLVM final : public CodeGenerator {
   // to its release, and a call's result for the temporary, made by the line just before, never
   // enters the temporary's slot. A temporary's slot is nil whenever no line of the function holds
   // a reference in it, which the release of every temporary on the way out relies on as well.
+  // The same through an address, as of a ByRef parameter or another object's field:
+  //   Peek @address -> @old; Poke @temporary -> @address; Zero -> @temporary; Unlock @old
   struct Assignment {
-    const TacAddr* variable;
+    const TacAddr* variable;  // Null for one through an address.
     const TacAddr* old;
     const TacAddr* temporary;
+    const TacAddr* address = nullptr;
   };
   static std::optional<Assignment> AssignmentAt(const TacLine& line);
+  static std::optional<Assignment> AssignmentThroughAt(const TacLine& line);
   bool AssignInPlace(const TacLine& line);
   void EndInstruction(const TacLine& line) override;
-  // Whether the line belongs to an assignment that AssignInPlace has made.
+  // Whether the line belongs to an assignment made already; MarkAssigned marks that many lines
+  // from the one given.
   bool AssignedAlready(const TacLine& line);
+  void MarkAssigned(const TacLine* from, size_t lines);
   // An element read or stored in place, counting the references it holds.
   void ElementInPlace(const TacLine& line, const IRDataType& element, llvm::Value* elements,
                       llvm::Value* index, llvm::Value* stored, bool reads);
@@ -259,9 +279,20 @@ class CGLLVM final : public CodeGenerator {
   const TacLine* mCharacterCodeMade = nullptr;
   // The additions of strings still to come whose left operand is the sum of one made, by the sum.
   std::map<const TacLine*, const TacAddr*> mAdditionsOntoSums;
-  // The lines after the first of the assignment that AssignInPlace has made, and the call result
-  // that the line before an assignment kept out of its temporary's slot.
-  std::array<const TacLine*, 3> mAssigned{};
+  // The chain onto a variable's text being made: its target, the sum so far, the first line of
+  // the assignment that ends it, and the chain's state; and the last Peek line made.
+  struct ChainOntoVariable {
+    const TacAddr* variable = nullptr;
+    const TacAddr* address = nullptr;  // The target's, where the variable is null.
+    const TacAddr* sum = nullptr;
+    const TacLine* assignment = nullptr;
+    llvm::AllocaInst* state = nullptr;
+  };
+  ChainOntoVariable mChain;
+  const TacLine* mPeekMade = nullptr;
+  // The lines of an assignment made already, and the call result that the line before an
+  // assignment kept out of its temporary's slot.
+  std::array<const TacLine*, 4> mAssigned{};
   const TacAddr* mKeptTemporary = nullptr;
   llvm::Value* mKeptValue = nullptr;
   llvm::Value* mSelfValue = nullptr;

@@ -8,6 +8,7 @@
 #include <llvm/IR/Intrinsics.h>
 #include <llvm/IR/MDBuilder.h>
 
+#include "abi/Intrinsics.h"
 #include "abi/RuntimeLayout.h"
 #include "abi/RuntimeRecords.h"
 #include "compiler/backends/llvm/CGLLVM.h"
@@ -92,7 +93,13 @@ void CGLLVM::CallLockRoutine(Intrinsic routine, const IRDataType& type,
                              std::initializer_list<llvm::Value*> values) {
   if (routine == Intrinsic::None) return;
   const Prototype prototype = PrototypeFor(std::vector<IRDataType>(values.size(), type), {});
-  Emit(prototype, GetHostFunction(routine, prototype.mType), values, true);
+  EmitHostCall(routine, prototype, values);
+}
+
+llvm::CallBase* CGLLVM::EmitHostCall(Intrinsic routine, const Prototype& prototype,
+                                     llvm::ArrayRef<llvm::Value*> arguments) {
+  return Emit(prototype, GetHostFunction(routine, prototype.mType), arguments, true,
+              RunsScriptCode(routine));
 }
 
 namespace {
@@ -116,9 +123,7 @@ void CGLLVM::CallLockRoutineUnlessNil(Intrinsic routine, const IRDataType& type,
   if (routine == Intrinsic::None or llvm::isa<llvm::ConstantPointerNull>(value)) return;
   if (const CountedRoutine* counted = FindCountedRoutine(routine)) {
     llvm::Function* function = CountingFunction(counted->routine, counted->count, counted->adds);
-    // Only an object's destructor runs script code.
-    Emit(PrototypeFor({type}, {}), function, {value}, true,
-         counted->count == LayoutField::ObjectReferenceCount);
+    Emit(PrototypeFor({type}, {}), function, {value}, true, RunsScriptCode(counted->routine));
     return;
   }
   llvm::BasicBlock* present = NewBlock();
@@ -221,6 +226,7 @@ void CGLLVM::tac_Unlock(const TacLine& line) {
   }
   const IRDataType& type = line.opA->GetType();
   llvm::Value* old = GetValue(line.opA);
+  if (llvm::isa<llvm::ConstantPointerNull>(old)) return;
   StoreNull(line.opA);
   CallLockRoutineUnlessNil(UnlockFunction(type.GetMainType()), type, old);
 }
@@ -273,10 +279,8 @@ void CGLLVM::tac_Intrinsic(const TacLine& line) {
   }
   if (routine == Intrinsic::RuntimeAddString and AdditionInPlace(line)) return;
   const Prototype prototype = PrototypeForPushed(line.result);
-  // Joining and comparing texts runs no script code: the variables keep their loaded values.
-  const bool runsScriptCode =
-      routine != Intrinsic::RuntimeAddString and routine != Intrinsic::RuntimeStringCompare;
-  EmitCall(GetHostFunction(routine, prototype.mType), true, line.result, nullptr, runsScriptCode);
+  EmitCall(GetHostFunction(routine, prototype.mType), true, line.result, nullptr,
+           RunsScriptCode(routine));
 }
 
 // The code generator's prologue then compares the stack pointer, less the frame as it is finally
@@ -432,6 +436,7 @@ const TacLine* AdditionOntoSum(const TacLine& line) {
 // extends in place: the chain copies its first text once. The sum that an addition takes over is
 // nil from the call on, for its release and for the handler of an exception.
 bool CGLLVM::AdditionInPlace(const TacLine& line) {
+  if (AdditionOntoVariable(line)) return true;
   const auto onto = mAdditionsOntoSums.find(&line);
   const TacAddr* sum = nullptr;
   if (onto != mAdditionsOntoSums.end()) {
@@ -454,10 +459,119 @@ bool CGLLVM::AdditionInPlace(const TacLine& line) {
   }
   mCallingParameters.clear();
   const Prototype prototype = PrototypeFor({string, string}, string);
-  // Like joining, appending runs no script code.
-  StoreValue(Emit(prototype, GetHostFunction(Intrinsic::RuntimeAppendString, prototype.mType),
-                  {text, more}, true, false),
-             line.result);
+  StoreValue(EmitHostCall(Intrinsic::RuntimeAppendString, prototype, {text, more}), line.result);
+  return true;
+}
+
+namespace {
+
+// Whether the value is let go of after the line with no line between that names it.
+bool ReleasedUnreadAfter(const TacLine& line, const TacAddr* value) {
+  for (const TacLine* after = line.next; after; after = after->next) {
+    if (after->opcode == TacOpcode::Unlock and after->opA == value) return true;
+    if (Names(*after, value)) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The chain starts where the assignment after its last addition gives its sum to the variable
+// that is its first left operand, or gives it through an address where the first left operand
+// is a text just read through one and locked, with nothing run since, which the chain takes over
+// (v = v + ... of a ByRef parameter or another object's field). Either way the text was the
+// target's when the chain took its reference, so that the target and the chain alone hold it
+// when its count is 2. A chain of one addition onto a variable is one call, which extends the
+// variable's text in place when the variable alone holds it. A longer chain takes a reference of
+// its own to the text, which each step takes over and hands on through the sum it makes; no line
+// of the chain reads a sum but the next addition. A sum's slot is nil from the call on that
+// takes it over, for its release and for the handler of an exception. The routines run no script
+// code: the variables keep their loaded values.
+bool CGLLVM::AdditionOntoVariable(const TacLine& line) {
+  if (mCallingParameters.size() != 2 or line.result == nilTacAddr) return false;
+  const TacAddr* left = mCallingParameters[0];
+  const TacAddr* part = mCallingParameters[1];
+  const bool first = !mChain.assignment or left != mChain.sum;
+  const TacLine* last = &line;
+  bool taken = false;
+  if (first) {
+    while (const TacLine* next = AdditionOntoSum(*last)) last = next;
+    const std::optional<Assignment> stored = last->next ? AssignmentAt(*last->next) : std::nullopt;
+    const std::optional<Assignment> poked =
+        last->next ? AssignmentThroughAt(*last->next) : std::nullopt;
+    const Assignment* assignment = stored ? &*stored : poked ? &*poked : nullptr;
+    if (left->IsConstant() or !assignment or assignment->temporary != last->result) return false;
+    if (assignment->variable != left) {
+      const TacLine* peek = mPeekMade;
+      const TacLine* lock = peek ? peek->next : nullptr;
+      const TacLine* push = lock ? lock->next : nullptr;
+      taken = peek and peek->result == left and peek->opB == nilTacAddr and
+              lock->opcode == TacOpcode::Lock and lock->opA == left and push and
+              push->opcode == TacOpcode::PushParam and push->opA == left and push->next and
+              push->next->next == &line and ReleasedUnreadAfter(line, left);
+      if (!taken) return false;
+    }
+    mChain = {assignment->variable, assignment->address, nullptr, last->next, nullptr};
+  }
+  const IRDataType string(kStringType);
+  mCallingParameters.clear();
+  if (first and last == &line and !taken and mChain.variable) {
+    const Prototype prototype = PrototypeFor({string, string}, string);
+    StoreValue(EmitHostCall(Intrinsic::RuntimeAppendToVariable, prototype,
+                            {GetValue(left), GetValue(part)}),
+               left);
+    MarkAssigned(mChain.assignment, 4);
+    mChain = {};
+    return true;
+  }
+  llvm::Value* text = GetValue(left);
+  llvm::Value* state = mBuilder.getInt32(kChainStart);
+  if (first) {
+    if (taken) {
+      StoreNull(left);
+    } else {
+      CallLockRoutineUnlessNil(LockFunction(kStringType), string, text);
+    }
+    llvm::IRBuilder<> entry(&mFunction->getEntryBlock(), mFunction->getEntryBlock().begin());
+    mChain.state = entry.CreateAlloca(mBuilder.getInt32Ty(), nullptr, "chain");
+  } else {
+    StoreNull(left);
+    state = mBuilder.CreateLoad(mBuilder.getInt32Ty(), mChain.state);
+  }
+  llvm::Type* step = llvm::StructType::get(*mContext, {PointerType(), mBuilder.getInt32Ty()});
+  const Prototype prototype{
+      llvm::FunctionType::get(step, {PointerType(), mBuilder.getInt32Ty(), PointerType()}, false),
+      {},
+      false};
+  llvm::Value* made =
+      EmitHostCall(Intrinsic::RuntimeAppendToChain, prototype, {text, state, GetValue(part)});
+  StoreValue(mBuilder.CreateExtractValue(made, 0), line.result);
+  mBuilder.CreateStore(mBuilder.CreateExtractValue(made, 1), mChain.state);
+  mChain.sum = line.result;
+  return true;
+}
+
+bool CGLLVM::EndChainOntoVariable(const TacLine& line) {
+  if (!mChain.assignment or &line != mChain.assignment) return false;
+  const IRDataType string(kStringType);
+  const Prototype prototype = PrototypeFor({string, IRDataType(kUInt32Type), string}, string);
+  llvm::Value* state = mBuilder.CreateLoad(mBuilder.getInt32Ty(), mChain.state);
+  llvm::Value* text = GetValue(mChain.sum);
+  StoreNull(mChain.sum);
+  if (mChain.variable) {
+    StoreValue(EmitHostCall(Intrinsic::RuntimeEndChain, prototype,
+                            {text, state, GetValue(mChain.variable)}),
+               mChain.variable);
+  } else {
+    llvm::Value* address = AddressAt(mChain.address, nilTacAddr);
+    llvm::Value* old = mBuilder.CreateAlignedLoad(PointerType(), address, llvm::MaybeAlign(1));
+    mBuilder.CreateAlignedStore(
+        EmitHostCall(Intrinsic::RuntimeEndChain, prototype, {text, state, old}), address,
+        llvm::MaybeAlign(1));
+    InvalidateCachedLoads(true);
+  }
+  MarkAssigned(line.next, 3);
+  mChain = {};
   return true;
 }
 

@@ -8,12 +8,12 @@ void CGLLVM::tac_Nop(const TacLine&) {}
 void CGLLVM::tac_Debugout(const TacLine&) { KV_CHECK(false, AtLine("kOpDebugout not supported.")); }
 
 void CGLLVM::tac_Store(const TacLine& line) {
-  if (AssignedAlready(line) or AssignInPlace(line)) return;
+  if (AssignedAlready(line) or EndChainOntoVariable(line) or AssignInPlace(line)) return;
   StoreValue(GetValue(line.opA), line.result);
 }
 
 void CGLLVM::tac_Zero(const TacLine& line) {
-  if (!AssignedAlready(line)) StoreNull(line.result);
+  if (!AssignedAlready(line) and !KnownNil(line.result)) StoreNull(line.result);
 }
 
 std::optional<CGLLVM::Assignment> CGLLVM::AssignmentAt(const TacLine& line) {
@@ -38,6 +38,24 @@ std::optional<CGLLVM::Assignment> CGLLVM::AssignmentAt(const TacLine& line) {
   return assignment;
 }
 
+std::optional<CGLLVM::Assignment> CGLLVM::AssignmentThroughAt(const TacLine& line) {
+  const TacLine* poke = line.next;
+  const TacLine* zero = poke ? poke->next : nullptr;
+  const TacLine* unlock = zero ? zero->next : nullptr;
+  if (line.opcode != TacOpcode::Peek or !unlock) return std::nullopt;
+  const Assignment assignment{nullptr, line.result, poke->opA, line.opA};
+  const IRDataType& type = assignment.old->GetType();
+  if (!type.RefCounted() or IsStructure(type) or assignment.address->IsConstant() or
+      line.opB != nilTacAddr or poke->opcode != TacOpcode::Poke or poke->opB != nilTacAddr or
+      poke->result != assignment.address or assignment.temporary->IsConstant() or
+      !(assignment.temporary->GetType() == type) or assignment.temporary == assignment.old or
+      zero->opcode != TacOpcode::Zero or zero->result != assignment.temporary or
+      unlock->opcode != TacOpcode::Unlock or unlock->opA != assignment.old) {
+    return std::nullopt;
+  }
+  return assignment;
+}
+
 bool CGLLVM::AssignInPlace(const TacLine& line) {
   const std::optional<Assignment> assignment = AssignmentAt(line);
   if (!assignment or !mCallingParameters.empty()) return false;
@@ -53,8 +71,15 @@ bool CGLLVM::AssignInPlace(const TacLine& line) {
   mKeptTemporary = nullptr;
   mKeptValue = nullptr;
   CallLockRoutineUnlessNil(UnlockFunction(type.GetMainType()), type, old);
-  mAssigned = {line.next, line.next->next, line.next->next->next};
+  MarkAssigned(line.next, 3);
   return true;
+}
+
+void CGLLVM::MarkAssigned(const TacLine* from, size_t lines) {
+  for (size_t at = 0; at < mAssigned.size(); ++at) {
+    mAssigned[at] = at < lines ? from : nullptr;
+    if (mAssigned[at]) from = from->next;
+  }
 }
 
 bool CGLLVM::AssignedAlready(const TacLine& line) {
@@ -126,6 +151,8 @@ llvm::Value* CGLLVM::AddressAt(const TacAddr* address, const TacAddr* offset) {
 // Fields of structures need not be aligned, so memory behind a pointer is read and written a
 // byte-aligned way.
 void CGLLVM::tac_Peek(const TacLine& line) {
+  if (EndChainOntoVariable(line)) return;
+  mPeekMade = &line;
   if (!KV_CHECK_AS(line.opA != nilTacAddr, "line.opA && line.opA != nilTacAddr", AtLine("")) or
       !KV_CHECK_AS(line.result != nilTacAddr, "line.result && line.result != nilTacAddr",
                    AtLine(""))) {
@@ -141,6 +168,7 @@ void CGLLVM::tac_Peek(const TacLine& line) {
 }
 
 void CGLLVM::tac_Poke(const TacLine& line) {
+  if (AssignedAlready(line)) return;
   if (!KV_CHECK_AS(line.opA != nilTacAddr, "line.opA && line.opA != nilTacAddr", AtLine("")) or
       !KV_CHECK_AS(line.result != nilTacAddr, "line.result && line.result != nilTacAddr",
                    AtLine(""))) {

@@ -254,8 +254,8 @@ TEST(CallsTest, AnAssignmentOfACallsResultLeavesItsTemporariesAlone) {
   TacAddr* variable = program.Global(kStringType, "held");
   TacAddr* result = program.Global(kStringType, "result");
   TacAddr* old = program.Global(kStringType, "old");
-  program.Emit(Op::PushParam, variable);
   program.Emit(Op::PushParam, program.Text("7"));
+  program.Emit(Op::PushParam, variable);
   program.Emit(Op::Intrinsic, program.Int(static_cast<int32_t>(Intrinsic::RuntimeAddString)),
                nilTacAddr, result);
   program.Emit(Op::Store, variable, nilTacAddr, old);

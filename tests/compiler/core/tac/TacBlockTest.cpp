@@ -183,12 +183,13 @@ TEST(IntrinsicTacAddr, IsOneSharedOperandPerRoutine) {
 
 TEST(IntrinsicNames, HoldsEveryLinkNameByNumber) {
   const SimpleVector<KORVstring>& names = IntrinsicNames();
-  ASSERT_EQ(names.size(), 167U);
+  ASSERT_EQ(names.size(), 170U);
   EXPECT_TRUE(names[0].IsEmpty());
   EXPECT_EQ(names[1].View(), "RuntimeInit");
   EXPECT_EQ(names[145].View(), "KORVYieldToKV");
   EXPECT_EQ(names[165].View(), "RuntimeRemoveEventHandler");
   EXPECT_EQ(names[166].View(), "RuntimeAppendString");
+  EXPECT_EQ(names[169].View(), "RuntimeEndChain");
   for (uint32_t number = 1; number < names.size(); ++number) EXPECT_FALSE(names[number].IsEmpty());
   EXPECT_EQ(&IntrinsicNames(), &names);
 }
