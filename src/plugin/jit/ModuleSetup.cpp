@@ -1,9 +1,12 @@
 #include "plugin/jit/ModuleSetup.h"
 
 #include <algorithm>
+#include <map>
 
 #include <llvm/ADT/SmallVector.h>
 #include <llvm/Analysis/CFG.h>
+#include <llvm/Analysis/LoopInfo.h>
+#include <llvm/IR/Dominators.h>
 #include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/Module.h>
@@ -101,14 +104,54 @@ void MakeFunctionsPrivate(llvm::Module& module) {
   }
 }
 
-bool LeaveRunOnceCodeUnoptimized(llvm::Module& module) {
-  const auto loopFree = [](const llvm::Function& function) {
-    llvm::SmallVector<std::pair<const llvm::BasicBlock*, const llvm::BasicBlock*>> backEdges;
-    llvm::FindFunctionBackedges(function, backEdges);
-    return backEdges.empty();
+namespace {
+
+bool LoopFree(const llvm::Function& function) {
+  llvm::SmallVector<std::pair<const llvm::BasicBlock*, const llvm::BasicBlock*>> backEdges;
+  llvm::FindFunctionBackedges(function, backEdges);
+  return backEdges.empty();
+}
+
+}  // namespace
+
+void KeepLoopsOutOfLine(llvm::Module& module) {
+  std::map<const llvm::Function*, bool> looping;
+  const auto hasLoop = [&](const llvm::Function& function) {
+    auto [entry, added] = looping.try_emplace(&function, false);
+    if (added) entry->second = !function.isDeclaration() and !LoopFree(function);
+    return entry->second;
   };
+  for (llvm::Function& caller : module) {
+    if (caller.isDeclaration() or caller.hasOptNone()) continue;
+    const llvm::DominatorTree dominators(caller);
+    const llvm::LoopInfo loops(dominators);
+    std::vector<llvm::CallBase*> inLoops;
+    for (llvm::BasicBlock& block : caller) {
+      for (llvm::Instruction& instruction : block) {
+        auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction);
+        const llvm::Function* callee = call ? call->getCalledFunction() : nullptr;
+        if (!callee or callee == &caller or !hasLoop(*callee)) continue;
+        if (loops.getLoopFor(&block)) {
+          inLoops.push_back(call);
+        } else {
+          call->setIsNoInline();
+        }
+      }
+    }
+    std::ranges::stable_sort(inLoops, {}, [](const llvm::CallBase* call) {
+      return call->getCalledFunction()->getInstructionCount();
+    });
+    unsigned size = caller.getInstructionCount();
+    for (llvm::CallBase* call : inLoops) {
+      size += call->getCalledFunction()->getInstructionCount();
+      if (size > kInlinedLoopsBudget) call->setIsNoInline();
+    }
+  }
+}
+
+bool LeaveRunOnceCodeUnoptimized(llvm::Module& module) {
   const auto markIfLoopFree = [&](llvm::Function& function, std::vector<llvm::Function*>& marked) {
-    if (function.isDeclaration() or function.hasOptNone() or !loopFree(function)) return;
+    if (function.isDeclaration() or function.hasOptNone() or !LoopFree(function)) return;
     function.addFnAttr(llvm::Attribute::NoInline);
     function.addFnAttr(llvm::Attribute::OptimizeNone);
     marked.push_back(&function);

@@ -22,6 +22,15 @@ void MakeFunctionsPrivate(llvm::Module& module);
 // a function so marked. The answer is whether every function that the module defines is marked.
 bool LeaveRunOnceCodeUnoptimized(llvm::Module& module);
 
+// Marks the calls that the inliner must leave among the direct calls of functions that have a loop.
+// Outside the caller's loops such a call stays a call, since the callee's own loop outweighs it.
+// Inside them the calls go in line, those of the smallest callees first, only while the caller and
+// all that it takes in stay within kInlinedLoopsBudget instructions: a program's step that calls
+// each of many functions with loops would otherwise become one function as large as all of them,
+// on which the costliest passes and the code generator take time out of proportion to its size.
+inline constexpr unsigned kInlinedLoopsBudget = 2000;
+void KeepLoopsOutOfLine(llvm::Module& module);
+
 // Tells the optimiser that "% main" does not call itself, so that a variable of main that no other
 // function uses and that main always sets before reading it, as one declared in a block of main,
 // becomes a stack slot, kept in a register. A run nested in another from an event does run main

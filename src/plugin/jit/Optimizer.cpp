@@ -10,6 +10,7 @@
 #include "abi/Intrinsics.h"
 #include "compiler/backends/llvm/Devirtualizer.h"
 #include "plugin/jit/CountPairPass.h"
+#include "plugin/jit/ModuleSetup.h"
 #include "plugin/jit/ReturnedExceptionPass.h"
 #include "plugin/jit/StackCheckPass.h"
 #include "plugin/jit/YieldThrottlePass.h"
@@ -18,6 +19,7 @@ namespace korvel {
 
 void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machine,
                     const GlobalSymbolTable* classes) {
+  KeepLoopsOutOfLine(module);
   llvm::LoopAnalysisManager loops;
   llvm::FunctionAnalysisManager functions;
   llvm::CGSCCAnalysisManager calls;

@@ -10,7 +10,8 @@ namespace korvel {
 
 class GlobalSymbolTable;
 
-// The standard pipeline, at its lightest for Low and its fullest for High, with the inliner; then
+// The standard pipeline, at its lightest for Low and its fullest for High, with the inliner, which
+// leaves the calls that KeepLoopsOutOfLine marks; then
 // the devirtualizer, given the classes (which may be null); then the yield throttle. The target
 // machine, which may be null, tells the pipeline the costs of the machine that the code is for.
 // Functions marked "optnone" are passed over.

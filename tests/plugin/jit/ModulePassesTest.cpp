@@ -540,6 +540,69 @@ TEST_F(ModulePassesTest, AnInlinedCalleeLeavesNoStackCheckBehind) {
   EXPECT_EQ(Marks(*code.getFunction("sum")), 1);
 }
 
+// A function with a loop goes in line in a caller's loop while the caller stays within the budget,
+// and stays a call outside the caller's loops; a function without a loop goes in line everywhere.
+TEST_F(ModulePassesTest, AFunctionWithALoopGoesInLineOnlyInACallersLoopWithinTheBudget) {
+  // A function of a loop whose body has the number of additions.
+  const auto looping = [](const std::string& name, unsigned additions) {
+    std::string body;
+    std::string last = "%i";
+    for (unsigned n = 0; n < additions; ++n) {
+      body +=
+          "      %a" + std::to_string(n) + " = add i32 " + last + ", " + std::to_string(n) + "\n";
+      last = "%a" + std::to_string(n);
+    }
+    return "define private i32 @" + name + R"((i32 %count) {
+    entry:
+      br label %loop
+    loop:
+      %i = phi i32 [ 0, %entry ], [ %next, %loop ]
+      %total = phi i32 [ 0, %entry ], [ %added, %loop ]
+)" + body + "      %added = add i32 %total, " +
+           last + R"(
+      %next = add i32 %i, 1
+      %more = icmp slt i32 %next, %count
+      br i1 %more, label %loop, label %done
+    done:
+      ret i32 %added
+    }
+)";
+  };
+  const std::string text =
+      looping("small", 1) + looping("once", 1) + looping("large", kInlinedLoopsBudget) + R"(
+    declare void @Work(i32)
+    define private i32 @twice(i32 %x) {
+      %y = shl i32 %x, 1
+      ret i32 %y
+    }
+    define void @report(i32 %rounds) {
+    entry:
+      %first = call i32 @once(i32 %rounds)
+      call void @Work(i32 %first)
+      br label %loop
+    loop:
+      %r = phi i32 [ 0, %entry ], [ %next, %loop ]
+      %small = call i32 @small(i32 %r)
+      %large = call i32 @large(i32 %r)
+      %twice = call i32 @twice(i32 %small)
+      call void @Work(i32 %twice)
+      call void @Work(i32 %large)
+      %next = add i32 %r, 1
+      %more = icmp slt i32 %next, %rounds
+      br i1 %more, label %loop, label %done
+    done:
+      ret void
+    }
+  )";
+  llvm::Module& code = Parse(text.c_str());
+  OptimizeModule(code, true, nullptr, nullptr);
+  const std::string callees = Callees(*code.getFunction("report"));
+  EXPECT_TRUE(callees.starts_with("once Work ")) << callees;
+  EXPECT_NE(callees.find("large"), std::string::npos) << callees;
+  EXPECT_EQ(callees.find("small"), std::string::npos) << callees;
+  EXPECT_EQ(callees.find("twice"), std::string::npos) << callees;
+}
+
 // A variable that main alone uses and always sets before reading it, as one declared in a block of
 // main, lives in a register; one that a method also reads stays a variable.
 TEST_F(ModulePassesTest, AVariableOfMainAloneLeavesMemory) {
