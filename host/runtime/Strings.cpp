@@ -84,8 +84,11 @@ ChainStep RuntimeAppendToChain(HostString text, uint32_t state, HostString part)
   if (state != kOwnChain) {
     const uint32_t aside = state - kAsideChain;
     if (text->mUsageCount != 1) {
-      if (text->mEncoding == part->mEncoding and SetBytesAside(text, aside, BytesOf(part))) {
-        return {own.Detach(), state + part->mLength};
+      if (text->mEncoding == part->mEncoding) {
+        if (SetBytesAside(text, aside, BytesOf(part))) return {own.Detach(), state + part->mLength};
+        // The copy takes the part along, with room for the rest.
+        own.Adopt(CopyWithBytesAside(text, aside, BytesOf(part)));
+        return {own.Detach(), kOwnChain};
       }
       own.Adopt(CopyWithBytesAside(text, aside));
     } else {

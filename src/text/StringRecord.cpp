@@ -154,13 +154,21 @@ void TakeInBytesAside(StringRecord* record, uint32_t aside) {
   CFRelease(static_cast<CFStringRef>(std::exchange(record->mCFString, nullptr)));
 }
 
-StringRecord* CopyWithBytesAside(StringRecord* record, uint32_t aside) {
-  const std::string_view more(BytesAside(record), aside);
-  StringRecord* copy = CreateStringRecord(uint64_t{record->mLength} + aside, true);
-  std::memcpy(copy->Bytes(), record->Bytes(), record->mLength);
-  std::memcpy(copy->Bytes() + record->mLength, more.data(), aside);
+StringRecord* CopyWithBytesAside(StringRecord* record, uint32_t aside, std::string_view more) {
+  const std::string_view set(BytesAside(record), aside);
+  StringRecord* copy = CreateStringRecord(uint64_t{record->mLength} + aside + more.size(), true);
+  char* to = copy->Bytes();
+  for (const std::string_view part :
+       {std::string_view(record->Bytes(), record->mLength), set, more}) {
+    std::memcpy(to, part.data(), part.size());
+    to += part.size();
+  }
   copy->mEncoding = record->mEncoding;
-  SetSevenBitState(copy, StateWithBytes(record, more));
+  const SevenBitState state = StateWithBytes(record, set);
+  SetSevenBitState(
+      copy, state == kSevenBitOnly and SevenBitPrefix(more.data(), more.size()) != more.size()
+                ? kSevenBitNot
+                : state);
   return copy;
 }
 

@@ -58,9 +58,9 @@ bool SetBytesAside(StringRecord* record, uint32_t aside, std::string_view bytes)
 // Makes the bytes set aside part of the text of a record that nothing else holds, and settles its
 // seven-bit state. Its CFString goes.
 void TakeInBytesAside(StringRecord* record, uint32_t aside);
-// A new record, with room to grow, of the text followed by the bytes set aside, in the record's
-// encoding. Throws std::bad_alloc as CreateStringRecord does.
-StringRecord* CopyWithBytesAside(StringRecord* record, uint32_t aside);
+// A new record, with room to grow, of the text followed by the bytes set aside and then by more,
+// in the record's encoding. Throws std::bad_alloc as CreateStringRecord does.
+StringRecord* CopyWithBytesAside(StringRecord* record, uint32_t aside, std::string_view more = {});
 
 // What is known of whether every byte of a record is below 0x80. A record starts out unknown; the
 // first question settles it, and the answer holds because a record's bytes never change once they
