@@ -160,15 +160,16 @@ StringRecord* CopyWithBytesAside(StringRecord* record, uint32_t aside, std::stri
   char* to = copy->Bytes();
   for (const std::string_view part :
        {std::string_view(record->Bytes(), record->mLength), set, more}) {
+    if (part.empty()) continue;  // An empty view may have no bytes at all.
     std::memcpy(to, part.data(), part.size());
     to += part.size();
   }
   copy->mEncoding = record->mEncoding;
   const SevenBitState state = StateWithBytes(record, set);
-  SetSevenBitState(
-      copy, state == kSevenBitOnly and SevenBitPrefix(more.data(), more.size()) != more.size()
-                ? kSevenBitNot
-                : state);
+  SetSevenBitState(copy, state == kSevenBitOnly and !more.empty() and
+                                 SevenBitPrefix(more.data(), more.size()) != more.size()
+                             ? kSevenBitNot
+                             : state);
   return copy;
 }
 
