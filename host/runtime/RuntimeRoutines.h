@@ -10,13 +10,6 @@
 
 namespace korvel {
 
-// What a step of a chain of additions answers: the chain's text and its state. Compiled code
-// declares it as the pair {ptr, i32}, which comes back in two registers as this does.
-struct ChainStep {
-  HostString text;
-  uint32_t state;
-};
-
 namespace runtime {
 
 #define RUNTIME_ROUTINE(name, result, parameters) result name parameters;

@@ -13,6 +13,13 @@ namespace korvel {
 // The address of a function, whatever its prototype.
 using CodeAddress = void*;
 
+// What a step of a chain of additions of texts answers: the chain's text and its state. Generated
+// code declares it as the pair {ptr, i32}, which comes back in two registers as this does.
+struct ChainStep {
+  StringRecord* text;
+  uint32_t state;
+};
+
 // A vtable is an array of these.
 struct VtableSlot {
   CodeAddress mFunction;

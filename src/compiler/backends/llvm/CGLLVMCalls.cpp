@@ -539,6 +539,7 @@ bool CGLLVM::AdditionOntoVariable(const TacLine& line) {
     StoreNull(left);
     state = mBuilder.CreateLoad(mBuilder.getInt32Ty(), mChain.state);
   }
+  // A ChainStep (abi/RuntimeRecords.h): the chain's text and its state.
   llvm::Type* step = llvm::StructType::get(*mContext, {PointerType(), mBuilder.getInt32Ty()});
   const Prototype prototype{
       llvm::FunctionType::get(step, {PointerType(), mBuilder.getInt32Ty(), PointerType()}, false),
