@@ -52,13 +52,21 @@ HostString StringDBCSRight(HostString text, int32_t count) {
 }
 HostString StringRight(HostString text, int32_t count) { return Ops().RightB(text, Count(count)); }
 
+// One character of a text is the shared record of that character where there is one, taken
+// without the general operation, as the commonest Mid of all: a text read character by character.
 HostString StringDBCSMid3(HostString text, int32_t start, int32_t count) {
+  if (count == 1 && text && CharactersAreBytes(text)) {
+    if (HostString character = SharedCharacterAt(text, int64_t{start} - 1)) return character;
+  }
   return Ops().Mid(text, Position(start), Count(count));
 }
 HostString StringDBCSMid2(HostString text, int32_t start) {
   return Ops().MidToEnd(text, Position(start));
 }
 HostString StringMid3(HostString text, int32_t start, int32_t count) {
+  if (count == 1 && text) {
+    if (HostString character = SharedCharacterAt(text, int64_t{start} - 1)) return character;
+  }
   return Ops().MidB(text, Position(start), Count(count));
 }
 HostString StringMid2(HostString text, int32_t start) {

@@ -13,12 +13,6 @@ namespace {
 
 KORVstring Held(StringRecord* s) { return KORVstring(s); }
 
-// Whether each character of the text is one byte, as it is in ASCII and in seven-bit UTF-8.
-bool CharactersAreBytes(StringRecord* s) {
-  return (s->mEncoding == kEncodingUTF8 || s->mEncoding == kEncodingASCII) &&
-         HasOnlySevenBitBytes(s);
-}
-
 // Characters from the 0-based index on, count of them at most; the count is cut to the text
 // before any byte arithmetic.
 KORVstring CharRange(const KORVstring& s, int64_t first, int64_t count) {

@@ -90,6 +90,11 @@ inline bool HasOnlySevenBitBytes(StringRecord* record) {
 inline bool IsKnownSevenBit(StringRecord* record) {
   return !record || SevenBitStateOf(record) == kSevenBitOnly;
 }
+// Whether each character of the text is one byte, as it is in ASCII and in seven-bit UTF-8.
+inline bool CharactersAreBytes(StringRecord* record) {
+  return (record->mEncoding == kEncodingUTF8 || record->mEncoding == kEncodingASCII) &&
+         HasOnlySevenBitBytes(record);
+}
 
 // The record of a text of one seven-bit character in ASCII or UTF-8: one for each character and
 // encoding, shared by every text of that character and never freed, so that taking one costs no
@@ -98,6 +103,13 @@ inline bool IsKnownSevenBit(StringRecord* record) {
 // encoding. A shared record is never changed: whoever would relabel or write it takes a copy.
 StringRecord* SharedCharacterRecord(char byte, TextEncoding encoding);
 bool IsSharedRecord(const StringRecord* record);
+// The shared record of the character at the 0-based offset, with one usage count for the caller;
+// null when the offset lies outside the text or the character has no shared record.
+inline StringRecord* SharedCharacterAt(StringRecord* record, int64_t offset) {
+  return offset >= 0 && offset < record->mLength
+             ? SharedCharacterRecord(record->Bytes()[offset], record->mEncoding)
+             : nullptr;
+}
 
 // Both accept null. Releasing a record whose count is already 0 is a failure, and leaves it.
 inline void AddReference(StringRecord* record) {
