@@ -447,6 +447,7 @@ void CGLLVM::tac_Enter(const TacLine& line) {
     return;
   }
   BeginFunction(line.opA->GetValue().String());
+  mFunctionEnter = &line;
   // Seldom-run glue is translated as it stands and kept out of its callers, so that the optimiser
   // spends its time on the script's own code.
   if (line.result != nilTacAddr and

@@ -287,6 +287,8 @@ class CGLLVM final : public CodeGenerator {
   std::vector<const TacAddr*> mCallingParameters;
   // The Asc call that CharacterCodeInPlace has made already.
   const TacLine* mCharacterCodeMade = nullptr;
+  // The Enter line of the function being made.
+  const TacLine* mFunctionEnter = nullptr;
   // The additions of strings still to come whose left operand is the sum of one made, by the sum.
   std::map<const TacLine*, const TacAddr*> mAdditionsOntoSums;
   // The chain onto a variable's text being made: its target, the sum so far, the first line of

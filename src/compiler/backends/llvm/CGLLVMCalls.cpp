@@ -401,6 +401,20 @@ bool OnlyReleasedAfter(const TacLine* line, const TacAddr* value) {
   return false;
 }
 
+// Whether no line of the function from its Enter on reads the value but the one push, and the
+// releases and zeroings of it, so that it may be nil wherever else it is read.
+bool ReadOnlyBy(const TacLine* enter, const TacAddr* value, const TacLine* push) {
+  for (const TacLine* line = enter; line; line = line->next) {
+    if (line->opcode == TacOpcode::Leave) return line->opA != value;
+    if (line == push or !Names(*line, value)) continue;
+    const bool kept = (line->opcode == TacOpcode::Unlock and line->opB == nilTacAddr) or
+                      ((line->opcode == TacOpcode::Zero or line->opcode == TacOpcode::Call) and
+                       line->opA != value and line->opB != value);
+    if (!kept) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 namespace {
@@ -590,7 +604,7 @@ bool CGLLVM::CharacterCodeInPlace(const TacLine& line, const KORVstring& name) {
       push->opA != line.result or asc->opcode != TacOpcode::Call or !asc->opA->IsConstant() or
       asc->opB != nilTacAddr or !(asc->opA->GetValue().String() == KORVstring(kAscLinkName)) or
       asc->result == nilTacAddr or asc->result == line.result or
-      !OnlyReleasedAfter(asc, line.result)) {
+      !(OnlyReleasedAfter(asc, line.result) or ReadOnlyBy(mFunctionEnter, line.result, push))) {
     return false;
   }
   llvm::Value* text = GetValue(mCallingParameters[0]);
