@@ -10,7 +10,7 @@
 namespace korvel {
 namespace {
 
-constexpr size_t kGranule = 16;
+constexpr size_t kGranule = kBlockGranule;
 constexpr size_t kSizeClasses = kLibraryBlockClass;  // blocks of up to 256 bytes
 #if defined(__SANITIZE_ADDRESS__)
 // Under AddressSanitizer every block is the C library's, so that a use after free is caught.
@@ -89,13 +89,6 @@ constexpr auto kZeroBlock = ZeroBlockTable(std::make_index_sequence<kSizeClasses
 
 }  // namespace
 
-// A block's class is its size class, or kSizeClasses for memory that is the C library's alone.
-uint32_t BlockClassOf(size_t size) {
-  const size_t granules = (size + kGranule - 1) / kGranule;
-  return static_cast<uint32_t>(granules == 0 || granules > kSizeClasses ? kSizeClasses
-                                                                        : granules - 1);
-}
-
 void* AllocateSmallBlock(size_t size, uint32_t* blockClass) {
   *blockClass = BlockClassOf(size);
   if (*blockClass == kSizeClasses) return std::malloc(size);
@@ -122,9 +115,8 @@ void FreeSmallBlock(void* memory, uint32_t blockClass) {
   if (blockClass >= kSizeClasses || !Keep(memory, blockClass)) std::free(memory);
 }
 
-size_t SmallBlockRoom(void* memory, uint32_t blockClass) {
-  return blockClass >= kSizeClasses ? malloc_usable_size(memory) : BlockSize(blockClass);
-}
+size_t LibraryBlockRoom(void* memory) { return malloc_usable_size(memory); }
+static_assert(BlockSize(0) == kBlockGranule);
 
 // Memory that is the C library's alone grows in place where the library can manage it.
 void* ResizeSmallBlock(void* memory, uint32_t* blockClass, size_t kept, size_t size) {

@@ -113,9 +113,16 @@ StringRecord* AppendToStringRecord(StringRecord* record, std::string_view bytes)
     // Blocks are aligned alike, so the text stays at an even address.
     record->mText = static_cast<unsigned char*>(block) + offset;
   }
-  std::memcpy(record->Bytes() + old, bytes.data(), bytes.size());
+  // A text built a character at a time appends one byte at a time.
+  if (bytes.size() == 1) {
+    record->Bytes()[old] = bytes[0];
+  } else {
+    std::memcpy(record->Bytes() + old, bytes.data(), bytes.size());
+  }
   SetLength(record, length);
-  CFRelease(static_cast<CFStringRef>(std::exchange(record->mCFString, nullptr)));
+  if (record->mCFString) {
+    CFRelease(static_cast<CFStringRef>(std::exchange(record->mCFString, nullptr)));
+  }
   return record;
 }
 
