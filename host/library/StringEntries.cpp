@@ -1,6 +1,7 @@
 // The text library functions. The character forms count characters of the text's encoding, the B
 // forms bytes; InStr, Replace and ReplaceAll ignore letter case and their B forms do not.
 #include <algorithm>
+#include <cstring>
 
 #include "host/ScriptHost.h"
 #include "host/library/LibraryEntries.h"
@@ -20,6 +21,24 @@ int32_t Count(int32_t count) { return std::max(count, 0); }
 constexpr int32_t kLastCodePoint = 0x10FFFF;
 bool IsCodePoint(int32_t value) {
   return value >= 0 && value <= kLastCodePoint && (value < 0xD800 || value > 0xDFFF);
+}
+
+// The position of a seven-bit byte in a text whose characters are bytes, from the start on, with
+// letter case ignored as the general search ignores it: in such a text a letter is one of the 26
+// in either case, and no other byte differs from another in case alone.
+int32_t FindByteIgnoringCase(HostString text, char byte, int32_t start) {
+  const auto from = static_cast<size_t>(start - 1);
+  if (from >= text->mLength) return 0;
+  const char* bytes = text->Bytes();
+  const char folded = static_cast<char>(byte | 0x20);
+  if (folded < 'a' || folded > 'z') {
+    const void* found = std::memchr(bytes + from, byte, text->mLength - from);
+    return found ? static_cast<int32_t>(static_cast<const char*>(found) - bytes) + 1 : 0;
+  }
+  for (size_t at = from; at < text->mLength; ++at) {
+    if ((bytes[at] | 0x20) == folded) return static_cast<int32_t>(at) + 1;
+  }
+  return 0;
 }
 
 // Replacing nothing leaves the text as it is.
@@ -73,7 +92,13 @@ HostString StringMid2(HostString text, int32_t start) {
   return Ops().MidToEndB(text, Position(start));
 }
 
+// A one-character needle in a text whose characters are bytes, the commonest search of all, is
+// found by a scan of bytes.
 int32_t StringInStr(int32_t start, HostString text, HostString needle) {
+  if (text && needle && needle->mLength == 1 && CharactersAreBytes(needle) &&
+      CharactersAreBytes(text)) {
+    return FindByteIgnoringCase(text, needle->Bytes()[0], Position(start));
+  }
   return Ops().InStr(text, needle, Position(start));
 }
 int32_t StringInStrB(int32_t start, HostString text, HostString needle) {
