@@ -25,7 +25,7 @@ namespace korvel {
 // A piece has at least this many instructions, and at least as many as the largest function: a
 // smaller one would cost more to set up (its own context, target machine and object) than
 // translating it beside the others saves.
-inline constexpr unsigned kInstructionsPerPiece = 1000;
+inline constexpr unsigned kInstructionsPerPiece = 2000;
 // More pieces than this gain little, and each costs its setting up.
 inline constexpr unsigned kMostPieces = 8;
 

@@ -81,16 +81,16 @@ class ModulePiecesTest : public ::testing::Test {
 };
 
 TEST_F(ModulePiecesTest, ASmallModuleOrASingleThreadTranslatesWhole) {
-  EXPECT_TRUE(SplitIntoPieces(Parse(StepsModule(5, 800)), 1).definitions.empty());
+  EXPECT_TRUE(SplitIntoPieces(Parse(StepsModule(5, 1600)), 1).definitions.empty());
   EXPECT_TRUE(SplitIntoPieces(Parse(StepsModule(1, 1500)), 8).definitions.empty());
   // No piece is smaller than the largest function.
-  EXPECT_EQ(SplitIntoPieces(Parse(StepsModule(4, 1500)), 8).definitions.size(), 4U);
+  EXPECT_EQ(SplitIntoPieces(Parse(StepsModule(4, 2500)), 8).definitions.size(), 4U);
   EXPECT_TRUE(SplitIntoPieces(Parse(StepsModule(3, 100) + Step(9, 3000)), 8).definitions.empty());
 }
 
 TEST_F(ModulePiecesTest, EachDefinitionLandsInOnePiece) {
-  const ModulePieces split = SplitIntoPieces(Parse(StepsModule(5, 800)), 8);
-  // About 4,000 instructions make four pieces.
+  const ModulePieces split = SplitIntoPieces(Parse(StepsModule(5, 1600)), 8);
+  // About 8,000 instructions make four pieces.
   ASSERT_EQ(split.definitions.size(), 4U);
   std::map<std::string, int> pieces;
   for (const llvm::StringSet<>& names : split.definitions) {
@@ -109,7 +109,7 @@ TEST_F(ModulePiecesTest, EachDefinitionLandsInOnePiece) {
 }
 
 TEST_F(ModulePiecesTest, ThePiecesLinkedTogetherComputeWhatTheWholeModuleDoes) {
-  const std::string text = StepsModule(5, 800);
+  const std::string text = StepsModule(5, 1600);
   const uint64_t expected = RunWhole(text, 3);
 
   const ModulePieces split = SplitIntoPieces(Parse(text), 8);
