@@ -5,6 +5,7 @@
 #include <llvm/Passes/StandardInstrumentations.h>
 #include <llvm/Transforms/Scalar/EarlyCSE.h>
 #include <llvm/Transforms/Scalar/SROA.h>
+#include <llvm/Transforms/Scalar/SimpleLoopUnswitch.h>
 #include <llvm/Transforms/Scalar/SimplifyCFG.h>
 
 #include "abi/Intrinsics.h"
@@ -65,8 +66,20 @@ void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machin
         passes.addPass(StackCheckPass());
         passes.addPass(NilCountPass());
       });
+  // High is the standard second level with one pass of the third: a loop whose body tests what
+  // the loop does not change becomes a test before copies of the loop, one for each way, so that
+  // an array's bounds or a flag is looked at once. The third level's thresholds would also copy a
+  // loop of a few rounds once per round, with whatever loop it holds, and inline more into the
+  // copies: a script of many small functions would come out a quarter larger and take a third
+  // longer to compile, and no program runs faster for it.
+  if (high) {
+    builder.registerLateLoopOptimizationsEPCallback(
+        [](llvm::LoopPassManager& passes, llvm::OptimizationLevel) {
+          passes.addPass(llvm::SimpleLoopUnswitchPass(/*NonTrivial=*/true));
+        });
+  }
   llvm::ModulePassManager pipeline = builder.buildPerModuleDefaultPipeline(
-      high ? llvm::OptimizationLevel::O3 : llvm::OptimizationLevel::O1);
+      high ? llvm::OptimizationLevel::O2 : llvm::OptimizationLevel::O1);
   pipeline.run(module, modules);
 }
 
