@@ -67,11 +67,10 @@ void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machin
         passes.addPass(NilCountPass());
       });
   // High is the standard second level with one pass of the third: a loop whose body tests what
-  // the loop does not change becomes a test before copies of the loop, one for each way, so that
-  // an array's bounds or a flag is looked at once. The third level's thresholds would also copy a
-  // loop of a few rounds once per round, with whatever loop it holds, and inline more into the
-  // copies: a script of many small functions would come out a quarter larger and take a third
-  // longer to compile, and no program runs faster for it.
+  // the loop does not change becomes one test before a copy of the loop for each answer. The third
+  // level itself would also copy a loop of a few rounds once per round, with whatever loop it
+  // holds: a script of many small functions would come out a quarter larger and take a third
+  // longer to compile, and no program runs more than a third of a percent faster for it.
   if (high) {
     builder.registerLateLoopOptimizationsEPCallback(
         [](llvm::LoopPassManager& passes, llvm::OptimizationLevel) {
