@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <llvm/Analysis/LoopInfo.h>
 #include <llvm/AsmParser/Parser.h>
@@ -312,6 +313,35 @@ TEST_F(ModulePassesTest, ARaiseReachesTheHandlerOfADirectCallerWithoutAThrow) {
   // Only a nil object still goes to the routine; the table keeps a function that throws.
   EXPECT_EQ(Callees(*code.getFunction("inner.raising")), "RuntimeLockObject RuntimeRaiseException");
   EXPECT_EQ(Callees(*code.getFunction("inner")), "inner.raising RuntimeReraiseException");
+}
+
+// The functions that raise get their twins in the module's order, whatever their addresses, so
+// that a script compiles to the same code on every run.
+TEST_F(ModulePassesTest, TwinsOfRaisingFunctionsFollowTheModulesOrder) {
+  std::string text = R"(
+    declare void @RuntimeRaiseException(ptr)
+)";
+  for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+    text += std::string("    define private void @") + name + R"((ptr %failure) {
+      call void @RuntimeRaiseException(ptr %failure)
+      ret void
+    }
+)";
+  }
+  llvm::Module& code = Parse(text.c_str());
+  // The first functions made go last, so that the order of addresses is not the module's.
+  for (const char* name : {"c", "b", "a"}) {
+    llvm::Function* function = code.getFunction(name);
+    function->removeFromParent();
+    code.getFunctionList().push_back(function);
+  }
+  llvm::ModuleAnalysisManager analyses;
+  ReturnedExceptionPass().run(code, analyses);
+  std::string twins;
+  for (const llvm::Function& function : code) {
+    if (function.getName().ends_with(".raising")) twins += function.getName().str() + " ";
+  }
+  EXPECT_EQ(twins, "d.raising e.raising f.raising c.raising b.raising a.raising ");
 }
 
 // In a loop that yields, the throttle's stores around calls must not hide the handler from the
