@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <variant>
 
 #include <llvm/ExecutionEngine/Orc/CompileUtils.h>
@@ -31,6 +32,7 @@
 #include "compiler/core/diagnostics/Diagnostics.h"
 #include "compiler/driver/CompileOptions.h"
 #include "plugin/jit/CodeMemory.h"
+#include "plugin/jit/ModulePieces.h"
 #include "plugin/jit/ModuleSetup.h"
 #include "plugin/jit/Optimizer.h"
 #include "plugin/jit/ReturnedExceptionPass.h"
@@ -154,9 +156,15 @@ llvm::Expected<std::unique_ptr<llvm::orc::ObjectLayer>> NewObjectLayer(
 class YieldingWork : public WorkerThread {
  public:
   void Await(void (*yield)()) {
+    Start();
+    Finish(yield);
+  }
+
+  // Waits for the work that Start began, yielding meanwhile when there is a yield, and does the
+  // work itself when no thread could be started.
+  void Finish(void (*yield)()) {
     constexpr useconds_t kFirstWait = 10;
     constexpr useconds_t kLongestWait = 1000;
-    Start();
     std::exception_ptr raised;
     for (useconds_t wait = kFirstWait; IsRunning(); wait = std::min(2 * wait, kLongestWait)) {
       if (yield and !raised) {
@@ -199,16 +207,46 @@ class OptimizeThread final : public YieldingWork {
   const GlobalSymbolTable* mClasses;
 };
 
-// Translates the whole module, which "% main" reaches.
+// Translates one piece of a split module to an object.
+class PieceThread final : public YieldingWork {
+ public:
+  PieceThread(llvm::StringRef bitcode, const llvm::orc::JITTargetMachineBuilder& builder)
+      : mBitcode(bitcode), mBuilder(builder) {}
+
+  std::unique_ptr<llvm::MemoryBuffer> mObject;
+  std::string mError;
+
+ private:
+  void Work() override {
+    auto object = TranslatePiece(mBitcode, mBuilder);
+    if (object) {
+      mObject = std::move(*object);
+    } else {
+      mError = llvm::toString(object.takeError());
+    }
+  }
+
+  llvm::StringRef mBitcode;
+  const llvm::orc::JITTargetMachineBuilder& mBuilder;
+};
+
+// Translates the whole module, which "% main" reaches: whole, or in pieces side by side when it is
+// large enough and threads can be had.
 class TranslateThread final : public YieldingWork {
  public:
-  explicit TranslateThread(llvm::orc::LLJIT& jit) : mJit(jit) {}
+  TranslateThread(llvm::orc::LLJIT& jit, llvm::orc::ThreadSafeModule module,
+                  llvm::orc::JITTargetMachineBuilder builder)
+      : mJit(jit), mModule(std::move(module)), mBuilder(std::move(builder)) {}
 
   CompiledProgram::MainFunction mMain = nullptr;
   std::string mError;
 
  private:
   void Work() override {
+    if (llvm::Error error = AddCode()) {
+      mError = llvm::toString(std::move(error));
+      return;
+    }
     auto address = mJit.lookup(kMainName);
     if (address) {
       mMain = address->toPtr<CompiledProgram::MainFunction>();
@@ -217,7 +255,33 @@ class TranslateThread final : public YieldingWork {
     }
   }
 
+  llvm::Error AddCode() {
+    const auto bitcode = mModule.withModuleDo([](llvm::Module& module) {
+      return SplitIntoPieces(module, std::thread::hardware_concurrency());
+    });
+    if (bitcode.empty()) return mJit.addIRModule(std::move(mModule));
+    std::vector<std::unique_ptr<PieceThread>> pieces;
+    for (const llvm::SmallVector<char, 0>& piece : bitcode) {
+      pieces.push_back(
+          std::make_unique<PieceThread>(llvm::StringRef(piece.data(), piece.size()), mBuilder));
+      pieces.back()->Start();
+    }
+    llvm::Error failed = llvm::Error::success();
+    for (const std::unique_ptr<PieceThread>& piece : pieces) {
+      piece->Finish(nullptr);
+      if (failed) continue;
+      if (!piece->mObject) {
+        failed = llvm::createStringError(llvm::inconvertibleErrorCode(), piece->mError);
+      } else {
+        failed = mJit.addObjectFile(std::move(piece->mObject));
+      }
+    }
+    return failed;
+  }
+
   llvm::orc::LLJIT& mJit;
+  llvm::orc::ThreadSafeModule mModule;
+  llvm::orc::JITTargetMachineBuilder mBuilder;
 };
 
 std::string VerifierReport(const llvm::Module& module) {
@@ -453,6 +517,7 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
   }
 
   auto engine = std::make_unique<JitEngine>();
+  llvm::orc::JITTargetMachineBuilder pieceBuilder = *machineBuilder;
   auto jit = NewJit(std::move(*machineBuilder), machine, bindings);
   if (!jit) {
     ReportFailure(__FILE__, __LINE__, "engine", llvm::toString(jit.takeError()).c_str(), __func__);
@@ -472,24 +537,24 @@ std::unique_ptr<CompiledProgram> CompiledProgram::Create(const SmartRef<LLVMCode
     listing(optimize ? "optimised LLVM IR" : "LLVM IR as translated", ModuleText(module));
     listing("machine code", AssemblyText(module, codeLevel));
   }
-  if (llvm::Error error = translator.addIRModule(
-          llvm::orc::ThreadSafeModule(code->TakeModule(), code->TakeContext()))) {
-    ReportFailure(__FILE__, __LINE__, "addIRModule", llvm::toString(std::move(error)).c_str(),
-                  __func__);
-    return nullptr;
-  }
-
+  llvm::orc::ThreadSafeModule whole(code->TakeModule(), code->TakeContext());
   std::unique_ptr<CompiledProgram> program(new CompiledProgram(std::move(engine)));
-  if (level > 0) {
-    TranslateThread translate(translator);
-    translate.Await(bindings.mYield);
-    if (!translate.mMain) {
-      ReportBackendFailure(
-          listener, {{KORVstring("Message"), KORVstring(std::string_view(translate.mError))}});
+  if (level == 0) {
+    if (llvm::Error error = translator.addIRModule(std::move(whole))) {
+      ReportFailure(__FILE__, __LINE__, "addIRModule", llvm::toString(std::move(error)).c_str(),
+                    __func__);
       return nullptr;
     }
-    program->mMain = translate.mMain;
+    return program;
   }
+  TranslateThread translate(translator, std::move(whole), std::move(pieceBuilder));
+  translate.Await(bindings.mYield);
+  if (!translate.mMain) {
+    ReportBackendFailure(listener,
+                         {{KORVstring("Message"), KORVstring(std::string_view(translate.mError))}});
+    return nullptr;
+  }
+  program->mMain = translate.mMain;
   return program;
 }
 
