@@ -35,6 +35,10 @@ void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machin
   llvm::PassInstrumentationCallbacks instrumentation;
   llvm::OptNoneInstrumentation optNone(false);
   optNone.registerCallbacks(instrumentation);
+  // The propagation of called values notes which functions an indirect call may reach, for passes
+  // that this pipeline does not have: it takes a percent of the time and changes no code.
+  instrumentation.registerShouldRunOptionalPassCallback(
+      [](llvm::StringRef pass, llvm::Any) { return pass != "CalledValuePropagationPass"; });
   llvm::PassBuilder builder(machine, tuning, std::nullopt, &instrumentation);
   builder.registerModuleAnalyses(modules);
   builder.registerCGSCCAnalyses(calls);

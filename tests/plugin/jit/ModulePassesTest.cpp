@@ -9,6 +9,7 @@
 #include <llvm/Analysis/LoopInfo.h>
 #include <llvm/AsmParser/Parser.h>
 #include <llvm/IR/Dominators.h>
+#include <llvm/IR/InstIterator.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/IntrinsicInst.h>
 #include <llvm/IR/LLVMContext.h>
@@ -724,6 +725,31 @@ TEST_F(ModulePassesTest, ALoopTestsWhatItDoesNotChangeOnceBeforeIt) {
     calls.insert(names);
   }
   EXPECT_EQ(calls, (std::multiset<std::string>{"Down", "Up"}));
+}
+
+// No time goes on noting the functions that an indirect call may reach: nothing reads the note.
+TEST_F(ModulePassesTest, AnIndirectCallCarriesNoNoteOfItsCallees) {
+  llvm::Module& code = Parse(R"(
+    declare void @Work(i32)
+    define private void @left() {
+      call void @Work(i32 1)
+      ret void
+    }
+    define private void @right() {
+      call void @Work(i32 2)
+      ret void
+    }
+    define void @either(i1 %which) {
+      %callee = select i1 %which, ptr @left, ptr @right
+      call void %callee()
+      ret void
+    }
+  )");
+  OptimizeModule(code, true, nullptr, nullptr);
+  for (const llvm::Instruction& instruction : llvm::instructions(*code.getFunction("either"))) {
+    EXPECT_EQ(instruction.getMetadata(llvm::LLVMContext::MD_callees), nullptr)
+        << instruction.getOpcodeName();
+  }
 }
 
 // A variable that main alone uses and always sets before reading it, as one declared in a block of
