@@ -350,9 +350,15 @@ class Generator:
         array, kind = self.pick(arrays)
         element = kind.removesuffix("()")
         value = lambda: self.expression(element, scope, 2)
-        roll = self.random.randrange(7)
+        roll = self.random.randrange(8)
         if roll < 3:
             return [f"{array}({self.index(array, scope, 2)}) = {value()}"]
+        if roll == 7:
+            # The variable takes another array of its kind, or its own again.
+            others = [name for name, k in scope if k == kind and not set("(.") & set(name)]
+            if array in others:
+                return [f"{array} = {self.pick(others)}"]
+            return None
         if roll == 3:
             return [f"{array}.Append({value()})"]
         if roll == 4:
@@ -640,7 +646,9 @@ class Generator:
         params = []
         for number in range(self.random.randrange(0, 5)):
             if "arrays" in self.features and self.chance(0.15):
-                params.append((f"p{number}", self.pick(ELEMENTS) + "()", False))
+                # ByRef, a call may make the caller's variable another array while the caller
+                # works on the first.
+                params.append((f"p{number}", self.pick(ELEMENTS) + "()", self.chance(0.3)))
             else:
                 params.append((f"p{number}", self.pick(self.types), self.chance(0.3)))
         result = self.pick(self.types) if self.chance(0.75) else None

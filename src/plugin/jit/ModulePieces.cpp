@@ -14,8 +14,6 @@
 #include <llvm/Support/MemoryBuffer.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Target/TargetMachine.h>
-#include <llvm/Transforms/Utils/Cloning.h>
-#include <llvm/Transforms/Utils/ValueMapper.h>
 
 namespace korvel {
 
@@ -59,62 +57,83 @@ void ExposeDefinitions(llvm::Module& module) {
 
 // The piece of each definition: functions by size, the largest first, each to the piece that has
 // least, and variables with the first function that uses them.
-std::map<const GlobalValue*, unsigned> ShareOut(const llvm::Module& module, unsigned pieces) {
-  std::vector<std::pair<unsigned, const Function*>> functions;
-  for (const Function& function : module) {
-    if (!function.isDeclaration())
-      functions.emplace_back(function.getInstructionCount(), &function);
-  }
-  std::ranges::stable_sort(functions, std::greater{}, &std::pair<unsigned, const Function*>::first);
-  std::map<const GlobalValue*, unsigned> pieceOf;
+std::vector<llvm::StringSet<>> ShareOut(
+    const std::vector<std::pair<unsigned, const Function*>>& functions, const llvm::Module& module,
+    unsigned pieces) {
+  std::vector<llvm::StringSet<>> definitions(pieces);
+  std::map<const Function*, unsigned> pieceOf;
   std::vector<unsigned> sizes(pieces, 0);
   for (const auto& [size, function] : functions) {
     const auto smallest = std::ranges::min_element(sizes);
-    pieceOf[function] = static_cast<unsigned>(smallest - sizes.begin());
+    const auto piece = static_cast<unsigned>(smallest - sizes.begin());
+    pieceOf[function] = piece;
+    definitions[piece].insert(function->getName());
     *smallest += size + 1;
   }
   for (const GlobalVariable& variable : module.globals()) {
     if (variable.isDeclaration() or IsCopiedConstant(variable)) continue;
     const Function* user = FirstFunctionUsing(variable);
-    pieceOf[&variable] = user ? pieceOf[user] : 0;
+    definitions[user ? pieceOf[user] : 0].insert(variable.getName());
   }
-  return pieceOf;
+  return definitions;
+}
+
+// Leaves in the module what the piece defines, and of the rest only declarations, which may lie
+// anywhere in memory; then loads the bodies of the piece's functions.
+llvm::Error KeepPiece(llvm::Module& module, const llvm::StringSet<>& defined) {
+  for (Function& function : module) {
+    if (!function.isDeclaration() and !defined.contains(function.getName())) function.deleteBody();
+  }
+  for (GlobalVariable& variable : module.globals()) {
+    if (variable.isDeclaration() or IsCopiedConstant(variable)) continue;
+    if (!defined.contains(variable.getName())) {
+      variable.setInitializer(nullptr);
+      variable.setLinkage(GlobalValue::ExternalLinkage);
+    }
+  }
+  for (GlobalValue& value : module.global_values()) {
+    if (value.isDeclaration()) value.setDSOLocal(false);
+  }
+  if (llvm::Error error = module.materializeAll()) return error;
+  // The copies of constants that none of the piece's functions reads.
+  for (GlobalVariable& variable : llvm::make_early_inc_range(module.globals())) {
+    if (IsCopiedConstant(variable) and variable.use_empty()) variable.eraseFromParent();
+  }
+  return llvm::Error::success();
 }
 
 }  // namespace
 
-std::vector<llvm::SmallVector<char, 0>> SplitIntoPieces(llvm::Module& module, unsigned threads) {
+ModulePieces SplitIntoPieces(llvm::Module& module, unsigned threads) {
+  std::vector<std::pair<unsigned, const Function*>> functions;
   unsigned instructions = 0;
-  for (const Function& function : module) instructions += function.getInstructionCount();
-  const unsigned pieces = std::min({threads, kMostPieces, instructions / kInstructionsPerPiece});
+  for (const Function& function : module) {
+    if (function.isDeclaration()) continue;
+    functions.emplace_back(function.getInstructionCount(), &function);
+    instructions += functions.back().first;
+  }
+  std::ranges::stable_sort(functions, std::greater{}, &std::pair<unsigned, const Function*>::first);
+  const unsigned least =
+      std::max(kInstructionsPerPiece, functions.empty() ? 0 : functions[0].first);
+  const unsigned pieces = std::min({threads, kMostPieces, instructions / least});
   if (pieces < 2) return {};
 
   ExposeDefinitions(module);
-  const std::map<const GlobalValue*, unsigned> pieceOf = ShareOut(module, pieces);
-  std::vector<llvm::SmallVector<char, 0>> bitcode(pieces);
-  for (unsigned index = 0; index < pieces; ++index) {
-    llvm::ValueToValueMapTy values;
-    std::unique_ptr<llvm::Module> piece =
-        llvm::CloneModule(module, values, [&](const GlobalValue* value) {
-          if (IsCopiedConstant(*value)) return true;
-          const auto found = pieceOf.find(value);
-          return found != pieceOf.end() and found->second == index;
-        });
-    // What another piece defines may lie anywhere in memory.
-    for (GlobalValue& value : piece->global_values()) {
-      if (value.isDeclaration()) value.setDSOLocal(false);
-    }
-    llvm::raw_svector_ostream out(bitcode[index]);
-    llvm::WriteBitcodeToFile(*piece, out);
-  }
-  return bitcode;
+  ModulePieces split;
+  split.definitions = ShareOut(functions, module, pieces);
+  llvm::raw_svector_ostream out(split.bitcode);
+  llvm::WriteBitcodeToFile(module, out);
+  return split;
 }
 
 llvm::Expected<std::unique_ptr<llvm::MemoryBuffer>> TranslatePiece(
-    llvm::StringRef bitcode, llvm::orc::JITTargetMachineBuilder builder) {
+    const ModulePieces& pieces, unsigned index, llvm::orc::JITTargetMachineBuilder builder) {
   llvm::LLVMContext context;
-  auto module = llvm::parseBitcodeFile(llvm::MemoryBufferRef(bitcode, "piece"), context);
+  auto module = llvm::getLazyBitcodeModule(
+      llvm::MemoryBufferRef(llvm::StringRef(pieces.bitcode.data(), pieces.bitcode.size()), "piece"),
+      context);
   if (!module) return module.takeError();
+  if (llvm::Error error = KeepPiece(**module, pieces.definitions[index])) return error;
   auto machine = builder.createTargetMachine();
   if (!machine) return machine.takeError();
   llvm::orc::SimpleCompiler translate(**machine);

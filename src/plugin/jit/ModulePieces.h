@@ -9,6 +9,7 @@
 
 #include <llvm/ADT/SmallVector.h>
 #include <llvm/ADT/StringRef.h>
+#include <llvm/ADT/StringSet.h>
 #include <llvm/Support/Error.h>
 
 namespace llvm {
@@ -21,24 +22,33 @@ class JITTargetMachineBuilder;
 
 namespace korvel {
 
-// A piece has at least this many instructions: a smaller one would cost more to set up (its own
-// context, target machine and object) than translating it beside the others saves.
-inline constexpr unsigned kInstructionsPerPiece = 1000;
-// More pieces than this gain little: the largest function is then most of the largest piece.
+// A piece has at least this many instructions, and at least as many as the largest function: a
+// smaller one would cost more to set up (its own context, target machine and object) than
+// translating it beside the others saves.
+inline constexpr unsigned kInstructionsPerPiece = 2000;
+// More pieces than this gain little, and each costs its setting up.
 inline constexpr unsigned kMostPieces = 8;
 
-// The bitcode of each piece of the module, at most one piece for each of the threads, or none when
-// the module is better translated whole. The functions are shared out by size, the largest first,
-// each to the piece that has least; a variable goes with the first function that uses it, and a
-// constant whose address nobody compares is copied into every piece. A split module's definitions
+// A module split for translation side by side: its bitcode, which every piece reads, and the names
+// of what each piece defines.
+struct ModulePieces {
+  llvm::SmallVector<char, 0> bitcode;
+  std::vector<llvm::StringSet<>> definitions;
+};
+
+// The module's pieces, at most one for each of the threads, or none when the module is better
+// translated whole. The functions are shared out by size, the largest first, each to the piece
+// that has least; a variable goes with the first function that uses it, and a constant whose
+// address nobody compares is copied into every piece that reads it. A split module's definitions
 // are all named and external, so that each piece can name what the others define; a piece reaches
 // them through its offset table, as it reaches the host, since the linker may place the pieces'
 // objects beyond 32-bit reach of each other.
-std::vector<llvm::SmallVector<char, 0>> SplitIntoPieces(llvm::Module& module, unsigned threads);
+ModulePieces SplitIntoPieces(llvm::Module& module, unsigned threads);
 
-// Translates one piece, read from its bitcode into a context of its own, with a machine of its own
-// made by the builder: the piece's object, or the reason there is none.
+// Translates one piece, read from the module's bitcode into a context of its own, where it loads
+// only the functions that it defines, with a machine of its own made by the builder: the piece's
+// object, or the reason there is none.
 llvm::Expected<std::unique_ptr<llvm::MemoryBuffer>> TranslatePiece(
-    llvm::StringRef bitcode, llvm::orc::JITTargetMachineBuilder builder);
+    const ModulePieces& pieces, unsigned index, llvm::orc::JITTargetMachineBuilder builder);
 
 }  // namespace korvel

@@ -5,6 +5,7 @@
 #include <llvm/Passes/StandardInstrumentations.h>
 #include <llvm/Transforms/Scalar/EarlyCSE.h>
 #include <llvm/Transforms/Scalar/SROA.h>
+#include <llvm/Transforms/Scalar/SimpleLoopUnswitch.h>
 #include <llvm/Transforms/Scalar/SimplifyCFG.h>
 
 #include "abi/Intrinsics.h"
@@ -34,6 +35,10 @@ void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machin
   llvm::PassInstrumentationCallbacks instrumentation;
   llvm::OptNoneInstrumentation optNone(false);
   optNone.registerCallbacks(instrumentation);
+  // The propagation of called values notes which functions an indirect call may reach, for passes
+  // that this pipeline does not have: it takes a percent of the time and changes no code.
+  instrumentation.registerShouldRunOptionalPassCallback(
+      [](llvm::StringRef pass, llvm::Any) { return pass != "CalledValuePropagationPass"; });
   llvm::PassBuilder builder(machine, tuning, std::nullopt, &instrumentation);
   builder.registerModuleAnalyses(modules);
   builder.registerCGSCCAnalyses(calls);
@@ -65,8 +70,19 @@ void OptimizeModule(llvm::Module& module, bool high, llvm::TargetMachine* machin
         passes.addPass(StackCheckPass());
         passes.addPass(NilCountPass());
       });
+  // High is the standard second level with one pass of the third: a loop whose body tests what
+  // the loop does not change becomes one test before a copy of the loop for each answer. The third
+  // level itself would also copy a loop of a few rounds once per round, with whatever loop it
+  // holds: a script of many small functions would come out a quarter larger and take a third
+  // longer to compile, and no program runs more than a third of a percent faster for it.
+  if (high) {
+    builder.registerLateLoopOptimizationsEPCallback(
+        [](llvm::LoopPassManager& passes, llvm::OptimizationLevel) {
+          passes.addPass(llvm::SimpleLoopUnswitchPass(/*NonTrivial=*/true));
+        });
+  }
   llvm::ModulePassManager pipeline = builder.buildPerModuleDefaultPipeline(
-      high ? llvm::OptimizationLevel::O3 : llvm::OptimizationLevel::O1);
+      high ? llvm::OptimizationLevel::O2 : llvm::OptimizationLevel::O1);
   pipeline.run(module, modules);
 }
 

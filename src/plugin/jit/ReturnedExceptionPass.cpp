@@ -31,7 +31,13 @@ class Rewriter {
     mReraiser =
         mModule.getOrInsertFunction(IntrinsicLinkName(Intrinsic::RuntimeReraiseException), routine);
     mLock = mModule.getOrInsertFunction(IntrinsicLinkName(Intrinsic::RuntimeLockObject), routine);
-    for (llvm::Function* function : mRaising) MakeTwin(*function);
+    // Twins are made in the module's order, not in that of their addresses, so that a script
+    // compiles to the same code on every run.
+    std::vector<llvm::Function*> raising;
+    for (llvm::Function& function : mModule) {
+      if (mRaising.contains(&function)) raising.push_back(&function);
+    }
+    for (llvm::Function* function : raising) MakeTwin(*function);
     std::vector<llvm::CallBase*> sites;
     for (llvm::Function& function : mModule) {
       if (mTwins.contains(&function)) continue;

@@ -210,15 +210,16 @@ class OptimizeThread final : public YieldingWork {
 // Translates one piece of a split module to an object.
 class PieceThread final : public YieldingWork {
  public:
-  PieceThread(llvm::StringRef bitcode, const llvm::orc::JITTargetMachineBuilder& builder)
-      : mBitcode(bitcode), mBuilder(builder) {}
+  PieceThread(const ModulePieces& pieces, unsigned index,
+              const llvm::orc::JITTargetMachineBuilder& builder)
+      : mPieces(pieces), mIndex(index), mBuilder(builder) {}
 
   std::unique_ptr<llvm::MemoryBuffer> mObject;
   std::string mError;
 
  private:
   void Work() override {
-    auto object = TranslatePiece(mBitcode, mBuilder);
+    auto object = TranslatePiece(mPieces, mIndex, mBuilder);
     if (object) {
       mObject = std::move(*object);
     } else {
@@ -226,7 +227,8 @@ class PieceThread final : public YieldingWork {
     }
   }
 
-  llvm::StringRef mBitcode;
+  const ModulePieces& mPieces;
+  unsigned mIndex;
   const llvm::orc::JITTargetMachineBuilder& mBuilder;
 };
 
@@ -256,14 +258,13 @@ class TranslateThread final : public YieldingWork {
   }
 
   llvm::Error AddCode() {
-    const auto bitcode = mModule.withModuleDo([](llvm::Module& module) {
+    const ModulePieces split = mModule.withModuleDo([](llvm::Module& module) {
       return SplitIntoPieces(module, std::thread::hardware_concurrency());
     });
-    if (bitcode.empty()) return mJit.addIRModule(std::move(mModule));
+    if (split.definitions.empty()) return mJit.addIRModule(std::move(mModule));
     std::vector<std::unique_ptr<PieceThread>> pieces;
-    for (const llvm::SmallVector<char, 0>& piece : bitcode) {
-      pieces.push_back(
-          std::make_unique<PieceThread>(llvm::StringRef(piece.data(), piece.size()), mBuilder));
+    for (unsigned index = 0; index < split.definitions.size(); ++index) {
+      pieces.push_back(std::make_unique<PieceThread>(split, index, mBuilder));
       pieces.back()->Start();
     }
     llvm::Error failed = llvm::Error::success();

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <llvm/Analysis/LoopInfo.h>
 #include <llvm/AsmParser/Parser.h>
 #include <llvm/IR/Dominators.h>
+#include <llvm/IR/InstIterator.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/IntrinsicInst.h>
 #include <llvm/IR/LLVMContext.h>
@@ -313,6 +316,35 @@ TEST_F(ModulePassesTest, ARaiseReachesTheHandlerOfADirectCallerWithoutAThrow) {
   EXPECT_EQ(Callees(*code.getFunction("inner")), "inner.raising RuntimeReraiseException");
 }
 
+// The functions that raise get their twins in the module's order, whatever their addresses, so
+// that a script compiles to the same code on every run.
+TEST_F(ModulePassesTest, TwinsOfRaisingFunctionsFollowTheModulesOrder) {
+  std::string text = R"(
+    declare void @RuntimeRaiseException(ptr)
+)";
+  for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+    text += std::string("    define private void @") + name + R"((ptr %failure) {
+      call void @RuntimeRaiseException(ptr %failure)
+      ret void
+    }
+)";
+  }
+  llvm::Module& code = Parse(text.c_str());
+  // The first functions made go last, so that the order of addresses is not the module's.
+  for (const char* name : {"c", "b", "a"}) {
+    llvm::Function* function = code.getFunction(name);
+    function->removeFromParent();
+    code.getFunctionList().push_back(function);
+  }
+  llvm::ModuleAnalysisManager analyses;
+  ReturnedExceptionPass().run(code, analyses);
+  std::string twins;
+  for (const llvm::Function& function : code) {
+    if (function.getName().ends_with(".raising")) twins += function.getName().str() + " ";
+  }
+  EXPECT_EQ(twins, "d.raising e.raising f.raising c.raising b.raising a.raising ");
+}
+
 // In a loop that yields, the throttle's stores around calls must not hide the handler from the
 // pass that carries raises: the whole pipeline still lets the raise reach it without a throw.
 TEST_F(ModulePassesTest, ARaiseReachesTheHandlerOfACallerThatYieldsWithoutAThrow) {
@@ -601,6 +633,123 @@ TEST_F(ModulePassesTest, AFunctionWithALoopGoesInLineOnlyInACallersLoopWithinThe
   EXPECT_NE(callees.find("large"), std::string::npos) << callees;
   EXPECT_EQ(callees.find("small"), std::string::npos) << callees;
   EXPECT_EQ(callees.find("twice"), std::string::npos) << callees;
+}
+
+// A loop of a few rounds whose body has a loop of its own stays a loop at the fullest level: a copy
+// of the inner loop for each round would make the function many times its size, for every later
+// pass and the code generator to work through, and run no faster.
+TEST_F(ModulePassesTest, ALoopOfAFewRoundsAroundAnotherLoopStaysALoop) {
+  llvm::Module& code = Parse(R"(
+    @values = private constant [13 x i32] [i32 1000, i32 900, i32 500, i32 400, i32 100, i32 90,
+                                           i32 50, i32 40, i32 10, i32 9, i32 5, i32 4, i32 1]
+    @letters = private constant [13 x i32] [i32 1, i32 2, i32 1, i32 2, i32 1, i32 2, i32 1,
+                                            i32 2, i32 1, i32 2, i32 1, i32 2, i32 1]
+    define i32 @length(i32 %n) {
+    entry:
+      br label %round
+    round:
+      %i = phi i64 [ 0, %entry ], [ %next, %taken ]
+      %rest = phi i32 [ %n, %entry ], [ %left, %taken ]
+      %length = phi i32 [ 0, %entry ], [ %grown, %taken ]
+      %value.at = getelementptr [13 x i32], ptr @values, i64 0, i64 %i
+      %value = load i32, ptr %value.at
+      %letters.at = getelementptr [13 x i32], ptr @letters, i64 0, i64 %i
+      %count = load i32, ptr %letters.at
+      br label %take
+    take:
+      %r = phi i32 [ %rest, %round ], [ %less, %step ]
+      %l = phi i32 [ %length, %round ], [ %more, %step ]
+      %fits = icmp sge i32 %r, %value
+      br i1 %fits, label %step, label %taken
+    step:
+      %less = sub i32 %r, %value
+      %more = add i32 %l, %count
+      br label %take
+    taken:
+      %left = phi i32 [ %r, %take ]
+      %grown = phi i32 [ %l, %take ]
+      %next = add i64 %i, 1
+      %again = icmp ult i64 %next, 13
+      br i1 %again, label %round, label %done
+    done:
+      ret i32 %grown
+    }
+  )");
+  OptimizeModule(code, true, nullptr, nullptr);
+  llvm::Function& length = *code.getFunction("length");
+  const llvm::DominatorTree dominators(length);
+  const llvm::LoopInfo loops(dominators);
+  EXPECT_EQ(loops.getLoopsInPreorder().size(), 2u);
+}
+
+// At the fullest level a test in a loop of what the loop does not change is made once, before a
+// copy of the loop for each of its ways.
+TEST_F(ModulePassesTest, ALoopTestsWhatItDoesNotChangeOnceBeforeIt) {
+  llvm::Module& code = Parse(R"(
+    declare void @Up(i32)
+    declare void @Down(i32)
+    define void @walk(i32 %count, i1 %up) {
+    entry:
+      br label %loop
+    loop:
+      %i = phi i32 [ 0, %entry ], [ %next, %joined ]
+      br i1 %up, label %rising, label %falling
+    rising:
+      call void @Up(i32 %i)
+      br label %joined
+    falling:
+      call void @Down(i32 %i)
+      br label %joined
+    joined:
+      %next = add i32 %i, 1
+      %more = icmp slt i32 %next, %count
+      br i1 %more, label %loop, label %done
+    done:
+      ret void
+    }
+  )");
+  OptimizeModule(code, true, nullptr, nullptr);
+  llvm::Function& walk = *code.getFunction("walk");
+  const llvm::DominatorTree dominators(walk);
+  const llvm::LoopInfo loops(dominators);
+  std::multiset<std::string> calls;
+  for (const llvm::Loop* loop : loops) {
+    std::string names;
+    for (const llvm::BasicBlock* block : loop->blocks()) {
+      for (const llvm::Instruction& instruction : *block) {
+        if (const auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction)) {
+          names += call->getCalledOperand()->getName().str();
+        }
+      }
+    }
+    calls.insert(names);
+  }
+  EXPECT_EQ(calls, (std::multiset<std::string>{"Down", "Up"}));
+}
+
+// No time goes on noting the functions that an indirect call may reach: nothing reads the note.
+TEST_F(ModulePassesTest, AnIndirectCallCarriesNoNoteOfItsCallees) {
+  llvm::Module& code = Parse(R"(
+    declare void @Work(i32)
+    define private void @left() {
+      call void @Work(i32 1)
+      ret void
+    }
+    define private void @right() {
+      call void @Work(i32 2)
+      ret void
+    }
+    define void @either(i1 %which) {
+      %callee = select i1 %which, ptr @left, ptr @right
+      call void %callee()
+      ret void
+    }
+  )");
+  OptimizeModule(code, true, nullptr, nullptr);
+  for (const llvm::Instruction& instruction : llvm::instructions(*code.getFunction("either"))) {
+    EXPECT_EQ(instruction.getMetadata(llvm::LLVMContext::MD_callees), nullptr)
+        << instruction.getOpcodeName();
+  }
 }
 
 // A variable that main alone uses and always sets before reading it, as one declared in a block of

@@ -8,7 +8,6 @@
 #include <string>
 
 #include <llvm/AsmParser/Parser.h>
-#include <llvm/Bitcode/BitcodeReader.h>
 #include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/IR/LLVMContext.h>
@@ -82,51 +81,43 @@ class ModulePiecesTest : public ::testing::Test {
 };
 
 TEST_F(ModulePiecesTest, ASmallModuleOrASingleThreadTranslatesWhole) {
-  EXPECT_TRUE(SplitIntoPieces(Parse(StepsModule(5, 800)), 1).empty());
-  EXPECT_TRUE(SplitIntoPieces(Parse(StepsModule(1, 1500)), 8).empty());
+  EXPECT_TRUE(SplitIntoPieces(Parse(StepsModule(5, 1600)), 1).definitions.empty());
+  EXPECT_TRUE(SplitIntoPieces(Parse(StepsModule(1, 1500)), 8).definitions.empty());
+  // No piece is smaller than the largest function.
+  EXPECT_EQ(SplitIntoPieces(Parse(StepsModule(4, 2500)), 8).definitions.size(), 4U);
+  EXPECT_TRUE(SplitIntoPieces(Parse(StepsModule(3, 100) + Step(9, 3000)), 8).definitions.empty());
 }
 
-TEST_F(ModulePiecesTest, EachDefinitionLandsInOnePieceAndTheOthersNameIt) {
-  const auto pieces = SplitIntoPieces(Parse(StepsModule(5, 800)), 8);
-  // About 4,000 instructions make four pieces.
-  ASSERT_EQ(pieces.size(), 4U);
-  std::map<std::string, int> definitions;
-  for (const auto& bitcode : pieces) {
-    llvm::LLVMContext own;
-    auto piece = llvm::parseBitcodeFile(
-        llvm::MemoryBufferRef(llvm::StringRef(bitcode.data(), bitcode.size()), "piece"), own);
-    ASSERT_TRUE(bool(piece));
-    for (const llvm::GlobalValue& value : (*piece)->global_values()) {
-      if (value.isDeclaration()) {
-        EXPECT_FALSE(value.isDSOLocal()) << value.getName().str();
-        continue;
-      }
-      // The constant is copied into every piece and stays private there.
-      if (value.getName() == "table") {
-        EXPECT_TRUE(value.hasPrivateLinkage());
-        continue;
-      }
+TEST_F(ModulePiecesTest, EachDefinitionLandsInOnePiece) {
+  const ModulePieces split = SplitIntoPieces(Parse(StepsModule(5, 1600)), 8);
+  // About 8,000 instructions make four pieces.
+  ASSERT_EQ(split.definitions.size(), 4U);
+  std::map<std::string, int> pieces;
+  for (const llvm::StringSet<>& names : split.definitions) {
+    for (const auto& name : names) ++pieces[name.getKey().str()];
+  }
+  // Five steps, the entry, the variable and the unnamed one, which is now named; the constant is
+  // copied where it is read instead.
+  EXPECT_EQ(pieces.size(), 8U);
+  for (const auto& [name, count] : pieces) EXPECT_EQ(count, 1) << name;
+  EXPECT_EQ(pieces.count("table"), 0U);
+  for (const llvm::GlobalValue& value : module->global_values()) {
+    if (value.getName() != "table") {
       EXPECT_TRUE(value.hasExternalLinkage()) << value.getName().str();
-      EXPECT_TRUE(value.hasName());
-      ++definitions[value.getName().str()];
     }
   }
-  EXPECT_EQ(definitions.size(), 8U);  // five steps, the entry and the two variables
-  for (const auto& [name, count] : definitions) EXPECT_EQ(count, 1) << name;
-  // The variable goes with the first function that uses it.
-  EXPECT_EQ(definitions.count("counter"), 1U);
 }
 
 TEST_F(ModulePiecesTest, ThePiecesLinkedTogetherComputeWhatTheWholeModuleDoes) {
-  const std::string text = StepsModule(5, 800);
+  const std::string text = StepsModule(5, 1600);
   const uint64_t expected = RunWhole(text, 3);
 
-  const auto pieces = SplitIntoPieces(Parse(text), 8);
-  ASSERT_GE(pieces.size(), 2U);
+  const ModulePieces split = SplitIntoPieces(Parse(text), 8);
+  ASSERT_GE(split.definitions.size(), 2U);
   auto builder = llvm::cantFail(llvm::orc::JITTargetMachineBuilder::detectHost());
   auto jit = llvm::cantFail(llvm::orc::LLJITBuilder().create());
-  for (const auto& bitcode : pieces) {
-    auto object = TranslatePiece(llvm::StringRef(bitcode.data(), bitcode.size()), builder);
+  for (unsigned index = 0; index < split.definitions.size(); ++index) {
+    auto object = TranslatePiece(split, index, builder);
     ASSERT_TRUE(bool(object)) << llvm::toString(object.takeError());
     llvm::cantFail(jit->addObjectFile(std::move(*object)));
   }

@@ -160,6 +160,13 @@ bool WritesVariable(SemBase* code, const TacAddr* variable) {
   });
 }
 
+bool KeepsValueThrough(const TacAddr* operand, std::span<SemBase* const> statement) {
+  return IsOwningLocal(operand) and std::ranges::none_of(statement, [&](SemBase* part) {
+           return std::ranges::any_of(ListItems(part),
+                                      [&](SemBase* item) { return WritesVariable(item, operand); });
+         });
+}
+
 namespace {
 
 VariableSymbol* DeclaredVariable(SemBase* identifier) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace korvel {
 
@@ -38,6 +39,10 @@ SemBase* FindLocalSymbol(SemBase* identifier, bool markUsed);
 bool IsOwningLocal(const TacAddr* operand);
 // Whether the code stores into the variable or takes its address.
 bool WritesVariable(SemBase* code, const TacAddr* variable);
+// Whether the operand keeps its value through a statement of these parts (each a list or a single
+// expression, any of them null) by a reference of its own: an owning local that none of the parts
+// writes, which no other code can reach.
+bool KeepsValueThrough(const TacAddr* operand, std::span<SemBase* const> statement);
 // For variables whose initialization or release the caller's own code handles.
 void ProhibitSymbolInitialization(SemBase* identifier);
 void ProhibitSymbolFinalization(SemBase* identifier);

@@ -1,6 +1,8 @@
 #include "compiler/frontend/expressions/Arrays.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 #include "abi/Intrinsics.h"
@@ -126,19 +128,28 @@ SourceRange RangeOf(SemBase* list) {
 }
 
 // The array of an operation, read through a reference and tested for nil. An array read from a
-// variable is held by a reference of the operation's own when the code that follows may run
-// script code, so that clearing the variable cannot free the array under the operation.
-SemBase* ArrayOperand(SemBase* array, const IRDataType& type, SemCode* code, bool hold) {
+// variable is held by a reference of the operation's own when the statement's other parts may run
+// script code, so that clearing the variable cannot free the array under the operation; a local
+// variable that the statement does not write keeps its array itself: no other code can reach it.
+SemBase* ArrayOperand(SemBase* array, const IRDataType& type, SemCode* code,
+                      std::span<SemBase* const> statement) {
   const bool inVariable = array->IsValue() and !array->IsConstant() and
                           array->GetType().GetMainType() != kReferenceType;
   SemBase* value = CompileRefAs(array, type, code);
-  if (hold and inVariable) {
+  const bool runs =
+      std::ranges::any_of(statement, [](SemBase* part) { return MayRunScript({part}); });
+  if (inVariable and runs and !KeepsValueThrough(value->GetAddr(), statement)) {
     SemBase* held = code->NewTemp(type, nullptr, true, true);
     code->Store(value->GetAddr(), held->GetAddr());
     code->AddLine(TacOpcode::Lock, held->GetAddr());
     value = held;
   }
   return FlattenExpression(CheckForNil(value), code);
+}
+
+SemBase* ArrayOperand(SemBase* array, const IRDataType& type, SemCode* code,
+                      std::initializer_list<SemBase*> statement) {
+  return ArrayOperand(array, type, code, std::span<SemBase* const>(statement));
 }
 
 // The Ptr temporary that holds the array's implementation table.
@@ -257,7 +268,7 @@ SemBase* GetArrayElement(SemBase* array, SemBase* subscripts) {
                                   ? MergeSourceRange(array->GetSourceRange(), RangeOf(subscripts))
                                   : array->GetSourceRange();
     SemCode* code = NewSemCode(IsStructure(element) ? element.AsReference() : element, &range);
-    SemBase* operand = ArrayOperand(array, type, code, MayRunScript({subscripts}));
+    SemBase* operand = ArrayOperand(array, type, code, {subscripts});
     ResetReturnTemp(code->Result(), code);
     const LayoutField entry = gContext->mPragmas.mBoundsChecking ? LayoutField::ArrayGetChecked
                                                                  : LayoutField::ArrayGetUnchecked;
@@ -281,7 +292,7 @@ void SetArrayElementValue(SemBase* array, SemBase* subscripts, SemBase* value, S
   const IRDataType type = array->GetType().Dereferenced();
   if (type.IsArray()) {
     const IRDataType element = type.AsElement();
-    SemBase* operand = ArrayOperand(array, type, code, MayRunScript({subscripts, value}));
+    SemBase* operand = ArrayOperand(array, type, code, {subscripts, value});
     SemBase* stored = Passed(CompileRefAs(value, element, code), element, code);
     const LayoutField entry = gContext->mPragmas.mBoundsChecking ? LayoutField::ArraySetChecked
                                                                  : LayoutField::ArraySetUnchecked;
@@ -319,7 +330,7 @@ SemBase* CompileRedim(SemBase* array, SemBase* bounds) {
           array->GetSourceRange());
     return code;
   }
-  SemBase* operand = ArrayOperand(array, type, code, MayRunScript({bounds}));
+  SemBase* operand = ArrayOperand(array, type, code, {bounds});
   SemBase* routine = LoadRoutine(code, operand, LayoutField::ArrayRedim);
   PushArrayArguments(operand, {}, bounds, code);
   code->AddLine(TacOpcode::CallArrayPtr, routine->GetAddr());
@@ -340,8 +351,7 @@ SemBase* CompileUBoundFunction(SemBase* arguments) {
   }
   code->SetSourceRange(
       MergeSourceRange(given.front()->GetSourceRange(), given.back()->GetSourceRange()));
-  SemBase* operand =
-      ArrayOperand(given[0], type, code, given.size() > 1 and MayRunScript({given[1]}));
+  SemBase* operand = ArrayOperand(given[0], type, code, {given.size() > 1 ? given[1] : nullptr});
   TacAddr* dimension = gOneOperand;
   if (given.size() > 1) {
     dimension = CompileRefAs(given[1], IRDataType(kSInt32Type), code)->GetAddr();
@@ -421,9 +431,8 @@ MethodCode Begin(SemBase* array, const IRDataType& resultType,
   SemCode* code = NewSemCode(resultType, nullptr);
   code->SetSourceRange(SourceRange());
   if (!resultType.IsNoType()) ResetReturnTemp(code->Result(), code);
-  bool runs = false;
-  for (SemBase* argument : arguments) runs = runs or MayRunScript({argument});
-  SemBase* operand = ArrayOperand(array, array->GetType().Dereferenced(), code, runs);
+  SemBase* operand = ArrayOperand(array, array->GetType().Dereferenced(), code,
+                                  std::span<SemBase* const>(arguments));
   return {code, operand, nullptr};
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ranges>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,10 +38,18 @@ SemBase* Temporary(SemCode* code, const IRDataType& type) {
 
 // The receiver's own reference for the length of the call: the arguments may clear the variable
 // it came from, and the call must not reach a freed object. Argument passing takes it for every
-// receiver that arguments follow, unless the receiver is a temporary that holds one already.
-SemBase* HoldReceiver(SemBase* receiver, SemCode* code) {
+// receiver that arguments follow, unless the receiver is a temporary that holds one already, or a
+// local variable that keeps its value through the arguments, none of which is the variable itself,
+// which a ByRef parameter would let the callee write.
+SemBase* HoldReceiver(SemBase* receiver, std::span<SemBase* const> arguments, SemCode* code) {
   SemBase* value = FlattenExpression(receiver, code);
   if (!value->GetType().RefCounted() or value->IsConstant() or IsHeldTemporary(value, code)) {
+    return value;
+  }
+  const auto names = [&](SemBase* argument) {
+    return argument->IsValue() and argument->GetAddr() == value->GetAddr();
+  };
+  if (KeepsValueThrough(value->GetAddr(), arguments) and std::ranges::none_of(arguments, names)) {
     return value;
   }
   SemBase* held = Temporary(code, value->GetType());
@@ -373,7 +382,8 @@ std::vector<SemBase*> PrepareAllArguments(MethodSymbol* target, SemBase* base, S
     // itself; a held copy would take the write.
     const ParameterSymbol* self = target->GetParameter(0);
     const bool byReference = self and self->GetType().GetMainType() == kReferenceType;
-    given.insert(given.begin(), given.empty() or byReference ? base : HoldReceiver(base, code));
+    given.insert(given.begin(),
+                 given.empty() or byReference ? base : HoldReceiver(base, given, code));
   }
   const ArgumentMatch match = MatchArguments(target, given.size());
   if (match.countError == ErrorCode::NotEnoughParameters) {

@@ -264,12 +264,7 @@ SemBase* StaticClassScopeLookup(ClassSymbol* cls, SemBase* name, SemBase* argume
 SemBase* HeldObject(SemBase* object, std::initializer_list<SemBase*> statement, SemCode* code) {
   SemBase* value = FlattenExpression(object, code);
   if (value->IsConstant()) return value;
-  if (IsOwningLocal(value->GetAddr()) and std::ranges::none_of(statement, [&](SemBase* part) {
-        return std::ranges::any_of(
-            ListItems(part), [&](SemBase* item) { return WritesVariable(item, value->GetAddr()); });
-      })) {
-    return value;
-  }
+  if (KeepsValueThrough(value->GetAddr(), statement)) return value;
   // What a reference leads to is loaded into a temporary that holds its own reference.
   if (value->GetType().GetMainType() == kReferenceType) {
     return CompileRefAs(value, value->GetType().AsElement(), code, kImplicit);

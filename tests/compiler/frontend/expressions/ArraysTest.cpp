@@ -39,15 +39,25 @@ TEST_F(ArraysTest, ThePragmaChoosesTheEntryAndTheNilTestComesFirst) {
   EXPECT_TRUE(listener.heard.empty());
 }
 
-// An array in a variable is held while a subscript runs code that could clear the variable; one
-// reached through a reference is tested itself, never the reference.
+// An array in a variable is held while a subscript runs code that could clear the variable, unless
+// it is a local that the statement does not write, which keeps the array itself; one reached
+// through a reference is tested itself, never the reference.
 TEST_F(ArraysTest, AnArrayIsHeldAcrossCodeAndTestedThroughItsReference) {
   EXPECT_EQ(Tac(GetArrayElement(IntegerArray("a"), Var("i", kSInt32Type))).find("Lock"),
             std::string::npos);
-  const std::string held = Tac(GetArrayElement(IntegerArray("a"), Called()));
-  EXPECT_NE(held.find("Store a:Int32() -> t1:Int32()\n  Lock t1:Int32()\n  IfNEI t1:Int32()"),
+  SemBase* parameter = Parameter("p", Type(kSInt32Type).AsArray(1));
+  const std::string held = Tac(GetArrayElement(parameter, Called()));
+  EXPECT_NE(held.find("Store p:Int32() -> t1:Int32()\n  Lock t1:Int32()\n  IfNEI t1:Int32()"),
             std::string::npos)
       << held;
+  SemBase* local = IntegerArray("a");
+  EXPECT_EQ(Tac(GetArrayElement(local, Called())).find("Lock"), std::string::npos);
+  // A call that takes the local ByRef may clear it.
+  SemCode* clearing = Called()->AsCode();
+  clearing->AddLine(TacOpcode::Varptr, local->GetAddr(), nilTacAddr,
+                    clearing->NewTemp(IRDataType(kPtrType), nullptr, true, false)->GetAddr());
+  EXPECT_NE(Tac(GetArrayElement(local, clearing)).find("Store a:Int32() -> t1:Int32()\n  Lock"),
+            std::string::npos);
   SemBase* reference = Var("r", Type(kSInt32Type).AsArray(1).AsReference());
   const std::string through = Tac(GetArrayElement(reference, Int32(0)));
   EXPECT_NE(through.find("Peek r:Int32() -> t1:Int32()\n  Lock t1:Int32()\n  IfNEI t1:Int32()"),

@@ -136,13 +136,22 @@ TEST_F(CallTest, AVirtualCallHoldsItsReceiverWhileTheArgumentsAreComputed) {
   draw->GetParameter(0)->SetType(object);
   draw->SetDispatchMethod(MethodSymbol::Virtual);
   draw->SetSlot(3);
-  EXPECT_EQ(Tac(CompileCall(draw, Var("g", object), Computed(kSInt32Type, 1))),
+  EXPECT_EQ(Tac(CompileCall(draw, Parameter("g", object), Computed(kSInt32Type, 1))),
             "  Store g:Shape -> t1:Shape\n"
             "  Lock t1:Shape\n"
             "  Nop 1\n"
             "  PushParam t1:Shape\n"
             "  PushParam t2:Int32\n"
             "  CallVirtual 3\n");
+  // A local keeps its object through arguments that cannot reach it; passed as an argument, which
+  // a ByRef parameter could clear, it is held.
+  SemBase* local = Var("l", object);
+  EXPECT_EQ(Tac(CompileCall(draw, local, Computed(kSInt32Type, 2))),
+            "  Nop 2\n  PushParam l:Shape\n  PushParam t1:Int32\n  CallVirtual 3\n");
+  MethodSymbol* pair = Add(Method("Pair", {{"other", object}}, {}, /*instance=*/true));
+  pair->GetParameter(0)->SetType(object);
+  EXPECT_NE(Tac(CompileCall(pair, local, local)).find("  Store l:Shape -> t1:Shape\n  Lock"),
+            std::string::npos);
   MethodSymbol* size = Add(Method("Size", {}, kInt32, true));
   size->GetParameter(0)->SetType(object);
   size->SetDispatchMethod(MethodSymbol::Virtual);

@@ -64,6 +64,13 @@ class ExpressionFixture : public CompileFixture {
     return NewSemValue(variable->SymbolTacAddr(), nullptr);
   }
   SemBase* Var(const char* name, MainType type) { return Var(name, IRDataType(type)); }
+  // A parameter of the method, which code that the method calls may reach through the caller.
+  SemBase* Parameter(const char* name, const IRDataType& type) {
+    VariableSymbol* variable = context.mSymbols->NewVariable(KORVstring(name), type);
+    variable->SetMarkedUsed(true);
+    variable->SetRole(VariableSymbol::kParameterVariable);
+    return NewSemValue(variable->SymbolTacAddr(), nullptr);
+  }
 
   // Code that computes a value of the type with one marked line, as a call would.
   static SemBase* Computed(MainType type, int32_t mark) {

@@ -35,13 +35,6 @@ class ScopeLookupTest : public ExpressionFixture {
   }
   static SemBase* Name(const char* text) { return NewSemIdentifier(KORVstring(text)); }
   // A parameter holds no reference of its own unless the method locks it.
-  SemBase* Parameter(const char* name, const IRDataType& type) {
-    VariableSymbol* variable = context.mSymbols->NewVariable(KORVstring(name), type);
-    variable->SetMarkedUsed(true);
-    variable->SetRole(VariableSymbol::kParameterVariable);
-    return NewSemValue(variable->SymbolTacAddr(), nullptr);
-  }
-
   GlobalSymbolTable global;
 };
 
