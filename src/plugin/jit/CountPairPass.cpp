@@ -103,7 +103,7 @@ class CountPairs {
   std::optional<std::vector<llvm::CallInst*>> ParameterCounts(unsigned index) {
     llvm::Argument* argument = mFunction.getArg(index);
     llvm::CallInst* entry = EntryCount(argument);
-    if (!entry) return std::nullopt;
+    if (!entry or Merged(argument)) return std::nullopt;
     std::vector<llvm::CallInst*> counts{entry};
     for (llvm::BasicBlock& block : mFunction) {
       for (llvm::Instruction& instruction : block) {
@@ -126,6 +126,16 @@ class CountPairs {
     }
     if (counts.size() < 2) return std::nullopt;
     return counts;
+  }
+
+  // Whether the value flows into a choice between values, as a parameter that the function
+  // assigns does: the count down of what the parameter holds at the end lets go of the argument on
+  // some ways only, and no caller's reference can stand in for the function's own there.
+  static bool Merged(const llvm::Value* value) {
+    return std::ranges::any_of(value->users(), [](const llvm::User* user) {
+      if (llvm::isa<llvm::PHINode>(user) or llvm::isa<llvm::SelectInst>(user)) return true;
+      return llvm::isa<llvm::CastInst>(user) and Merged(user);
+    });
   }
 
   std::optional<Count> CountOf(llvm::Instruction& instruction) const {

@@ -1162,6 +1162,26 @@ TEST_F(ModulePassesTest, ACallerThatHoldsAnArgumentCallsACopyThatDoesNotCountIt)
       call void @"% counted RuntimeUnlockObject"(ptr %p)
       ret void
     }
+    declare ptr @Fresh()
+    define internal void @assigns(ptr %item, i1 %swap) {
+    entry:
+      call void @"% counted RuntimeLockObject"(ptr %item)
+      br i1 %swap, label %new, label %exit
+    new:
+      %fresh = call ptr @Fresh()
+      call void @"% counted RuntimeUnlockObject"(ptr %item)
+      br label %exit
+    exit:
+      %held = phi ptr [ %item, %entry ], [ %fresh, %new ]
+      call void @"% counted RuntimeUnlockObject"(ptr %held)
+      ret void
+    }
+    define void @holdsWhatItPasses(ptr %p, i1 %swap) {
+      call void @"% counted RuntimeLockObject"(ptr %p)
+      call void @assigns(ptr %p, i1 %swap)
+      call void @"% counted RuntimeUnlockObject"(ptr %p)
+      ret void
+    }
   )");
   Count();
   std::string report;
@@ -1181,6 +1201,9 @@ TEST_F(ModulePassesTest, ACallerThatHoldsAnArgumentCallsACopyThatDoesNotCountIt)
   EXPECT_EQ(Callees(*module->getFunction("letsGoLater")),
             "RuntimeLockObject method.held Work RuntimeUnlockObject");
   EXPECT_EQ(module->getFunction("countsInALoop.held"), nullptr);
+  // A function that assigns its parameter lets go of the argument at its end on some ways only,
+  // through the value that the parameter then holds.
+  EXPECT_EQ(module->getFunction("assigns.held"), nullptr);
   // A count up before the call holds a value that the function keeps to itself; a value that it
   // stores may lose that reference to whoever reaches the memory.
   // So does the caller's reference to its own parameter, until it lets go of it.
