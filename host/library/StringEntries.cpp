@@ -6,6 +6,7 @@
 #include "host/ScriptHost.h"
 #include "host/library/LibraryEntries.h"
 #include "host/runtime/HostArrays.h"
+#include "platform/ASCIICase.h"
 #include "support/Failure.h"
 #include "text/StringOps.h"
 
@@ -30,13 +31,13 @@ int32_t FindByteIgnoringCase(HostString text, char byte, int32_t start) {
   const auto from = static_cast<size_t>(start - 1);
   if (from >= text->mLength) return 0;
   const char* bytes = text->Bytes();
-  const char folded = static_cast<char>(byte | 0x20);
+  const uint8_t folded = LowerASCII(static_cast<uint8_t>(byte));
   if (folded < 'a' || folded > 'z') {
     const void* found = std::memchr(bytes + from, byte, text->mLength - from);
     return found ? static_cast<int32_t>(static_cast<const char*>(found) - bytes) + 1 : 0;
   }
   for (size_t at = from; at < text->mLength; ++at) {
-    if ((bytes[at] | 0x20) == folded) return static_cast<int32_t>(at) + 1;
+    if (LowerASCII(static_cast<uint8_t>(bytes[at])) == folded) return static_cast<int32_t>(at) + 1;
   }
   return 0;
 }

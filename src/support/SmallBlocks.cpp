@@ -10,7 +10,6 @@
 namespace korvel {
 namespace {
 
-constexpr size_t kGranule = kBlockGranule;
 constexpr size_t kSizeClasses = kLibraryBlockClass;  // blocks of up to 256 bytes
 #if defined(__SANITIZE_ADDRESS__)
 // Under AddressSanitizer every block is the C library's, so that a use after free is caught.
@@ -18,8 +17,6 @@ constexpr size_t kKeptBytes = 0;
 #else
 constexpr size_t kKeptBytes = size_t{8} << 20;  // for each thread
 #endif
-
-constexpr size_t BlockSize(size_t sizeClass) { return (sizeClass + 1) * kGranule; }
 
 struct FreeBlock {
   FreeBlock* mNext;
@@ -116,7 +113,6 @@ void FreeSmallBlock(void* memory, uint32_t blockClass) {
 }
 
 size_t LibraryBlockRoom(void* memory) { return malloc_usable_size(memory); }
-static_assert(BlockSize(0) == kBlockGranule);
 
 // Memory that is the C library's alone grows in place where the library can manage it.
 void* ResizeSmallBlock(void* memory, uint32_t* blockClass, size_t kept, size_t size) {

@@ -14,6 +14,8 @@ namespace korvel {
 // small ones, kLibraryBlockClass, stands for memory that is the C library's alone.
 inline constexpr uint32_t kLibraryBlockClass = 16;
 inline constexpr size_t kBlockGranule = 16;
+// The bytes of a block of one of the small classes.
+constexpr size_t BlockSize(size_t sizeClass) { return (sizeClass + 1) * kBlockGranule; }
 // In line, as its callers ask it at every append to a text.
 inline uint32_t BlockClassOf(size_t size) {
   const size_t granules = (size + kBlockGranule - 1) / kBlockGranule;
@@ -33,8 +35,7 @@ void FreeSmallBlock(void* memory, uint32_t blockClass);
 size_t LibraryBlockRoom(void* memory);
 // The bytes that a block of the class can hold: at least the size it was had for.
 inline size_t SmallBlockRoom(void* memory, uint32_t blockClass) {
-  return blockClass >= kLibraryBlockClass ? LibraryBlockRoom(memory)
-                                          : (blockClass + 1) * kBlockGranule;
+  return blockClass >= kLibraryBlockClass ? LibraryBlockRoom(memory) : BlockSize(blockClass);
 }
 // Memory for the size that holds the block's first kept bytes, in place of the block, which it
 // frees; the block's class becomes the new memory's. Null, the block untouched, when there is none.
